@@ -457,7 +457,7 @@ void BM_ChartRecordFrameTime(benchmark::State& state)
         chart->recordFrameTime(t);
         t += 0.25;
     }
-    benchmark::DoNotOptimize(chart->perf.lastFrameMs);
+    benchmark::DoNotOptimize(chart->perf.lastFrameMs());
 }
 BENCHMARK(BM_ChartRecordFrameTime)->Unit(benchmark::kNanosecond);
 

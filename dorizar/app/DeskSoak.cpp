@@ -231,8 +231,8 @@ void DeskSoak::start()
         if (!entry.chart)
             continue;
         entry.frames.clear();
-        entry.lastIndex = entry.chart->perf.frameIndex;
-        entry.lastCount = entry.chart->perf.frameCount;
+        entry.lastIndex = entry.chart->perf.ringIndex();
+        entry.lastCount = entry.chart->perf.frameCount();
         entry.frames.reserve(size_t(seconds_) * 64);
     }
     sampler_.start();
@@ -339,13 +339,13 @@ void DeskSoak::sampleFrames()
         if (!entry.chart)
             continue;
         const ChartCanvasV3::PerfCounters& perf = entry.chart->perf;
-        int fresh = (perf.frameIndex - entry.lastIndex + ring) % ring;
-        if (fresh == 0 && perf.frameCount == ring && entry.lastCount < ring)
+        int fresh = (perf.ringIndex() - entry.lastIndex + ring) % ring;
+        if (fresh == 0 && perf.frameCount() == ring && entry.lastCount < ring)
             fresh = ring - entry.lastCount;
         for (int i = fresh; i > 0; --i)
-            entry.frames.push_back(perf.frameMs[size_t((perf.frameIndex - i + ring) % ring)]);
-        entry.lastIndex = perf.frameIndex;
-        entry.lastCount = perf.frameCount;
+            entry.frames.push_back(perf.frameMsAt(perf.ringIndex() - i));
+        entry.lastIndex = perf.ringIndex();
+        entry.lastCount = perf.frameCount();
     }
 }
 

@@ -73,7 +73,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(pump_.timer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
     pump_.timer->start(frameIntervalForRate(0.0));
     adaptFrameInterval();
-    if (perfScenarioRequested())
+    if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
 
     auto* historyPoll = new QTimer(this);
@@ -133,7 +133,7 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
         emit historyRequested(identity_.symbol, identity_.timeframe);
     chooseRenderBackend();
     adaptFrameInterval();
-    if (perfScenarioRequested())
+    if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
     if (!pump_.screenHooked && window()->windowHandle() != nullptr) {
         pump_.screenHooked = true;

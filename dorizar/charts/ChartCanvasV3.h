@@ -13,6 +13,7 @@
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
+#include "charts/ChartContextMenu.h"
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
@@ -200,7 +201,6 @@ public:
     double expectedNextFrameMs() const;
     // The next frame records the layers again before it paints (new study results or bars).
     bool layersRecordNextFrame() const;
-    static double runningFrameMean(double mean, double ms) { return mean <= 0 ? ms : 0.75 * mean + 0.25 * ms; }
     // What a first render with bars has cost the charts of this process, per million
     // device pixels: the first renders of a desk land together, and a chart that never
     // rendered knows its own cost no better than its neighbours'. 0 before any.
@@ -1751,29 +1751,11 @@ public:
     // Wall-clock ms of the last perf log line; resetPerfCounters keeps it.
     int64_t lastPerfLogMs = 0;
 
-    // VELTRANE_PERF is "1", read once per process: the HUD is drawn and the log line written.
-    static bool perfHudEnabled();
-    // The switch's rule on one value of the variable.
-    static bool perfSwitchOn(const QByteArray& value);
-    // Tests draw the HUD without the variable; nullopt goes back to it.
-    static void setPerfHudForTest(std::optional<bool> on);
-    // Whether this process runs the scripted performance scenario (VELTRANE_PERF_SCENARIO).
-    static bool perfScenarioRequested();
-    // A scenario target with a slash or backslash is a file the lines are appended to.
-    static bool perfTargetIsFile(const QString& target);
-
     void recordFrameTime(double ms);
-    // A frame that recorded the layers again took `ms`, the recording included.
-    void recordRecordingFrameTime(double ms);
     void resetPerfCounters();
     // 0 without recorded frames.
     double frameTimePercentile(double p) const;
-    // The standard deviation of the frame intervals; -1 under 20 recorded frames.
-    double frameJitterMs() const;
     bool isReadyForMeasurement() const;
-    void logPerfCounters();
-    // The five HUD lines, as drawPerfHud writes them.
-    std::array<QByteArray, 5> perfHudLines() const;
     void drawPerfHud(QPainter& painter);
 
     // The scripted scenario: once per process, on the first chart that paints data.
@@ -1812,13 +1794,9 @@ public:
     // -- chart chrome, status line, study panes and legend --
 public:
     using BandRange = ChartBandRange;
-    static constexpr int kChartTypeChips = ChartChromeState::kChartTypeChips;
-    static constexpr int kTimeframeChips = ChartChromeState::kTimeframeChips;
-    static constexpr int kToolChips = ChartChromeState::kToolChips;
-    // The timeframe each timeframe chip sets, and the DrawTool each tool chip sets.
-    static const std::array<const char*, kTimeframeChips>& timeframeChipIds();
-    static const std::array<int, kToolChips>& toolChipTools();
-    static const char* toolChipLabel(int chip);
+    static constexpr int kChartTypeChips = ChartToolbarBand::kChartTypeChips;
+    static constexpr int kTimeframeChips = ChartToolbarBand::kTimeframeChips;
+    static constexpr int kToolChips = ChartToolbarBand::kToolChips;
 
     // The shell answers for the exchange holiday calendar and the names of the session
     // phases the header line shows; without them no day is a holiday and no phase has a
@@ -1831,9 +1809,6 @@ public:
     void drawChromeCached(QPainter& painter);
     void rasterizeChrome();
     void drawChrome(QPainter& painter);
-    // One chip group or one button at the band's cursor, which they advance.
-    void drawBandSegments(QPainter& painter, const QString* labels, int count, int selected, BandRange* out);
-    void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
     void clearChromeKey() { chrome_.keySeen = 0; }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
@@ -1850,17 +1825,9 @@ public:
     float headerTextEnd() const { return chrome_.headerTextEnd; }
     float headerRightLimit() const { return chrome_.headerRightLimit; }
     const QByteArray& headerTimeframeText() const { return chrome_.headerTimeframeText; }
-    float bandTop() const { return chrome_.bandTop; }
-    float bandBottom() const { return chrome_.bandBottom; }
-    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chrome_.chartTypeChips; }
-    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return chrome_.timeframeChips; }
-    const BandRange& studiesButton() const { return chrome_.studiesButton; }
-    const std::array<BandRange, kToolChips>& toolChips() const { return chrome_.toolChips; }
-    // The "»" button that holds what the band has no room for: the tool chips from the
-    // first one named here (kToolChips when every chip is on the band), and the studies
-    // button when that is not drawn either.
-    const BandRange& toolOverflowButton() const { return chrome_.toolOverflowButton; }
-    int firstOverflowTool() const { return chrome_.firstOverflowTool; }
+    // The "»" button holds what the band has no room for: the tool chips from its first
+    // overflow tool on, and the studies button when that is not drawn either.
+    const ChartToolbarBand& toolbarBand() const { return chrome_.band; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
     const QImage& chromeImage() const { return chrome_.image.image(); }
@@ -1887,12 +1854,10 @@ public:
 
 private:
     void drawHeaderLine(QPainter& painter);
-    void drawToolbarBand(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
     void drawTrendArchitectOverlay(QPainter& painter, quint64 entryId, const studies::TrendArchitectStudy& study);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
-    void clearBandRanges();
     QRegion chromeBlitRegion() const;
     QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
@@ -2025,28 +1990,14 @@ private:
     void endGesturesForMenu();
     // A right-click on a drawing of the list opens its own menu; false elsewhere.
     bool openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos);
-    void addOrderEntries(QMenu& menu, float y);
-    void addTimeframeMenu(QMenu& menu);
-    void addBarTypeMenus(QMenu& menu);
-    void addChartTypeMenus(QMenu& menu);
-    void addLinkGroupMenu(QMenu& menu);
-    void addViewEntries(QMenu& menu);
-    void addPriceScaleMenu(QMenu& menu);
-    // Alerts, readouts and the requests to other windows for the pointer at pos.
-    void addPointerEntries(QMenu& menu, const QPoint& pos);
-    void addGammaAlertMenu(QMenu& menu, bool separatorFirst);
-    // Each prompt changes nothing when cancelled or answered with nothing usable.
-    void promptCustomMinutes();
-    void promptRangeBars();
-    void promptTickBars();
-    void promptSecondBars();
-    void promptRenkoBricks();
-    void promptPointAndFigure();
+    // The chart as its menu shows it for the pointer at pos.
+    ChartMenuState menuState(const QPoint& pos);
+    // Acts on the entry chosen in the chart menu.
+    void applyMenuChoice(const ChartMenuChoice& choice);
+    // Changes nothing when cancelled; an unreadable date is reported.
     void promptJumpToDate();
     // "Reset View": the default view, leaving a running scroll or spacing animation alone.
     void resetViewFromMenu();
-    void requestReplayFromBar(int64_t bar);
-    void requestPatternMemoryForBar(int64_t bar);
     // The bar's start in ms (stored seconds are scaled).
     int64_t menuBarTimeMs(int64_t bar) const;
     // (end of context menu)

@@ -34,23 +34,12 @@ namespace veltrane {
 namespace {
 
 constexpr float kChromeTopBarHeight = 24.0f;
-constexpr float kChromeBandTop = 24.0f;
-constexpr float kChromeBandBottom = 46.0f;
-constexpr int kChromeBandMinHeight = 300;
-constexpr int kChromeBandMinWidth = 420;
 constexpr int kChromeCounterMinWidth = 419;
 constexpr float kChromeHeaderBaseline = 17.0f;
-constexpr int kChromeMaxSegments = 16;
 constexpr int kChromeStructureMax = 6;
-constexpr uint32_t kChromeActiveButtonText = 0xFF100C00u;
 constexpr uint32_t kChromeLinkColours[] = {0xFFFF6B35u, 0xFF22C55Eu, 0xFFEF4444u, 0xFF3B82F6u, 0xFFE0479Eu};
 constexpr char kChromeSamplePrice[] = "188888.88";
 constexpr char kChromeSampleChange[] = "+1888.88 (+88.88%)";
-constexpr std::array<const char*, ChartCanvasV3::kTimeframeChips> kChromeTimeframeChipIds = {"VOL", "1m",  "5m",
-                                                                                         "15m", "1h", "1D"};
-constexpr std::array<int, ChartCanvasV3::kToolChips> kChromeToolChipTools = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14};
-constexpr const char* kChromeToolChipLabels[] = {"SEL",   "H",  "ZONE", "TREND", "FIB",  "RECT", "AVWAP",
-                                                 "MEAS",  "RR", "VPVR", "GANN",  "CHAN", "FORK", "TEXT"};
 // Unlike the option overlays, these follow the pointer: they are left out during drags.
 constexpr const char* kChromeDragSkippedOverlays[] = {"greeks", "deltacone", "vegacone", "cone", "algocone"};
 
@@ -152,21 +141,6 @@ int chromeStructureInput(const studies::Study& study)
 }
 
 } // namespace
-
-const std::array<const char*, ChartCanvasV3::kTimeframeChips>& ChartCanvasV3::timeframeChipIds()
-{
-    return kChromeTimeframeChipIds;
-}
-
-const std::array<int, ChartCanvasV3::kToolChips>& ChartCanvasV3::toolChipTools()
-{
-    return kChromeToolChipTools;
-}
-
-const char* ChartCanvasV3::toolChipLabel(int chip)
-{
-    return chip >= 0 && chip < kToolChips ? kChromeToolChipLabels[chip] : "";
-}
 
 void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
 {
@@ -276,7 +250,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     } else {
         symbolChipRect = QRectF();
         chrome_.headerTextEnd = 0;
-        clearBandRanges();
+        chrome_.band.clear();
         const SkFont font = chromeFont(14);
         const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
         chromeText(painter, text, (w - chromeTextWidth(font, text)) / 2, h / 2, font, look_.theme.fgMuted);
@@ -289,7 +263,13 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     drawHeaderLine(painter);
-    drawToolbarBand(painter);
+    ChartBandContent band;
+    band.chartType = series_.chartType();
+    band.timeframe = identity_.timeframe;
+    band.film = roles_.film;
+    band.studies = studyCount();
+    band.tool = int(tool_.tool);
+    chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
     drawStudyOverlays(painter);
     drawPriceAxisLabels(painter);
 }
@@ -327,7 +307,7 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
 
     const float w = float(width());
     chrome_.headerRightLimit = w;
-    if (height() < kChromeBandMinHeight || width() <= kChromeCounterMinWidth)
+    if (height() < ChartToolbarBand::kMinHeight || width() <= kChromeCounterMinWidth)
         return;
     const SkFont counterFont = chromeFont(10);
     const QByteArray counter = translate(QStringLiteral("VIEW %1/%2   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL"))
@@ -338,155 +318,6 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
         return;
     chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, look_.theme.fgDimmed);
     chrome_.headerRightLimit = counterX;
-}
-
-void ChartCanvasV3::clearBandRanges()
-{
-    chrome_.bandTop = -1;
-    chrome_.bandBottom = -1;
-    chrome_.chartTypeChips.fill(BandRange{});
-    chrome_.timeframeChips.fill(BandRange{});
-    chrome_.studiesButton = BandRange{};
-    chrome_.toolChips.fill(BandRange{});
-    chrome_.toolOverflowButton = BandRange{};
-    chrome_.firstOverflowTool = kToolChips;
-}
-
-void ChartCanvasV3::drawToolbarBand(QPainter& painter)
-{
-    clearBandRanges();
-    if (height() < kChromeBandMinHeight || width() < kChromeBandMinWidth)
-        return;
-    chrome_.bandTop = kChromeBandTop;
-    chrome_.bandBottom = kChromeBandBottom;
-    const float w = float(width());
-    painter.fillRect(QRectF(QPointF(0, kChromeBandTop), QPointF(w, kChromeBandBottom)),
-                     chromeColour(look_.theme.bgPanel));
-    chromeRule(painter, 0, w, kChromeBandBottom, look_.theme.borderStrong);
-    chrome_.bandCursor = 8;
-
-    const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
-                                            translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
-    drawBandSegments(painter, types, kChartTypeChips, series_.chartType(), chrome_.chartTypeChips.data());
-    if (roles_.film)
-        return;
-
-    QString timeframes[kTimeframeChips];
-    int selectedTimeframe = -1;
-    for (int i = 0; i < kTimeframeChips; ++i) {
-        timeframes[i] = QLatin1String(kChromeTimeframeChipIds[std::size_t(i)]);
-        if (selectedTimeframe < 0 && timeframes[i] == identity_.timeframe)
-            selectedTimeframe = i;
-    }
-    drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, chrome_.timeframeChips.data());
-
-    chrome_.bandCursor += 12;
-    const int studies = studyCount();
-    const QString button =
-        studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies) : translate(QStringLiteral("+ STUDY"));
-    QString tools[kToolChips];
-    int selectedTool = -1;
-    for (int i = 0; i < kToolChips; ++i) {
-        tools[i] = QLatin1String(kChromeToolChipLabels[i]);
-        if (kChromeToolChipTools[std::size_t(i)] == tool_.tool)
-            selectedTool = i;
-    }
-    // What does not fit before the band's right edge goes into the "»" menu, the studies
-    // button last of all: nothing is drawn cut by the edge.
-    const SkFont font = chromeFont(9);
-    const float edge = w - 4;
-    const float studiesWidth = chromeTextWidth(font, button.toUtf8()) + 14;
-    float toolsWidth = 0;
-    for (const QString& tool : tools)
-        toolsWidth += chromeTextWidth(font, tool.toUtf8()) + 16;
-    if (chrome_.bandCursor + studiesWidth + 5 + 12 + toolsWidth <= edge) {
-        drawBandButton(painter, button, studies >= 1, chrome_.studiesButton);
-        chrome_.bandCursor += 12;
-        drawBandSegments(painter, tools, kToolChips, selectedTool, chrome_.toolChips.data());
-        return;
-    }
-    const QString more = QStringLiteral("\u00bb");
-    const float moreWidth = chromeTextWidth(font, more.toUtf8()) + 14;
-    if (chrome_.bandCursor + studiesWidth + 5 + moreWidth <= edge)
-        drawBandButton(painter, button, studies >= 1, chrome_.studiesButton);
-    // The chips and the gap before them, then the button 12 px after the last chip.
-    const float room = edge - moreWidth - 12;
-    float used = chrome_.bandCursor + 12;
-    int fitting = 0;
-    if (chrome_.studiesButton.x1 > 0) {
-        for (; fitting < kToolChips; ++fitting) {
-            used += chromeTextWidth(font, tools[fitting].toUtf8()) + 16;
-            if (used > room)
-                break;
-        }
-    }
-    if (fitting > 0) {
-        chrome_.bandCursor += 12;
-        drawBandSegments(painter, tools, fitting, selectedTool < fitting ? selectedTool : -1, chrome_.toolChips.data());
-    }
-    chrome_.firstOverflowTool = fitting;
-    if (chrome_.bandCursor + moreWidth <= edge)
-        drawBandButton(painter, more, selectedTool >= fitting, chrome_.toolOverflowButton);
-}
-
-void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, int count, int selected,
-                                     BandRange* out)
-{
-    count = std::clamp(count, 0, kChromeMaxSegments);
-    const SkFont font = chromeFont(9);
-    const float t = chrome_.bandTop;
-    const float x = chrome_.bandCursor;
-    std::array<QByteArray, kChromeMaxSegments> texts;
-    std::array<float, kChromeMaxSegments> widths{};
-    float total = 0;
-    for (int i = 0; i < count; ++i) {
-        texts[std::size_t(i)] = labels[i].toUtf8();
-        widths[std::size_t(i)] = chromeTextWidth(font, texts[std::size_t(i)]) + 16;
-        total += widths[std::size_t(i)];
-    }
-    chromeOutline(painter, QRectF(QPointF(x, t + 3), QPointF(x + total, t + 19)), withAlpha(look_.theme.accent, 0x40));
-    float left = x;
-    for (int i = 0; i < count; ++i) {
-        const float right = left + widths[std::size_t(i)];
-        const bool on = i == selected;
-        if (on) {
-            painter.fillRect(QRectF(QPointF(left + 1, t + 4), QPointF(right - 1, t + 18)),
-                             chromeColour(withAlpha(look_.theme.accent, 0x22)));
-            QPen underline(chromeColour(look_.theme.accent), 2.0);
-            underline.setCapStyle(Qt::FlatCap);
-            painter.setPen(underline);
-            painter.drawLine(QPointF(left + 4, t + 17.5), QPointF(right - 4, t + 17.5));
-        }
-        if (i > 0) {
-            QPen separator(chromeColour(withAlpha(look_.theme.accent, 0x28)), 1.0);
-            separator.setCosmetic(true);
-            painter.setPen(separator);
-            painter.drawLine(QPointF(left, t + 4), QPointF(left, t + 18));
-        }
-        chromeText(painter, texts[std::size_t(i)], left + 8, t + 15, font, on ? look_.theme.accent : look_.theme.fgMuted);
-        out[i] = {left, right};
-        left = right;
-    }
-    chrome_.bandCursor = x + total + 12;
-}
-
-void ChartCanvasV3::drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out)
-{
-    const SkFont font = chromeFont(9);
-    const QByteArray text = label.toUtf8();
-    const float t = chrome_.bandTop;
-    const float x = chrome_.bandCursor;
-    const float w = chromeTextWidth(font, text) + 14;
-    const QRectF box(QPointF(x, t + 3), QPointF(x + w, t + 19));
-    if (active) {
-        painter.fillRect(box, chromeColour(look_.theme.accent));
-    } else {
-        painter.fillRect(box, chromeColour(withAlpha(look_.theme.accent, 0x1E)));
-        chromeOutline(painter, box, withAlpha(look_.theme.accent, 0x55));
-    }
-    chromeText(painter, text, x + 7, t + 15, font, active ? kChromeActiveButtonText : look_.theme.fgMuted);
-    out = {x, x + w};
-    chrome_.bandCursor += w + 5;
 }
 
 // -- study overlays --

@@ -144,9 +144,9 @@ void ChartCanvasV3::frameTick()
         pump_.currentMinute = now / 60000;
         markFrameDirty();
     }
-    if (perfHudEnabled() && now - lastPerfLogMs >= kPerfLogMs) {
+    if (ChartPerfCounters::hudEnabled() && now - lastPerfLogMs >= kPerfLogMs) {
         lastPerfLogMs = now;
-        logPerfCounters();
+        perf.log(identity_.symbol);
     }
     if (!pump_.dirty && !hover_.repaintPending() && !pump_.animationRunning) {
         ++perf.idleTicks;

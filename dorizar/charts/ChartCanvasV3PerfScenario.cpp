@@ -81,7 +81,7 @@ void ChartCanvasV3::emitPerfLine(const QString& target, const char* line)
     std::fputc('\n', stderr);
     std::fflush(stderr);
     logFormat(LogLevel::Info, "{}", line);
-    if (!perfTargetIsFile(target))
+    if (!ChartPerfCounters::targetIsFile(target))
         return;
     std::FILE* file = std::fopen(target.toLocal8Bit().constData(), "ab");
     if (file == nullptr)
@@ -105,7 +105,7 @@ void ChartCanvasV3::emitPerfSummary(const QString& target, const char* step, int
                   ull(perf.idleTicks), ull(perf.chromeHit), ull(perf.chromeMiss), perf.geomNs / 1e6,
                   perf.recNs / 1e6, perf.rastNs / 1e6, perf.blitNs / 1e6, perf.sgridNs / 1e6, perf.slayerNs / 1e6,
                   perf.soverNs / 1e6, perf.schromeNs / 1e6, perf.sdynNs / 1e6, frameTimePercentile(50),
-                  frameTimePercentile(95), frameJitterMs(),
+                  frameTimePercentile(95), perf.frameJitterMs(),
                   double(perf.paints) * 1000.0 / double(std::max<int64_t>(durationMs, 1)));
     emitPerfLine(target, line);
 }
@@ -158,7 +158,7 @@ bool ChartCanvasV3::runPerfChromeCheck(const QString& target)
             break;
     }
     chromeWholeBlit = false;
-    if (!identical && perfTargetIsFile(target)) {
+    if (!identical && ChartPerfCounters::targetIsFile(target)) {
         const QString folder = QFileInfo(target).absolutePath();
         wholeBlit.save(folder + QStringLiteral("/chromeclip_a.png"));
         clippedBlit.save(folder + QStringLiteral("/chromeclip_b.png"));

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kPressProbeTool = 8;
 constexpr float kPressAlertLineSlop = 4.0f;
-constexpr float kPressBandSwallowPx = 8.0f;
 constexpr int kPressCandleStyles = 4;
 constexpr double kPressKeyScrollBars = 4.0;
 constexpr double kPressKeyScrollFastBars = 25.0;
@@ -30,13 +29,6 @@ constexpr float kPressZoomOut = 0.8333333f;
 constexpr float kPressPageZoomIn = 1.6f;
 constexpr float kPressPageZoomOut = 0.625f;
 constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
-
-bool pressInRange(const ChartCanvasV3::BandRange& range, double x)
-{
-    if (range.x0 == -1 && range.x1 == -1)
-        return false;
-    return x >= range.x0 && x <= range.x1;
-}
 
 } // namespace
 
@@ -66,75 +58,54 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
 
 bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
 {
-    if (chrome_.bandTop < 0 || pos.y() < chrome_.bandTop || pos.y() > chrome_.bandBottom)
+    const ChartToolbarBand& band = chrome_.band;
+    const ChartBandHit hit = band.hitAt(pos, roles_.film);
+    switch (hit.kind) {
+    case ChartBandHit::Kind::None:
         return false;
-    const double x = pos.x();
-    for (int i = 0; i < kChartTypeChips; ++i) {
-        if (pressInRange(chrome_.chartTypeChips[std::size_t(i)], x)) {
-            clickChartTypeChip(i);
-            return true;
-        }
-    }
-    if (!roles_.film) {
-        for (int i = 0; i < kTimeframeChips; ++i) {
-            if (pressInRange(chrome_.timeframeChips[std::size_t(i)], x)) {
-                setTimeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(i)]));
-                update();
-                return true;
-            }
-        }
-    }
-    if (pressInRange(chrome_.studiesButton, x)) {
-        emit studiesMenuRequested(mapToGlobal(QPoint(int(chrome_.studiesButton.x0), int(chrome_.bandBottom))));
+    case ChartBandHit::Kind::Gap:
+        logFormat(LogLevel::Debug, kPressBandConsumed, pos.x());
         return true;
-    }
-    for (int i = 0; i < kToolChips; ++i) {
-        const BandRange& chip = chrome_.toolChips[std::size_t(i)];
-        if (chip.x1 > chip.x0 && pressInRange(chip, x)) {
-            setDrawTool(DrawTool(toolChipTools()[std::size_t(i)]));
-            update();
-            return true;
-        }
-    }
-    if (pressInRange(chrome_.toolOverflowButton, x)) {
+    case ChartBandHit::Kind::ChartType:
+        clickChartTypeChip(hit.index);
+        return true;
+    case ChartBandHit::Kind::Timeframe:
+        setTimeframe(QString::fromLatin1(ChartToolbarBand::timeframeChipIds()[std::size_t(hit.index)]));
+        update();
+        return true;
+    case ChartBandHit::Kind::Studies:
+        emit studiesMenuRequested(mapToGlobal(QPoint(int(band.studiesButton().x0), int(band.bandBottom()))));
+        return true;
+    case ChartBandHit::Kind::Tool:
+        setDrawTool(DrawTool(ChartToolbarBand::toolChipTools()[std::size_t(hit.index)]));
+        update();
+        return true;
+    case ChartBandHit::Kind::Overflow:
         openToolOverflowMenu();
         return true;
     }
-    // Gaps between chips never start a pan; the empty band right of them does.
-    float last = -1;
-    for (const BandRange& chip : chrome_.chartTypeChips)
-        last = std::max(last, chip.x1);
-    for (const BandRange& chip : chrome_.timeframeChips)
-        last = std::max(last, chip.x1);
-    last = std::max(last, chrome_.studiesButton.x1);
-    last = std::max(last, chrome_.toolOverflowButton.x1);
-    for (const BandRange& chip : chrome_.toolChips)
-        last = std::max(last, chip.x1);
-    if (x > last + kPressBandSwallowPx)
-        return false;
-    logFormat(LogLevel::Debug, kPressBandConsumed, x);
-    return true;
+    return false;
 }
 
 void ChartCanvasV3::openToolOverflowMenu()
 {
-    if (chrome_.toolOverflowButton.x1 <= chrome_.toolOverflowButton.x0)
+    const ChartToolbarBand& band = chrome_.band;
+    const ChartBandRange& more = band.toolOverflowButton();
+    if (more.x1 <= more.x0)
         return;
     // Shown without a loop of its own; it deletes itself once closed.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("chartToolOverflowMenu"));
-    if (chrome_.studiesButton.x1 <= chrome_.studiesButton.x0) {
-        const int studies = studyCount();
-        QAction* action = menu->addAction(studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies)
-                                                       : translate(QStringLiteral("+ STUDY")));
-        const QPoint at = mapToGlobal(QPoint(int(chrome_.toolOverflowButton.x0), int(chrome_.bandBottom)));
+    const QPoint at = mapToGlobal(QPoint(int(more.x0), int(band.bandBottom())));
+    if (band.studiesButton().x1 <= band.studiesButton().x0) {
+        QAction* action = menu->addAction(ChartToolbarBand::studiesLabel(studyCount()));
         connect(action, &QAction::triggered, this, [this, at] { emit studiesMenuRequested(at); });
         menu->addSeparator();
     }
-    for (int i = chrome_.firstOverflowTool; i < kToolChips; ++i) {
-        const auto tool = DrawTool(toolChipTools()[std::size_t(i)]);
-        QAction* action = menu->addAction(QLatin1String(toolChipLabel(i)));
+    for (int i = band.firstOverflowTool(); i < kToolChips; ++i) {
+        const auto tool = DrawTool(ChartToolbarBand::toolChipTools()[std::size_t(i)]);
+        QAction* action = menu->addAction(QLatin1String(ChartToolbarBand::toolChipLabel(i)));
         action->setCheckable(true);
         action->setChecked(tool == tool_.tool);
         connect(action, &QAction::triggered, this, [this, tool] {
@@ -142,7 +113,7 @@ void ChartCanvasV3::openToolOverflowMenu()
             update();
         });
     }
-    menu->popup(mapToGlobal(QPoint(int(chrome_.toolOverflowButton.x0), int(chrome_.bandBottom))));
+    menu->popup(at);
 }
 
 void ChartCanvasV3::clickChartTypeChip(int chip)

@@ -49,7 +49,7 @@ bool envSet(const char* name)
 bool syncLayerRasterForced()
 {
     static const bool on = envSet("VELTRANE_SYNC_LAYER_RASTER") || envSet("VELTRANE_CHARTV3SHOT")
-        || ChartCanvasV3::perfScenarioRequested() || envSet("VELTRANE_FLEETTEST");
+        || ChartPerfCounters::scenarioRequested() || envSet("VELTRANE_FLEETTEST");
     return on;
 }
 bool logicalRaster()
@@ -185,7 +185,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
             pass_.surfacePatched = !whole;
             QPainter surfacePainter(&surface_.image);
             renderFrame(surfacePainter);
-            if (perfHudEnabled())
+            if (ChartPerfCounters::hudEnabled())
                 drawPerfHud(surfacePainter);
         }
     }
@@ -212,14 +212,14 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // costs: counted, a desk's charts claimed a tenth of it and rendered together.
     const bool withBars = visibleBarCount() > 0;
     if (perf.draws != drawsBefore && withBars) {
-        perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
+        perf.expectedFullRenderMs = ChartPerfCounters::runningMean(perf.expectedFullRenderMs, tookMs);
         // Only a whole first render teaches: one whose layers were recorded and made on
         // the pool before it costs a part of one.
         if (!std::exchange(pass_.barsRendered, true) && paintingOnScreen() && perf.layerRec != recordings)
             noteFirstBarsRender(surfaceMegapixels(), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
-        recordRecordingFrameTime(tookMs);
+        perf.recordRecordingFrame(tookMs);
     emit framePresented();
 }
 
@@ -373,7 +373,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     if (painter.device() == &surface_.image)
         keepBaseSnapshot();
     renderFrame(painter);
-    if (perfHudEnabled())
+    if (ChartPerfCounters::hudEnabled())
         drawPerfHud(painter);
 
     if (!pass_.inRasterPaint)

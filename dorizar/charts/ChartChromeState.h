@@ -4,27 +4,17 @@
 #pragma once
 
 #include "charts/ChartLayerCache.h"
+#include "charts/ChartToolbarBand.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 
 namespace veltrane {
 
-// One chip or button of the toolbar band: its x range, -1, -1 while not shown.
-struct ChartBandRange {
-    float x0 = -1;
-    float x1 = -1;
-};
-
 struct ChartChromeState {
-    static constexpr int kChartTypeChips = 4;
-    static constexpr int kTimeframeChips = 6;
-    static constexpr int kToolChips = 14;
-
     SparseLayerImage image;
     // The chrome image let go at a key change, painted over at the next rasterisation.
     QImage spare;
@@ -37,15 +27,7 @@ struct ChartChromeState {
     float headerTextEnd = 0;
     float headerRightLimit = 0;
 
-    float bandTop = -1;
-    float bandBottom = -1;
-    float bandCursor = 0;
-    std::array<ChartBandRange, kChartTypeChips> chartTypeChips{};
-    std::array<ChartBandRange, kTimeframeChips> timeframeChips{};
-    ChartBandRange studiesButton;
-    ChartBandRange toolOverflowButton;
-    int firstOverflowTool = kToolChips;
-    std::array<ChartBandRange, kToolChips> toolChips{};
+    ChartToolbarBand band;
 };
 
 } // namespace veltrane

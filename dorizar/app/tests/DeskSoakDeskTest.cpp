@@ -52,10 +52,7 @@ TEST_F(DeskSoakDeskTest, TheDeskIsTwentyChartsWithTheLadderTheHeatLayerAndTheOpe
 // One frame a chart of the desk painted, as its paint records it.
 void recordFrame(ChartCanvasV3& chart, double ms)
 {
-    ChartCanvasV3::PerfCounters& perf = chart.perf;
-    perf.frameMs[size_t(perf.frameIndex)] = ms;
-    perf.frameIndex = (perf.frameIndex + 1) % ChartCanvasV3::kPerfRingFrames;
-    perf.frameCount = std::min(perf.frameCount + 1, ChartCanvasV3::kPerfRingFrames);
+    chart.perf.recordFrame(ms, 0);
 }
 
 // The desk settling is what a trader sees too: a frame painted right after the start is in

@@ -1,5 +1,6 @@
 // The chart's right-click menu, read through its actions: texts, checked and enabled
 // states, and what choosing an entry does to the chart or which signal it sends.
+#include "ChartMenuProbe.h"
 #include "ChartOwnerFixture.h"
 #include "DrawingTestSupport.h"
 #include "GuiThreadWorkRecorder.h"
@@ -45,29 +46,12 @@ QString menuText(const char* text)
 
 QStringList menuTexts(const QMenu& menu)
 {
-    QStringList out;
-    for (QAction* action : menu.actions())
-        out << (action->isSeparator() ? QStringLiteral("--") : action->text());
-    return out;
+    return testing_support::chartMenuTexts(menu);
 }
 
-// The action at the end of a path of entry texts through the submenus; null when absent.
 QAction* actionAt(const QMenu& menu, const QStringList& path)
 {
-    const QMenu* level = &menu;
-    QAction* found = nullptr;
-    for (const QString& text : path) {
-        if (!level)
-            return nullptr;
-        found = nullptr;
-        for (QAction* action : level->actions())
-            if (!action->isSeparator() && action->text() == text)
-                found = action;
-        if (!found)
-            return nullptr;
-        level = found->menu();
-    }
-    return found;
+    return testing_support::chartMenuActionAt(menu, path);
 }
 
 QMenu* submenu(const QMenu& menu, const QString& text)

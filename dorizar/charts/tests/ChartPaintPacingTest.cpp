@@ -361,7 +361,7 @@ TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
         first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = 1.0;
         first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
         for (const double ms : k.recordingsMs)
-            first->recordRecordingFrameTime(ms);
+            first->perf.recordRecordingFrame(ms);
         first->invalidateLayerPictures();
         const double claim = first->expectedNextFrameMs();
         EXPECT_GE(claim, k.largestMs) << k.name;

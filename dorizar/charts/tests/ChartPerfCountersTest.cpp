@@ -27,7 +27,7 @@ class ChartPerfCountersTest : public ChartOwnerFixture {
 protected:
     void TearDown() override
     {
-        ChartCanvasV3::setPerfHudForTest(std::nullopt);
+        ChartPerfCounters::setHudForTest(std::nullopt);
         ChartOwnerFixture::TearDown();
     }
 
@@ -55,7 +55,7 @@ protected:
         font.typeface = monoTypeface();
         font.size = 9.0f;
         float widest = 0;
-        for (const QByteArray& line : c.perfHudLines())
+        for (const QByteArray& line : c.perf.hudLines(std::nullopt))
             widest = std::max(widest, measureSkText(font, line.constData(), size_t(line.size())));
         const ChartPlotGeometry& p = c.plotGeometry();
         const float left = p.left + p.width - (widest + 12) - 6;
@@ -87,7 +87,7 @@ TEST_F(ChartPerfCountersTest, APaintedFrameAddsItsCounts)
         EXPECT_EQ(c.perf.draws, k.draws);
         EXPECT_EQ(c.perf.blits, 1u);
         EXPECT_EQ(c.perf.layerRec, k.layerRec);
-        EXPECT_EQ(c.perf.frameCount, 1) << "every paint records its time";
+        EXPECT_EQ(c.perf.frameCount(), 1) << "every paint records its time";
         EXPECT_GT(c.perf.blitNs, 0.0);
         EXPECT_GT(c.perf.geomNs, 0.0) << "the view update of the frame is timed";
         if (k.draws > 0) {
@@ -125,8 +125,8 @@ TEST_F(ChartPerfCountersTest, ResetClearsTheBlockButKeepsTheLogTime)
     ASSERT_GT(c.perf.paints, 0u);
     c.resetPerfCounters();
     EXPECT_EQ(c.perf.paints, 0u);
-    EXPECT_EQ(c.perf.frameCount, 0);
-    EXPECT_EQ(c.perf.lastFrameMs, 0.0);
+    EXPECT_EQ(c.perf.frameCount(), 0);
+    EXPECT_EQ(c.perf.lastFrameMs(), 0.0);
     EXPECT_EQ(c.frameTimePercentile(50), 0.0);
     EXPECT_EQ(c.lastPerfLogMs, 1234);
 }
@@ -139,7 +139,7 @@ TEST_F(ChartPerfCountersTest, RecordedFramesAlsoReachTheProcessWideRecord)
     const FrameTimeStats after = chartPaintTimes().stats();
     EXPECT_EQ(after.frames, before + 1);
     EXPECT_DOUBLE_EQ(after.lastMs, 7.5);
-    EXPECT_DOUBLE_EQ(c.perf.lastFrameMs, 7.5);
+    EXPECT_DOUBLE_EQ(c.perf.lastFrameMs(), 7.5);
 }
 
 TEST_F(ChartPerfCountersTest, PercentilesOfTheKeptFrames)
@@ -194,7 +194,7 @@ TEST_F(ChartPerfCountersTest, JitterIsTheSpreadOfFrameIntervals)
         ChartCanvasV3& c = makeChart();
         for (int64_t step : k.steps)
             recordFrames(c, {1.0}, step);
-        EXPECT_NEAR(c.frameJitterMs(), k.jitter, 1e-9);
+        EXPECT_NEAR(c.perf.frameJitterMs(), k.jitter, 1e-9);
     }
 }
 
@@ -204,11 +204,11 @@ TEST_F(ChartPerfCountersTest, FpsStaysZeroUntilASecondOfPaintingHasPassed)
     c.resetPerfCounters();
     // Ten frames 100 ms apart: the window has not yet lasted a second.
     recordFrames(c, std::vector<double>(10, 2.0), 100);
-    EXPECT_EQ(c.perf.fps, 0.0);
+    EXPECT_EQ(c.perf.fps(), 0.0);
     recordFrames(c, {2.0}, 100);
-    EXPECT_DOUBLE_EQ(c.perf.fps, 11.0) << "11 frames over the 1000 ms since the window began";
+    EXPECT_DOUBLE_EQ(c.perf.fps(), 11.0) << "11 frames over the 1000 ms since the window began";
     recordFrames(c, std::vector<double>(3, 2.0), 100);
-    EXPECT_DOUBLE_EQ(c.perf.fps, 11.0) << "kept until the next window completes";
+    EXPECT_DOUBLE_EQ(c.perf.fps(), 11.0) << "kept until the next window completes";
 }
 
 TEST_F(ChartPerfCountersTest, ReadyForMeasurementOnceBarsAreShownAndPainted)
@@ -234,7 +234,7 @@ TEST_F(ChartPerfCountersTest, TheHudLinesCarryTheCounters)
     c.perf.studyCompute = 2;
     c.perf.chromeHit = 9;
     c.perf.chromeMiss = 1;
-    const std::array<QByteArray, 5> lines = c.perfHudLines();
+    const std::array<QByteArray, 5> lines = c.perf.hudLines(std::nullopt);
     EXPECT_EQ(lines[0], QByteArray("PERF \xC2\xB7 RASTER"));
     EXPECT_EQ(lines[1], QByteArray("paint 2.00/3.00/3.00 ms"));
     EXPECT_EQ(lines[2], QByteArray("fps 0  draw 5 skip 7")) << "skip: the paints that rendered no full scene";
@@ -248,7 +248,7 @@ TEST_F(ChartPerfCountersTest, TheHudShowsItsFiveLinesInItsBox)
     recordFrames(c, {1.0, 2.0, 3.0}, 16);
     QImage image(c.size(), QImage::Format_RGB32);
     image.fill(QColor::fromRgba(c.theme().bg));
-    const std::array<QByteArray, 5> lines = c.perfHudLines();
+    const std::array<QByteArray, 5> lines = c.perf.hudLines(std::nullopt);
     {
         QPainter painter(&image);
         c.drawPerfHud(painter);
@@ -286,7 +286,7 @@ TEST_F(ChartPerfCountersTest, ThePaintPathsDrawTheHudOnlyWhenSwitchedOn)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ChartCanvasV3::setPerfHudForTest(k.on);
+        ChartPerfCounters::setHudForTest(k.on);
         ChartCanvasV3& c = shownChart();
         const uint64_t draws = c.drawCount();
         k.change(c);
@@ -309,19 +309,19 @@ TEST_F(ChartPerfCountersTest, OnlyTheValueOneSwitchesTheHudAndLogOn)
     };
     const Case cases[] = {{"1", true}, {"0", false}, {"true", false}, {"", false}, {" 1", false}, {"11", false}};
     for (const Case& k : cases)
-        EXPECT_EQ(ChartCanvasV3::perfSwitchOn(QByteArray(k.value)), k.on) << '"' << k.value << '"';
+        EXPECT_EQ(ChartPerfCounters::switchOn(QByteArray(k.value)), k.on) << '"' << k.value << '"';
 }
 
 TEST_F(ChartPerfCountersTest, TheFrameTimerLogsTheCountersEveryTwoSecondsWhenSwitchedOn)
 {
     ChartCanvasV3& c = shownChart();
     const std::string line = "chartv3 perf [tick] " + c.symbol().toStdString() + ": paints=";
-    ChartCanvasV3::setPerfHudForTest(false);
+    ChartPerfCounters::setHudForTest(false);
     clockMs += 5000;
     c.frameTick();
     EXPECT_FALSE(logged(line)) << "switched off: no line";
 
-    ChartCanvasV3::setPerfHudForTest(true);
+    ChartPerfCounters::setHudForTest(true);
     c.frameTick();
     ASSERT_TRUE(logged(line));
     const std::size_t first = logText().find(line);
@@ -336,6 +336,85 @@ TEST_F(ChartPerfCountersTest, TheFrameTimerLogsTheCountersEveryTwoSecondsWhenSwi
     c.frameTick();
     EXPECT_NE(logText().find(line, first + 1), std::string::npos);
     EXPECT_GE(c.perf.paints, paints) << "logging resets nothing";
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST(ChartPerfCountersRing, TheRingKeepsTheLastFramesAndItsIndexInBounds)
+{
+    struct Case {
+        const char* name;
+        int frames;
+        int count;
+        int index;
+    } cases[] = {
+        {"empty", 0, 0, 0},
+        {"partly filled", 3, 3, 3},
+        {"just full", ChartPerfCounters::kRingFrames, ChartPerfCounters::kRingFrames, 0},
+        {"wrapped", ChartPerfCounters::kRingFrames + 5, ChartPerfCounters::kRingFrames, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartPerfCounters perf;
+        for (int i = 1; i <= c.frames; ++i)
+            perf.recordFrame(double(i), 1000 + 16 * i);
+        EXPECT_EQ(perf.frameCount(), c.count);
+        EXPECT_EQ(perf.ringIndex(), c.index);
+        if (c.frames == 0)
+            continue;
+        EXPECT_EQ(perf.frameMsAt(perf.ringIndex() - 1), double(c.frames)) << "the slot before the index is the last";
+        EXPECT_EQ(perf.lastFrameMs(), double(c.frames));
+        const int oldest = c.frames - c.count + 1;
+        EXPECT_EQ(perf.frameTimePercentile(0), double(oldest)) << "older frames are gone";
+        EXPECT_EQ(perf.frameTimePercentile(100), double(c.frames));
+    }
+}
+
+TEST(ChartPerfCountersRing, TheRateIsThatOfTheLastWholeSecond)
+{
+    ChartPerfCounters perf;
+    const int64_t start = 1'772'721'000'000;
+    perf.recordFrame(5, start);
+    for (int i = 1; i <= 9; ++i)
+        perf.recordFrame(5, start + 100 * i);
+    EXPECT_EQ(perf.fps(), 0.0) << "no whole second yet";
+    perf.recordFrame(5, start + 1000);
+    EXPECT_DOUBLE_EQ(perf.fps(), 11.0);
+    perf.recordFrame(5, start + 1500);
+    EXPECT_DOUBLE_EQ(perf.fps(), 11.0) << "kept while the next second fills";
+    perf.recordFrame(5, start + 2000);
+    EXPECT_DOUBLE_EQ(perf.fps(), 2.0);
+}
+
+TEST(ChartPerfCountersRing, ExpectedCostsLearnFromEachFrame)
+{
+    ChartPerfCounters perf;
+    perf.recordFrame(8, 1);
+    EXPECT_DOUBLE_EQ(perf.expectedFrameMs, 8.0) << "the first frame alone";
+    EXPECT_DOUBLE_EQ(perf.frameSpreadMs, 0.0);
+    perf.recordFrame(16, 2);
+    EXPECT_DOUBLE_EQ(perf.expectedFrameMs, 10.0) << "a quarter of the new frame";
+    EXPECT_DOUBLE_EQ(perf.frameSpreadMs, 8.0) << "how far it strayed from the expectation before";
+
+    perf.recordRecordingFrame(20);
+    perf.recordRecordingFrame(4);
+    EXPECT_DOUBLE_EQ(perf.expectedRecordingFrameMs, 16.0);
+    EXPECT_DOUBLE_EQ(perf.recordingFrameSpreadMs, 16.0);
+    EXPECT_DOUBLE_EQ(perf.expectedFrameMs, 10.0) << "recordings learn apart";
+}
+
+TEST(ChartPerfCountersRing, TheHudNamesTheGlRendererCut)
+{
+    ChartPerfCounters perf;
+    EXPECT_EQ(perf.hudLines(std::nullopt)[0], QByteArray("PERF \xC2\xB7 RASTER"));
+    EXPECT_EQ(perf.hudLines(QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"))[0],
+              QByteArray("PERF \xC2\xB7 GL Mesa Intel(R) UHD Graphics 6"))
+        << "28 characters of the renderer";
+    EXPECT_EQ(perf.hudLines(QString())[0], QByteArray("PERF \xC2\xB7 GL ")) << "the GL path with no name";
 }
 
 } // namespace

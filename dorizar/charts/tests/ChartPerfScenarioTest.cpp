@@ -94,7 +94,7 @@ TEST_F(ChartPerfScenarioTest, AValueWithASlashOrBackslashIsAFileTarget)
     const Case cases[] = {{"1", false},          {"yes", false},          {"", false},
                           {"/tmp/perf.txt", true}, {"C:\\perf\\run.txt", true}, {"runs/today.txt", true}};
     for (const Case& k : cases)
-        EXPECT_EQ(ChartCanvasV3::perfTargetIsFile(QString::fromLatin1(k.value)), k.file) << k.value;
+        EXPECT_EQ(ChartPerfCounters::targetIsFile(QString::fromLatin1(k.value)), k.file) << k.value;
 }
 
 TEST_F(ChartPerfScenarioTest, TheRunReportsEveryStepOnceToStandardErrorTheLogAndTheFile)
