@@ -53,6 +53,7 @@
 #include "charts/ChartStudyLegendRows.h"
 #include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
+#include "charts/ChartTimeBandLayer.h"
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
@@ -433,8 +434,8 @@ public:
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
     const QList<TimeBand>& sourceTimeBands(const QString& source) const;
-    const QList<TimeBand>& timeBands() const { return inputs_.mergedTimeBands; }
-    int timeBandRevision() const { return inputs_.timeBandRevision; }
+    const QList<TimeBand>& timeBands() const { return timeBands_.bands(); }
+    int timeBandRevision() const { return timeBands_.revision(); }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
@@ -555,6 +556,7 @@ private:
     ChartPriceScale price_;
 
     ChartOwnerInputs inputs_;
+    ChartTimeBandLayer timeBands_;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
 
