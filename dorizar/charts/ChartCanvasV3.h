@@ -18,6 +18,7 @@
 #include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartDrawingTool.h"
+#include "charts/ChartEconMarkerPainter.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
@@ -1615,17 +1616,10 @@ public:
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
     void drawEconMarkers(QPainter& painter);
-    // The nearest high-impact event strictly after the depth clock; 0 when none.
-    int64_t nextHighImpactEventMs() const;
     // Whether a countdown pill is due, so the frame ticks every second.
     bool econCountdownDue() const;
-    static QByteArray econValueText(const QString& text);
-    // "CPI" for a consumer-price release; else the title's first word, upper-cased.
-    static QString econCountdownLabel(const QString& title);
 
 private:
-    void drawEconCard(QPainter& painter, const ChartEconEvent& event, float hoverX, float bottom);
-    void drawEconCountdown(QPainter& painter);
     // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
     float rightEdgeBeforeLadder(float gap) const;
 
