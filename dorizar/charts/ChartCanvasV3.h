@@ -1610,8 +1610,7 @@ public:
     void drawPriceLimitLine(QPainter& painter);
     // Rebuilds the four wordings when the language, the symbol or the minute changed.
     void refreshPriceLimitLines();
-    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimits_.lines; }
-    uint64_t priceLimitLinesKey() const { return priceLimits_.key; }
+    const ChartPriceLimitWordings& priceLimitWordings() const { return priceLimits_; }
 
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
