@@ -249,24 +249,22 @@ void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
 {
-    if (bands.isEmpty()) {
-        if (inputs_.sourceTimeBands.erase(source) == 0)
-            return;
-    } else {
-        inputs_.sourceTimeBands[source] = bands;
-    }
-    inputs_.mergedTimeBands.clear();
-    for (const auto& [key, list] : inputs_.sourceTimeBands)
-        inputs_.mergedTimeBands.append(list);
-    ++inputs_.timeBandRevision;
-    bumpTradingOverlay();
+    if (timeBands_.setSource(source, bands))
+        bumpTradingOverlay();
 }
 
 const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
 {
-    static const QList<TimeBand> none;
-    const auto found = inputs_.sourceTimeBands.find(source);
-    return found == inputs_.sourceTimeBands.end() ? none : found->second;
+    return timeBands_.source(source);
+}
+
+void ChartCanvasV3::paintTimeBands(QPainter& painter) const
+{
+    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartViewport viewport = displayedViewport();
+    timeBands_.paint(painter, {bars ? bars->bars : nullptr, bars ? int64_t(bars->bar_count) : 0, frame_.firstVisibleBar,
+                               frame_.visibleBarCount, [this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_,
+                               look_.theme});
 }
 
 void ChartCanvasV3::setCrosshairFraction(double frac)

@@ -19,6 +19,7 @@
 #include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingState.h"
 #include "charts/ChartDrawingTool.h"
+#include "charts/ChartEconMarkerPainter.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
@@ -55,6 +56,7 @@
 #include "charts/ChartStudyLegendRows.h"
 #include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
+#include "charts/ChartTimeBandLayer.h"
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
@@ -434,8 +436,8 @@ public:
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
     const QList<TimeBand>& sourceTimeBands(const QString& source) const;
-    const QList<TimeBand>& timeBands() const { return inputs_.mergedTimeBands; }
-    int timeBandRevision() const { return inputs_.timeBandRevision; }
+    const QList<TimeBand>& timeBands() const { return timeBands_.bands(); }
+    int timeBandRevision() const { return timeBands_.revision(); }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
@@ -553,6 +555,7 @@ private:
     ChartPriceScale price_;
 
     ChartOwnerInputs inputs_;
+    ChartTimeBandLayer timeBands_;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
 
@@ -1603,23 +1606,15 @@ public:
     void drawPriceLimitLine(QPainter& painter);
     // Rebuilds the four wordings when the language, the symbol or the minute changed.
     void refreshPriceLimitLines();
-    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimits_.lines; }
-    uint64_t priceLimitLinesKey() const { return priceLimits_.key; }
+    const ChartPriceLimitWordings& priceLimitWordings() const { return priceLimits_; }
 
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
     void drawEconMarkers(QPainter& painter);
-    // The nearest high-impact event strictly after the depth clock; 0 when none.
-    int64_t nextHighImpactEventMs() const;
     // Whether a countdown pill is due, so the frame ticks every second.
     bool econCountdownDue() const;
-    static QByteArray econValueText(const QString& text);
-    // "CPI" for a consumer-price release; else the title's first word, upper-cased.
-    static QString econCountdownLabel(const QString& title);
 
 private:
-    void drawEconCard(QPainter& painter, const ChartEconEvent& event, float hoverX, float bottom);
-    void drawEconCountdown(QPainter& painter);
     // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
     float rightEdgeBeforeLadder(float gap) const;
 

@@ -257,7 +257,7 @@ uint64_t ChartCanvasV3::sceneKey() const
 uint64_t ChartCanvasV3::overlayKey() const
 {
     uint64_t key = foldKey(kKeySeed, uint64_t(inputs_.tradeOverlayRevision));
-    key = foldKey(key, uint64_t(inputs_.timeBandRevision));
+    key = foldKey(key, uint64_t(timeBands_.revision()));
     key = foldKey(key, uint64_t(inputs_.alertLineRevision));
     key = foldKey(key, hover_.generation());
     key = foldKey(key, tradingDragKey());

@@ -227,7 +227,7 @@ void ChartCanvasV3::setPriceLimitsEnabled(bool on)
     if (on == switches_.priceLimits)
         return;
     switches_.priceLimits = on;
-    priceLimits_.key = 0;
+    priceLimits_.invalidate();
     update();
 }
 

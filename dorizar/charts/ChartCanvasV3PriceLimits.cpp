@@ -1,89 +1,12 @@
-// The price-limit status line: what the chart knows of the exchange's daily price limits
-// for its symbol. It draws no limit levels, since no feed sends them, and says so.
+// The price-limit line, worded for the chart's symbol and clock, between a left-docked
+// gamma ladder and the profile labels.
 #include "charts/ChartCanvasV3.h"
-
-#include "charts/ChartPaint.h"
-#include "charts/SessionTemplates.h"
-#include "ui/Fnv1a64.h"
-#include "ui/SkiaText.h"
-#include "ui/Translate.h"
-#include "ui/Typefaces.h"
-#include "voice/AssistantTime.h"
-#include "voice/ExchangeCalendar.h"
-
-#include <QPainter>
-
-#include <algorithm>
 
 namespace veltrane {
 
-namespace {
-
-constexpr char kLimitRule[] = "-7 / -13 / -20%";
-constexpr char kLimitSeparator[] = " \u00B7 ";
-constexpr int32_t kLimitRegularOpenMinute = 570;
-constexpr int32_t kLimitRegularLastMinute = 959;
-constexpr int32_t kLimitMaintenanceFirst = 1020;
-constexpr int32_t kLimitMaintenanceLast = 1079;
-constexpr float kLimitFontSize = 8.0f;
-constexpr int kLimitStripAlpha = 0xD8;
-constexpr int kLimitTextAlpha = 0xC8;
-
-QString limitPhrase(const char* english)
-{
-    return translate(QString::fromUtf8(english));
-}
-
-// Only the regular session changes the wording; every other phase reads as overnight.
-bool limitRegularSession(int64_t unixSec)
-{
-    const EasternTime clock = easternClock(unixSec);
-    const int32_t m = clock.minuteOfDay;
-    if (isFuturesWeekendClose(clock) || (m >= kLimitMaintenanceFirst && m <= kLimitMaintenanceLast))
-        return false;
-    if (isExchangeHoliday(clock.year, clock.month, clock.day) || m < kLimitRegularOpenMinute)
-        return false;
-    return m <= kLimitRegularLastMinute;
-}
-
-} // namespace
-
 void ChartCanvasV3::refreshPriceLimitLines()
 {
-    const int64_t now = nowMs();
-    uint64_t key = foldKey(kKeySeed, fnv1a64(currentLanguage()));
-    key = foldKey(key, fnv1a64(identity_.symbol));
-    key = foldKey(key, uint64_t(now / 60000));
-    if (key == priceLimits_.key)
-        return;
-    priceLimits_.key = key;
-    priceLimits_.lines = {};
-
-    const QString prefix = limitPhrase("PRICE LIMITS") + QStringLiteral("  ");
-    const QString upper = identity_.symbol.toUpper();
-    const QString separator = QString::fromUtf8(kLimitSeparator);
-    const QString rule = QString::fromUtf8(kLimitRule);
-    std::array<QString, 4> lines;
-    if (isUsEquityIndexFuture(identity_.symbol)) {
-        const QString noLevels = limitPhrase("I don't receive the levels, so I draw none");
-        const QString last = limitRegularSession(now / 1000)
-            ? noLevels
-            : limitPhrase("overnight band differs and I receive neither, so I draw none");
-        lines[0] = prefix + upper + QStringLiteral("  ") + limitPhrase("%1 is the published rule").arg(rule)
-            + separator + limitPhrase("set off the cash index, not this contract") + separator + last;
-        lines[1] = prefix + limitPhrase("%1 rule").arg(rule) + separator + limitPhrase("set off the cash index")
-            + separator + noLevels;
-        lines[2] = prefix + limitPhrase("%1 rule").arg(rule) + separator
-            + limitPhrase("levels not on this feed - none drawn");
-        lines[3] = limitPhrase("NO LIMIT LEVELS");
-    } else {
-        lines[0] = prefix + limitPhrase("no published rule I can name for %1").arg(upper);
-        lines[1] = prefix + limitPhrase("no published rule for %1").arg(upper);
-        lines[2] = prefix + limitPhrase("no rule for this symbol");
-        lines[3] = limitPhrase("NO LIMIT RULE");
-    }
-    for (size_t i = 0; i < lines.size(); ++i)
-        priceLimits_.lines[i] = lines[i].toUtf8();
+    priceLimits_.refresh(identity_.symbol, nowMs());
 }
 
 void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
@@ -96,33 +19,7 @@ void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)
     const float right = layout.profileLabelX > 0 ? layout.profileLabelX : plot_.left + plot_.width - 4;
     const bool ladderLeft = layout.ladderMode != kLadderNone && market_.ladderPos() == 2;
     const float left = ladderLeft ? float(layout.ladderRect.right()) + 2 : plot_.left;
-    const float bottom = plot_.top + plot_.height;
-
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = kLimitFontSize;
-    const float room = right - left - 8;
-    const QByteArray* chosen = nullptr;
-    float chosenWidth = 0;
-    for (const QByteArray& line : priceLimits_.lines) {
-        if (line.isEmpty())
-            continue;
-        chosen = &line;
-        chosenWidth = measureSkText(font, line.constData(), size_t(line.size()));
-        if (chosenWidth <= room)
-            break;
-    }
-    if (chosen == nullptr)
-        return;
-
-    // The last wording is clipped when even it does not fit.
-    const QRectF strip(QPointF(left, bottom - 14), QPointF(std::min(right, left + chosenWidth + 6), bottom - 2));
-    painter.save();
-    painter.fillRect(strip, QColor::fromRgba(withAlpha(look_.theme.bgPanel, kLimitStripAlpha)));
-    painter.setClipRect(strip, Qt::IntersectClip);
-    drawSkText(&painter, chosen->constData(), left + 3, bottom - 5, font,
-               QColor::fromRgba(withAlpha(look_.theme.fgDimmed, kLimitTextAlpha)));
-    painter.restore();
+    priceLimits_.paint(painter, {left, right, plot_.top + plot_.height, look_.theme});
 }
 
 } // namespace veltrane

@@ -1,9 +1,8 @@
 // What a chart's owner hands it to draw over the bars: the drawings (the owner's level
-// objects), the price alerts, the paper orders and position, the journal trade shown and
-// the data panels' time bands. Each list has its revision, bumped on every write.
+// objects), the price alerts, the paper orders and position and the journal trade shown.
+// Each list has its revision, bumped on every write.
 #pragma once
 
-#include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
@@ -11,8 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
-#include <map>
 
 namespace veltrane {
 
@@ -55,10 +52,6 @@ struct ChartOwnerInputs {
     PaperPosition paperPosition;
     ChartTradeOverlay tradeOverlay;
     int tradeOverlayRevision = 0;
-    // A non-empty list per source; the drawn list is every source's bands in key order.
-    std::map<QString, QList<TimeBand>> sourceTimeBands;
-    QList<TimeBand> mergedTimeBands;
-    int timeBandRevision = 0;
 };
 
 } // namespace veltrane

@@ -57,14 +57,14 @@ TEST(EconMarkerTextTest, CountdownLabelsComeFromTheTitlePatternsOrTheFirstWord)
         {"Extraordinarily long title", "EXTRAORDIN"},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(ChartCanvasV3::econCountdownLabel(QString::fromUtf8(k.title)), QString::fromUtf8(k.label)) << k.title;
+        EXPECT_EQ(ChartEconMarkerPainter::countdownLabel(QString::fromUtf8(k.title)), QString::fromUtf8(k.label)) << k.title;
 }
 
 TEST(EconMarkerTextTest, EmptyValuesReadAsADash)
 {
-    EXPECT_EQ(ChartCanvasV3::econValueText(QString()), QByteArray("\u2014"));
-    EXPECT_EQ(ChartCanvasV3::econValueText(QStringLiteral("  ")), QByteArray("\u2014"));
-    EXPECT_EQ(ChartCanvasV3::econValueText(QStringLiteral("3.1%")), QByteArray("3.1%"));
+    EXPECT_EQ(ChartEconMarkerPainter::valueText(QString()), QByteArray("\u2014"));
+    EXPECT_EQ(ChartEconMarkerPainter::valueText(QStringLiteral("  ")), QByteArray("\u2014"));
+    EXPECT_EQ(ChartEconMarkerPainter::valueText(QStringLiteral("3.1%")), QByteArray("3.1%"));
 }
 
 class ChartEconMarkersTest : public ChartOwnerFixture {

@@ -1,5 +1,6 @@
-// The data panels' dated marks and periods, drawn in thin rows under the top of the plot.
-#include "charts/ChartCanvasV3.h"
+#include "charts/ChartTimeBandLayer.h"
+
+#include "charts/ChartBuildJob.h"
 
 #include "ui/ArgbColor.h"
 
@@ -32,18 +33,40 @@ int64_t bandBarMs(const ChartV2Bar& bar)
 
 } // namespace
 
-void ChartCanvasV3::paintTimeBands(QPainter& painter) const
+bool ChartTimeBandLayer::setSource(const QString& source, const QList<TimeBand>& bands)
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
-    if (inputs_.mergedTimeBands.isEmpty() || !bars || bars->bar_count == 0 || frame_.visibleBarCount <= 0
-        || plot_.height <= 0 || plot_.width <= 1)
+    if (bands.isEmpty()) {
+        if (sources_.erase(source) == 0)
+            return false;
+    } else {
+        sources_[source] = bands;
+    }
+    merged_.clear();
+    for (const auto& [key, list] : sources_)
+        merged_.append(list);
+    ++revision_;
+    return true;
+}
+
+const QList<TimeBand>& ChartTimeBandLayer::source(const QString& source) const
+{
+    static const QList<TimeBand> none;
+    const auto found = sources_.find(source);
+    return found == sources_.end() ? none : found->second;
+}
+
+void ChartTimeBandLayer::paint(QPainter& painter, const Frame& frame) const
+{
+    const ChartPlotGeometry& plot = frame.plot;
+    if (merged_.isEmpty() || !frame.bars || frame.barCount <= 0 || frame.visibleBarCount <= 0 || plot.height <= 0
+        || plot.width <= 1)
         return;
-    const int64_t count = int64_t(bars->bar_count);
-    const int64_t firstVisible = std::min<int64_t>(int64_t(frame_.firstVisibleBar), count - 1);
-    const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + frame_.visibleBarCount - 1);
-    const ChartViewport viewport = displayedViewport();
-    const ChartV2Bar* begin = bars->bars;
-    const ChartV2Bar* end = bars->bars + count;
+    const int64_t count = frame.barCount;
+    const int64_t firstVisible = std::min<int64_t>(int64_t(frame.firstVisibleBar), count - 1);
+    const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + frame.visibleBarCount - 1);
+    const ChartViewport& viewport = frame.viewport;
+    const ChartV2Bar* begin = frame.bars;
+    const ChartV2Bar* end = frame.bars + count;
 
     // Bars whose time is at or before `ms`.
     const auto barsUpTo = [begin, end](int64_t ms) {
@@ -58,11 +81,11 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
+    painter.setClipRect(QRectF(plot.left, plot.top, plot.width, plot.height));
     QPen stroke;
     stroke.setWidthF(1.2);
-    for (const TimeBand& band : inputs_.mergedTimeBands) {
-        const uint32_t argb = bandPointsDown(band.kind) ? look_.theme.down : look_.theme.up;
+    for (const TimeBand& band : merged_) {
+        const uint32_t argb = bandPointsDown(band.kind) ? frame.theme.down : frame.theme.up;
         if (band.isSpan()) {
             const int64_t endCount = barsUpTo(band.toMs);
             if (endCount == 0)
@@ -73,10 +96,10 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
             const int64_t startBar = beforeData ? 0 : startCount - 1;
             if (endBar < firstVisible || startBar > lastVisible)
                 continue;
-            const float row = plot_.top + (band.kind == 2 ? kBandBuybackRow : kBandSpanRow);
+            const float row = plot.top + (band.kind == 2 ? kBandBuybackRow : kBandSpanRow);
             float x0 = startBar < firstVisible || beforeData ? slotLeft(std::max(startBar, firstVisible))
-                                                             : timeToXInBar(band.fromMs);
-            float x1 = endBar > lastVisible ? slotLeft(lastVisible + 1) : timeToXInBar(band.toMs);
+                                                             : frame.timeToX(band.fromMs);
+            float x1 = endBar > lastVisible ? slotLeft(lastVisible + 1) : frame.timeToX(band.toMs);
             if (x1 < x0)
                 std::swap(x0, x1);
             if (x1 - x0 < 2)
@@ -95,8 +118,8 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
         const int64_t bar = atCount - 1;
         if (bar < firstVisible || bar > lastVisible)
             continue;
-        const float row = plot_.top + kBandPointRow;
-        const float x = timeToXInBar(band.fromMs);
+        const float row = plot.top + kBandPointRow;
+        const float x = frame.timeToX(band.fromMs);
         stroke.setColor(QColor::fromRgba(withAlpha(argb, kBandStemAlpha)));
         painter.setPen(stroke);
         painter.drawLine(QPointF(x, row - 6), QPointF(x, row + 3));
