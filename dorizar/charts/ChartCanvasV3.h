@@ -5,7 +5,7 @@
 //
 // The class is split by concern over the ChartCanvasV3*.cpp sources; what the chart holds
 // of a concern is a state record of its own header beside this one (ChartMarketLevels.h,
-// ChartDrawingState.h, ChartViewMotion.h, ...).
+// ChartDrawingPainter.h, ChartViewMotion.h, ...).
 #pragma once
 
 #include "charts/ChartAxisLabels.h"
@@ -16,7 +16,7 @@
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
-#include "charts/ChartDrawingState.h"
+#include "charts/ChartDrawingPainter.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePump.h"
@@ -1507,7 +1507,7 @@ public:
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
-    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawing_.hitRegions; }
+    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingPainter_.hitRegions(); }
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
@@ -1545,23 +1545,19 @@ public:
     // Diagnostic: points the hover card at the level's body as the pointer would.
     void showLevelCardAt(qint64 id);
     using LevelCardTarget = ChartLevelCardTarget;
-    const LevelCardTarget& levelCardTarget() const { return drawing_.levelCardTarget; }
+    const LevelCardTarget& levelCardTarget() const { return drawingPainter_.cardTarget(); }
 
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
     void drawDrawings(QPainter& painter);
-    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
-    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
-    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
-                       const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawing_.levelSummaries; }
+    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
-    // A positive line_width (plus 0.6 when highlighted) or the kind's own width, and the
-    // dashes of line_style 1 (6 on, 4 off) and 2 (1 on, 3 off).
-    static void applyDrawingLineStyle(QPen& pen, const LevelObject& obj, bool highlighted, float defaultWidth);
+    // What the drawings are painted with now.
+    ChartDrawingFrame drawingFrame() const;
+    const ChartDrawingPainter& drawingPainter() const { return drawingPainter_; }
 
 signals:
     void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);
@@ -1570,7 +1566,7 @@ private:
     ChartDrawingTool<DrawTool> tool_;
     ChartDrawingPlacement placement_;
     ChartDrawingMagnet magnet_;
-    ChartDrawingState drawing_;
+    ChartDrawingPainter drawingPainter_;
     // (end of drawings)
 
     // -- depth heat, bubbles and readouts --

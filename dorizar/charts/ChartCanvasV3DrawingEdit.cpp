@@ -224,7 +224,7 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
         hover_.touch();
         update();
     } else if (mode == GestureMode::BoxSelecting) {
-        drawingSelection_.selectInBox(drawing_.hitRegions);
+        drawingSelection_.selectInBox(drawingPainter_.hitRegions());
         ++drawingGeneration;
         markFrameDirty();
         update();
