@@ -16,6 +16,7 @@
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
+#include "charts/ChartDrawingStyleMenu.h"
 #include "charts/ChartDrawingPainter.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartFrameLayout.h"
@@ -1966,20 +1967,15 @@ public:
     // delete entries act on the whole selection when the drawing is part of one.
     void showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos);
     // The menu's entries for `drawing`, each carrying what it does (runDrawingStyleEntry).
-    void fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing);
+    void fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing)
+    {
+        ChartDrawingStyleMenu::fill(menu, drawing, drawingSelection_);
+    }
     void runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry);
-    void editLevelPrice(const LevelObject& drawing);
-    void editFibRatios(const LevelObject& drawing);
-    void editNoteText(const LevelObject& drawing);
-    // The ratios the Fib prompt starts from: the stored ones or the ten defaults.
-    static QStringList fibRatioTexts(const LevelObject& drawing);
 
     // Tests answer the prompts; empty functions bring the dialogs back.
-    struct DrawingPrompts {
-        std::function<QString(const QString& title, const QString& label, const QString& text, bool* ok)> text;
-        std::function<double(const QString& title, const QString& label, double value, bool* ok)> number;
-    };
-    void setDrawingPromptsForTest(DrawingPrompts prompts);
+    using DrawingPrompts = ChartDrawingStyleMenu::Prompts;
+    void setDrawingPromptsForTest(DrawingPrompts prompts) { styleMenu_.setPrompts(std::move(prompts)); }
 
     // What the next click of the current tool makes, the magnet's marker and the ruler.
     void drawDrawingPreview(QPainter& painter);
@@ -1994,12 +1990,11 @@ public:
 
 private:
     ChartDrawingSelection drawingSelection_;
-    // Every selected drawing of the list before and with `change` applied.
-    void emitSelectionBatchEdit(const std::function<void(LevelObject&)>& change);
-    QString promptText(const QString& title, const QString& label, const QString& text, bool* ok);
-    double promptNumber(const QString& title, const QString& label, double value, bool* ok);
-
-    DrawingPrompts drawingPrompts_;
+    // The style menu's and the prompts' requests leave as the level signals.
+    void requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request);
+    // The dialogs the prompts open over the chart.
+    ChartDrawingStyleMenu::Prompts styleDialogs();
+    ChartDrawingStyleMenu styleMenu_;
     // (end of drawing edits)
     // -- context menu --
     // The right-click menu: a drawing's own menu over a drawing, else the chart menu built
