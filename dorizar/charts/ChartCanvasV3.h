@@ -5,7 +5,7 @@
 //
 // The class is split by concern over the ChartCanvasV3*.cpp sources; what the chart holds
 // of a concern is a state record of its own header beside this one (ChartMarketLevels.h,
-// ChartDrawingState.h, ChartViewMotion.h, ...).
+// ChartDrawingPainter.h, ChartViewMotion.h, ...).
 #pragma once
 
 #include "charts/ChartAxisLabels.h"
@@ -17,7 +17,8 @@
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
-#include "charts/ChartDrawingState.h"
+#include "charts/ChartDrawingStyleMenu.h"
+#include "charts/ChartDrawingPainter.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartEconMarkerPainter.h"
 #include "charts/ChartFrameLayout.h"
@@ -1506,7 +1507,7 @@ public:
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
-    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawing_.hitRegions; }
+    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingPainter_.hitRegions(); }
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
@@ -1544,23 +1545,19 @@ public:
     // Diagnostic: points the hover card at the level's body as the pointer would.
     void showLevelCardAt(qint64 id);
     using LevelCardTarget = ChartLevelCardTarget;
-    const LevelCardTarget& levelCardTarget() const { return drawing_.levelCardTarget; }
+    const LevelCardTarget& levelCardTarget() const { return drawingPainter_.cardTarget(); }
 
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
     void drawDrawings(QPainter& painter);
-    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
-    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
-    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
-                       const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawing_.levelSummaries; }
+    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
-    // A positive line_width (plus 0.6 when highlighted) or the kind's own width, and the
-    // dashes of line_style 1 (6 on, 4 off) and 2 (1 on, 3 off).
-    static void applyDrawingLineStyle(QPen& pen, const LevelObject& obj, bool highlighted, float defaultWidth);
+    // What the drawings are painted with now.
+    ChartDrawingFrame drawingFrame() const;
+    const ChartDrawingPainter& drawingPainter() const { return drawingPainter_; }
 
 signals:
     void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);
@@ -1569,7 +1566,7 @@ private:
     ChartDrawingTool<DrawTool> tool_;
     ChartDrawingPlacement placement_;
     ChartDrawingMagnet magnet_;
-    ChartDrawingState drawing_;
+    ChartDrawingPainter drawingPainter_;
     // (end of drawings)
 
     // -- depth heat, bubbles and readouts --
@@ -1926,20 +1923,15 @@ public:
     // delete entries act on the whole selection when the drawing is part of one.
     void showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos);
     // The menu's entries for `drawing`, each carrying what it does (runDrawingStyleEntry).
-    void fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing);
+    void fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing)
+    {
+        ChartDrawingStyleMenu::fill(menu, drawing, drawingSelection_);
+    }
     void runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry);
-    void editLevelPrice(const LevelObject& drawing);
-    void editFibRatios(const LevelObject& drawing);
-    void editNoteText(const LevelObject& drawing);
-    // The ratios the Fib prompt starts from: the stored ones or the ten defaults.
-    static QStringList fibRatioTexts(const LevelObject& drawing);
 
     // Tests answer the prompts; empty functions bring the dialogs back.
-    struct DrawingPrompts {
-        std::function<QString(const QString& title, const QString& label, const QString& text, bool* ok)> text;
-        std::function<double(const QString& title, const QString& label, double value, bool* ok)> number;
-    };
-    void setDrawingPromptsForTest(DrawingPrompts prompts);
+    using DrawingPrompts = ChartDrawingStyleMenu::Prompts;
+    void setDrawingPromptsForTest(DrawingPrompts prompts) { styleMenu_.setPrompts(std::move(prompts)); }
 
     // What the next click of the current tool makes, the magnet's marker and the ruler.
     void drawDrawingPreview(QPainter& painter);
@@ -1954,12 +1946,11 @@ public:
 
 private:
     ChartDrawingSelection drawingSelection_;
-    // Every selected drawing of the list before and with `change` applied.
-    void emitSelectionBatchEdit(const std::function<void(LevelObject&)>& change);
-    QString promptText(const QString& title, const QString& label, const QString& text, bool* ok);
-    double promptNumber(const QString& title, const QString& label, double value, bool* ok);
-
-    DrawingPrompts drawingPrompts_;
+    // The style menu's and the prompts' requests leave as the level signals.
+    void requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request);
+    // The dialogs the prompts open over the chart.
+    ChartDrawingStyleMenu::Prompts styleDialogs();
+    ChartDrawingStyleMenu styleMenu_;
     // (end of drawing edits)
     // -- context menu --
     // The right-click menu: a drawing's own menu over a drawing, else the chart menu built

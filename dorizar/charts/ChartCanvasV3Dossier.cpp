@@ -475,7 +475,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
     if (bars->swing_levels && bars->swing_level_count > 0)
         inputs.clusters = std::span<const ChartV2SwingLevel>(bars->swing_levels, size_t(bars->swing_level_count));
     inputs.levels = inputs_.levels;
-    inputs.touchSummaries = drawing_.levelSummaries;
+    inputs.touchSummaries = drawingPainter_.summaries();
     inputs.periodLevels = market_.periodLevels();
     inputs.gexLevels = market_.gexLevels();
     inputs.sessionTemplate = identity_.sessionTemplate;

@@ -1,12 +1,18 @@
 // Drawing selection and editing drags with the Select tool: click, Ctrl/Shift toggles and
 // the Ctrl selection rectangle; a press on a selected drawing drags its body, its handles
 // or the whole selection. The chart moves its own copy through its ChartDrawingSelection while
-// the pointer moves; the release asks the owner to store the change.
+// the pointer moves; the release asks the owner to store the change. The style menu's and
+// the prompts' answers leave the same way.
 #include "charts/ChartCanvasV3.h"
 
+#include "marketdata/InstrumentPriceBox.h"
 #include "services/Logger.h"
 #include "ui/ArgbColor.h"
+#include "ui/ParentedModal.h"
+#include "ui/Prompt.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -20,6 +26,7 @@ namespace {
 
 // Movement an armed press must exceed before it drags (Euclidean, px).
 constexpr double kDrawingDragSlop = 3.0;
+constexpr double kLevelPriceLimit = 1000000000;
 
 constexpr auto kLevelSelectLog = "chartv3 press: level select (id={})";
 constexpr auto kPanHandoffLog = "chartv3: level body drag -> pan handoff";
@@ -224,7 +231,7 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
         hover_.touch();
         update();
     } else if (mode == GestureMode::BoxSelecting) {
-        drawingSelection_.selectInBox(drawing_.hitRegions);
+        drawingSelection_.selectInBox(drawingPainter_.hitRegions());
         ++drawingGeneration;
         markFrameDirty();
         update();
@@ -280,19 +287,65 @@ bool ChartCanvasV3::doubleClickDrawing(QMouseEvent* event)
     const LevelObject drawing = *found;
     switch (drawing.kind) {
     case LevelObject::kNote:
-        editNoteText(drawing);
+        requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, styleDialogs())});
         break;
     case LevelObject::kFib:
-        editFibRatios(drawing);
+        requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, styleDialogs())});
         break;
     case LevelObject::kPlainLevel:
-        editLevelPrice(drawing);
+        requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, styleDialogs())});
         break;
     default:
         showDrawingStyleMenu(drawing, event->globalPosition().toPoint());
         break;
     }
     return true;
+}
+
+// ---- style menu -------------------------------------------------------------------
+
+ChartDrawingStyleMenu::Prompts ChartCanvasV3::styleDialogs()
+{
+    return {[this](const QString& title, const QString& label, const QString& text, bool* ok) {
+                return prompt::getText(this, title, label, QLineEdit::Normal, text, ok);
+            },
+            [this](const QString& title, const QString& label, double value, bool* ok) {
+                return prompt::getNumber(this, title, label,
+                                         new InstrumentPriceBox(symbol(), value, -kLevelPriceLimit, kLevelPriceLimit),
+                                         ok);
+            }};
+}
+
+void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos)
+{
+    auto* menu = new QMenu(this);
+    fillDrawingStyleMenu(*menu, drawing);
+    if (const QAction* chosen = execParentedMenu(menu, globalPos))
+        runDrawingStyleEntry(drawing, chosen);
+}
+
+void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry)
+{
+    requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, styleDialogs()));
+}
+
+void ChartCanvasV3::requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request)
+{
+    if (request.clearSelection) {
+        clearDrawingSelection();
+        if (request.deleteBatch)
+            update();
+    }
+    if (request.edit)
+        emit levelEditRequested(*request.edit);
+    if (!request.batchBefore.isEmpty())
+        emit levelEditBatchRequested(request.batchBefore, request.batchAfter);
+    if (request.mute)
+        emit levelMuteToggleRequested(drawing.id, *request.mute);
+    if (request.deleteBatch)
+        emit levelDeleteBatchRequested(request.deleteIds);
+    else if (!request.deleteIds.isEmpty())
+        emit levelDeleteRequested(request.deleteIds.first());
 }
 
 } // namespace veltrane

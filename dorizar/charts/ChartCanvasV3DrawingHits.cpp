@@ -13,7 +13,7 @@ namespace veltrane {
 
 DrawingHit ChartCanvasV3::hitTestDrawings(const QPointF& point) const
 {
-    return hitTestDrawingRegions(drawing_.hitRegions, point);
+    return drawingPainter_.hitTest(point);
 }
 
 bool ChartCanvasV3::magnetOhlc()
@@ -100,17 +100,10 @@ bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)
 
 void ChartCanvasV3::showLevelCardAt(qint64 id)
 {
-    for (const DrawingHitRegion& region : drawing_.hitRegions) {
-        if (region.levelId != id || region.part != 0)
-            continue;
-        const QPointF point = region.isSegment
-            ? QPointF((double(region.x1) + region.x2) / 2, (double(region.y1) + region.y2) / 2)
-            : QPointF(region.rect.left() + 0.45 * region.rect.width(), region.rect.center().y());
-        drawing_.levelCardTarget = {id, point};
-        ++drawingGeneration;
-        markFrameDirty();
+    if (!drawingPainter_.pointCardAtBody(id))
         return;
-    }
+    ++drawingGeneration;
+    markFrameDirty();
 }
 
 } // namespace veltrane

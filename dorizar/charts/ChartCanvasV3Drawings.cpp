@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
 #include <QMetaMethod>
 #include <QSettings>
 
@@ -131,8 +132,7 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
         ids.insert(level.id);
     if (hover_.drawingId() != 0 && !ids.contains(hover_.drawingId()))
         hover_.forgetDrawing();
-    if (!ids.contains(drawing_.levelCardTarget.id))
-        drawing_.levelCardTarget = {};
+    drawingPainter_.keepListed(ids);
     drawingSelection_.keepListed(ids);
     markFrameDirty();
 }
@@ -348,6 +348,45 @@ QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
     clear->setEnabled(!inputs_.levels.isEmpty());
     connect(clear, &QAction::triggered, this, &ChartCanvasV3::clearAllDrawings);
     return menu;
+}
+
+ChartDrawingFrame ChartCanvasV3::drawingFrame() const
+{
+    ChartDrawingFrame frame;
+    frame.viewport = displayedViewport();
+    frame.plot = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
+    frame.low = price_.displayLow();
+    frame.high = price_.displayHigh();
+    frame.decimals = decimalsForTick(tickSize());
+    frame.series = chartBarsOf(build_.workspace.get());
+    frame.viewBars = time_.view().barCount;
+    frame.firstVisible = frame_.firstVisibleBar;
+    frame.visibleCount = frame_.visibleBarCount;
+    frame.theme = look_.theme;
+    return frame;
+}
+
+void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
+{
+    drawingPainter_.setSummaries(summaries);
+    ++drawingGeneration;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::drawDrawings(QPainter& painter)
+{
+    const ChartDrawingFrame frame = drawingFrame();
+    drawingPainter_.paint(painter, frame, inputs_.levels, [this](qint64 id) { return isDrawingSelected(id); });
+    if (frame.empty())
+        return;
+    painter.save();
+    painter.setClipRect(frame.plot);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    drawDrawingPreview(painter);
+    drawMeasureRuler(painter);
+    drawingPainter_.paintCard(painter, frame, inputs_.levels);
+    painter.restore();
 }
 
 } // namespace veltrane

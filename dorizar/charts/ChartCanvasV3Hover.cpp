@@ -42,7 +42,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
         const qint64 id = hitTestDrawings(QPointF(x, y)).id;
         if (hover_.hoverDrawing(id, QPointF(x, y))) {
             // The hover card rests where the pointer found the drawing.
-            drawing_.levelCardTarget = id != 0 ? LevelCardTarget{id, hover_.drawingPoint()} : LevelCardTarget{};
+            drawingPainter_.pointCardAt(id, hover_.drawingPoint());
             markFrameDirty();
         }
         const bool grab = id != 0 && tool_.tool == kHoverSelectTool && !onChip && !onDivider;
@@ -82,7 +82,7 @@ void ChartCanvasV3::dropHoveredDrawing()
 {
     if (!hover_.dropDrawing())
         return;
-    drawing_.levelCardTarget = {};
+    drawingPainter_.hideCard();
     markFrameDirty();
 }
 

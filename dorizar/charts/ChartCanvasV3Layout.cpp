@@ -5,6 +5,7 @@
 
 #include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartHeatImage.h"
 #include "engine/ChartV2Workspace.h"
 #include "studies/ChartStudyList.h"
 

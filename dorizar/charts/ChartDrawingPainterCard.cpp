@@ -1,6 +1,6 @@
 // The hover card of a drawing: its title with prices, its touch statistics from the
 // levels store, since when it is scored and its latest touches.
-#include "charts/ChartCanvasV3.h"
+#include "charts/ChartDrawingPainter.h"
 
 #include "marketdata/PriceFormat.h"
 #include "settings/DisplayZone.h"
@@ -116,29 +116,29 @@ float cardTextWidth(const SkFont& font, const QByteArray& text)
 
 } // namespace
 
-void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
-                                  const LevelObject& level) const
+void ChartDrawingPainter::paintLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
+                                         const LevelObject& level, const QRectF& plot, int decimals,
+                                         const ChartTheme& theme)
 {
     SkFont titleFont;
     titleFont.typeface = monoTypeface();
     titleFont.size = 9.0f;
     SkFont rowFont = titleFont;
     rowFont.size = 8.5f;
-    const int decimals = decimalsForTick(tickSize());
 
     const QByteArray title = levelCardTitle(level, decimals).left(kCardTitleChars).toUtf8();
     std::vector<LevelCardRow> rows;
     if (summary.touchCount > 0) {
-        rows.push_back({cardText("touches"), QByteArray::number(summary.touchCount), look_.theme.fg});
-        rows.push_back({cardText("\u221A held"), QByteArray::number(summary.respectedCount), look_.theme.accent});
+        rows.push_back({cardText("touches"), QByteArray::number(summary.touchCount), theme.fg});
+        rows.push_back({cardText("\u221A held"), QByteArray::number(summary.respectedCount), theme.accent});
         rows.push_back({cardText("\u00D7 broke"), QByteArray::number(summary.brokenCount),
-                        withAlpha(look_.theme.fgMuted, 0xD0)});
+                        withAlpha(theme.fgMuted, 0xD0)});
         if (summary.retestCount > 0)
-            rows.push_back({cardText("retests"), QByteArray::number(summary.retestCount), look_.theme.fgMuted});
+            rows.push_back({cardText("retests"), QByteArray::number(summary.retestCount), theme.fgMuted});
         const long respect = std::lround(double(summary.respectedCount) * 100.0 / double(summary.touchCount));
-        rows.push_back({cardText("respect"), QByteArray::number(qlonglong(respect)) + '%', look_.theme.fgMuted});
+        rows.push_back({cardText("respect"), QByteArray::number(qlonglong(respect)) + '%', theme.fgMuted});
     } else {
-        rows.push_back({QStringLiteral("\u2022").toUtf8(), cardText("new \u2014 no touches yet"), look_.theme.fgMuted});
+        rows.push_back({QStringLiteral("\u2022").toUtf8(), cardText("new \u2014 no touches yet"), theme.fgMuted});
     }
     const QString since = QString::fromLatin1(cardTimeText(summary.backfilledFromMs, "%m-%d %H:%M")) + QLatin1Char(' ')
         + displayZoneLabel(summary.backfilledFromMs / 1000);
@@ -165,10 +165,10 @@ void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& su
     const float h = float(rows.size()) * kCardRowStep + 19 + 12
         + (recent.isEmpty() ? 0.0f : float(recent.size()) * kCardRowStep + kCardRecentGap) + 4;
 
-    const float plotLeft = plot_.left;
-    const float plotRight = plot_.left + plot_.width;
-    const float plotTop = plot_.top;
-    const float plotBottom = plot_.top + plot_.height;
+    const float plotLeft = float(plot.left());
+    const float plotRight = float(plot.right());
+    const float plotTop = float(plot.top());
+    const float plotBottom = float(plot.bottom());
     float x = float(target.x()) + 14;
     if (x + w > plotRight)
         x = float(target.x()) - w - 14;
@@ -182,26 +182,26 @@ void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& su
 
     painter.save();
     const QRectF card(x, y, w, h);
-    painter.fillRect(card, QColor::fromRgba(withAlpha(look_.theme.bgPanel, 0xF0)));
-    QPen hairline(QColor::fromRgba(look_.theme.borderStrong), 1);
+    painter.fillRect(card, QColor::fromRgba(withAlpha(theme.bgPanel, 0xF0)));
+    QPen hairline(QColor::fromRgba(theme.borderStrong), 1);
     hairline.setCosmetic(true);
     painter.setPen(hairline);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(card);
 
-    drawSkText(&painter, title.constData(), x + 8, y + 15, titleFont, QColor::fromRgba(look_.theme.accent));
+    drawSkText(&painter, title.constData(), x + 8, y + 15, titleFont, QColor::fromRgba(theme.accent));
     float baseline = y + 28;
     for (const LevelCardRow& row : rows) {
-        drawSkText(&painter, row.label.constData(), x + 8, baseline, rowFont, QColor::fromRgba(look_.theme.fgMuted));
+        drawSkText(&painter, row.label.constData(), x + 8, baseline, rowFont, QColor::fromRgba(theme.fgMuted));
         drawSkText(&painter, row.value.constData(), x + w - 8 - cardTextWidth(rowFont, row.value), baseline, rowFont,
                    QColor::fromRgba(row.argb));
         baseline += kCardRowStep;
     }
     drawSkText(&painter, scoring.constData(), x + 8, baseline, rowFont,
-               QColor::fromRgba(withAlpha(look_.theme.fgMuted, 0xC0)));
+               QColor::fromRgba(withAlpha(theme.fgMuted, 0xC0)));
     baseline += kCardRowStep + kCardRecentGap;
     for (const QByteArray& line : recent) {
-        drawSkText(&painter, line.constData(), x + 8, baseline, rowFont, QColor::fromRgba(withAlpha(look_.theme.fg, 0xC8)));
+        drawSkText(&painter, line.constData(), x + 8, baseline, rowFont, QColor::fromRgba(withAlpha(theme.fg, 0xC8)));
         baseline += kCardRowStep;
     }
     painter.restore();

@@ -1,12 +1,6 @@
-// The menu of one drawing (mute, prompts, ray, line width and style, style presets,
-// delete) and the three prompts that edit a price, the Fib ratios or a note. Nothing
-// here touches the chart's list: each change is a copy sent to the owner.
-#include "charts/ChartCanvasV3.h"
+#include "charts/ChartDrawingStyleMenu.h"
 
 #include "journal/DrawingStylePreset.h"
-#include "marketdata/InstrumentPriceBox.h"
-#include "ui/ParentedModal.h"
-#include "ui/Prompt.h"
 #include "ui/Translate.h"
 
 #include <QAction>
@@ -16,6 +10,7 @@
 #include <QMenu>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -41,7 +36,6 @@ enum class StyleEntry : int {
 constexpr int kMaxFibRatioEntries = 24;
 constexpr double kFibRatioLowerBound = -1000;
 constexpr double kFibRatioUpperBound = 10000;
-constexpr double kLevelPriceLimit = 1000000000;
 constexpr std::array<double, 10> kDefaultFibFractions{0, 0.236, 0.382, 0.5, 0.618, 0.786, 1, 1.272, 1.618, 2.618};
 
 const char kPresetTitle[] = "Save Style Preset";
@@ -99,40 +93,48 @@ QAction* addCheckedStyleEntry(QMenu* menu, const QString& text, StyleEntry entry
     return action;
 }
 
+// Every selected drawing of the list before and with `change` applied.
+void batchEdit(const ChartDrawingSelection& selection, const QList<LevelObject>& levels,
+               const std::function<void(LevelObject&)>& change, ChartDrawingStyleMenu::Request& request)
+{
+    for (const LevelObject& level : levels) {
+        if (!selection.selected().contains(level.id))
+            continue;
+        request.batchBefore.append(level);
+        LevelObject copy = level;
+        change(copy);
+        request.batchAfter.append(copy);
+    }
+}
+
 } // namespace
 
-void ChartCanvasV3::setDrawingPromptsForTest(DrawingPrompts prompts)
+QString ChartDrawingStyleMenu::promptText(const Prompts& dialogs, const QString& title, const QString& label,
+                                          const QString& text, bool* ok) const
 {
-    drawingPrompts_ = std::move(prompts);
+    const auto& ask = prompts_.text ? prompts_.text : dialogs.text;
+    if (!ask) {
+        *ok = false;
+        return {};
+    }
+    return ask(title, label, text, ok);
 }
 
-QString ChartCanvasV3::promptText(const QString& title, const QString& label, const QString& text, bool* ok)
+double ChartDrawingStyleMenu::promptNumber(const Prompts& dialogs, const QString& title, const QString& label,
+                                           double value, bool* ok) const
 {
-    if (drawingPrompts_.text)
-        return drawingPrompts_.text(title, label, text, ok);
-    return prompt::getText(this, title, label, QLineEdit::Normal, text, ok);
+    const auto& ask = prompts_.number ? prompts_.number : dialogs.number;
+    if (!ask) {
+        *ok = false;
+        return value;
+    }
+    return ask(title, label, value, ok);
 }
 
-double ChartCanvasV3::promptNumber(const QString& title, const QString& label, double value, bool* ok)
+void ChartDrawingStyleMenu::fill(QMenu& menu, const LevelObject& drawing, const ChartDrawingSelection& selection)
 {
-    if (drawingPrompts_.number)
-        return drawingPrompts_.number(title, label, value, ok);
-    return prompt::getNumber(this, title, label,
-                             new InstrumentPriceBox(symbol(), value, -kLevelPriceLimit, kLevelPriceLimit), ok);
-}
-
-void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos)
-{
-    auto* menu = new QMenu(this);
-    fillDrawingStyleMenu(*menu, drawing);
-    if (const QAction* chosen = execParentedMenu(menu, globalPos))
-        runDrawingStyleEntry(drawing, chosen);
-}
-
-void ChartCanvasV3::fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing)
-{
-    const bool multi = drawingSelection_.isGroup() && drawingSelection_.isSelected(drawing.id);
-    const qsizetype count = drawingSelection_.selected().size();
+    const bool multi = selection.isGroup() && selection.isSelected(drawing.id);
+    const qsizetype count = selection.selected().size();
 
     addStyleEntry(&menu, styleText(drawing.muted ? "Unmute Alert" : "Mute Alert"), StyleEntry::Mute);
     addStyleEntry(&menu, styleText("Edit Price\u2026"), StyleEntry::EditPrice);
@@ -177,48 +179,52 @@ void ChartCanvasV3::fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing
                   StyleEntry::Delete);
 }
 
-void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry)
+ChartDrawingStyleMenu::Request ChartDrawingStyleMenu::run(const LevelObject& drawing, const QAction* entry,
+                                                          const ChartDrawingSelection& selection,
+                                                          const QList<LevelObject>& levels,
+                                                          const Prompts& dialogs) const
 {
+    Request request;
     if (entry == nullptr)
-        return;
+        return request;
     const QVariantList data = entry->data().toList();
     if (data.size() < 6)
-        return;
+        return request;
     const auto kind = StyleEntry(data[0].toInt());
     const int value = data[1].toInt();
     const DrawingStylePreset preset{data[2].toString(), data[3].toInt(), data[4].toInt(), data[5].toInt()};
-    const bool multi = drawingSelection_.isGroup() && drawingSelection_.isSelected(drawing.id);
+    const bool multi = selection.isGroup() && selection.isSelected(drawing.id);
 
     // Single: a copy of this drawing; multi: every selected drawing in one batch.
     const auto editStyle = [&](const std::function<void(LevelObject&)>& change) {
         if (multi) {
-            emitSelectionBatchEdit(change);
+            batchEdit(selection, levels, change, request);
             return;
         }
         LevelObject copy = drawing;
         change(copy);
-        emit levelEditRequested(copy);
+        request.edit = copy;
     };
 
     switch (kind) {
     case StyleEntry::Mute:
-        emit levelMuteToggleRequested(drawing.id, !drawing.muted);
+        request.mute = !drawing.muted;
         break;
     case StyleEntry::EditPrice:
-        editLevelPrice(drawing);
+        request.edit = editPrice(drawing, dialogs);
         break;
     case StyleEntry::EditFib:
-        editFibRatios(drawing);
+        request.edit = editFibRatios(drawing, dialogs);
         break;
     case StyleEntry::EditText:
-        editNoteText(drawing);
+        request.edit = editNote(drawing, dialogs);
         break;
     case StyleEntry::ExtendRay: {
         LevelObject copy = drawing;
         QJsonObject params = styleParamsOf(drawing);
         params.insert(QLatin1String("ext"), drawingExtendsRight(drawing) ? 0 : 1);
         copy.params_json = compactJson(params);
-        emit levelEditRequested(copy);
+        request.edit = copy;
         break;
     }
     case StyleEntry::LineWidth:
@@ -229,7 +235,7 @@ void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QActi
         break;
     case StyleEntry::SavePreset: {
         bool ok = false;
-        const QString name = promptText(styleText(kPresetTitle), styleText(kPresetLabel), QString(), &ok).trimmed();
+        const QString name = promptText(dialogs, styleText(kPresetTitle), styleText(kPresetLabel), QString(), &ok).trimmed();
         if (!ok || name.isEmpty())
             break;
         const DrawingStylePreset saved{name, drawing.color_index, drawing.line_width, drawing.line_style};
@@ -259,49 +265,32 @@ void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QActi
         break;
     case StyleEntry::Delete:
         if (multi) {
-            const QList<qint64> ids(drawingSelection_.selected().cbegin(), drawingSelection_.selected().cend());
-            clearDrawingSelection();
-            update();
-            emit levelDeleteBatchRequested(ids);
+            request.deleteIds = QList<qint64>(selection.selected().cbegin(), selection.selected().cend());
+            request.deleteBatch = true;
+            request.clearSelection = true;
             break;
         }
-        if (drawing.id == drawingSelection_.primary())
-            clearDrawingSelection();
-        emit levelDeleteRequested(drawing.id);
+        request.clearSelection = drawing.id == selection.primary();
+        request.deleteIds = {drawing.id};
         break;
     }
-}
-
-void ChartCanvasV3::emitSelectionBatchEdit(const std::function<void(LevelObject&)>& change)
-{
-    QList<LevelObject> before;
-    QList<LevelObject> after;
-    for (const LevelObject& level : std::as_const(inputs_.levels)) {
-        if (!drawingSelection_.selected().contains(level.id))
-            continue;
-        before.append(level);
-        LevelObject copy = level;
-        change(copy);
-        after.append(copy);
-    }
-    if (!before.isEmpty())
-        emit levelEditBatchRequested(before, after);
+    return request;
 }
 
 // ---- prompts ------------------------------------------------------------------------
 
-void ChartCanvasV3::editLevelPrice(const LevelObject& drawing)
+std::optional<LevelObject> ChartDrawingStyleMenu::editPrice(const LevelObject& drawing, const Prompts& dialogs) const
 {
     bool ok = false;
-    const double price = promptNumber(styleText(kPriceTitle), styleText(kPriceLabel), drawing.price1, &ok);
+    const double price = promptNumber(dialogs, styleText(kPriceTitle), styleText(kPriceLabel), drawing.price1, &ok);
     if (!ok || !std::isfinite(price))
-        return;
+        return std::nullopt;
     LevelObject copy = drawing;
     copy.price1 = price;
-    emit levelEditRequested(copy);
+    return copy;
 }
 
-QStringList ChartCanvasV3::fibRatioTexts(const LevelObject& drawing)
+QStringList ChartDrawingStyleMenu::fibRatioTexts(const LevelObject& drawing)
 {
     QStringList texts;
     if (!drawing.params_json.isEmpty()) {
@@ -317,13 +306,14 @@ QStringList ChartCanvasV3::fibRatioTexts(const LevelObject& drawing)
     return texts;
 }
 
-void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
+std::optional<LevelObject> ChartDrawingStyleMenu::editFibRatios(const LevelObject& drawing,
+                                                                const Prompts& dialogs) const
 {
     bool ok = false;
-    const QString answer
-        = promptText(styleText(kFibTitle), styleText(kFibLabel), fibRatioTexts(drawing).join(QStringLiteral(", ")), &ok);
+    const QString answer = promptText(dialogs, styleText(kFibTitle), styleText(kFibLabel),
+                                      fibRatioTexts(drawing).join(QStringLiteral(", ")), &ok);
     if (!ok)
-        return;
+        return std::nullopt;
     const QStringList parts = answer.split(QLatin1Char(','), Qt::SkipEmptyParts);
     QJsonArray taken;
     for (const QString& part : parts) {
@@ -336,7 +326,7 @@ void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
     }
     // Parts that all failed to read change nothing; an empty answer restores the defaults.
     if (!parts.isEmpty() && taken.isEmpty())
-        return;
+        return std::nullopt;
     LevelObject copy = drawing;
     QJsonObject params = styleParamsOf(drawing);
     if (taken.isEmpty())
@@ -344,18 +334,18 @@ void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
     else
         params.insert(QLatin1String("ratios"), taken);
     copy.params_json = params.isEmpty() ? QString() : compactJson(params);
-    emit levelEditRequested(copy);
+    return copy;
 }
 
-void ChartCanvasV3::editNoteText(const LevelObject& drawing)
+std::optional<LevelObject> ChartDrawingStyleMenu::editNote(const LevelObject& drawing, const Prompts& dialogs) const
 {
     bool ok = false;
-    const QString note = promptText(styleText(kNoteTitle), styleText(kNoteLabel), drawing.note, &ok);
+    const QString note = promptText(dialogs, styleText(kNoteTitle), styleText(kNoteLabel), drawing.note, &ok);
     if (!ok || note.trimmed().isEmpty())
-        return;
+        return std::nullopt;
     LevelObject copy = drawing;
     copy.note = note;
-    emit levelEditRequested(copy);
+    return copy;
 }
 
 } // namespace veltrane

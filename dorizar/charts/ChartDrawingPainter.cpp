@@ -1,7 +1,8 @@
 // Drawing painting: every drawing kind on the frame canvas with its handles, price tags
 // and pill, registering the hit regions the pointer handlers read until the next frame.
-#include "charts/ChartCanvasV3.h"
+#include "charts/ChartDrawingPainter.h"
 
+#include "charts/ChartBarTimes.h"
 #include "charts/ChartPaint.h"
 #include "charts/TagColorPalette.h"
 #include "marketdata/PriceFormat.h"
@@ -57,7 +58,8 @@ constexpr std::array<GannFanLine, 8> kGannFan{{
 
 // What every kind's painter reads of the frame.
 struct DrawingFrame {
-    const ChartCanvasV3& chart;
+    const ChartDrawingPainter& painter;
+    const ChartDrawingFrame& scales;
     ChartViewport vp;
     QRectF plot;
     double low = 0;
@@ -72,9 +74,14 @@ struct DrawingFrame {
 
     bool strictlyInside(double price) const { return low < price && price < high; }
     float y(double price) const { return vp.priceToY(price); }
+    float timeToX(int64_t timeMs, bool& inside) const { return scales.timeToX(timeMs, inside); }
     QPointF anchor(int64_t timeMs, double price, bool& inside) const
     {
-        return {chart.timeToXClamped(timeMs, vp, inside), vp.priceToY(price)};
+        return {timeToX(timeMs, inside), vp.priceToY(price)};
+    }
+    void pill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const
+    {
+        this->painter.paintPill(painter, topLeft, level, scales.theme);
     }
 };
 
@@ -106,7 +113,7 @@ QPen drawingPen(uint32_t argb, float width)
 QPen styledDrawingPen(const DrawingLook& look, const LevelObject& obj, float defaultWidth)
 {
     QPen pen = drawingPen(look.line, defaultWidth);
-    ChartCanvasV3::applyDrawingLineStyle(pen, obj, look.selected, defaultWidth);
+    ChartDrawingPainter::applyLineStyle(pen, obj, look.selected, defaultWidth);
     return pen;
 }
 
@@ -206,7 +213,7 @@ void paintLevelDrawing(QPainter& painter, const DrawingFrame& frame, const Level
     const float width = drawingTextWidth(frame.labelFont, text);
     drawDrawingTag(painter, frame, QRectF(plot.right() - width - 14, y - 13, width + 10, 12), text, look.tagFill,
                    look.line);
-    frame.chart.drawLevelPill(painter, QPointF(plot.left() + 4, y - 6), obj);
+    frame.pill(painter, QPointF(plot.left() + 4, y - 6), obj);
     frame.hits.append(DrawingHitRegion::box(QRectF(plot.left(), y - 5, plot.width(), 10), obj.id, 0));
     if (look.selected)
         painter.fillRect(squareAround(QPointF(plot.center().x(), y), 3), drawingColor(look.line));
@@ -238,7 +245,7 @@ void paintZoneDrawing(QPainter& painter, const DrawingFrame& frame, const LevelO
     const float width = drawingTextWidth(frame.labelFont, text);
     drawDrawingTag(painter, frame, QRectF(plot.right() - width - 14, band.top() - 1, width + 10, 12), text,
                    look.tagFill, look.line);
-    frame.chart.drawLevelPill(painter, QPointF(plot.left() + 6, band.top() + 2), obj);
+    frame.pill(painter, QPointF(plot.left() + 6, band.top() + 2), obj);
     frame.hits.append(DrawingHitRegion::box(band, obj.id, 0));
     frame.hits.append(DrawingHitRegion::box(QRectF(plot.left(), frame.y(obj.price1) - 4, plot.width(), 8), obj.id, 1));
     frame.hits.append(DrawingHitRegion::box(QRectF(plot.left(), frame.y(obj.price2) - 4, plot.width(), 8), obj.id, 2));
@@ -284,7 +291,7 @@ void paintTrendDrawing(QPainter& painter, const DrawingFrame& frame, const Level
         fillDrawingHandle(painter, a, look);
     if (insideB) {
         fillDrawingHandle(painter, b, look);
-        frame.chart.drawLevelPill(painter, QPointF(b.x() + 6, b.y() - 6), obj);
+        frame.pill(painter, QPointF(b.x() + 6, b.y() - 6), obj);
     }
     if (insideA)
         addAnchorHit(frame, a, obj, 1);
@@ -335,7 +342,7 @@ void paintFibDrawing(QPainter& painter, const DrawingFrame& frame, const LevelOb
         fillDrawingHandle(painter, a, look);
     if (insideB) {
         fillDrawingHandle(painter, b, look);
-        frame.chart.drawLevelPill(painter, QPointF(b.x() + 6, b.y() - 6), obj);
+        frame.pill(painter, QPointF(b.x() + 6, b.y() - 6), obj);
     }
     if (insideA)
         addAnchorHit(frame, a, obj, 1);
@@ -365,7 +372,7 @@ void paintBoxDrawing(QPainter& painter, const DrawingFrame& frame, const LevelOb
         fillDrawingHandle(painter, a, look);
     if (insideB) {
         fillDrawingHandle(painter, b, look);
-        frame.chart.drawLevelPill(painter, QPointF(box.left() + 4, box.top() + 2), obj);
+        frame.pill(painter, QPointF(box.left() + 4, box.top() + 2), obj);
     }
     if (insideA)
         addAnchorHit(frame, a, obj, 1);
@@ -454,7 +461,7 @@ void paintChannelDrawing(QPainter& painter, const DrawingFrame& frame, const Lev
             fillDrawingHandle(painter, anchors[i], look);
     }
     if (inside[1])
-        frame.chart.drawLevelPill(painter, QPointF(b.x() + 6, b.y() - 6), obj);
+        frame.pill(painter, QPointF(b.x() + 6, b.y() - 6), obj);
     for (std::size_t i = 0; i < 3; ++i) {
         if (inside[i])
             addAnchorHit(frame, anchors[i], obj, int(i) + 1);
@@ -534,8 +541,8 @@ void paintVpvrDrawing(QPainter& painter, const DrawingFrame& frame, const LevelO
 {
     bool inside1 = false;
     bool inside2 = false;
-    const double x1 = frame.chart.timeToXClamped(obj.t1_ms, frame.vp, inside1);
-    const double x2 = frame.chart.timeToXClamped(obj.t2_ms, frame.vp, inside2);
+    const double x1 = frame.timeToX(obj.t1_ms, inside1);
+    const double x2 = frame.timeToX(obj.t2_ms, inside2);
     const QRectF& plot = frame.plot;
     const double left = std::clamp(std::min(x1, x2), plot.left(), plot.right());
     const double right = std::clamp(std::max(x1, x2), plot.left(), plot.right());
@@ -649,7 +656,7 @@ void paintVerticalDrawing(QPainter& painter, const DrawingFrame& frame, const Le
                           const DrawingLook& look)
 {
     bool inside = false;
-    const float xt = frame.chart.timeToXClamped(obj.t1_ms, frame.vp, inside);
+    const float xt = frame.timeToX(obj.t1_ms, inside);
     if (!inside)
         return;
     const QRectF& plot = frame.plot;
@@ -659,7 +666,7 @@ void paintVerticalDrawing(QPainter& painter, const DrawingFrame& frame, const Le
     const double half = look.handleHalf;
     painter.fillRect(QRectF(x - half, plot.top(), 2 * half, 2 * half),
                      drawingColor(withAlpha(look.base, look.handleAlpha)));
-    frame.chart.drawLevelPill(painter, QPointF(x + 6, plot.top() + 4), obj);
+    frame.pill(painter, QPointF(x + 6, plot.top() + 4), obj);
     frame.hits.append(DrawingHitRegion::box(QRectF(x - 6, plot.top(), 12, 12), obj.id, 1));
     frame.hits.append(DrawingHitRegion::box(QRectF(x - 4, plot.top(), 8, plot.height()), obj.id, 0));
 }
@@ -671,7 +678,13 @@ bool drawingPricesReadable(const LevelObject& obj)
 
 } // namespace
 
-void ChartCanvasV3::applyDrawingLineStyle(QPen& pen, const LevelObject& obj, bool highlighted, float defaultWidth)
+float ChartDrawingFrame::timeToX(int64_t timeMs, bool& inside) const
+{
+    return ChartBarTimes(series).timeToXClamped(timeMs, viewport, viewBars, firstVisible, visibleCount,
+                                                float(plot.left()), inside);
+}
+
+void ChartDrawingPainter::applyLineStyle(QPen& pen, const LevelObject& obj, bool highlighted, float defaultWidth)
 {
     const double width = obj.line_width > 0 ? obj.line_width + (highlighted ? 0.6 : 0.0) : double(defaultWidth);
     pen.setWidthF(width);
@@ -687,31 +700,45 @@ void ChartCanvasV3::applyDrawingLineStyle(QPen& pen, const LevelObject& obj, boo
     pen.setDashPattern(pattern);
 }
 
-void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
+void ChartDrawingPainter::keepListed(const QSet<qint64>& listed)
 {
-    drawing_.levelSummaries = summaries;
-    ++drawingGeneration;
-    markFrameDirty();
+    if (!listed.contains(card_.id))
+        card_ = {};
 }
 
-void ChartCanvasV3::drawDrawings(QPainter& painter)
+bool ChartDrawingPainter::pointCardAtBody(qint64 id)
 {
-    drawing_.hitRegions.clear();
-    if (frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange())
+    for (const DrawingHitRegion& region : std::as_const(hits_)) {
+        if (region.levelId != id || region.part != 0)
+            continue;
+        const QPointF point = region.isSegment
+            ? QPointF((double(region.x1) + region.x2) / 2, (double(region.y1) + region.y2) / 2)
+            : QPointF(region.rect.left() + 0.45 * region.rect.width(), region.rect.center().y());
+        card_ = {id, point};
+        return true;
+    }
+    return false;
+}
+
+void ChartDrawingPainter::paint(QPainter& painter, const ChartDrawingFrame& scales, const QList<LevelObject>& levels,
+                                const Selected& selected)
+{
+    hits_.clear();
+    if (scales.empty())
         return;
-    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     DrawingFrame frame{*this,
-                       displayedViewport(),
-                       QRectF(plot_.left, plot_.top, plot_.width, plot_.height),
-                       price_.displayLow(),
-                       price_.displayHigh(),
+                       scales,
+                       scales.viewport,
+                       scales.plot,
+                       scales.low,
+                       scales.high,
                        SkFont{},
-                       decimalsForTick(tickSize()),
-                       bars ? bars->bars : nullptr,
-                       bars ? int64_t(bars->bar_count) : 0,
-                       int64_t(frame_.firstVisibleBar),
-                       frame_.visibleBarCount,
-                       drawing_.hitRegions};
+                       scales.decimals,
+                       scales.series ? scales.series->bars : nullptr,
+                       scales.series ? int64_t(scales.series->bar_count) : 0,
+                       int64_t(scales.firstVisible),
+                       scales.visibleCount,
+                       hits_};
     frame.labelFont.typeface = monoTypeface();
     frame.labelFont.size = 8.5f;
 
@@ -719,13 +746,13 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     painter.setClipRect(frame.plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    for (const LevelObject& obj : std::as_const(inputs_.levels)) {
+    for (const LevelObject& obj : levels) {
         if (obj.kind < LevelObject::kPlainLevel || obj.kind > LevelObject::kArrow || !drawingPricesReadable(obj))
             continue;
         DrawingLook look;
-        look.selected = isDrawingSelected(obj.id);
+        look.selected = selected && selected(obj.id);
         look.muted = obj.muted;
-        look.base = levelPaletteColor(obj.color_index, look_.theme.accent);
+        look.base = levelPaletteColor(obj.color_index, scales.theme.accent);
         look.line = withAlpha(look.base, obj.muted ? 0x66 : look.selected ? 0xFF : 0xC8);
         look.handleAlpha = look.selected ? 255 : 176;
         look.handleHalf = look.selected ? 4.0f : 3.0f;
@@ -750,7 +777,7 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
             paintBoxDrawing(painter, frame, obj, look);
             break;
         case LevelObject::kAvwap:
-            paintAvwapDrawing(painter, frame, obj, look, drawing_.vwapScratch);
+            paintAvwapDrawing(painter, frame, obj, look, vwapScratch_);
             break;
         case LevelObject::kFork:
             paintForkDrawing(painter, frame, obj, look);
@@ -765,10 +792,10 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
             paintRiskRewardDrawing(painter, frame, obj, look);
             break;
         case LevelObject::kVpvr:
-            paintVpvrDrawing(painter, frame, obj, look, drawing_.profileScratch);
+            paintVpvrDrawing(painter, frame, obj, look, profileScratch_);
             break;
         case LevelObject::kZigZag:
-            paintZigZagDrawing(painter, frame, obj, look, drawing_.zigZagScratch);
+            paintZigZagDrawing(painter, frame, obj, look, zigZagScratch_);
             break;
         case LevelObject::kNote:
             paintNoteDrawing(painter, frame, obj, look);
@@ -781,25 +808,29 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
         }
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
-    drawDrawingPreview(painter);
-    drawMeasureRuler(painter);
-    if (drawing_.levelCardTarget.id != 0) {
-        for (const LevelObject& obj : std::as_const(inputs_.levels)) {
-            if (obj.id == drawing_.levelCardTarget.id) {
-                drawLevelCard(painter, drawing_.levelSummaries.value(obj.id), drawing_.levelCardTarget.point, obj);
-                break;
-            }
-        }
-    }
     painter.restore();
 }
 
-void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const
+void ChartDrawingPainter::paintCard(QPainter& painter, const ChartDrawingFrame& frame,
+                                    const QList<LevelObject>& levels) const
+{
+    if (card_.id == 0)
+        return;
+    for (const LevelObject& obj : levels) {
+        if (obj.id == card_.id) {
+            paintLevelCard(painter, summaries_.value(obj.id), card_.point, obj, frame.plot, frame.decimals, frame.theme);
+            return;
+        }
+    }
+}
+
+void ChartDrawingPainter::paintPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level,
+                                    const ChartTheme& theme) const
 {
     SkFont font;
     font.typeface = monoTypeface();
     font.size = 7.5f;
-    const uint32_t base = levelPaletteColor(level.color_index, look_.theme.accent);
+    const uint32_t base = levelPaletteColor(level.color_index, theme.accent);
     const double x = topLeft.x();
     const double y = topLeft.y();
     const auto outline = [&](float textWidth, int alpha) {
@@ -813,21 +844,21 @@ void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, con
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font, drawingColor(withAlpha(base, 0x88)));
         return;
     }
-    const auto summary = drawing_.levelSummaries.constFind(level.id);
-    if (summary == drawing_.levelSummaries.cend() || summary->touchCount <= 0) {
+    const auto summary = summaries_.constFind(level.id);
+    if (summary == summaries_.cend() || summary->touchCount <= 0) {
         const QByteArray text = translate(QStringLiteral("\u2022 new")).toUtf8();
         outline(drawingTextWidth(font, text), 0x66);
         drawSkText(&painter, text.constData(), float(x + 4), float(y + 9), font,
-                   drawingColor(withAlpha(look_.theme.accent, 0x88)));
+                   drawingColor(withAlpha(theme.accent, 0x88)));
         return;
     }
     const QByteArray held = QStringLiteral("%1\u221A ").arg(summary->respectedCount).toUtf8();
     const QByteArray broke = QStringLiteral("%1\u00D7").arg(summary->brokenCount).toUtf8();
     const float heldWidth = drawingTextWidth(font, held);
     outline(drawingTextWidth(font, held + broke), 0x99);
-    drawSkText(&painter, held.constData(), float(x + 4), float(y + 9), font, drawingColor(look_.theme.accent));
+    drawSkText(&painter, held.constData(), float(x + 4), float(y + 9), font, drawingColor(theme.accent));
     drawSkText(&painter, broke.constData(), float(x + 4 + heldWidth), float(y + 9), font,
-               drawingColor(withAlpha(look_.theme.fgMuted, 0xC8)));
+               drawingColor(withAlpha(theme.fgMuted, 0xC8)));
 }
 
 } // namespace veltrane
