@@ -273,9 +273,7 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
         if (levelRows.empty()) {
             dense::drawTranslatedEmptyState(
                 p, QRect(10, y, W, 20),
-                translate(scoredLevelCount == 1 ? QStringLiteral("Your %1 scored level — none tested overnight")
-                                                : QStringLiteral("Your %1 scored levels — none tested overnight"))
-                    .arg(scoredLevelCount));
+                scoredLevelsUntestedText(scoredLevelCount));
             y += 20;
         } else {
             const int rowLimit = deadLevelCount > 0 ? levelsLimit - 20 : levelsLimit;
@@ -294,7 +292,7 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
                          row.outcome == 2 ? pal.negative : row.outcome == 1 ? pal.positive : pal.textMuted,
                          Qt::AlignLeft);
                 QString details =
-                    translate(row.tests == 1 ? QStringLiteral("%1 test") : QStringLiteral("%1 tests")).arg(row.tests);
+                    levelTestsText(row.tests);
                 const QString dot = QStringLiteral(" · ");
                 if (!std::isnan(row.maxReactionTicks))
                     details += dot + translate(QStringLiteral("%1t react")).arg(QString::asprintf("%.0f", row.maxReactionTicks));
@@ -309,17 +307,14 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
             const int undrawn = int(levelRows.size()) - drawn;
             if (undrawn > 0 && y + 20 <= levelsLimit) {
                 drawCell(p, QRect(14, y, W - 8, 20),
-                         translate(undrawn == 1 ? QStringLiteral("+%1 more level") : QStringLiteral("+%1 more levels"))
-                             .arg(undrawn),
+                         moreLevelsText(undrawn),
                          fonts.body, pal.textDim, Qt::AlignLeft);
                 y += 20;
             }
         }
         if (deadLevelCount > 0 && y + 20 <= levelsLimit) {
             drawCell(p, QRect(14, y, W - 8, 20),
-                     translate(deadLevelCount == 1 ? QStringLiteral("%1 dead level — cleanup")
-                                                   : QStringLiteral("%1 dead levels — cleanup"))
-                         .arg(deadLevelCount),
+                     deadLevelsText(deadLevelCount),
                      fonts.body, pal.textDim, Qt::AlignLeft);
             y += 20;
         }
@@ -536,6 +531,27 @@ QString MorningPacketWindow::packetText() const
                           QString::number(row.quantity), formatOrPlaceholder(row.price, "%.2f"), row.type);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString scoredLevelsUntestedText(int count)
+{
+    return translateCount(QStringLiteral("Your %1 scored level — none tested overnight"),
+                          QStringLiteral("Your %1 scored levels — none tested overnight"), count);
+}
+
+QString levelTestsText(int tests)
+{
+    return translateCount(QStringLiteral("%1 test"), QStringLiteral("%1 tests"), tests);
+}
+
+QString moreLevelsText(int count)
+{
+    return translateCount(QStringLiteral("+%1 more level"), QStringLiteral("+%1 more levels"), count);
+}
+
+QString deadLevelsText(int count)
+{
+    return translateCount(QStringLiteral("%1 dead level — cleanup"), QStringLiteral("%1 dead levels — cleanup"), count);
 }
 
 } // namespace veltrane

@@ -184,4 +184,10 @@ private:
     int32_t tickCount = 0;
 };
 
+// The packet's counted lines, in the language's number form.
+QString scoredLevelsUntestedText(int count);
+QString levelTestsText(int tests);
+QString moreLevelsText(int count);
+QString deadLevelsText(int count);
+
 } // namespace veltrane

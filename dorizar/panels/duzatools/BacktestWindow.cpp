@@ -462,8 +462,7 @@ void BacktestWindow::applyRunResult(const RunnerAnswer& runnerAnswer)
     showMetrics(record.finalEquity - initial, trades, summaryNumber(answer, "win_rate"),
                 summaryNumber(answer, "max_drawdown_pct"), summaryNumber(answer, "sharpe"),
                 summaryNumber(answer, "profit_factor"), totalReturn, summaryNumber(answer, "expectancy"));
-    setStatus(translate(QStringLiteral("Done \u2014 %1 trades, %2% return. Real run on recorded data."))
-                  .arg(QString::number(trades), fixed(totalReturn, 1)));
+    setStatus(backtestDoneText(trades, fixed(totalReturn, 1)));
     BacktestResultBus::instance().publishResult(record);
 }
 
@@ -881,6 +880,13 @@ void BacktestWindow::finishWalkForward()
         setStatus(translate(QStringLiteral("Walk-forward: no out-of-sample fold completed \u2014 widen the date range, "
                                            "lower the folds, or use a smaller timeframe.")));
     }
+}
+
+QString backtestDoneText(int trades, const QString& totalReturn)
+{
+    return translateCount(QStringLiteral("Done \u2014 %1 trade, %2% return. Real run on recorded data."),
+                          QStringLiteral("Done \u2014 %1 trades, %2% return. Real run on recorded data."), trades)
+        .arg(totalReturn);
 }
 
 } // namespace veltrane

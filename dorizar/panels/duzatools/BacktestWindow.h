@@ -154,4 +154,7 @@ private:
     std::vector<int> wfCandidates;
 };
 
+// The status line after a run of `trades` trades returning `totalReturn` percent.
+QString backtestDoneText(int trades, const QString& totalReturn);
+
 } // namespace veltrane

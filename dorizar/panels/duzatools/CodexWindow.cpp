@@ -270,8 +270,7 @@ void CodexWindow::showSection(const QTreeWidgetItem* section)
             .arg(kDim, esc(translate(QStringLiteral("SECTION")))) +
         QStringLiteral("<div style='color:%1;font-size:12pt;font-weight:600'>%2</div>").arg(kAccent, esc(section->text(0))) +
         QStringLiteral("<div style='color:%1;font-size:8pt;margin-top:2px'>%2</div>")
-            .arg(kDim, esc(translate(QStringLiteral("%1 entries — arrows walk them, typing filters."))
-                               .arg(titles.size()))) +
+            .arg(kDim, esc(codexEntriesText(titles.size()))) +
         QStringLiteral("<div style='color:%1;font-size:9pt;margin-top:8px'>%2</div>")
             .arg(kSecondary, esc(titles.join(QString::fromUtf8(kDot)))));
 }
@@ -390,6 +389,12 @@ void CodexWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QString codexEntriesText(qsizetype entries)
+{
+    return translateCount(QStringLiteral("%1 entry — arrows walk it, typing filters."),
+                          QStringLiteral("%1 entries — arrows walk them, typing filters."), entries);
 }
 
 } // namespace veltrane

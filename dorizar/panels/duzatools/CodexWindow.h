@@ -54,4 +54,7 @@ private:
     QLabel* count_ = nullptr;
 };
 
+// A section's line under its title: how many entries it holds.
+QString codexEntriesText(qsizetype entries);
+
 } // namespace veltrane

@@ -41,12 +41,13 @@ void drawCardLine(QPainter& painter, const QRect& box, const QString& text, doub
     drawText(painter, box, int(align), text);
 }
 
+} // namespace
+
 QString cardStreakText(int streak)
 {
-    return streak > 0 ? translate(QStringLiteral("×%1 trades")).arg(streak) : QString::fromUtf8(kCardNone);
+    return streak > 0 ? translateCount(QStringLiteral("×%1 trade"), QStringLiteral("×%1 trades"), streak)
+                      : QString::fromUtf8(kCardNone);
 }
-
-} // namespace
 
 QString normalisedCallsign(const QString& text)
 {

@@ -51,4 +51,7 @@ private:
     QRect plate_;
 };
 
+// A card's winning streak, "×3 trades", or the card's dash without one.
+QString cardStreakText(int streak);
+
 } // namespace veltrane

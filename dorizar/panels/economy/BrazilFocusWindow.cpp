@@ -186,13 +186,18 @@ LiveDashboardFooter BrazilFocusWindow::footer() const
 {
     const UiPalette& palette = uiPalette();
     const QString asOf = asOfText_.isEmpty() ? QString() : QStringLiteral(" - %1").arg(asOfText_);
-    QString caption = translate(QStringLiteral("~%1 forecasters%2")).arg(QString::number(forecasterCount_), asOf);
+    QString caption = forecastersText(forecasterCount_, asOf);
     const int total = static_cast<int>(years_.size());
     const int shown = shownYears(width(), total);
     if (shown < total)
         caption += QStringLiteral(" - ") + translate(QStringLiteral("showing %1/%2 years"))
                                                .arg(QString::number(shown), QString::number(total));
     return {caption, {{QStringLiteral("favourable"), palette.positive}, {QStringLiteral("adverse"), palette.negative}}};
+}
+
+QString forecastersText(int forecasters, const QString& asOf)
+{
+    return translateCount(QStringLiteral("~%1 forecaster%2"), QStringLiteral("~%1 forecasters%2"), forecasters).arg(asOf);
 }
 
 } // namespace veltrane

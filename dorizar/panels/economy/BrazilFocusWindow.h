@@ -60,4 +60,7 @@ private:
     QHash<QString, double> lastValue_;
 };
 
+// The caption's survey size, followed by `asOf` (" - <date>" or empty).
+QString forecastersText(int forecasters, const QString& asOf);
+
 } // namespace veltrane

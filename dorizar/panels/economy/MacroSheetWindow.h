@@ -145,4 +145,7 @@ private:
     std::unique_ptr<PaintCache> paintCache_;
 };
 
+// The sheet's footer: how many series it holds and where they come from.
+QString macroSeriesLine(int series, const QString& source);
+
 } // namespace veltrane

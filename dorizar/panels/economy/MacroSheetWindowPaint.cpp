@@ -651,7 +651,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         if (!hovered->asOf.isEmpty())
             line += join + translate(QStringLiteral("as of %1")).arg(hovered->asOf);
     } else {
-        line = translate(QStringLiteral("%1 series \u00b7 %2")).arg(QString::number(n), translateFeedPieces(source_));
+        line = macroSeriesLine(n, translateFeedPieces(source_));
         int ranged = 0;
         int extreme = 0;
         for (const MacroSeriesRow& row : series_) {
@@ -742,6 +742,11 @@ void MacroSheetWindow::leaveEvent(QEvent* event)
         return;
     hoverIndex_ = -1;
     markContentDirty();
+}
+
+QString macroSeriesLine(int series, const QString& source)
+{
+    return translateCounted(QStringLiteral("%1 series \u00b7 %2"), series).arg(source);
 }
 
 } // namespace veltrane

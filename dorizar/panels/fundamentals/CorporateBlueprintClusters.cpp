@@ -154,7 +154,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
             cluster.items.append({translate(QStringLiteral("founded %1")).arg(founded.left(4)), false,
                                   {translate(QStringLiteral("Founded %1")).arg(founded), source}, {}, {}});
         if (employees > 0)
-            cluster.items.append({translate(QStringLiteral("%1 employees")).arg(dense::formatCount(employees)),
+            cluster.items.append({employeesText(employees),
                                   false,
                                   {translate(QStringLiteral("Employees: %1")).arg(qint64(employees)),
                                    employees_as_of.isEmpty() ? translate(QStringLiteral("no as-of date recorded"))
@@ -291,8 +291,7 @@ QList<BlueprintCluster> CorporateBlueprintWindow::companyClusters() const
         clusters.append({translate(QStringLiteral("OTHER JURISDICTIONS")),
                          colours.jurisdictionAccent,
                          90.0,
-                         {noteRow(translate(QStringLiteral("+%1 jurisdictions \u00b7 %2 entities")).arg(QString::number(otherPlaces),
-                                                                                             QString::number(otherEntities)))}});
+                         {noteRow(otherJurisdictionsText(otherPlaces, otherEntities))}});
     return clusters;
 }
 
@@ -372,6 +371,20 @@ QList<BlueprintCluster> CorporateBlueprintWindow::focusClusters() const
                                                        subsidiarySource}));
     clusters.append(parent);
     return clusters;
+}
+
+QString employeesText(double employees)
+{
+    // The count is shown short (12.3K) and its noun takes the form of the whole number; Arabic's
+    // one and two say the number in the word.
+    const QString form = countedForm(QStringLiteral("%1 employee"), QStringLiteral("%1 employees"), qint64(employees));
+    return form.contains(QLatin1String("%1")) ? form.arg(dense::formatCount(employees)) : form;
+}
+
+QString otherJurisdictionsText(int places, int entities)
+{
+    return translateCount(QStringLiteral("+%1 jurisdiction"), QStringLiteral("+%1 jurisdictions"), places) +
+           QStringLiteral(" \u00b7 ") + translateCount(QStringLiteral("%1 entity"), QStringLiteral("%1 entities"), entities);
 }
 
 } // namespace veltrane

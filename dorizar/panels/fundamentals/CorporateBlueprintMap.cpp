@@ -406,7 +406,7 @@ void CorporateBlueprintWindow::paintCentreCard(QPainter& painter, const QPoint& 
         if (insiders_pct >= 0)
             third.append(translate(QStringLiteral("insiders %1%")).arg(QString::number(insiders_pct, 'f', 1)));
         if (!subsidiaries.isEmpty())
-            third.append(translate(QStringLiteral("%1 subsidiaries")).arg(subsidiaries.size()));
+            third.append(subsidiariesText(subsidiaries.size()));
     }
     painter.setFont(rowFont);
     painter.setPen(palette.textMuted);
@@ -452,6 +452,11 @@ void CorporateBlueprintWindow::paintHoverCard(QPainter& painter)
         drawText(painter, QRect(x + 8, y + 6 + 14 * k, width - 16, 14), Qt::AlignVCenter | Qt::AlignLeft,
                          metrics.elidedText(line, Qt::ElideRight, width - 16));
     }
+}
+
+QString subsidiariesText(qsizetype count)
+{
+    return translateCount(QStringLiteral("%1 subsidiary"), QStringLiteral("%1 subsidiaries"), count);
 }
 
 } // namespace veltrane

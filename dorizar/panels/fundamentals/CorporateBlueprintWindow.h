@@ -188,4 +188,9 @@ private:
     void redraw();
 };
 
+// The map's and the clusters' counted notes, in the language's number form.
+QString subsidiariesText(qsizetype count);
+QString employeesText(double employees);
+QString otherJurisdictionsText(int places, int entities);
+
 } // namespace veltrane

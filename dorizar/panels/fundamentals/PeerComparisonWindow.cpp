@@ -132,7 +132,7 @@ bool PeerComparisonWindow::takeAnswer(const QJsonObject& answer)
         PeerRow median;
         median.isMedian = true;
         median.symbol = translate(QStringLiteral("MEDIAN"));
-        median.name = translate(QStringLiteral("of %1 peers")).arg(count);
+        median.name = peerMedianText(count);
         median.gross_margin = medianValue(medians, "grossMargin");
         median.rev_growth = medianValue(medians, "revGrowth");
         median.cash_conversion = medianValue(medians, "cashConv");
@@ -220,6 +220,11 @@ void PeerComparisonWindow::paintRow(QPainter& painter, const PeerRow& row, int y
     cell(520, 600, row.cash_conversion, twoPlaces, palette.textPrimary);
     cell(604, 640, row.f_score, whole, palette.textPrimary);
     cell(644, 696, row.financial ? std::nullopt : row.z_double_prime, twoPlaces, palette.textPrimary);
+}
+
+QString peerMedianText(int peers)
+{
+    return translateCount(QStringLiteral("of %1 peer"), QStringLiteral("of %1 peers"), peers);
 }
 
 } // namespace veltrane

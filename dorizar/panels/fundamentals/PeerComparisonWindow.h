@@ -50,4 +50,7 @@ private:
     void paintRow(QPainter& painter, const PeerRow& row, int y, int index);
 };
 
+// The median row's name: how many peers it is the median of.
+QString peerMedianText(int peers);
+
 } // namespace veltrane

@@ -462,7 +462,7 @@ QString GexProfileWindow::titleLineText(int strikesBeyondView, double displaySpo
     const bool strikeView = viewMode == Spot || viewMode == Full || viewMode == Delta || viewMode == OpenInterest ||
                             viewMode == Vanna || viewMode == Charm;
     if (strikeView && strikesBeyondView > 0)
-        text += QStringLiteral(" · ") + translate(QStringLiteral("%1 strikes beyond view")).arg(strikesBeyondView);
+        text += QStringLiteral(" · ") + strikesBeyondViewText(strikesBeyondView);
     return text;
 }
 
@@ -1494,7 +1494,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                     rows.append({label,
                                  translate(QStringLiteral("med %1 · up %2%")).arg(signedPrice(h.medianMove), QString::asprintf("%.0f", h.upShare * 100)),
                                  h.medianMove >= 0 ? volPositive : volNegative});
-                    rows.append({translate(QStringLiteral("· %1 visits")).arg(h.episodes),
+                    rows.append({levelVisitsText(h.episodes),
                                  QStringLiteral("q25 %1 · q75 %2").arg(signedPrice(h.q25), signedPrice(h.q75)), grey});
                 } else {
                     const bool fewVisits = posStats.minEpisodes >= 1 && h.n >= posStats.minSamples && h.episodes < posStats.minEpisodes;
@@ -1620,6 +1620,16 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             drawText(painter, scrubLiveRect, Qt::AlignCenter, translate(QStringLiteral("LIVE")));
         }
     }
+}
+
+QString strikesBeyondViewText(int strikes)
+{
+    return translateCount(QStringLiteral("%1 strike beyond view"), QStringLiteral("%1 strikes beyond view"), strikes);
+}
+
+QString levelVisitsText(qint64 visits)
+{
+    return translateCount(QStringLiteral("· %1 visit"), QStringLiteral("· %1 visits"), visits);
 }
 
 } // namespace veltrane

@@ -292,4 +292,8 @@ private:
     double scrubPosAt(int x) const;
 };
 
+// The head's ladder rows off the range, and a level's visits in its history row.
+QString strikesBeyondViewText(int strikes);
+QString levelVisitsText(qint64 visits);
+
 } // namespace veltrane

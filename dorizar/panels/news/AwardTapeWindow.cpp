@@ -22,18 +22,22 @@ const DenseTapeSpec kAwardTapeSpec{
     .rowHeight = 17,
 };
 
+} // namespace
+
 // The feed's count line, "%1 awards · largest %2", refilled in the language shown; any other
 // line reads piece by piece.
 QString awardSubtitle(const QString& sent)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d[\\d,]*) awards \u00b7 largest (\\S+)$"));
+    static const QRegularExpression form(QStringLiteral("^(\\d[\\d,]*) awards? \u00b7 largest (\\S+)$"));
     const QRegularExpressionMatch match = form.match(sent);
     if (!match.hasMatch())
         return translateFeedPieces(sent);
-    return translate(QStringLiteral("%1 awards \u00b7 largest %2")).arg(match.captured(1), match.captured(2));
+    QString count = match.captured(1);
+    const QString text = countedForm(QStringLiteral("%1 award \u00b7 largest %2"),
+                                     QStringLiteral("%1 awards \u00b7 largest %2"), count.remove(u',').toLongLong());
+    // The count keeps the feed's digit grouping; Arabic's one and two say it in the word.
+    return text.contains(QLatin1String("%1")) ? text.arg(match.captured(1), match.captured(2)) : text.arg(match.captured(2));
 }
-
-} // namespace
 
 AwardTapeWindow::AwardTapeWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle,
                                  QWidget* parent)

@@ -50,4 +50,7 @@ private:
     QString footer_;
 };
 
+// The feed's count line, "%1 awards · largest %2", refilled in the language shown.
+QString awardSubtitle(const QString& sent);
+
 } // namespace veltrane

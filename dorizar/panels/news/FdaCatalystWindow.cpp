@@ -109,7 +109,7 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.textMuted);
     drawText(painter, QRect(26 + drugsWidth, 36, 16, 18), left, QStringLiteral("·"));
     painter.setPen(palette.negative);
-    drawText(painter, QRect(42 + drugsWidth, 36, 160, 18), left, translate(QStringLiteral("%1 recalls")).arg(recalls_));
+    drawText(painter, QRect(42 + drugsWidth, 36, 160, 18), left, fdaRecallsText(recalls_));
 
     painter.setFont(font(8.5, true));
     painter.setPen(palette.textMuted);
@@ -149,6 +149,11 @@ void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
     drawText(painter, QRect(10, h - 18, w - 20, 14), left,
                      translate(QStringLiteral(
                          "Drug actions + recalls · NEW DRUG / NEW INDICATION = catalysts · firm name as filed (no ticker map)")));
+}
+
+QString fdaRecallsText(int recalls)
+{
+    return translateCount(QStringLiteral("%1 recall"), QStringLiteral("%1 recalls"), recalls);
 }
 
 } // namespace veltrane

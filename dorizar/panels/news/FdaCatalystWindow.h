@@ -47,4 +47,6 @@ private:
     int recalls_ = 0;
 };
 
+QString fdaRecallsText(int recalls);
+
 } // namespace veltrane

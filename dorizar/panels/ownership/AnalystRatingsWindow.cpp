@@ -211,7 +211,7 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
     painter.setFont(ratingsFont(painter, 9.0, 400, 108));
     painter.setPen(palette.textMuted);
     drawText(painter, QRect(14, y0, barWidth, 16), align,
-                     translate(QStringLiteral("CONSENSUS — %1 analysts")).arg(total));
+                     consensusAnalystsText(total));
     if (past) {
         painter.setPen(palette.textDim);
         drawText(painter, QRect(14, y0, barWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
@@ -305,6 +305,11 @@ void AnalystRatingsWindow::paintRatings(QPainter& painter, int headerBottom, con
     drawText(painter, QRect(14, height - 16, barWidth, 14), align,
                      translate(QStringLiteral("Analyst consensus + price targets · follows the active chart symbol")));
     painter.restore();
+}
+
+QString consensusAnalystsText(int analysts)
+{
+    return translateCount(QStringLiteral("CONSENSUS — %1 analyst"), QStringLiteral("CONSENSUS — %1 analysts"), analysts);
 }
 
 } // namespace veltrane

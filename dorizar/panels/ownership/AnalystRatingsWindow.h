@@ -71,4 +71,7 @@ private:
     QList<TrendPeriod> trend_;
 };
 
+// The consensus bar's head: how many analysts it sums.
+QString consensusAnalystsText(int analysts);
+
 } // namespace veltrane

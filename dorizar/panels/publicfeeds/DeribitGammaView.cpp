@@ -130,7 +130,7 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
                            visible < rowCount
                                ? translate(QStringLiteral("showing %1 of %2 strikes")).arg(QString::number(visible),
                                                                                            QString::number(rowCount))
-                               : translate(QStringLiteral("%1 strikes")).arg(rowCount),
+                               : deribitStrikesText(rowCount),
                            translate(QStringLiteral("%1 exp")).arg(L.expiryCount),
                            QStringLiteral("%1 OI").arg(dense::formatCount(L.oiTotal))};
         painter.setPen(palette.textMuted);
@@ -139,7 +139,7 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
         QStringList legs;
         if (!L.frontExpiry.isEmpty())
             legs << translate(QStringLiteral("front %1")).arg(L.frontExpiry);
-        legs << translate(QStringLiteral("%1 legs")).arg(L.legCount);
+        legs << deribitLegsText(L.legCount);
         if (L.noOiCount > 0)
             legs << translate(QStringLiteral("%1 no-OI")).arg(L.noOiCount);
         if (L.clampedCount > 0)
@@ -217,6 +217,16 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
     painter.setPen(palette.textDim);
     drawText(painter, QRect(12, H + 14, inner, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(caveats.join(QStringLiteral(" · ")), Qt::ElideRight, inner));
+}
+
+QString deribitStrikesText(int strikes)
+{
+    return translateCount(QStringLiteral("%1 strike"), QStringLiteral("%1 strikes"), strikes);
+}
+
+QString deribitLegsText(int legs)
+{
+    return translateCount(QStringLiteral("%1 leg"), QStringLiteral("%1 legs"), legs);
 }
 
 } // namespace veltrane

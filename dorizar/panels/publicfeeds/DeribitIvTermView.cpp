@@ -107,9 +107,14 @@ void DeribitOptionsWindow::paintIvTerm(QPainter& painter, const QRect& rect, int
     painter.setPen(palette.textMuted);
     QString footer = translateUtf8(kTermFooter);
     if (book.unreadExpiries > 0)
-        footer += QStringLiteral(" · ") + translate(QStringLiteral("%1 expiries unread")).arg(book.unreadExpiries);
+        footer += QStringLiteral(" · ") + unreadExpiriesText(book.unreadExpiries);
     drawText(painter, QRect(12, R - 14, W - 24, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(footer, Qt::ElideRight, W - 24));
+}
+
+QString unreadExpiriesText(int count)
+{
+    return translateCount(QStringLiteral("%1 expiry unread"), QStringLiteral("%1 expiries unread"), count);
 }
 
 } // namespace veltrane

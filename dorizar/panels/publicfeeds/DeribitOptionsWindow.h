@@ -64,4 +64,9 @@ QString formatForwardDollars(double value);
 // "+1.2K", "−35", "+0.50", "+0.00" (the minus is U+2212).
 QString formatSignedCompact(double value);
 
+// The gamma ladder's strike and leg counts and the term view's unread expiries, in the language's number form.
+QString deribitStrikesText(int strikes);
+QString deribitLegsText(int legs);
+QString unreadExpiriesText(int count);
+
 } // namespace veltrane

@@ -268,14 +268,20 @@ void BetaTrackerWindow::paintEvent(QPaintEvent*)
         hiddenSymbols == 0
             ? translate(QStringLiteral("Beta = OLS slope; Alpha = ann. intercept; R2 = fit; Hedge = benchmark short per $1 "
                                        "long - computed, |Beta| desc"))
-            : translate(QStringLiteral("Beta = OLS slope; Alpha = ann. intercept; R2 = fit; Hedge = benchmark short per $1 "
-                                       "long - %1 symbol(s) hidden: too few bars shared with %2"))
-                  .arg(QString::number(hiddenSymbols), benchmark);
+            : betaTrackerHiddenCaption(hiddenSymbols, benchmark);
     dense::drawLegendFooter(painter, rect(), caption,
                             {{translate(QStringLiteral("hi-beta/up")), palette.positive},
                              {translate(QStringLiteral("hedge/down")), palette.negative},
                              {translate(QStringLiteral("moderate")), palette.magenta}},
                             true);
+}
+
+QString betaTrackerHiddenCaption(int hidden, const QString& benchmark)
+{
+    return translateCounted(QStringLiteral("Beta = OLS slope; Alpha = ann. intercept; R2 = fit; Hedge = benchmark short "
+                                           "per $1 long - %1 symbol(s) hidden: too few bars shared with %2"),
+                            hidden)
+        .arg(benchmark);
 }
 
 } // namespace veltrane

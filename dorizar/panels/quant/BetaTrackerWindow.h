@@ -73,4 +73,7 @@ private:
     QHash<QString, int> flashDir;
 };
 
+// The footer once `hidden` symbols share too few bars with the benchmark.
+QString betaTrackerHiddenCaption(int hidden, const QString& benchmark);
+
 } // namespace veltrane

@@ -305,14 +305,19 @@ void StatArbScannerWindow::paintEvent(QPaintEvent*)
     const QString caption =
         hiddenPairs == 0
             ? translate(QStringLiteral("100-bar spread Z / OU half-life / log-return corr - click a row to chart the pair"))
-            : translate(QStringLiteral(
-                            "100-bar spread Z / OU half-life / log-return corr - %1 pair(s) hidden: legs share too few bars"))
-                  .arg(hiddenPairs);
+            : statArbHiddenCaption(hiddenPairs);
     dense::drawLegendFooter(painter, rect(), caption,
                             {{translate(QStringLiteral("-2z short A")), palette.negative},
                              {translate(QStringLiteral("+2z long A")), palette.positive},
                              {translate(QStringLiteral("watch")), palette.accent}},
                             true);
+}
+
+QString statArbHiddenCaption(int hidden)
+{
+    return translateCounted(
+        QStringLiteral("100-bar spread Z / OU half-life / log-return corr - %1 pair(s) hidden: legs share too few bars"),
+        hidden);
 }
 
 } // namespace veltrane

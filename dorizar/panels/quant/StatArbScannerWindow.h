@@ -97,4 +97,7 @@ private:
     int rowHeight = 0;
 };
 
+// The footer once `hidden` pairs share too few bars.
+QString statArbHiddenCaption(int hidden);
+
 } // namespace veltrane

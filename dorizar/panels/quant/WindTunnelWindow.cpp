@@ -170,7 +170,7 @@ void WindTunnelWindow::buildUi()
     directionBox->addItem(translate(QStringLiteral("short")));
     lookbackBox = new QComboBox(strip);
     for (int weeks : {4, 13, 26})
-        lookbackBox->addItem(translate(QStringLiteral("%1 weeks")).arg(weeks), weeks);
+        lookbackBox->addItem(lookbackWeeksText(weeks), weeks);
     lookbackBox->setCurrentIndex(1);
     runButton = new QPushButton(translate(QStringLiteral("RUN")), strip);
     runButton->setFixedWidth(64);
@@ -782,6 +782,11 @@ void WindTunnelWindow::wheelEvent(QWheelEvent* event)
     scrollRows = event->angleDelta().y() < 0 ? scrollRows + 3 : std::max(0, scrollRows - 3);
     repaint();
     event->accept();
+}
+
+QString lookbackWeeksText(int weeks)
+{
+    return translateCount(QStringLiteral("%1 week"), QStringLiteral("%1 weeks"), weeks);
 }
 
 } // namespace veltrane

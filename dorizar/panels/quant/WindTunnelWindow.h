@@ -202,4 +202,7 @@ std::shared_ptr<WindTunnelWindow::Outcome> runWindTunnelJob(const studies::WindT
 // The instant in the display time zone, formatted in the UI language.
 QString displayTimeText(qint64 seconds, const QString& format);
 
+// A lookback choice, in weeks.
+QString lookbackWeeksText(int weeks);
+
 } // namespace veltrane

@@ -128,10 +128,16 @@ void TreasuryAuctionsWindow::paintContent(QPainter& painter, const QRect& rect)
         y += 21;
     }
     dense::drawLegendFooter(painter, rect,
-                            translate(QStringLiteral("B/C = demand · Ind% = foreign · %1 auctions/90d")).arg(auctionCount_),
+                            auctionsFooterText(auctionCount_),
                             {{translate(QStringLiteral("strong")), palette.positive},
                              {translate(QStringLiteral("soft")), palette.negative}},
                             true);
+}
+
+QString auctionsFooterText(int auctions)
+{
+    return translateCount(QStringLiteral("B/C = demand · Ind% = foreign · %1 auction/90d"),
+                          QStringLiteral("B/C = demand · Ind% = foreign · %1 auctions/90d"), auctions);
 }
 
 } // namespace veltrane

@@ -48,4 +48,7 @@ private:
     int auctionCount_ = 0;
 };
 
+// The footer, with the auctions of the last 90 days.
+QString auctionsFooterText(int auctions);
+
 } // namespace veltrane

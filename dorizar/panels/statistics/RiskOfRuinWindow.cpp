@@ -297,7 +297,7 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
                    simulated.meanTradesToRuin < 0 ? muted : red},
                   {QStringLiteral("E[trades to target | hit]"), tradesText(simulated.meanTradesToTarget),
                    simulated.meanTradesToTarget < 0 ? muted : blue},
-                  {QStringLiteral("Horizon"), translate(QStringLiteral("%1 trades")).arg(used.horizon), text}});
+                  {QStringLiteral("Horizon"), ruinHorizonText(used.horizon), text}});
 
     const int pathTop = std::max(left, right) + 4;
     if (pathTop + 60 < rect.height() - 17) {
@@ -336,6 +336,11 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
 
     dense::drawLegendFooter(painter, rect, QStringLiteral("gambler-ruin on a fixed edge — closed-form + 10k Monte Carlo"),
                             {{QStringLiteral("ruin / risk"), red}, {QStringLiteral("safe / target"), blue}});
+}
+
+QString ruinHorizonText(int trades)
+{
+    return translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), trades);
 }
 
 } // namespace veltrane

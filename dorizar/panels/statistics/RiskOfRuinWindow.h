@@ -98,4 +98,7 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> latestRun = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
+// The simulation's horizon, in trades.
+QString ruinHorizonText(int trades);
+
 } // namespace veltrane

@@ -76,7 +76,7 @@ SqueezeReadout squeezeReadout(const SqueezeSeries& series)
     else
         out.momentumWord = translate(QStringLiteral("waning −"));
     if (series.squeeze[n - 1]) {
-        out.squeezeWord = translate(QStringLiteral("SQUEEZE ON · %1 bars")).arg(out.run);
+        out.squeezeWord = squeezeOnText(out.run);
         out.role = AnalysisRole::Magenta;
     } else {
         out.squeezeWord = translate(QStringLiteral("SQUEEZE OFF"));
@@ -204,6 +204,11 @@ void SqueezeWindow::paintContent(QPainter& painter, const QRect& rect)
 
     endPlot(painter, prices, ticks, 2);
     drawPlotBackground(painter, momentum.rect);
+}
+
+QString squeezeOnText(int bars)
+{
+    return translateCount(QStringLiteral("SQUEEZE ON · %1 bar"), QStringLiteral("SQUEEZE ON · %1 bars"), bars);
 }
 
 } // namespace veltrane

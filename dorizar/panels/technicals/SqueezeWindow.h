@@ -49,4 +49,7 @@ private:
     SqueezeSeries squeeze;
 };
 
+// The squeeze word while one runs, with the bars it has run.
+QString squeezeOnText(int bars);
+
 } // namespace veltrane

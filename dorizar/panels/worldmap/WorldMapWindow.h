@@ -587,4 +587,10 @@ private:
     void clickOnMap(QPointF at);
 };
 
+// The brief's counted rows and the signal on crowded straits, in the language's number form.
+QString shipsNearStraitsText(int ships);
+QString quakesText(qsizetype quakes, const QString& maxMagnitude, const QString& nearFabs);
+QString vesselsText(qsizetype vessels, int nearChokepoints);
+QString sanctionRegimesText(qsizetype jurisdictions, int comprehensive);
+
 } // namespace veltrane

@@ -342,8 +342,7 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     const QString nearPart =
         nearFabs > 0 ? QStringLiteral(" · ") + translate(QStringLiteral("%1 near fabs")).arg(nearFabs) : QString();
     row("SEISMIC",
-        translate(QStringLiteral("%1 quakes · max M%2%3")).arg(QString::number(quakes.size()),
-                                                               QString::number(maxMag, 'f', 1), nearPart),
+        quakesText(quakes.size(), QString::number(maxMag, 'f', 1), nearPart),
         nearFabs > 0 ? accent : text);
     row("STORMS",
         storms.empty() ? translate(QStringLiteral("quiet"))
@@ -361,12 +360,10 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
         text);
     row("POSITIONING", positioning, text);
     row("MARITIME",
-        translate(QStringLiteral("%1 vessels · %2 near chokepoints")).arg(QString::number(vessels.size()),
-                                                                          QString::number(vesselsNearChokepoints)),
+        vesselsText(vessels.size(), vesselsNearChokepoints),
         vesselsNearChokepoints >= 1 ? accent : text);
     row("SANCTIONS",
-        translate(QStringLiteral("%1 jurisdictions · %2 comprehensive")).arg(QString::number(sanctionRegimes.size()),
-                                                                             QString::number(comprehensive)),
+        sanctionRegimesText(sanctionRegimes.size(), comprehensive),
         comprehensive >= 1 ? red : text);
     canvas.restore();
 }
@@ -665,6 +662,26 @@ QString WorldMapWindow::positioningSymbolAt(float x, float y) const
             return marker.symbol;
     }
     return {};
+}
+
+QString quakesText(qsizetype quakes, const QString& maxMagnitude, const QString& nearFabs)
+{
+    return translateCount(QStringLiteral("%1 quake · max M%2%3"), QStringLiteral("%1 quakes · max M%2%3"), quakes)
+        .arg(maxMagnitude, nearFabs);
+}
+
+QString vesselsText(qsizetype vessels, int nearChokepoints)
+{
+    return translateCount(QStringLiteral("%1 vessel · %2 near chokepoints"), QStringLiteral("%1 vessels · %2 near chokepoints"),
+                          vessels)
+        .arg(nearChokepoints);
+}
+
+QString sanctionRegimesText(qsizetype jurisdictions, int comprehensive)
+{
+    return translateCount(QStringLiteral("%1 jurisdiction · %2 comprehensive"),
+                          QStringLiteral("%1 jurisdictions · %2 comprehensive"), jurisdictions)
+        .arg(comprehensive);
 }
 
 } // namespace veltrane

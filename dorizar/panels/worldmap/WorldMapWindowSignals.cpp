@@ -108,7 +108,7 @@ std::vector<SignalCandidate> WorldMapWindow::signalCandidates(std::size_t keep) 
 
     if (vesselsNearChokepoints > kChokepointCrowd) {
         out.push_back({translate(QStringLiteral("Vessels massing at chokepoints")),
-                       translate(QStringLiteral("%1 ships near 7 straits · freight")).arg(vesselsNearChokepoints),
+                       shipsNearStraitsText(vesselsNearChokepoints),
                        QStringLiteral("CL"), std::min(vesselsNearChokepoints / 40 + 30, 72), 0});
     }
 
@@ -191,6 +191,12 @@ void WorldMapWindow::paintSignalsPanel(QPainter& canvas)
     drawMapText(canvas, translate(QStringLiteral("Click a signal to load its instrument")), left, bottom - 10.0f, small,
                 QColor::fromRgba(kFooterGrey));
     canvas.restore();
+}
+
+QString shipsNearStraitsText(int ships)
+{
+    return translateCount(QStringLiteral("%1 ship near 7 straits · freight"), QStringLiteral("%1 ships near 7 straits · freight"),
+                          ships);
 }
 
 } // namespace veltrane
