@@ -260,7 +260,7 @@ const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) con
 
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 {
-    const ChartV2Result* bars = chartBarsOf(build_.workspace.get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     const ChartViewport viewport = displayedViewport();
     timeBands_.paint(painter, {bars ? bars->bars : nullptr, bars ? int64_t(bars->bar_count) : 0, frame_.firstVisibleBar,
                                frame_.visibleBarCount, [this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_,

@@ -358,7 +358,7 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
     frame.low = price_.displayLow();
     frame.high = price_.displayHigh();
     frame.decimals = decimalsForTick(tickSize());
-    frame.series = chartBarsOf(build_.workspace.get());
+    frame.series = chartBarsOf(build_.workspace().get());
     frame.viewBars = time_.view().barCount;
     frame.firstVisible = frame_.firstVisibleBar;
     frame.visibleCount = frame_.visibleBarCount;
