@@ -1977,14 +1977,10 @@ public:
     using DrawingPrompts = ChartDrawingStyleMenu::Prompts;
     void setDrawingPromptsForTest(DrawingPrompts prompts) { styleMenu_.setPrompts(std::move(prompts)); }
 
-    // What the next click of the current tool makes, the magnet's marker and the ruler.
-    void drawDrawingPreview(QPainter& painter);
-    void drawMeasureRuler(QPainter& painter);
-    void drawAnchorDot(QPainter& painter, const QPointF& at) const;
-    // The ruler's two text lines for its current state.
-    QStringList measureRulerTexts() const;
+    // What the next click of the current tool makes at the pointer, and the magnet's marker.
+    void drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame);
     // Placed anchors joined to the pointer: the preview spans more than the crosshair.
-    bool placementPreviewStretches() const;
+    bool placementPreviewStretches() const { return placement_.stretches(tool_.placementShape()); }
     // The Ctrl-drag selection rectangle while it is being dragged.
     void drawSelectionBox(QPainter& painter) const;
 

@@ -261,15 +261,7 @@ void ChartCanvasV3::drawSelectionBox(QPainter& painter) const
 {
     if (gestureMode != GestureMode::BoxSelecting)
         return;
-    const QRectF box = drawingSelection_.box();
-    painter.save();
-    painter.fillRect(box, QColor::fromRgba(withAlpha(look_.theme.accent, 0x14)));
-    QPen edge(QColor::fromRgba(look_.theme.accent), 1);
-    edge.setCosmetic(true);
-    painter.setPen(edge);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box);
-    painter.restore();
+    drawingSelection_.paintBox(painter, look_.theme);
 }
 
 // ---- double-click -------------------------------------------------------------------

@@ -362,6 +362,10 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
     frame.viewBars = time_.view().barCount;
     frame.firstVisible = frame_.firstVisibleBar;
     frame.visibleCount = frame_.visibleBarCount;
+    const ChartViewState& view = time_.view();
+    frame.barSpacing = view.barSpacing > 0 ? double(view.barSpacing)
+        : view.barCount > 0               ? double(width() - 72) / double(view.barCount)
+                                          : 0.0;
     frame.theme = look_.theme;
     return frame;
 }
@@ -383,10 +387,30 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     painter.setClipRect(frame.plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    drawDrawingPreview(painter);
-    drawMeasureRuler(painter);
+    drawDrawingPreview(painter, frame);
+    placement_.paintRuler(painter, frame);
     drawingPainter_.paintCard(painter, frame, inputs_.levels);
     painter.restore();
+}
+
+void ChartCanvasV3::drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame)
+{
+    const QRectF& plot = frame.plot;
+    const QPointF pointer(hover_.x(), hover_.y());
+    const bool toolActive = tool_.tool != Select && int(tool_.tool) != kDrawingsProbeTool;
+    if (!toolActive || !hover_.shown() || pointer.x() < plot.left() || pointer.x() > plot.right()
+        || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
+        magnet_.forget();
+        return;
+    }
+    QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
+    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()));
+    if (constrained)
+        point = constrained->point;
+    placement_.paintPreview(painter, frame, tool_.placementShape(), gestureMode == GestureMode::ZonePlacing, point);
+    // A constrained point always overrides the magnet, so no ring then.
+    if (!constrained)
+        magnet_.paintMarker(painter, frame.theme);
 }
 
 } // namespace veltrane
