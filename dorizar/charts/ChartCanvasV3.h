@@ -1483,8 +1483,6 @@ public:
     ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
     bool isDrawingSelected(qint64 id) const { return drawingSelection_.isSelected(id); }
 
-    // The style of the active preset (by name, any case), else the house default.
-    static void applyActiveDrawingStyle(LevelObject& obj);
     // Stamps the chart's symbol and the active style, asks the owner to store the object
     // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
@@ -1496,9 +1494,6 @@ public:
     bool createZoneDrawing(double startPrice, double endPrice);
     // The ZIGZAG of the chart menu's "Add ZigZag".
     void addZigZag();
-    // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
-    // one in view, else the view's span per visible bar.
-    double gannPlacementUnit() const;
     // A press inside the plot: magnet, angle constraint, then the tool (Select to the
     // selection, Zone and Measure start their gestures, the others place). True when the
     // press was taken.

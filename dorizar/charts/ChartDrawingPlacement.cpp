@@ -1,5 +1,6 @@
 #include "charts/ChartDrawingPlacement.h"
 
+#include "charts/ChartBuildJob.h"
 #include "charts/ChartPaint.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
@@ -21,6 +22,8 @@ constexpr int64_t kRulerMinuteMs = 60'000;
 constexpr int64_t kRulerHourMs = 3'600'000;
 constexpr uint32_t kRulerBoxFill = 0xE60C0C10u;
 constexpr uint32_t kAnchorDotRing = 0x66FFFFFFu;
+// Bars whose mean range a new GANN keeps as its price per bar.
+constexpr int64_t kGannRangeBars = 14;
 
 // A pen dashed in pixels whatever its width (Qt counts dashes in pen widths).
 QPen previewPen(uint32_t argb, double width, const QVector<qreal>* dashes)
@@ -226,6 +229,26 @@ void ChartDrawingPlacement::paintRuler(QPainter& painter, const ChartDrawingFram
     drawSkText(&painter, first.constData(), float(x + 6), float(y + 12), font, ink);
     drawSkText(&painter, second.constData(), float(x + 6), float(y + 24), font, ink);
     painter.restore();
+}
+
+double ChartDrawingPlacement::gannUnit(const ChartDrawingFrame& frame)
+{
+    const int64_t n = frame.series != nullptr ? int64_t(frame.series->bar_count) : 0;
+    if (n > 0) {
+        const int64_t inView = frame.visibleCount > 0 ? int64_t(frame.firstVisible) + frame.visibleCount : n;
+        const int64_t last = std::clamp<int64_t>(inView, 1, n) - 1;
+        const int64_t first = std::max<int64_t>(0, last - kGannRangeBars + 1);
+        double sum = 0;
+        for (int64_t i = first; i <= last; ++i) {
+            const auto bar = chartBarSlots(frame.series->bars[i]);
+            sum += bar[chart_slot::kHigh] - bar[chart_slot::kLow];
+        }
+        const double mean = sum / double(last - first + 1);
+        if (std::isfinite(mean) && mean > 0)
+            return mean;
+    }
+    const int64_t bars = frame.visibleCount > 0 ? frame.visibleCount : frame.viewBars;
+    return bars > 0 ? (frame.high - frame.low) / double(bars) : 0.0;
 }
 
 } // namespace veltrane

@@ -84,6 +84,10 @@ public:
     // The ruler's two text lines: the price change and its percent, the bars and the time.
     QStringList rulerTexts(const ChartDrawingFrame& frame) const;
 
+    // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
+    // one in view, else the view's span per visible bar.
+    static double gannUnit(const ChartDrawingFrame& frame);
+
 private:
     std::optional<Point> pending_;
     int stage_ = 0;

@@ -261,5 +261,42 @@ TEST_F(ChartDrawingPlacementPreviewTest, TheRulerIsPaintedOnlyWhileItIsActive)
     EXPECT_TRUE(blank(ruler()));
 }
 
+TEST_F(ChartDrawingPlacementPreviewTest, AGannKeepsTheMeanRangeOfTheLastBarsInViewElseTheSpanPerBar)
+{
+    // Bar i ranges i + 1 (Heikin-Ashi high less low).
+    for (int i = 0; i < 20; ++i) {
+        bars[size_t(i)].ha_low = 100;
+        bars[size_t(i)].ha_high = 100 + i + 1;
+    }
+    const struct {
+        const char* name;
+        uint64_t firstVisible;
+        int64_t visibleCount;
+        bool flat;
+        bool withSeries;
+        double unit;
+    } cases[] = {
+        // Bars 6..19: ranges 7..20.
+        {"the last fourteen in view", 0, 20, false, true, 13.5},
+        // Bars 0..4: ranges 1..5.
+        {"fewer than fourteen up to the last in view", 0, 5, false, true, 3},
+        // Bars 0..9, the last in view being 9: ranges 1..10.
+        {"up to the last of a scrolled view", 5, 5, false, true, 5.5},
+        {"flat bars: the span per visible bar", 0, 20, true, true, 0.5},
+        {"no bars: the span per bar of the view", 0, 0, false, false, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.flat) {
+            for (ChartV2Bar& bar : bars)
+                bar.ha_high = bar.ha_low;
+        }
+        frame.series = c.withSeries ? &series : nullptr;
+        frame.firstVisible = c.firstVisible;
+        frame.visibleCount = c.visibleCount;
+        EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(frame), c.unit);
+    }
+}
+
 } // namespace
 } // namespace veltrane
