@@ -1483,6 +1483,8 @@ public:
     ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
     bool isDrawingSelected(qint64 id) const { return drawingSelection_.isSelected(id); }
 
+    // The style of the active preset (by name, any case), else the house default.
+    static void applyActiveDrawingStyle(LevelObject& obj) { ChartDrawingStyleMenu::applyActiveStyle(obj); }
     // Stamps the chart's symbol and the active style, asks the owner to store the object
     // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
@@ -1546,6 +1548,10 @@ public:
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
     void drawDrawings(QPainter& painter);
+    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
+    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
+    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
+                       const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
     const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }
@@ -1967,6 +1973,9 @@ public:
         ChartDrawingStyleMenu::fill(menu, drawing, drawingSelection_);
     }
     void runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry);
+    void editLevelPrice(const LevelObject& drawing);
+    void editFibRatios(const LevelObject& drawing);
+    void editNoteText(const LevelObject& drawing);
 
     // Tests answer the prompts; empty functions bring the dialogs back.
     using DrawingPrompts = ChartDrawingStyleMenu::Prompts;

@@ -279,13 +279,13 @@ bool ChartCanvasV3::doubleClickDrawing(QMouseEvent* event)
     const LevelObject drawing = *found;
     switch (drawing.kind) {
     case LevelObject::kNote:
-        requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, styleDialogs())});
+        editNoteText(drawing);
         break;
     case LevelObject::kFib:
-        requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, styleDialogs())});
+        editFibRatios(drawing);
         break;
     case LevelObject::kPlainLevel:
-        requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, styleDialogs())});
+        editLevelPrice(drawing);
         break;
     default:
         showDrawingStyleMenu(drawing, event->globalPosition().toPoint());
@@ -319,6 +319,21 @@ void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoin
 void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry)
 {
     requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, styleDialogs()));
+}
+
+void ChartCanvasV3::editLevelPrice(const LevelObject& drawing)
+{
+    requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, styleDialogs())});
+}
+
+void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
+{
+    requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, styleDialogs())});
+}
+
+void ChartCanvasV3::editNoteText(const LevelObject& drawing)
+{
+    requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, styleDialogs())});
 }
 
 void ChartCanvasV3::requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request)

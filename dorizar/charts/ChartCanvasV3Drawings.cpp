@@ -142,7 +142,7 @@ void ChartCanvasV3::createDrawing(LevelObject obj)
         return;
     obj.id = 0;
     obj.symbol = identity_.symbol;
-    ChartDrawingStyleMenu::applyActiveStyle(obj);
+    applyActiveDrawingStyle(obj);
     tool_.notStored = false;
     emit levelCreateRequested(obj);
     if (!std::exchange(tool_.notStored, false))
@@ -155,7 +155,7 @@ void ChartCanvasV3::addZigZag()
     obj.symbol = identity_.symbol;
     obj.kind = LevelObject::kZigZag;
     obj.params_json = QString::fromLatin1(kZigZagDefaultParams);
-    ChartDrawingStyleMenu::applyActiveStyle(obj);
+    applyActiveDrawingStyle(obj);
     emit levelCreateRequested(obj);
 }
 
@@ -327,6 +327,18 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
                                           : 0.0;
     frame.theme = look_.theme;
     return frame;
+}
+
+void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const
+{
+    drawingPainter_.paintPill(painter, topLeft, level, look_.theme);
+}
+
+void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
+                                  const LevelObject& level) const
+{
+    const ChartDrawingFrame frame = drawingFrame();
+    ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
 }
 
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)

@@ -57,8 +57,7 @@ protected:
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(chart->theme().bg));
         QPainter painter(&image);
-        const ChartDrawingFrame frame = chart->drawingFrame();
-        ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
+        chart->drawLevelCard(painter, summary, target, level);
         return image;
     }
 
@@ -242,7 +241,7 @@ TEST_F(ChartLevelCardTest, ThePillReadsInTheLanguageShown)
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(bg);
         QPainter painter(&image);
-        chart->drawingPainter().paintPill(painter, QPointF(40, 40), shown, chart->theme());
+        chart->drawLevelPill(painter, QPointF(40, 40), shown);
         return image;
     };
     for (const auto& k : cases) {
