@@ -1483,7 +1483,7 @@ public:
     bool isDrawingSelected(qint64 id) const { return drawingSelection_.isSelected(id); }
 
     // The style of the active preset (by name, any case), else the house default.
-    static void applyActiveDrawingStyle(LevelObject& obj);
+    static void applyActiveDrawingStyle(LevelObject& obj) { ChartDrawingStyleMenu::applyActiveStyle(obj); }
     // Stamps the chart's symbol and the active style, asks the owner to store the object
     // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
@@ -1495,9 +1495,6 @@ public:
     bool createZoneDrawing(double startPrice, double endPrice);
     // The ZIGZAG of the chart menu's "Add ZigZag".
     void addZigZag();
-    // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
-    // one in view, else the view's span per visible bar.
-    double gannPlacementUnit() const;
     // A press inside the plot: magnet, angle constraint, then the tool (Select to the
     // selection, Zone and Measure start their gestures, the others place). True when the
     // press was taken.
@@ -1550,6 +1547,10 @@ public:
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
     void drawDrawings(QPainter& painter);
+    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
+    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
+    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
+                       const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
     const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }
@@ -1928,19 +1929,18 @@ public:
         ChartDrawingStyleMenu::fill(menu, drawing, drawingSelection_);
     }
     void runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry);
+    void editLevelPrice(const LevelObject& drawing);
+    void editFibRatios(const LevelObject& drawing);
+    void editNoteText(const LevelObject& drawing);
 
     // Tests answer the prompts; empty functions bring the dialogs back.
     using DrawingPrompts = ChartDrawingStyleMenu::Prompts;
     void setDrawingPromptsForTest(DrawingPrompts prompts) { styleMenu_.setPrompts(std::move(prompts)); }
 
-    // What the next click of the current tool makes, the magnet's marker and the ruler.
-    void drawDrawingPreview(QPainter& painter);
-    void drawMeasureRuler(QPainter& painter);
-    void drawAnchorDot(QPainter& painter, const QPointF& at) const;
-    // The ruler's two text lines for its current state.
-    QStringList measureRulerTexts() const;
+    // What the next click of the current tool makes at the pointer, and the magnet's marker.
+    void drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame);
     // Placed anchors joined to the pointer: the preview spans more than the crosshair.
-    bool placementPreviewStretches() const;
+    bool placementPreviewStretches() const { return placement_.stretches(tool_.placementShape()); }
     // The Ctrl-drag selection rectangle while it is being dragged.
     void drawSelectionBox(QPainter& painter) const;
 

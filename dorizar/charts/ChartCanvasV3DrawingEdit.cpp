@@ -261,15 +261,7 @@ void ChartCanvasV3::drawSelectionBox(QPainter& painter) const
 {
     if (gestureMode != GestureMode::BoxSelecting)
         return;
-    const QRectF box = drawingSelection_.box();
-    painter.save();
-    painter.fillRect(box, QColor::fromRgba(withAlpha(look_.theme.accent, 0x14)));
-    QPen edge(QColor::fromRgba(look_.theme.accent), 1);
-    edge.setCosmetic(true);
-    painter.setPen(edge);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box);
-    painter.restore();
+    drawingSelection_.paintBox(painter, look_.theme);
 }
 
 // ---- double-click -------------------------------------------------------------------
@@ -287,13 +279,13 @@ bool ChartCanvasV3::doubleClickDrawing(QMouseEvent* event)
     const LevelObject drawing = *found;
     switch (drawing.kind) {
     case LevelObject::kNote:
-        requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, styleDialogs())});
+        editNoteText(drawing);
         break;
     case LevelObject::kFib:
-        requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, styleDialogs())});
+        editFibRatios(drawing);
         break;
     case LevelObject::kPlainLevel:
-        requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, styleDialogs())});
+        editLevelPrice(drawing);
         break;
     default:
         showDrawingStyleMenu(drawing, event->globalPosition().toPoint());
@@ -327,6 +319,21 @@ void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoin
 void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry)
 {
     requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, styleDialogs()));
+}
+
+void ChartCanvasV3::editLevelPrice(const LevelObject& drawing)
+{
+    requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, styleDialogs())});
+}
+
+void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
+{
+    requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, styleDialogs())});
+}
+
+void ChartCanvasV3::editNoteText(const LevelObject& drawing)
+{
+    requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, styleDialogs())});
 }
 
 void ChartCanvasV3::requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request)

@@ -31,8 +31,6 @@ constexpr char kVpvrDefaultParams[] = "{\"rows\":24,\"va\":70}";
 constexpr char kGannParamsFormat[] = "{\"unit\":%1,\"angles\":511}";
 // The tool value without a name that only the self-test sets.
 constexpr int kDrawingsProbeTool = 8;
-// Bars whose mean range a new GANN keeps as its price per bar.
-constexpr int64_t kGannRangeBars = 14;
 
 bool drawingToolPlacedByClicks(ChartCanvasV3::DrawTool tool)
 {
@@ -137,24 +135,6 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
     markFrameDirty();
 }
 
-void ChartCanvasV3::applyActiveDrawingStyle(LevelObject& obj)
-{
-    obj.color_index = -1;
-    obj.line_width = 0;
-    obj.line_style = 0;
-    const QString name = activeDrawingStyle();
-    if (name.isEmpty())
-        return;
-    for (const DrawingStylePreset& preset : loadDrawingStylePresets()) {
-        if (preset.name.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        obj.color_index = preset.colorIndex;
-        obj.line_width = preset.lineWidth;
-        obj.line_style = preset.lineStyle;
-        return;
-    }
-}
-
 void ChartCanvasV3::createDrawing(LevelObject obj)
 {
     // Nobody to store it: the drawing would be gone at once, so the tool is not spent on it.
@@ -177,27 +157,6 @@ void ChartCanvasV3::addZigZag()
     obj.params_json = QString::fromLatin1(kZigZagDefaultParams);
     applyActiveDrawingStyle(obj);
     emit levelCreateRequested(obj);
-}
-
-double ChartCanvasV3::gannPlacementUnit() const
-{
-    const int64_t n = loadedBars();
-    if (n > 0) {
-        const int64_t inView =
-            frame_.visibleBarCount > 0 ? int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount : n;
-        const int64_t last = std::clamp<int64_t>(inView, 1, n) - 1;
-        const int64_t first = std::max<int64_t>(0, last - kGannRangeBars + 1);
-        double sum = 0;
-        for (int64_t i = first; i <= last; ++i) {
-            const auto bar = barAt(i);
-            sum += bar[chart_slot::kHigh] - bar[chart_slot::kLow];
-        }
-        const double mean = sum / double(last - first + 1);
-        if (std::isfinite(mean) && mean > 0)
-            return mean;
-    }
-    const int64_t bars = frame_.visibleBarCount > 0 ? frame_.visibleBarCount : time_.view().barCount;
-    return bars > 0 ? (price_.displayHigh() - price_.displayLow()) / double(bars) : 0.0;
 }
 
 bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
@@ -237,7 +196,7 @@ bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
     case Gann:
         if (timeMs >= 1) {
             LevelObject obj = drawingAt(LevelObject::kGann, price, timeMs);
-            obj.params_json = QString::fromLatin1(kGannParamsFormat).arg(gannPlacementUnit(), 0, 'f', 6);
+            obj.params_json = QString::fromLatin1(kGannParamsFormat).arg(ChartDrawingPlacement::gannUnit(drawingFrame()), 0, 'f', 6);
             createDrawing(obj);
         }
         return true;
@@ -362,8 +321,24 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
     frame.viewBars = time_.view().barCount;
     frame.firstVisible = frame_.firstVisibleBar;
     frame.visibleCount = frame_.visibleBarCount;
+    const ChartViewState& view = time_.view();
+    frame.barSpacing = view.barSpacing > 0 ? double(view.barSpacing)
+        : view.barCount > 0               ? double(width() - 72) / double(view.barCount)
+                                          : 0.0;
     frame.theme = look_.theme;
     return frame;
+}
+
+void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const
+{
+    drawingPainter_.paintPill(painter, topLeft, level, look_.theme);
+}
+
+void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
+                                  const LevelObject& level) const
+{
+    const ChartDrawingFrame frame = drawingFrame();
+    ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
 }
 
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
@@ -383,10 +358,30 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     painter.setClipRect(frame.plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    drawDrawingPreview(painter);
-    drawMeasureRuler(painter);
+    drawDrawingPreview(painter, frame);
+    placement_.paintRuler(painter, frame);
     drawingPainter_.paintCard(painter, frame, inputs_.levels);
     painter.restore();
+}
+
+void ChartCanvasV3::drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame)
+{
+    const QRectF& plot = frame.plot;
+    const QPointF pointer(hover_.x(), hover_.y());
+    const bool toolActive = tool_.tool != Select && int(tool_.tool) != kDrawingsProbeTool;
+    if (!toolActive || !hover_.shown() || pointer.x() < plot.left() || pointer.x() > plot.right()
+        || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
+        magnet_.forget();
+        return;
+    }
+    QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
+    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()));
+    if (constrained)
+        point = constrained->point;
+    placement_.paintPreview(painter, frame, tool_.placementShape(), gestureMode == GestureMode::ZonePlacing, point);
+    // A constrained point always overrides the magnet, so no ring then.
+    if (!constrained)
+        magnet_.paintMarker(painter, frame.theme);
 }
 
 } // namespace veltrane

@@ -1,5 +1,10 @@
 #include "charts/ChartDrawingMagnet.h"
 
+#include "ui/ArgbColor.h"
+
+#include <QPainter>
+#include <QPen>
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,6 +85,23 @@ QPointF ChartDrawingMagnet::constrainAngle(const QPointF& anchor, const QPointF&
     px = std::clamp(px, double(plot.left), double(plot.left + plot.width));
     py = std::clamp(py, double(plot.top), double(plot.top + plot.height));
     return QPointF(px, py);
+}
+
+void ChartDrawingMagnet::paintMarker(QPainter& painter, const ChartTheme& theme) const
+{
+    if (!snapped_)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen ring(QColor::fromRgba(withAlpha(theme.accent, 0xFF)), 1.6);
+    ring.setCapStyle(Qt::FlatCap);
+    painter.setPen(ring);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(point_, 5.5, 5.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(withAlpha(theme.accent, 0xB0)));
+    painter.drawEllipse(point_, 1.8, 1.8);
+    painter.restore();
 }
 
 } // namespace veltrane

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "charts/ChartViewport.h"
+#include "ui/ChartTheme.h"
 
 #include <QPointF>
 
 #include <cstdint>
 #include <functional>
+
+class QPainter;
 
 namespace veltrane {
 
@@ -44,6 +47,8 @@ public:
     bool snapped() const { return snapped_; }
     // (-1, -1) while there is no marker.
     QPointF point() const { return point_; }
+    // The ring on the snapped point; nothing without a marker.
+    void paintMarker(QPainter& painter, const ChartTheme& theme) const;
 
     // The second point of a line from `anchor`, made horizontal, vertical or 45 degrees,
     // whichever direction the pointer is nearest (22.5-degree sectors), kept on the plot.

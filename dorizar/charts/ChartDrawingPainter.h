@@ -45,6 +45,8 @@ struct ChartDrawingFrame {
     int64_t viewBars = 0;
     uint64_t firstVisible = 0;
     int64_t visibleCount = 0;
+    // Pixels a bar takes on the time axis (0: unknown).
+    double barSpacing = 0;
     ChartTheme theme;
 
     // Nothing can be placed: no bar in view, no plot or no price range.

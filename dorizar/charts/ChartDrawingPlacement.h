@@ -1,12 +1,22 @@
 // The placement of a new drawing between its clicks: the anchors a two-click or three-click
-// tool has stored so far, where a zone press started, and the measure ruler. The chart turns
-// the anchors into a drawing once the last click gives them whole.
+// tool has stored so far, where a zone press started, and the measure ruler; and its preview,
+// what the next click will make, joined to the pointer. The chart turns the anchors into a
+// drawing once the last click gives them whole.
 #pragma once
+
+#include "charts/ChartDrawingPainter.h"
+#include "charts/ChartDrawingTool.h"
+
+#include <QPointF>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
 
+class QPainter;
+
 namespace veltrane {
+
 
 struct ChartPlacementPoint {
     double price = 0;
@@ -62,6 +72,21 @@ public:
     bool placing() const { return pending_ || stage_ > 0 || measure_.active; }
     // Drops the anchors and the ruler (a new tool, Escape, authoring turned off).
     void clear();
+
+    // Placed anchors joined to the pointer: the preview spans more than the crosshair.
+    bool stretches(ChartPlacementShape shape) const;
+    // The dashed band from the placed anchors to `pointer`, the zone being dragged, or the
+    // level under the pointer.
+    void paintPreview(QPainter& painter, const ChartDrawingFrame& frame, ChartPlacementShape shape, bool zonePlacing,
+                      const QPointF& pointer) const;
+    // The ruler with its readout while it is active.
+    void paintRuler(QPainter& painter, const ChartDrawingFrame& frame) const;
+    // The ruler's two text lines: the price change and its percent, the bars and the time.
+    QStringList rulerTexts(const ChartDrawingFrame& frame) const;
+
+    // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
+    // one in view, else the view's span per visible bar.
+    static double gannUnit(const ChartDrawingFrame& frame);
 
 private:
     std::optional<Point> pending_;

@@ -1,5 +1,10 @@
 #include "charts/ChartDrawingSelection.h"
 
+#include "ui/ArgbColor.h"
+
+#include <QPainter>
+#include <QPen>
+
 #include <algorithm>
 #include <cmath>
 
@@ -279,6 +284,19 @@ ChartDrawingSelection::Edits ChartDrawingSelection::dragEdits(const QList<LevelO
         break;
     }
     return edits;
+}
+
+void ChartDrawingSelection::paintBox(QPainter& painter, const ChartTheme& theme) const
+{
+    const QRectF rect = box();
+    painter.save();
+    painter.fillRect(rect, QColor::fromRgba(withAlpha(theme.accent, 0x14)));
+    QPen edge(QColor::fromRgba(theme.accent), 1);
+    edge.setCosmetic(true);
+    painter.setPen(edge);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
+    painter.restore();
 }
 
 } // namespace veltrane

@@ -6,6 +6,7 @@
 
 #include "charts/DrawingHitRegion.h"
 #include "journal/LevelObject.h"
+#include "ui/ChartTheme.h"
 
 #include <QList>
 #include <QMap>
@@ -16,6 +17,8 @@
 
 #include <cstdint>
 #include <optional>
+
+class QPainter;
 
 namespace veltrane {
 
@@ -63,6 +66,8 @@ public:
     void beginBox(const QPointF& pos);
     void moveBox(const QPointF& pos);
     QRectF box() const;
+    // The rectangle, faintly filled and edged in the accent.
+    void paintBox(QPainter& painter, const ChartTheme& theme) const;
     // Selects every drawing with a region meeting the rectangle; the last such region in
     // list order gives the primary.
     void selectInBox(const QList<DrawingHitRegion>& regions);

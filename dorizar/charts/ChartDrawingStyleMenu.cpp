@@ -277,6 +277,24 @@ ChartDrawingStyleMenu::Request ChartDrawingStyleMenu::run(const LevelObject& dra
     return request;
 }
 
+void ChartDrawingStyleMenu::applyActiveStyle(LevelObject& obj)
+{
+    obj.color_index = -1;
+    obj.line_width = 0;
+    obj.line_style = 0;
+    const QString name = activeDrawingStyle();
+    if (name.isEmpty())
+        return;
+    for (const DrawingStylePreset& preset : loadDrawingStylePresets()) {
+        if (preset.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        obj.color_index = preset.colorIndex;
+        obj.line_width = preset.lineWidth;
+        obj.line_style = preset.lineStyle;
+        return;
+    }
+}
+
 // ---- prompts ------------------------------------------------------------------------
 
 std::optional<LevelObject> ChartDrawingStyleMenu::editPrice(const LevelObject& drawing, const Prompts& dialogs) const

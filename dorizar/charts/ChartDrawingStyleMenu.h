@@ -60,6 +60,9 @@ public:
     // The ratios the Fib prompt starts from: the stored ones or the ten defaults.
     static QStringList fibRatioTexts(const LevelObject& drawing);
 
+    // The style of the active preset (by name, any case), else the house default.
+    static void applyActiveStyle(LevelObject& obj);
+
     // Functions left empty fall back to the dialogs.
     void setPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
 

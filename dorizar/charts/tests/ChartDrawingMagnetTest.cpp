@@ -1,5 +1,8 @@
 #include "charts/ChartDrawingMagnet.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +119,36 @@ TEST_F(ChartDrawingMagnetTest, ForgettingDropsTheMarkerAndTheSettingOnlyCountsCh
     EXPECT_TRUE(magnet.loaded());
     EXPECT_TRUE(magnet.setEnabled(false));
     EXPECT_FALSE(magnet.enabled());
+}
+
+TEST_F(ChartDrawingMagnetTest, TheMarkerIsPaintedOnTheSnappedPointOnly)
+{
+    ChartTheme theme;
+    const auto marker = [&theme](const ChartDrawingMagnet& magnet) {
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        magnet.paintMarker(painter, theme);
+        return image;
+    };
+    const QPointF high(viewport.barToX(2), viewport.priceToY(104));
+    // The ring runs 5.5 px around the point: both its sides are inked.
+    const auto ringShown = [&high](const QImage& image) {
+        int inked = 0;
+        for (const double side : {-5.5, 5.5}) {
+            bool found = false;
+            for (int dx = -1; dx <= 0; ++dx)
+                found = found || image.pixelColor(int(high.x() + side) + dx, int(high.y())) != QColor(Qt::black);
+            inked += found ? 1 : 0;
+        }
+        return inked == 2;
+    };
+    ChartDrawingMagnet magnet;
+    EXPECT_FALSE(ringShown(marker(magnet))) << "no snap, no marker";
+    ASSERT_TRUE(snapAt(magnet, float(high.x()) + 2, float(high.y()) + 3).snapped);
+    EXPECT_TRUE(ringShown(marker(magnet)));
+    magnet.forget();
+    EXPECT_FALSE(ringShown(marker(magnet))) << "forgotten";
 }
 
 TEST(ChartDrawingMagnetAngleTest, ALineGoesFlatUprightOrDiagonalByItsSectorAndStaysOnThePlot)

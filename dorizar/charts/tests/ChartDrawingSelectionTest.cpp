@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <functional>
@@ -100,6 +102,25 @@ TEST(ChartDrawingSelectionTest, TheBoxSelectsWhatItMeetsAndTheLastRegionIsPrimar
     s.selectInBox(regions);
     EXPECT_TRUE(s.selected().isEmpty()) << "a box over nothing selects nothing";
     expectPrimaryAmongSelected(s, "empty box");
+}
+
+TEST(ChartDrawingSelectionTest, TheBoxIsPaintedWhereThePointerDraggedIt)
+{
+    ChartTheme theme;
+    ChartDrawingSelection s;
+    s.beginBox(QPointF(20, 30));
+    s.moveBox(QPointF(120, 90));
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    s.paintBox(painter, theme);
+    painter.end();
+    const QColor black(Qt::black);
+    EXPECT_NE(image.pixelColor(20, 60), black) << "the left edge";
+    EXPECT_NE(image.pixelColor(70, 90), black) << "the bottom edge";
+    EXPECT_NE(image.pixelColor(70, 60), black) << "the faint fill";
+    EXPECT_EQ(image.pixelColor(10, 60), black) << "outside";
+    EXPECT_EQ(image.pixelColor(130, 60), black) << "outside";
 }
 
 TEST(ChartDrawingSelectionTest, EachMotionMovesItsOwnAnchors)

@@ -210,5 +210,33 @@ TEST_F(ChartDrawingStyleMenuTest, ASavedPresetIsOfferedAndAppliedToTheGroup)
     EXPECT_TRUE(entry(levels[1], {"Style", "Default for New Drawings", "Thick red"})->isChecked());
 }
 
+TEST_F(ChartDrawingStyleMenuTest, ANewDrawingTakesTheActivePresetByNameInAnyCase)
+{
+    saveDrawingStylePresets({{QStringLiteral("Thin"), 5, 1, 0}, {QStringLiteral("Bold"), 4, 3, 2}});
+    const struct {
+        const char* name;
+        const char* active;
+        int32_t color;
+        int32_t width;
+        int32_t style;
+    } cases[] = {
+        {"a preset by its own name", "Bold", 4, 3, 2},
+        {"a preset by another case", "tHIN", 5, 1, 0},
+        {"a name no preset has", "Wide", -1, 0, 0},
+        {"the house default", "", -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setActiveDrawingStyle(QString::fromLatin1(c.active));
+        LevelObject obj = styleMenuDrawing(1);
+        obj.line_width = 9;
+        obj.line_style = 9;
+        ChartDrawingStyleMenu::applyActiveStyle(obj);
+        EXPECT_EQ(obj.color_index, c.color);
+        EXPECT_EQ(obj.line_width, c.width);
+        EXPECT_EQ(obj.line_style, c.style);
+    }
+}
+
 } // namespace
 } // namespace veltrane

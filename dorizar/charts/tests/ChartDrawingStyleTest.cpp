@@ -324,7 +324,7 @@ TEST_F(ChartDrawingStyleTest, EditPriceChangesOnlyTheFirstPrice)
     EXPECT_DOUBLE_EQ(sent.price2, 5010);
     EXPECT_EQ(sent.t1_ms, trend.t1_ms);
     accept = false;
-    choose(trend, {QStringLiteral("Edit Price\u2026")});
+    chart->editLevelPrice(trend);
     EXPECT_EQ(edits->count(), 1) << "a cancelled prompt sends nothing";
 }
 
@@ -355,7 +355,7 @@ TEST_F(ChartDrawingStyleTest, FibAnswersStoreTheReadableRatios)
         LevelObject fib = drawing(3, LevelObject::kFib);
         fib.params_json = QStringLiteral("{\"ratios\":[10,20]}");
         answer = k.answer;
-        choose(fib, {QStringLiteral("Edit Fib Ratios\u2026")});
+        chart->editFibRatios(fib);
         ASSERT_EQ(edits->count(), k.sends ? 1 : 0) << k.name;
         if (k.sends) {
             EXPECT_EQ(sentEdit().params_json, k.stored) << k.name;
@@ -365,7 +365,7 @@ TEST_F(ChartDrawingStyleTest, FibAnswersStoreTheReadableRatios)
     LevelObject keeps = drawing(3, LevelObject::kFib);
     keeps.params_json = QStringLiteral("{\"ext\":1,\"ratios\":[10]}");
     answer = QString();
-    choose(keeps, {QStringLiteral("Edit Fib Ratios\u2026")});
+    chart->editFibRatios(keeps);
     ASSERT_EQ(edits->count(), 1);
     EXPECT_EQ(sentEdit().params_json, QStringLiteral("{\"ext\":1}")) << "other keys stay";
 }
@@ -389,7 +389,7 @@ TEST_F(ChartDrawingStyleTest, TheFibPromptStartsFromTheStoredOrTheDefaultRatios)
         accept = false;
         LevelObject fib = drawing(3, LevelObject::kFib);
         fib.params_json = k.params;
-        choose(fib, {QStringLiteral("Edit Fib Ratios\u2026")});
+        chart->editFibRatios(fib);
         ASSERT_EQ(asked.size(), 1) << k.name;
         EXPECT_EQ(asked.first().title, QStringLiteral("Fib Ratios")) << k.name;
         EXPECT_EQ(asked.first().label, QStringLiteral("Ratios in percent, comma separated:")) << k.name;
@@ -411,9 +411,9 @@ TEST_F(ChartDrawingStyleTest, ANoteKeepsTheTextAsTypedAndRefusesABlankOne)
     ASSERT_EQ(edits->count(), 1);
     EXPECT_EQ(sentEdit().note, QStringLiteral("  new text "));
     answer = QStringLiteral("   ");
-    choose(note, {QStringLiteral("Edit Text\u2026")});
+    chart->editNoteText(note);
     accept = false;
-    choose(note, {QStringLiteral("Edit Text\u2026")});
+    chart->editNoteText(note);
     EXPECT_EQ(edits->count(), 1);
 }
 

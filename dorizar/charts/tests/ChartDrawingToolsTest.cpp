@@ -217,14 +217,14 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     ASSERT_EQ(c.visibleBarCount(), 30);
     const double expected = (c.displayHigh() - c.displayLow()) / 30.0;
     ASSERT_GT(expected, 0);
-    EXPECT_DOUBLE_EQ(c.gannPlacementUnit(), expected);
+    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(c.drawingFrame()), expected);
 
     SnapshotStore::instance().clear();
     ChartCanvasV3& empty = makeChart();
     empty.resize(800, 600);
     empty.prepareFrame();
     ASSERT_EQ(empty.loadedBars(), 0);
-    EXPECT_DOUBLE_EQ(empty.gannPlacementUnit(),
+    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(empty.drawingFrame()),
                      (empty.displayHigh() - empty.displayLow()) / double(empty.viewState().barCount));
 }
 
