@@ -52,6 +52,7 @@
 #include "charts/ChartStudyLegend.h"
 #include "charts/ChartStudyBuild.h"
 #include "charts/ChartStudyLegendRows.h"
+#include "charts/ChartStudyPainter.h"
 #include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartTimeScale.h"
@@ -529,13 +530,6 @@ private:
     ChartTrendPanel trendPanel_;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
-    // The visible studies' lines and levels: price-pane ones over the candles, the others
-    // in their panes.
-    void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);
-    void paintStudyPanes(QPainter& painter);
-    // What the price-pane studies draw from their members over the plot (the Redav
-    // Uravizara panel).
-    void drawPriceStudies(QPainter& painter);
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
     ChartStatusFlags statusFlags_;
@@ -1178,7 +1172,7 @@ public:
     static QString translateLabelPair(const QString& text);
     // The greeks study's status line, or its delta and vega profiles with their legend.
     void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;
-    enum class GreekColumn { Delta, Vega };
+    using GreekColumn = ChartStudyPainter::GreekColumn;
     // |call delta| or |call vega| / maxVega along the price axis, interpolated between strikes.
     void drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column, uint32_t argb,
                                 double maxVega) const;
@@ -1896,7 +1890,8 @@ private:
     QRegion chromeBlitRegion() const;
     QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
-    void paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output);
+    // The study painter over this frame's theme, plot and visible bars.
+    ChartStudyPainter studyPainter() const;
     uint64_t computeStudyPanesKey() const;
     int64_t legendReadoutBar() const;
     void layoutStudyLegend();
