@@ -134,6 +134,7 @@ class SessionLevelsStudy;
 class SrZonesStudy;
 class SwingStructureStudy;
 class TrendArchitectStudy;
+struct TrendPanelState;
 } // namespace studies
 struct CompareSeriesData;
 class EngineHandle;
@@ -149,7 +150,6 @@ struct SessionTemplate;
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
 inline constexpr auto kRenderGpuInitCrashedKey = "render/gpu_init_crashed";
 inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
-inline constexpr auto kTrendPanelHiddenKey = "chart/trend_panel_hidden";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
@@ -380,9 +380,9 @@ public:
     uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion(); }
     uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount(); }
     qulonglong studiesToken() const { return studyBuild_.token(); }
-    bool trendPanelHidden() const { return trendPanel_.hidden; }
+    bool trendPanelHidden() const { return trendPanel_.hiddenSoFar(); }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
-    QRectF trendPanelRect() const { return trendPanel_.rect; }
+    QRectF trendPanelRect() const { return trendPanel_.rect(); }
     // Where the last frame laid out the study legend's rows on the price pane; empty when none.
     QRectF studyLegendRect() const { return legendRows_.rect(); }
     // The periodic options-chain refresh that option studies need is running.
@@ -528,8 +528,6 @@ private:
     ChartWorkspaceFlags flags_;
     ChartStudyBuild studyBuild_;
     ChartTrendPanel trendPanel_;
-    // The setting chart/trend_panel_hidden, read once per chart.
-    bool trendPanelHiddenRead();
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
     ChartStatusFlags statusFlags_;
@@ -1883,7 +1881,7 @@ private:
     void drawHeaderLine(QPainter& painter);
     void drawToolbarBand(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
-    void drawTrendArchitectOverlay(QPainter& painter, quint64 entryId, const studies::TrendArchitectStudy& study);
+    void drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
     void clearBandRanges();

@@ -366,11 +366,9 @@ void ChartCanvasV3::addViewEntries(QMenu& menu)
     connect(ctxMenuCheckable(&menu, ctxMenuText("Area Fill"), series_.areaFill()), &QAction::triggered, this,
             [this] { setAreaFillEnabled(!series_.areaFill()); });
     if (hasStudy(ctxMenuText(kCtxMenuTrendStudy))) {
-        connect(ctxMenuCheckable(&menu, ctxMenuText("Hide Trend Panel"), trendPanelHiddenRead()), &QAction::triggered,
+        connect(ctxMenuCheckable(&menu, ctxMenuText("Hide Trend Panel"), trendPanel_.hidden()), &QAction::triggered,
                 this, [this] {
-                    trendPanel_.hidden = !trendPanelHiddenRead();
-                    trendPanel_.hiddenLoaded = true;
-                    writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), trendPanel_.hidden);
+                    trendPanel_.toggleHidden();
                     markFrameDirty();
                     update();
                 });

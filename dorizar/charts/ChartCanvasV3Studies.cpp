@@ -109,11 +109,7 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
         chain_.timer->start();
     }
     if (typeId == QLatin1String(kTrendStudyType)) {
-        // Every chart of a desk adds the trend study; only a change is written.
-        if (settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool())
-            writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), false);
-        trendPanel_.hidden = false;
-        trendPanel_.hiddenLoaded = true;
+        trendPanel_.showForNewStudy();
     }
     invalidateStudies();
     rebuildStudiesAsync();
@@ -134,15 +130,6 @@ bool ChartCanvasV3::removeStudy(quint64 id)
     if (!typeId.isEmpty())
         emit studyRemoved(typeId);
     return removed;
-}
-
-bool ChartCanvasV3::trendPanelHiddenRead()
-{
-    if (!trendPanel_.hiddenLoaded) {
-        trendPanel_.hidden = settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool();
-        trendPanel_.hiddenLoaded = true;
-    }
-    return trendPanel_.hidden;
 }
 
 bool ChartCanvasV3::hasOptionStudy() const

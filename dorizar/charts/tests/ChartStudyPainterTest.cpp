@@ -1,6 +1,7 @@
 #include "charts/ChartStudyPainter.h"
 #include "charts/ChartStudyPaneScale.h"
 #include "ChartOwnerFixture.h"
+#include "ChartPainterTestSupport.h"
 
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
@@ -43,18 +44,8 @@ void registerStudyPainterStudy()
     (void)registered;
 }
 
-// 10 bars of 20 px over 200 x 300 px; prices 90..110 over the top 200 px (10 px a unit).
+// The plot under the painter test viewport, with room for a 100 px pane below it.
 constexpr ChartPlotGeometry kStudyPainterPlot{0, 0, 200, 200, 0, false};
-
-ChartViewport studyPainterViewport()
-{
-    ChartViewport vp;
-    vp.height = 200;
-    vp.priceTop = 110;
-    vp.priceRange = 20;
-    vp.barWidth = 20;
-    return vp;
-}
 
 class ChartStudyPainterTest : public testing::Test {
 protected:
@@ -92,7 +83,7 @@ TEST_F(ChartStudyPainterTest, OverlayLinesRunThroughTheValuesAndBreakAtAGap)
     studies::Subgraph band{"band", studies::SubgraphStyle::Band, kStudyPainterLine, 1.0f,
                            std::vector<double>(10, 95), std::vector<double>(10, 93)};
     list.entry(id)->output.subgraphs = {line, band};
-    const ChartViewport vp = studyPainterViewport();
+    const ChartViewport vp = testing_support::painterTestViewport();
 
     struct Case {
         const char* name;
@@ -135,13 +126,13 @@ TEST_F(ChartStudyPainterTest, APaneScalesItsSeriesAndLabelsOnlyTheLevelsInItsRan
     image.fill(Qt::black);
     {
         QPainter p(&image);
-        painter.paintPane(p, StudyPaneRect{7, 200, 100}, output, studyPainterViewport(), label);
+        painter.paintPane(p, StudyPaneRect{7, 200, 100}, output, testing_support::painterTestViewport(), label);
     }
     EXPECT_EQ(labelled, std::vector<QString>{QStringLiteral("two")});
     EXPECT_EQ(image.pixel(199, 201) | 0xFF000000u, QColor::fromRgba(theme.bg).rgb()) << "the pane's ground";
     EXPECT_EQ(image.pixel(199, 150) | 0xFF000000u, QColor(Qt::black).rgb()) << "nothing above the pane";
     const ChartStudyPaneScale scale = ChartStudyPaneScale::of(output, 0, 10, 200, 100);
-    const ChartViewport vp = studyPainterViewport();
+    const ChartViewport vp = testing_support::painterTestViewport();
     const auto hue = [&](int64_t bar, double value) {
         return image.pixel(int(vp.barToX(uint64_t(bar))), int(std::lround((scale.yOf(value) + scale.yOf(0)) / 2)));
     };
@@ -155,7 +146,7 @@ TEST_F(ChartStudyPainterTest, PanesOfStudiesNoLongerListedAreSkipped)
     QImage image = ground();
     {
         QPainter p(&image);
-        painter.paintPanes(p, list, {StudyPaneRect{42, 200, 100}}, studyPainterViewport(),
+        painter.paintPanes(p, list, {StudyPaneRect{42, 200, 100}}, testing_support::painterTestViewport(),
                            [](QPainter&, const QString&, float, float, uint32_t) {});
     }
     EXPECT_EQ(image, ground());
@@ -173,7 +164,7 @@ TEST_F(ChartStudyPainterTest, GreeksProfileShowsTheChainStatusUntilItHasRows)
         {"no rows yet", {}, false},
         {"rows", rows, true},
     };
-    const ChartViewport vp = studyPainterViewport();
+    const ChartViewport vp = testing_support::painterTestViewport();
     for (const Case& c : cases) {
         QImage image = ground();
         {
