@@ -55,6 +55,7 @@
 #include "charts/ChartStudyLegend.h"
 #include "charts/ChartStudyBuild.h"
 #include "charts/ChartStudyLegendRows.h"
+#include "charts/ChartStudyPainter.h"
 #include "charts/ChartTradingLayer.h"
 #include "charts/ChartTrendPanel.h"
 #include "charts/ChartTimeBandLayer.h"
@@ -137,6 +138,7 @@ class SessionLevelsStudy;
 class SrZonesStudy;
 class SwingStructureStudy;
 class TrendArchitectStudy;
+struct TrendPanelState;
 } // namespace studies
 struct CompareSeriesData;
 class EngineHandle;
@@ -152,7 +154,6 @@ struct SessionTemplate;
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
 inline constexpr auto kRenderGpuInitCrashedKey = "render/gpu_init_crashed";
 inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
-inline constexpr auto kTrendPanelHiddenKey = "chart/trend_panel_hidden";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
@@ -382,9 +383,9 @@ public:
     uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion(); }
     uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount(); }
     qulonglong studiesToken() const { return studyBuild_.token(); }
-    bool trendPanelHidden() const { return trendPanel_.hidden; }
+    bool trendPanelHidden() const { return trendPanel_.hiddenSoFar(); }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
-    QRectF trendPanelRect() const { return trendPanel_.rect; }
+    QRectF trendPanelRect() const { return trendPanel_.rect(); }
     // Where the last frame laid out the study legend's rows on the price pane; empty when none.
     QRectF studyLegendRect() const { return legendRows_.rect(); }
     // The periodic options-chain refresh that option studies need is running.
@@ -530,15 +531,6 @@ private:
     ChartWorkspaceFlags flags_;
     ChartStudyBuild studyBuild_;
     ChartTrendPanel trendPanel_;
-    // The setting chart/trend_panel_hidden, read once per chart.
-    bool trendPanelHiddenRead();
-    // The visible studies' lines and levels: price-pane ones over the candles, the others
-    // in their panes.
-    void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);
-    void paintStudyPanes(QPainter& painter);
-    // What the price-pane studies draw from their members over the plot (the Redav
-    // Uravizara panel).
-    void drawPriceStudies(QPainter& painter);
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
     ChartStatusFlags statusFlags_;
@@ -1182,7 +1174,7 @@ public:
     static QString translateLabelPair(const QString& text);
     // The greeks study's status line, or its delta and vega profiles with their legend.
     void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;
-    enum class GreekColumn { Delta, Vega };
+    using GreekColumn = ChartStudyPainter::GreekColumn;
     // |call delta| or |call vega| / maxVega along the price axis, interpolated between strikes.
     void drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column, uint32_t argb,
                                 double maxVega) const;
@@ -1848,13 +1840,14 @@ public:
 private:
     void drawHeaderLine(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
-    void drawTrendArchitectOverlay(QPainter& painter, quint64 entryId, const studies::TrendArchitectStudy& study);
+    void drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
     QRegion chromeBlitRegion() const;
     QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
-    void paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output);
+    // The study painter over this frame's theme, plot and visible bars.
+    ChartStudyPainter studyPainter() const;
     uint64_t computeStudyPanesKey() const;
     int64_t legendReadoutBar() const;
     void layoutStudyLegend();

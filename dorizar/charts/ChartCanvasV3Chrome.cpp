@@ -200,11 +200,11 @@ QRegion ChartCanvasV3::chromeBlitRegion() const
     region += chromeCoveringRect(w - std::ceil(136 * ratio), 0, w, h, ratio);
     region += chromeCoveringRect(0, h - std::ceil(22 * ratio), w, h, ratio);
     region += chromeCoveringRect(0, 0, std::ceil(ratio), h, ratio);
-    if (!trendPanel_.rect.isEmpty()) {
-        const double l = std::max(0.0, std::floor(trendPanel_.rect.left() * ratio) - 1);
-        const double t = std::max(0.0, std::floor(trendPanel_.rect.top() * ratio) - 1);
-        const double r = std::min(w, std::ceil(trendPanel_.rect.right() * ratio) + 1);
-        const double b = std::min(h, std::ceil(trendPanel_.rect.bottom() * ratio) + 1);
+    if (const QRectF panel = trendPanel_.rect(); !panel.isEmpty()) {
+        const double l = std::max(0.0, std::floor(panel.left() * ratio) - 1);
+        const double t = std::max(0.0, std::floor(panel.top() * ratio) - 1);
+        const double r = std::min(w, std::ceil(panel.right() * ratio) + 1);
+        const double b = std::min(h, std::ceil(panel.bottom() * ratio) + 1);
         if (l < r && t < b)
             region += chromeCoveringRect(l, t, r, b, ratio);
     }
@@ -232,7 +232,7 @@ void ChartCanvasV3::rasterizeChrome()
 
 void ChartCanvasV3::drawChrome(QPainter& painter)
 {
-    trendPanel_.rect = QRectF();
+    trendPanel_.forgetPlace();
     const float w = float(width());
     const float h = float(height());
     painter.save();
@@ -357,17 +357,16 @@ void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
             drawStructureOverlay(painter, vp, study);
         } else if (type == "trendarchitect") {
             const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study);
-            if (trend != nullptr && !trendPanelHiddenRead())
-                drawTrendArchitectOverlay(painter, entry.id, *trend);
+            if (trend != nullptr && !trendPanel_.hidden())
+                drawTrendPanel(painter, entry.id, trend->panelState());
         }
         painter.restore();
     }
 }
 
-// The panel is drawn from an image that is made again only when the study's read-out, the
-// theme, the language or the plot's size changed.
-void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId,
-                                              const studies::TrendArchitectStudy& study)
+// The panel's image is made again only when the study's read-out, the theme, the language
+// or the plot's size changed.
+void ChartCanvasV3::drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state)
 {
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     uint64_t key = foldKey(entryId, studyBuild_.resultsVersion());
@@ -376,37 +375,7 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
     key = foldBits(key, plot_.height);
     key = foldBits(key, dpr);
     key = foldKey(key, qHash(currentLanguage()));
-    if (key != trendPanel_.key) {
-        trendPanel_.key = key;
-        trendPanel_.image = QImage();
-        // An image of the panel's own size: one of the plot's, filled and copied from at
-        // every new read-out, was megabytes of fresh memory for a corner of text.
-        const QRectF drawn = studies::trendArchitectPanelRect(look_.theme, monoTypeface(), 0, 0, plot_.width, plot_.height,
-                                                              study.panelState());
-        const QRect plotDevice(0, 0, int(std::ceil(plot_.width * dpr)), int(std::ceil(plot_.height * dpr)));
-        const QRect device = drawn.isNull()
-            ? QRect()
-            : QRect(QPoint(int(std::floor(drawn.left() * dpr)), int(std::floor(drawn.top() * dpr))),
-                    QPoint(int(std::ceil(drawn.right() * dpr)) - 1, int(std::ceil(drawn.bottom() * dpr)) - 1))
-                  .intersected(plotDevice);
-        if (!device.isEmpty()) {
-            QImage panel(device.size(), QImage::Format_ARGB32_Premultiplied);
-            panel.setDevicePixelRatio(dpr);
-            panel.fill(Qt::transparent);
-            QPainter panelPainter(&panel);
-            panelPainter.translate(-device.left() / dpr, -device.top() / dpr);
-            studies::drawTrendArchitectPanel(&panelPainter, look_.theme, monoTypeface(), 0, 0, plot_.width, plot_.height,
-                                             study.panelState());
-            panelPainter.end();
-            trendPanel_.image = panel;
-            trendPanel_.imageAt = QPointF(device.left() / dpr, device.top() / dpr);
-            trendPanel_.drawn = drawn;
-        }
-    }
-    if (trendPanel_.image.isNull())
-        return;
-    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanel_.imageAt, trendPanel_.image);
-    trendPanel_.rect = trendPanel_.drawn.translated(plot_.left, plot_.top);
+    trendPanel_.paint(painter, key, look_.theme, plot_, state);
 }
 
 } // namespace veltrane

@@ -91,7 +91,7 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.inverted = plot_.inverted;
     state.priceLocked = price_.isManual();
     state.trendStudy = hasStudy(QString::fromLatin1(kCtxMenuTrendStudy));
-    state.trendPanelHidden = state.trendStudy && trendPanelHiddenRead();
+    state.trendPanelHidden = state.trendStudy && trendPanel_.hidden();
     state.alertPrice = readoutPriceAtY(float(pos.y()));
     state.alertReference = alertReferencePrice();
     state.priceRangeShown = price_.hasDisplayedRange();
@@ -162,9 +162,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         setAreaFillEnabled(!series_.areaFill());
         return;
     case ChartMenuCommand::ToggleTrendPanel:
-        trendPanel_.hidden = !trendPanelHiddenRead();
-        trendPanel_.hiddenLoaded = true;
-        writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), trendPanel_.hidden);
+        trendPanel_.toggleHidden();
         markFrameDirty();
         update();
         return;

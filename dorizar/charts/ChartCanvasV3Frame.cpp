@@ -279,7 +279,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     // The box and the gamma labels keep clear of the trend panel, which the chrome lays
     // out after them.
     if (switches_.sessionStats || isGexEnabled())
-        key = foldBits(foldBits(key, trendPanel_.rect.right()), trendPanel_.rect.bottom());
+        key = foldBits(foldBits(key, trendPanel_.rect().right()), trendPanel_.rect().bottom());
     // The gamma levels keep clear of the study legend, laid out after them as well.
     if (isGexEnabled()) {
         const QRectF legend = legendRows_.rect();

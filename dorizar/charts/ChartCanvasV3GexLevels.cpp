@@ -213,7 +213,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
 
     // The trend panel is drawn over the scene: a label on its rows is set right of it, over
     // the side profile when it must, so that no part of it is hidden.
-    const QRectF panel = trendPanelShown() ? trendPanel_.rect : QRectF();
+    const QRectF panel = trendPanelShown() ? trendPanel_.rect() : QRectF();
     const float plotEdge = plot_.left + plot_.width - 2;
     const auto besidePanel = [&](float top, float bottom) {
         return !panel.isEmpty() && bottom >= panel.top() && top <= panel.bottom();

@@ -222,10 +222,7 @@ bool ChartCanvasV3::viewKey(QKeyEvent* event)
         return false;
     const int key = event->key();
     if (key == Qt::Key_I) {
-        const bool hidden = !trendPanelHiddenRead();
-        trendPanel_.hidden = hidden;
-        trendPanel_.hiddenLoaded = true;
-        writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), hidden);
+        trendPanel_.toggleHidden();
         // The panel is part of the chrome image, which the key does not cover.
         clearChromeKey();
         markFrameDirty();

@@ -270,7 +270,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     float top = plot_.top + kStatsTopGap;
     // The trend panel sits in the top left and is drawn over the scene: where it reaches
     // the box (a narrow chart, a long language), the box goes below it, or is left out.
-    const QRectF& panel = trendPanel_.rect;
+    const QRectF panel = trendPanel_.rect();
     if (!panel.isEmpty() && trendPanelShown() && panel.right() + kStatsRightGap > left && panel.top() < top + height) {
         top = float(panel.bottom()) + kStatsRightGap;
         if (top + height > plot_.top + plot_.height)

@@ -109,11 +109,7 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
         chain_.timer->start();
     }
     if (typeId == QLatin1String(kTrendStudyType)) {
-        // Every chart of a desk adds the trend study; only a change is written.
-        if (settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool())
-            writeSettingBehind(QLatin1String(kTrendPanelHiddenKey), false);
-        trendPanel_.hidden = false;
-        trendPanel_.hiddenLoaded = true;
+        trendPanel_.showForNewStudy();
     }
     invalidateStudies();
     rebuildStudiesAsync();
@@ -134,15 +130,6 @@ bool ChartCanvasV3::removeStudy(quint64 id)
     if (!typeId.isEmpty())
         emit studyRemoved(typeId);
     return removed;
-}
-
-bool ChartCanvasV3::trendPanelHiddenRead()
-{
-    if (!trendPanel_.hiddenLoaded) {
-        trendPanel_.hidden = settingValue(QLatin1String(kTrendPanelHiddenKey), false).toBool();
-        trendPanel_.hiddenLoaded = true;
-    }
-    return trendPanel_.hidden;
 }
 
 bool ChartCanvasV3::hasOptionStudy() const
@@ -172,43 +159,9 @@ void ChartCanvasV3::clearStudies()
 
 quint64 ChartCanvasV3::addOrReloadStudy(const QString& typeId)
 {
-    struct Saved {
-        quint64 id = 0;
-        std::vector<ChartStudyList::SourceChoice> inputs;
-        int paneOrder = 0;
-        bool visible = true;
-        double paneWeight = 1.0;
-    };
-    std::vector<Saved> saved;
-    if (studyList_) {
-        for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-            if (entry.study && entry.study->typeId() == typeId.toStdString())
-                saved.push_back({entry.id, studyList_->sourceChoices(entry.id), entry.paneOrder, entry.visible,
-                                 entry.paneWeight});
-        }
-    }
-    if (saved.empty())
+    if (!hasStudy(typeId))
         return addStudy(typeId);
-    // The new entries stand at the end of the list.
-    for (const Saved& old : saved)
-        studyList_->remove(old.id);
-    quint64 lastId = 0;
-    for (const Saved& old : saved) {
-        const quint64 id = studyList_->add(typeId);
-        if (id == 0)
-            continue;
-        for (const ChartStudyList::SourceChoice& input : old.inputs) {
-            // A value still at its declared default follows the rebuilt study's default.
-            if (input.value.kind == input.spec.defaultValue.kind && input.value == input.spec.defaultValue)
-                continue;
-            studyList_->setInput(id, input.spec.key, input.value);
-        }
-        ChartStudyList::Entry* entry = studyList_->entry(id);
-        entry->paneOrder = old.paneOrder;
-        entry->visible = old.visible;
-        entry->paneWeight = old.paneWeight;
-        lastId = id;
-    }
+    const quint64 lastId = studyList_->reload(typeId);
     invalidateStudies();
     rebuildStudiesAsync();
     return lastId;
@@ -242,36 +195,8 @@ void ChartCanvasV3::setStudyInput(quint64 id, const std::string& key, const stud
 
 void ChartCanvasV3::moveStudyPane(quint64 id, int delta)
 {
-    if (!studyList_ || delta == 0)
+    if (!studyList_ || !studyList_->movePane(id, delta))
         return;
-    std::vector<ChartStudyList::Entry*> panes;
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (entry.ownPane())
-            panes.push_back(studyList_->entry(entry.id));
-    }
-    std::stable_sort(panes.begin(), panes.end(),
-                     [](const ChartStudyList::Entry* a, const ChartStudyList::Entry* b) { return a->paneOrder < b->paneOrder; });
-    const auto found = std::find_if(panes.begin(), panes.end(), [id](const ChartStudyList::Entry* e) { return e->id == id; });
-    if (found == panes.end())
-        return;
-    const int from = int(found - panes.begin());
-    const int step = delta < 0 ? -1 : 1;
-    int at = from;
-    for (int moves = std::abs(delta); moves > 0; --moves) {
-        int next = at + step;
-        while (next >= 0 && next < int(panes.size()) && !panes[size_t(next)]->visible)
-            next += step;
-        if (next < 0 || next >= int(panes.size()))
-            break;
-        at = next;
-    }
-    if (at == from)
-        return;
-    ChartStudyList::Entry* moving = panes[size_t(from)];
-    panes.erase(panes.begin() + from);
-    panes.insert(panes.begin() + at, moving);
-    for (size_t i = 0; i < panes.size(); ++i)
-        panes[i]->paneOrder = int(i);
     invalidateLayers();
     markFrameDirty();
     update();

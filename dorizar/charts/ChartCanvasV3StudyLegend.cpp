@@ -15,7 +15,7 @@ namespace veltrane {
 
 bool ChartCanvasV3::trendPanelShown()
 {
-    if (!studyList_ || trendPanelHiddenRead())
+    if (!studyList_ || trendPanel_.hidden())
         return false;
     const auto& entries = studyList_->entries();
     return std::any_of(entries.begin(), entries.end(), [](const ChartStudyList::Entry& entry) {
@@ -46,7 +46,7 @@ void ChartCanvasV3::layoutStudyLegend()
     const int64_t readoutBar = legendReadoutBar();
     const bool trendShown = trendPanelShown();
     legendRows_.layout(*studyList_, frame_.studyPanes.rects,
-                       {plot_, hover_.x(), hover_.y(), readoutBar, trendShown, trendPanel_.rect,
+                       {plot_, hover_.x(), hover_.y(), readoutBar, trendShown, trendPanel_.rect(),
                         sessionStatsRect, look_.theme.fgSecondary, frame_.studyPanes.hiddenCount,
                         frame_.studyPanes.limitReached});
 }

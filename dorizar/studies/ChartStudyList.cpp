@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <utility>
 
 namespace veltrane {
@@ -107,6 +108,77 @@ bool ChartStudyList::remove(quint64 id)
     if (found == entries_.end())
         return false;
     entries_.erase(found);
+    return true;
+}
+
+quint64 ChartStudyList::reload(const QString& typeId)
+{
+    struct Saved {
+        quint64 id = 0;
+        std::vector<SourceChoice> inputs;
+        int paneOrder = 0;
+        bool visible = true;
+        double paneWeight = 1.0;
+    };
+    std::vector<Saved> saved;
+    for (const Entry& entry : entries_) {
+        if (entry.study && entry.study->typeId() == typeId.toStdString())
+            saved.push_back({entry.id, sourceChoices(entry.id), entry.paneOrder, entry.visible, entry.paneWeight});
+    }
+    for (const Saved& old : saved)
+        remove(old.id);
+    quint64 lastId = 0;
+    for (const Saved& old : saved) {
+        const quint64 id = add(typeId);
+        if (id == 0)
+            continue;
+        for (const SourceChoice& input : old.inputs) {
+            // A value still at its declared default follows the rebuilt study's default.
+            if (input.value.kind == input.spec.defaultValue.kind && input.value == input.spec.defaultValue)
+                continue;
+            setInput(id, input.spec.key, input.value);
+        }
+        Entry* made = entry(id);
+        made->paneOrder = old.paneOrder;
+        made->visible = old.visible;
+        made->paneWeight = old.paneWeight;
+        lastId = id;
+    }
+    return lastId;
+}
+
+bool ChartStudyList::movePane(quint64 id, int delta)
+{
+    if (delta == 0)
+        return false;
+    std::vector<Entry*> panes;
+    for (Entry& entry : entries_) {
+        if (entry.ownPane())
+            panes.push_back(&entry);
+    }
+    std::stable_sort(panes.begin(), panes.end(),
+                     [](const Entry* a, const Entry* b) { return a->paneOrder < b->paneOrder; });
+    const auto found = std::find_if(panes.begin(), panes.end(), [id](const Entry* e) { return e->id == id; });
+    if (found == panes.end())
+        return false;
+    const int from = int(found - panes.begin());
+    const int step = delta < 0 ? -1 : 1;
+    int at = from;
+    for (int moves = std::abs(delta); moves > 0; --moves) {
+        int next = at + step;
+        while (next >= 0 && next < int(panes.size()) && !panes[size_t(next)]->visible)
+            next += step;
+        if (next < 0 || next >= int(panes.size()))
+            break;
+        at = next;
+    }
+    if (at == from)
+        return false;
+    Entry* moving = panes[size_t(from)];
+    panes.erase(panes.begin() + from);
+    panes.insert(panes.begin() + at, moving);
+    for (size_t i = 0; i < panes.size(); ++i)
+        panes[i]->paneOrder = int(i);
     return true;
 }
 

@@ -53,6 +53,13 @@ public:
     const Entry* entry(quint64 id) const;
     // False when no entry has that id.
     bool remove(quint64 id);
+    // Replaces every entry of the type by a new one at the end of the list, keeping the
+    // inputs edited away from their defaults, its pane order, visibility and pane weight
+    // (a study the editor reloaded). The last new id; 0 when none could be made.
+    quint64 reload(const QString& typeId);
+    // Moves a pane study up (delta < 0) or down among the pane studies, stepping over
+    // hidden ones, and numbers the panes' order from 0 again. False when it did not move.
+    bool movePane(quint64 id, int delta);
 
     // One declared input of a study with its current value; for an input bound to another
     // study, the choices are the labels of the list's other studies.

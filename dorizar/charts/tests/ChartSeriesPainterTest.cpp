@@ -1,4 +1,5 @@
 #include "charts/ChartSeriesPainter.h"
+#include "ChartPainterTestSupport.h"
 
 #include "charts/ChartLiveBar.h"
 #include "ui/ChartTheme.h"
@@ -31,18 +32,8 @@ struct SeriesPainterBars {
     }
 };
 
-// 200 x 200 px of plot for 20 price units from 110 down (10 px a unit), 20 px slots.
+// The plot under the painter test viewport.
 constexpr ChartPlotGeometry kSeriesPainterPlot{0, 0, 200, 200, 0, false};
-
-ChartViewport seriesPainterViewport()
-{
-    ChartViewport vp;
-    vp.height = 200;
-    vp.priceTop = 110;
-    vp.priceRange = 20;
-    vp.barWidth = 20;
-    return vp;
-}
 
 QImage seriesPainterImage(const ChartTheme& theme)
 {
@@ -124,7 +115,7 @@ TEST(ChartSeriesPainter, CandleRangeLeavesTheFormingBarToTheLivePass)
     live.low = 103.5;
     live.valid = true;
     const ChartSeriesPainter::Inputs in{theme, kSeriesPainterPlot, &bars.result, 5, &live, 0};
-    const ChartViewport vp = seriesPainterViewport();
+    const ChartViewport vp = testing_support::painterTestViewport();
     ChartSeriesPainter painter;
 
     QImage range = seriesPainterImage(theme);
@@ -173,7 +164,7 @@ TEST(ChartSeriesPainter, LineEndsAtTheLiveCloseWhenOneIsGiven)
     };
     const ChartTheme theme;
     const SeriesPainterBars bars({100, 100, 100, 100, 100});
-    const ChartViewport vp = seriesPainterViewport();
+    const ChartViewport vp = testing_support::painterTestViewport();
     ChartSeriesPainter painter;
     painter.setChartType(1);
     for (const Case& c : cases) {
