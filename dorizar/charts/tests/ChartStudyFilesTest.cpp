@@ -40,7 +40,10 @@ public:
     bool ownPane() const override { return false; }
     std::vector<studies::InputSpec> inputs() const override
     {
-        return {{.key = "src", .label = "Source", .defaultValue = {.kind = studies::InputKind::Choice}, .studyRef = true}};
+        return {{.key = "src",
+                 .label = "Source",
+                 .defaultValue = {.kind = studies::InputKind::Choice},
+                 .studyRef = true}};
     }
     void compute(const studies::StudyContext&, uint64_t, studies::StudyOutput& out) override { out.clear(); }
 };
