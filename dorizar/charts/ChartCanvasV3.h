@@ -58,6 +58,7 @@
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
+#include "charts/ChartVolumeProfiles.h"
 #include "charts/ChartWorkspaceBuild.h"
 #include "charts/ChartWorkspaceFlags.h"
 #include "charts/OptionStructure.h"
@@ -1694,41 +1695,13 @@ public:
 
     using GexLabel = ChartGexLabel;
     const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn; }
-    // A naked POC line as the last recording drew it; the label is empty when it was left
-    // out for crowding.
-    struct NakedPocLine {
-        float y = 0;
-        float startX = 0;
-        double price = 0;
-        QString label;
-    };
+    // A naked POC line as the last recording drew it.
+    using NakedPocLine = ChartNakedPocLine;
     const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
 
 private:
-    struct ProfileBar {
-        double low = 0;
-        double high = 0;
-        double volume = 0;
-        double buyVolume = 0;
-        double sellVolume = 0;
-    };
-    // The Heikin-Ashi range (ordered) and volumes; false outside the bars or for a range
-    // that is not finite.
-    bool profileBarAt(int64_t index, ProfileBar& out) const;
-    // Smallest positive step (s) between consecutive bars of the first min(count, 512)
-    // from `first`; 0 for none.
-    int64_t smallestBarStepSec(int64_t first, int64_t count) const;
-    bool barsAreIntraday(int64_t first, int64_t count) const;
-    struct BarSession {
-        int64_t first = 0;
-        int64_t last = 0;
-    };
-    // Runs of regular-hours bars of one trading day among bars first..last.
-    QList<BarSession> regularSessions(int64_t first, int64_t last) const;
-    void paintSessionProfile(QPainter& canvas, const ChartViewport& viewport, VolumeProfileBins& grid, int64_t first,
-                             int64_t last) const;
-    // A bar after `after` reached within halfBand of the price.
-    bool pocTradedThrough(int64_t after, double price, double halfBand) const;
+    // The loaded bars as the profiles read them, cut by the symbol's sessions.
+    ChartVolumeProfiles volumeProfiles() const;
 
     void paintGexStatusPill(QPainter& canvas) const;
     // One shown label on its backing, copied from `patch` when nothing it shows or lies on
