@@ -152,12 +152,14 @@ bool ChartVolumeProfiles::barAt(int64_t index, Bar& out) const
     if (index < 0 || index >= count())
         return false;
     const ChartV2Bar& bar = bars_->bars[index];
+    if (!std::isfinite(bar.ha_high) || !std::isfinite(bar.ha_low))
+        return false;
     out.low = std::min(bar.ha_high, bar.ha_low);
     out.high = std::max(bar.ha_high, bar.ha_low);
     out.volume = bar.volume;
     out.buyVolume = bar.buy_volume;
     out.sellVolume = bar.sell_volume;
-    return std::isfinite(out.low) && std::isfinite(out.high);
+    return true;
 }
 
 int64_t ChartVolumeProfiles::smallestStepSec(int64_t first, int64_t sampled) const

@@ -57,12 +57,16 @@ TEST(ChartVolumeProfilesTest, OnlyLoadedBarsWithAFiniteRangeAreRead)
     series.add(kProfilesDayOneMs, 101, 99);
     series.add(kProfilesDayOneMs + 60'000, 100, std::numeric_limits<double>::infinity());
     series.add(kProfilesDayOneMs + 120'000, std::nan(""), std::nan(""));
+    // std::min and std::max pass over a NaN on one side: each side is checked alone.
+    series.add(kProfilesDayOneMs + 180'000, std::nan(""), 100);
+    series.add(kProfilesDayOneMs + 240'000, 100, std::nan(""));
     const ChartVolumeProfiles profiles(series.get(), nullptr);
     struct Case {
         int64_t index;
         bool read;
     };
-    for (const Case& c : std::vector<Case>{{-1, false}, {0, true}, {1, false}, {2, false}, {3, false}}) {
+    for (const Case& c : std::vector<Case>{{-1, false}, {0, true}, {1, false}, {2, false}, {3, false}, {4, false},
+                                           {5, false}}) {
         ChartVolumeProfiles::Bar bar;
         EXPECT_EQ(profiles.barAt(c.index, bar), c.read) << c.index;
     }
