@@ -1590,19 +1590,10 @@ public:
 
     // The Session Stats box.
     using SessionBarStats = ChartSessionBarStats;
-    // Relative volume, average range and average true range over the bars (the last one
-    // still forming), as the box states them.
-    static SessionBarStats computeSessionStats(const ChartV2Bar* bars, int64_t count, double tickSize);
-    struct ReadoutRow {
-        QByteArray label;
-        QByteArray value;
-    };
-    // The box's four rows for a VIX value (0 or less: none).
-    static std::array<ReadoutRow, 4> sessionStatsRows(const SessionBarStats& stats, double vix);
     // The last close of the engine's "VIX" series; 0 when there is none.
     double vixValue() const;
     void drawSessionStats(QPainter& painter);
-    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats; }
+    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats(); }
     // Where this frame drew the box; null when it drew none. Labels at the plot's top
     // right keep clear of it.
     QRectF sessionStatsRect;
