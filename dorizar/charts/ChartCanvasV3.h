@@ -31,6 +31,7 @@
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartLayerPictures.h"
 #include "charts/ChartLayerSwitches.h"
+#include "charts/ChartLevelCard.h"
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartLook.h"
 #include "charts/ChartMarketLevels.h"
