@@ -51,6 +51,7 @@
 #include "charts/ChartSeriesStyle.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
+#include "charts/ChartStructurePainter.h"
 #include "charts/ChartStudyLegend.h"
 #include "charts/ChartStudyLegendRows.h"
 #include "charts/ChartTradingLayer.h"
@@ -1622,15 +1623,8 @@ private:
     // (end of depth heat, bubbles and readouts)
     // -- session and structure overlays --
 public:
-    // The session levels study's lines with their labels, and the chart's period levels.
-    void drawSessionLevels(QPainter& canvas, const ChartViewport& viewport, const studies::SessionLevelsStudy& study);
-    // Swing triangles, structure labels and the breaks of structure.
-    void drawSwingStructure(QPainter& canvas, const ChartViewport& viewport,
-                            const studies::SwingStructureStudy& study);
-    // The zone bands and edges, recorded into the layer pictures.
-    void fillSrZones(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
-    // The touch count of each drawn zone at the plot's right edge.
-    void drawSrZoneLabels(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // The session levels, swing and zones studies as this chart draws them in the view.
+    ChartStructurePainter structurePainter(const ChartViewport& viewport) const;
     // Whether a visible session levels study draws the period levels this frame.
     bool sessionLevelsStudyVisible() const;
 
