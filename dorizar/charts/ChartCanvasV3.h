@@ -1617,8 +1617,7 @@ private:
     float rightEdgeBeforeLadder(float gap) const;
 
     ChartSessionStatsBox sessionStatsBox_;
-    using ShelfCache = ChartShelfCache;
-    mutable ShelfCache shelves_;
+    mutable ChartShelfCache shelves_;
     ChartPriceLimitWordings priceLimits_;
     // (end of depth heat, bubbles and readouts)
     // -- session and structure overlays --
@@ -1657,7 +1656,7 @@ public:
     // freshness of what they hold stay: every frame asks, books come ten times a second.
     QList<RestingLevel> currentShelves() const;
     // Times the shelves were read off the book.
-    uint64_t shelfReadCount() const { return shelves_.reads; }
+    uint64_t shelfReadCount() const { return shelves_.reads(); }
     // 1 for a level beyond the walls and the flip or outside the displayed range.
     int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
                            const QList<RestingLevel>& shelves) const;
