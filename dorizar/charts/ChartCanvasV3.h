@@ -33,6 +33,7 @@
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartLayerPictures.h"
 #include "charts/ChartLayerSwitches.h"
+#include "charts/ChartLevelCard.h"
 #include "charts/ChartLiveFeed.h"
 #include "charts/ChartLook.h"
 #include "charts/ChartMarketLevels.h"
@@ -52,6 +53,7 @@
 #include "charts/ChartSeriesPainter.h"
 #include "charts/ChartShelfCache.h"
 #include "charts/ChartStatusFlags.h"
+#include "charts/ChartStructurePainter.h"
 #include "charts/ChartStudyLegend.h"
 #include "charts/ChartStudyBuild.h"
 #include "charts/ChartStudyLegendRows.h"
@@ -62,6 +64,7 @@
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
+#include "charts/ChartVolumeProfiles.h"
 #include "charts/ChartWorkspaceBuild.h"
 #include "charts/ChartWorkspaceFlags.h"
 #include "charts/OptionStructure.h"
@@ -1575,19 +1578,10 @@ public:
 
     // The Session Stats box.
     using SessionBarStats = ChartSessionBarStats;
-    // Relative volume, average range and average true range over the bars (the last one
-    // still forming), as the box states them.
-    static SessionBarStats computeSessionStats(const ChartV2Bar* bars, int64_t count, double tickSize);
-    struct ReadoutRow {
-        QByteArray label;
-        QByteArray value;
-    };
-    // The box's four rows for a VIX value (0 or less: none).
-    static std::array<ReadoutRow, 4> sessionStatsRows(const SessionBarStats& stats, double vix);
     // The last close of the engine's "VIX" series; 0 when there is none.
     double vixValue() const;
     void drawSessionStats(QPainter& painter);
-    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats; }
+    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats(); }
     // Where this frame drew the box; null when it drew none. Labels at the plot's top
     // right keep clear of it.
     QRectF sessionStatsRect;
@@ -1609,21 +1603,13 @@ private:
     float rightEdgeBeforeLadder(float gap) const;
 
     ChartSessionStatsBox sessionStatsBox_;
-    using ShelfCache = ChartShelfCache;
-    mutable ShelfCache shelves_;
+    mutable ChartShelfCache shelves_;
     ChartPriceLimitWordings priceLimits_;
     // (end of depth heat, bubbles and readouts)
     // -- session and structure overlays --
 public:
-    // The session levels study's lines with their labels, and the chart's period levels.
-    void drawSessionLevels(QPainter& canvas, const ChartViewport& viewport, const studies::SessionLevelsStudy& study);
-    // Swing triangles, structure labels and the breaks of structure.
-    void drawSwingStructure(QPainter& canvas, const ChartViewport& viewport,
-                            const studies::SwingStructureStudy& study);
-    // The zone bands and edges, recorded into the layer pictures.
-    void fillSrZones(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
-    // The touch count of each drawn zone at the plot's right edge.
-    void drawSrZoneLabels(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // The session levels, swing and zones studies as this chart draws them in the view.
+    ChartStructurePainter structurePainter(const ChartViewport& viewport) const;
     // Whether a visible session levels study draws the period levels this frame.
     bool sessionLevelsStudyVisible() const;
 
@@ -1656,7 +1642,7 @@ public:
     // freshness of what they hold stay: every frame asks, books come ten times a second.
     QList<RestingLevel> currentShelves() const;
     // Times the shelves were read off the book.
-    uint64_t shelfReadCount() const { return shelves_.reads; }
+    uint64_t shelfReadCount() const { return shelves_.reads(); }
     // 1 for a level beyond the walls and the flip or outside the displayed range.
     int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
                            const QList<RestingLevel>& shelves) const;
@@ -1680,41 +1666,13 @@ public:
 
     using GexLabel = ChartGexLabel;
     const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn; }
-    // A naked POC line as the last recording drew it; the label is empty when it was left
-    // out for crowding.
-    struct NakedPocLine {
-        float y = 0;
-        float startX = 0;
-        double price = 0;
-        QString label;
-    };
+    // A naked POC line as the last recording drew it.
+    using NakedPocLine = ChartNakedPocLine;
     const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
 
 private:
-    struct ProfileBar {
-        double low = 0;
-        double high = 0;
-        double volume = 0;
-        double buyVolume = 0;
-        double sellVolume = 0;
-    };
-    // The Heikin-Ashi range (ordered) and volumes; false outside the bars or for a range
-    // that is not finite.
-    bool profileBarAt(int64_t index, ProfileBar& out) const;
-    // Smallest positive step (s) between consecutive bars of the first min(count, 512)
-    // from `first`; 0 for none.
-    int64_t smallestBarStepSec(int64_t first, int64_t count) const;
-    bool barsAreIntraday(int64_t first, int64_t count) const;
-    struct BarSession {
-        int64_t first = 0;
-        int64_t last = 0;
-    };
-    // Runs of regular-hours bars of one trading day among bars first..last.
-    QList<BarSession> regularSessions(int64_t first, int64_t last) const;
-    void paintSessionProfile(QPainter& canvas, const ChartViewport& viewport, VolumeProfileBins& grid, int64_t first,
-                             int64_t last) const;
-    // A bar after `after` reached within halfBand of the price.
-    bool pocTradedThrough(int64_t after, double price, double halfBand) const;
+    // The loaded bars as the profiles read them, cut by the symbol's sessions.
+    ChartVolumeProfiles volumeProfiles() const;
 
     void paintGexStatusPill(QPainter& canvas) const;
     // One shown label on its backing, copied from `patch` when nothing it shows or lies on

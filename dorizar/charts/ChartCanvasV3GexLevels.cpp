@@ -28,8 +28,6 @@ namespace {
 
 constexpr float kGexLabelSize = 8.5f;
 constexpr float kGexStatusSize = 9.0f;
-constexpr int64_t kRestingFreshMs = 5000;
-constexpr double kRestingKeyScale = 1'000'000.0;
 // Types from max pain on stand alone: only the walls and the flip are checked.
 constexpr int kGexFirstUncheckedType = 3;
 constexpr double kGexToleranceShare = 0.0001;
@@ -94,20 +92,7 @@ SkFont gexFont(float size)
 QList<RestingLevel> ChartCanvasV3::freshRestingLevels(double low, double high, int64_t nowMs,
                                                       int64_t* freshUntilMs) const
 {
-    QList<RestingLevel> levels;
-    int64_t until = std::numeric_limits<int64_t>::max();
-    for (const HeatLevel& level : heat_.store().levels()) {
-        if (level.currentStartMs == 0 || nowMs - level.currentLastMs > kRestingFreshMs)
-            continue;
-        const double price = double(level.key) / kRestingKeyScale;
-        if (price >= low && price <= high) {
-            levels.append(RestingLevel{price, level.currentSize});
-            until = std::min(until, level.currentLastMs + kRestingFreshMs + 1);
-        }
-    }
-    if (freshUntilMs != nullptr)
-        *freshUntilMs = until;
-    return levels;
+    return ChartShelfCache::freshRestingLevels(heat_.store(), low, high, nowMs, freshUntilMs);
 }
 
 int ChartCanvasV3::gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
@@ -125,22 +110,7 @@ int ChartCanvasV3::gexLevelConfluence(const DorizarGexLevel& level, const Volume
 
 QList<RestingLevel> ChartCanvasV3::currentShelves() const
 {
-    const int64_t now = nowMs();
-    const double low = displayLow();
-    const double high = displayHigh();
-    ShelfCache& kept = shelves_;
-    // A level that went stale stays stale as the clock moves on; only the fresh ones expire.
-    const bool holds = kept.reads > 0 && kept.revision == heat_.store().revision() && kept.low == low
-        && kept.high == high && now >= kept.fromMs && now < kept.untilMs;
-    if (holds)
-        return kept.shelves;
-    ++kept.reads;
-    kept.revision = heat_.store().revision();
-    kept.low = low;
-    kept.high = high;
-    kept.fromMs = now;
-    kept.shelves = selectLargeRestingLevels(freshRestingLevels(low, high, now, &kept.untilMs));
-    return kept.shelves;
+    return shelves_.shelves(heat_.store(), displayLow(), displayHigh(), nowMs());
 }
 
 QStringList ChartCanvasV3::gammaAlertMenuItems() const

@@ -119,7 +119,7 @@ TEST(SessionStatsComputeTest, RangesLeaveOutTheFormingBarAndAverageTheCompletedO
         cases.push_back(k);
     }
     for (const Case& k : cases) {
-        const auto stats = ChartCanvasV3::computeSessionStats(k.bars.data(), int64_t(k.bars.size()), k.tick);
+        const auto stats = ChartSessionStatsBox::compute(k.bars.data(), int64_t(k.bars.size()), k.tick);
         EXPECT_NEAR(stats.avgRangeTicks, k.avgRangeTicks, 1e-9) << k.name;
         EXPECT_NEAR(stats.volatilityPercent, k.volatilityPercent, 1e-9) << k.name;
     }
@@ -178,7 +178,7 @@ TEST(SessionStatsComputeTest, RelativeVolumeComparesTheSameElapsedTimeOfEarlierS
         cases.push_back(k);
     }
     for (const Case& k : cases) {
-        const auto stats = ChartCanvasV3::computeSessionStats(k.bars.data(), int64_t(k.bars.size()), 0.25);
+        const auto stats = ChartSessionStatsBox::compute(k.bars.data(), int64_t(k.bars.size()), 0.25);
         EXPECT_NEAR(stats.rvolPercent, k.rvolPercent, 1e-9) << k.name;
     }
 }
@@ -197,7 +197,7 @@ TEST(SessionStatsComputeTest, RowsStateEachValueOrADash)
         {"nothing known", {}, 0, {"\u2014", "\u2014", "\u2014", "\u2014"}},
     };
     for (const Case& k : cases) {
-        const auto rows = ChartCanvasV3::sessionStatsRows(k.stats, k.vix);
+        const auto rows = ChartSessionStatsBox::rows(k.stats, k.vix);
         const char* labels[] = {"RVOL", "VIX", "Avg Range", "Volatility"};
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].label, QByteArray(labels[i])) << k.name;
