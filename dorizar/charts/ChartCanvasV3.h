@@ -846,8 +846,8 @@ public:
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
     uint64_t heatLayerInstallCount() const { return heat_.installed(); }
     bool isRecordingVariant() const { return layers_.recordingVariant; }
-    bool isLayerRasterInFlight() const { return layers_.rasterInFlight; }
-    uint64_t layerRasterGeneration() const { return layers_.rasterGeneration; }
+    bool isLayerRasterInFlight() const { return layers_.raster.inFlight(); }
+    uint64_t layerRasterGeneration() const { return layers_.raster.generation(); }
     double recordedPriceLow() const { return layers_.recordedLow; }
     double recordedPriceHigh() const { return layers_.recordedHigh; }
     const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
@@ -898,7 +898,6 @@ private:
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;
     void runOffscreenDrawWaiters();
-    void rasterMainLayerOnPool();
     ChartPaintPass pass_;
     // For a granted frame whose pass the frames before it have spent: it shows what the
     // surface holds and claims again at the next tick.
