@@ -14,6 +14,7 @@
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartContextMenu.h"
+#include "charts/ChartDataBox.h"
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
@@ -1230,24 +1231,9 @@ public:
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
     using AlertDrag = ChartAlertDrag;
-    // A bar as the chart shows it: Heikin-Ashi values for styles 0 and 3, plain ones for
-    // 1 and 2; the last bar from the live bar while that is valid.
-    struct DisplayedBar {
-        double open = 0;
-        double high = 0;
-        double low = 0;
-        double close = 0;
-        double volume = 0;
-    };
-    struct DataBoxRow {
-        QString label;
-        QString value;
-        uint32_t argb = 0;
-    };
-    struct DataBoxContent {
-        QString dateLine;
-        std::array<DataBoxRow, 7> rows;
-    };
+    using DisplayedBar = ChartDisplayedBar;
+    using DataBoxRow = ChartDataBoxRow;
+    using DataBoxContent = ChartDataBoxContent;
 
     // The press dispatch arms the drags: an order tag with its order's id and the press
     // point, an alert line with its id and the press y.
