@@ -41,6 +41,7 @@
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
+#include "charts/ChartPerfReport.h"
 #include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRangeOverlays.h"
@@ -1758,10 +1759,7 @@ public:
     void dropChromeCache();
 
 private:
-    // One scenario line: standard error, the log and, for a file target, that file.
-    void emitPerfLine(const QString& target, const char* line);
-    void emitPerfSummary(const QString& target, const char* step, int64_t durationMs, uint64_t events);
-    bool runPerfChromeCheck(const QString& target);
+    bool runPerfChromeCheck(const ChartPerfReport& report);
     void sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons);
     void sendPerfWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers);
     void sendPerfEscape();
