@@ -14,6 +14,7 @@
 #include "charts/ChartClocks.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartContextMenu.h"
+#include "charts/ChartDataBox.h"
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
@@ -43,6 +44,7 @@
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
+#include "charts/ChartPerfReport.h"
 #include "charts/ChartPriceLimitWordings.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartRangeOverlays.h"
@@ -843,8 +845,8 @@ public:
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
     uint64_t heatLayerInstallCount() const { return heat_.installed(); }
     bool isRecordingVariant() const { return layers_.recordingVariant; }
-    bool isLayerRasterInFlight() const { return layers_.rasterInFlight; }
-    uint64_t layerRasterGeneration() const { return layers_.rasterGeneration; }
+    bool isLayerRasterInFlight() const { return layers_.raster.inFlight(); }
+    uint64_t layerRasterGeneration() const { return layers_.raster.generation(); }
     double recordedPriceLow() const { return layers_.recordedLow; }
     double recordedPriceHigh() const { return layers_.recordedHigh; }
     const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
@@ -895,7 +897,6 @@ private:
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;
     void runOffscreenDrawWaiters();
-    void rasterMainLayerOnPool();
     ChartPaintPass pass_;
     // For a granted frame whose pass the frames before it have spent: it shows what the
     // surface holds and claims again at the next tick.
@@ -1226,24 +1227,9 @@ public:
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
     using AlertDrag = ChartAlertDrag;
-    // A bar as the chart shows it: Heikin-Ashi values for styles 0 and 3, plain ones for
-    // 1 and 2; the last bar from the live bar while that is valid.
-    struct DisplayedBar {
-        double open = 0;
-        double high = 0;
-        double low = 0;
-        double close = 0;
-        double volume = 0;
-    };
-    struct DataBoxRow {
-        QString label;
-        QString value;
-        uint32_t argb = 0;
-    };
-    struct DataBoxContent {
-        QString dateLine;
-        std::array<DataBoxRow, 7> rows;
-    };
+    using DisplayedBar = ChartDisplayedBar;
+    using DataBoxRow = ChartDataBoxRow;
+    using DataBoxContent = ChartDataBoxContent;
 
     // The press dispatch arms the drags: an order tag with its order's id and the press
     // point, an alert line with its id and the press y.
@@ -1712,10 +1698,7 @@ public:
     void dropChromeCache();
 
 private:
-    // One scenario line: standard error, the log and, for a file target, that file.
-    void emitPerfLine(const QString& target, const char* line);
-    void emitPerfSummary(const QString& target, const char* step, int64_t durationMs, uint64_t events);
-    bool runPerfChromeCheck(const QString& target);
+    bool runPerfChromeCheck(const ChartPerfReport& report);
     void sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons);
     void sendPerfWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers);
     void sendPerfEscape();

@@ -2,13 +2,12 @@
 // bar under the pointer, a linked chart's crosshair line and the LIVE tag.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartDataBox.h"
 #include "charts/ChartPaint.h"
 #include "marketdata/PriceFormat.h"
-#include "settings/DisplayZone.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
 
-#include <QDate>
 #include <QPainter>
 #include <QPen>
 
@@ -27,18 +26,9 @@ constexpr float kTimeBoxMinRoom = 12.0f;
 constexpr float kTimeBoxTop = 2.0f;
 constexpr float kTimeBoxHeight = 14.0f;
 constexpr float kTimeBoxBaseline = 13.0f;
-constexpr int64_t kCrosshairDayMs = 86'400'000;
 
 constexpr float kDataBoxInset = 4.0f;
-constexpr float kDataBoxPadding = 48.0f;
-constexpr float kDataBoxHeight = 114.0f;
-constexpr float kDataBoxTextX = 8.0f;
-constexpr float kDataBoxDateBaseline = 15.0f;
-constexpr float kDataBoxFirstRow = 29.0f;
-constexpr float kDataBoxRowStep = 13.0f;
-constexpr int kDataBoxFillAlpha = 0xF0;
 constexpr char16_t kDataBoxSeparator = 0x1F;
-constexpr double kWholeDeltaEpsilon = 1e-9;
 
 constexpr float kLiveTagPadding = 14.0f;
 constexpr float kLiveTagHeight = 16.0f;
@@ -51,10 +41,6 @@ constexpr int kLiveTagOutlineAlpha = 0xA0;
 constexpr int kLiveTagSelectTool = 0;
 constexpr int kLiveTagProbeTool = 8;
 
-constexpr const char* kCrosshairMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kCrosshairWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
 QPen crosshairPen(uint32_t argb, const QVector<qreal>& dashes)
 {
     QPen pen(QColor::fromRgba(argb), 1.0);
@@ -62,28 +48,6 @@ QPen crosshairPen(uint32_t argb, const QVector<qreal>& dashes)
     pen.setCapStyle(Qt::FlatCap);
     pen.setDashPattern(dashes);
     return pen;
-}
-
-const char* crosshairMonth(const std::tm& when)
-{
-    return kCrosshairMonths[std::clamp(when.tm_mon, 0, 11)];
-}
-
-QDate crosshairDate(const std::tm& when)
-{
-    return QDate(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday);
-}
-
-QString crosshairZoneLabel(int64_t unixSec)
-{
-    char buffer[kDisplayZoneLabelSize];
-    return QString::fromLatin1(displayZoneLabelC(unixSec, buffer));
-}
-
-float dataBoxTextWidth(const SkFont& font, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
 }
 
 uint64_t dataBoxFold(uint64_t hash, const QString& text)
@@ -123,93 +87,38 @@ ChartCanvasV3::DisplayedBar ChartCanvasV3::displayBar(int64_t index) const
 
 QString ChartCanvasV3::crosshairPriceText(double price) const
 {
-    const double base = price_.percentBase();
-    if (plot_.scaleMode == 2 && base > 0)
-        return QString::asprintf("%+.2f%%", (price / base - 1.0) * 100.0);
-    if (plot_.scaleMode == 3 && base > 0)
-        return QString::asprintf("%.1f", price / base * 100.0);
-    return QString::asprintf("%.*f", decimalsForTick(identity_.tickSize), price);
+    return ChartDataBox::priceText(price, plot_.scaleMode, price_.percentBase(), decimalsForTick(identity_.tickSize));
 }
 
 QString ChartCanvasV3::crosshairTimeText(int64_t timeMs) const
 {
-    const int64_t sec = timeMs / 1000;
-    const std::tm when = toDisplayBrokenDownTime(sec);
-    if (identity_.timeframeMs < kCrosshairDayMs)
-        return QString::asprintf("%02d:%02d %s", when.tm_hour, when.tm_min, crosshairZoneLabel(sec).toLatin1().constData());
-    return QString::asprintf("%s %02d", crosshairMonth(when), when.tm_mday);
+    return ChartDataBox::timeText(timeMs, identity_.timeframeMs);
 }
 
 ChartCanvasV3::DataBoxContent ChartCanvasV3::dataBoxContent(int64_t index) const
 {
-    DataBoxContent box;
     const int64_t n = loadedBars();
     if (index < 0 || index >= n)
-        return box;
-    const DisplayedBar bar = displayBar(index);
-    const bool plain = useSecondaryPrices();
-    double previous = bar.open;
+        return {};
+    ChartDataBoxBar bar;
+    bar.shown = displayBar(index);
+    bar.previousClose = bar.shown.open;
     if (index > 0) {
         const std::array<double, kChartBarSlots> before = barAt(index - 1);
-        previous = plain ? secondaryOr(before.data(), chart_slot::kSecondaryClose, chart_slot::kClose)
-                         : before[chart_slot::kClose];
+        bar.previousClose = useSecondaryPrices()
+                                ? secondaryOr(before.data(), chart_slot::kSecondaryClose, chart_slot::kClose)
+                                : before[chart_slot::kClose];
     }
-    const double change = bar.close - previous;
-    const double percent = previous != 0 ? change / previous * 100.0 : 0.0;
-
-    double buy = 0;
-    double sell = 0;
+    const std::array<double, kChartBarSlots> raw = barAt(index);
     if (index == n - 1 && live_.liveBar.valid) {
-        buy = live_.liveBar.buyVolume;
-        sell = live_.liveBar.sellVolume;
+        bar.buyVolume = live_.liveBar.buyVolume;
+        bar.sellVolume = live_.liveBar.sellVolume;
     } else {
-        const std::array<double, kChartBarSlots> raw = barAt(index);
-        buy = raw[chart_slot::kBuyVolume];
-        sell = raw[chart_slot::kSellVolume];
+        bar.buyVolume = raw[chart_slot::kBuyVolume];
+        bar.sellVolume = raw[chart_slot::kSellVolume];
     }
-    const double delta = buy - sell;
-    const bool split = buy > 0 || sell > 0;
-    const bool fractional = std::abs(delta - std::round(delta)) > kWholeDeltaEpsilon;
-    const bool zero = std::abs(delta) < (fractional ? 0.005 : 0.5);
-
-    const int decimals = decimalsForTick(identity_.tickSize);
-    const uint32_t closeColour = bar.close >= previous ? look_.theme.up : look_.theme.down;
-    const auto price = [decimals](double v) { return QString::asprintf("%.*f", decimals, v); };
-    DataBoxRow deltaRow{QStringLiteral("DLT"), QString(), look_.theme.fgMuted};
-    if (!split && bar.volume > 0) {
-        deltaRow.value = QStringLiteral("--");
-    } else if (zero) {
-        deltaRow.value = QStringLiteral("0");
-    } else {
-        deltaRow.value = QString::asprintf("%+.*f", fractional ? 2 : 0, delta);
-        deltaRow.argb = delta > 0 ? look_.theme.up : look_.theme.down;
-    }
-    box.rows = {{
-        {QStringLiteral("O"), price(bar.open), look_.theme.fg},
-        {QStringLiteral("H"), price(bar.high), look_.theme.fg},
-        {QStringLiteral("L"), price(bar.low), look_.theme.fg},
-        {QStringLiteral("C"), price(bar.close), closeColour},
-        {QStringLiteral("CHG"), QString::asprintf("%+.*f (%+.2f%%)", decimals, change, percent), closeColour},
-        {QStringLiteral("VOL"), QString::asprintf("%.0f", bar.volume), look_.theme.fgMuted},
-        deltaRow,
-    }};
-
-    const int64_t sec = barTimeMs(barAt(index)[chart_slot::kTime]) / 1000;
-    const std::tm when = toDisplayBrokenDownTime(sec);
-    const bool english = currentLanguage() == QLatin1String("en");
-    if (identity_.timeframeMs < kCrosshairDayMs) {
-        const QString clock = QString::asprintf("%02d:%02d:%02d", when.tm_hour, when.tm_min, when.tm_sec);
-        const QString day = english ? QString::asprintf("%s %02d", crosshairMonth(when), when.tm_mday)
-                                    : localizedDate(crosshairDate(when), QStringLiteral("MMM dd"));
-        box.dateLine = day + QStringLiteral("  ") + clock + QLatin1Char(' ') + crosshairZoneLabel(sec);
-    } else if (english) {
-        const int weekday = crosshairDate(when).dayOfWeek() % 7;
-        box.dateLine = QString::asprintf("%s %s %02d %d", kCrosshairWeekdays[weekday], crosshairMonth(when),
-                                         when.tm_mday, when.tm_year + 1900);
-    } else {
-        box.dateLine = localizedDate(crosshairDate(when), QStringLiteral("ddd MMM dd yyyy"));
-    }
-    return box;
+    bar.timeSec = barTimeMs(raw[chart_slot::kTime]) / 1000;
+    return ChartDataBox::content(bar, decimalsForTick(identity_.tickSize), identity_.timeframeMs, look_.theme);
 }
 
 // ---- painting -------------------------------------------------------------------------
@@ -285,36 +194,8 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
     // A different ratio needs the box rendered at its own scale.
     key = foldBits(key, ratio);
 
-    if (!hover_.dataBoxCurrent(key)) {
-        // Per-bar texts stay out of the label cache: the image is the cache here.
-        const SkFont font = axisLabelFont(0);
-        float widest = dataBoxTextWidth(font, content.dateLine);
-        for (const DataBoxRow& row : content.rows)
-            widest = std::max(widest, dataBoxTextWidth(font, row.value));
-        const float w = widest + kDataBoxPadding;
-        QImage image(int(std::ceil((w + 1) * ratio)), int(std::ceil((kDataBoxHeight + 1) * ratio)),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(ratio);
-        QPainter box(&image);
-        box.fillRect(QRectF(0, 0, w, kDataBoxHeight), QColor::fromRgba(withAlpha(look_.theme.bgPanel, kDataBoxFillAlpha)));
-        QPen outline(QColor::fromRgba(look_.theme.borderStrong), 1.0);
-        outline.setCosmetic(true);
-        box.setPen(outline);
-        box.setBrush(Qt::NoBrush);
-        box.drawRect(QRectF(0, 0, w, kDataBoxHeight));
-        drawQStringSk(&box, content.dateLine, kDataBoxTextX, kDataBoxDateBaseline, font,
-                      QColor::fromRgba(look_.theme.accent));
-        for (std::size_t i = 0; i < content.rows.size(); ++i) {
-            const DataBoxRow& row = content.rows[i];
-            const float baseline = kDataBoxFirstRow + kDataBoxRowStep * float(i);
-            drawQStringSk(&box, row.label, kDataBoxTextX, baseline, font, QColor::fromRgba(look_.theme.fgMuted));
-            drawQStringSk(&box, row.value, w - kDataBoxTextX - dataBoxTextWidth(font, row.value), baseline, font,
-                          QColor::fromRgba(row.argb));
-        }
-        box.end();
-        hover_.storeDataBox(image, key);
-    }
+    if (!hover_.dataBoxCurrent(key))
+        hover_.storeDataBox(ChartDataBox::render(content, look_.theme, axisLabelFont(0), ratio), key);
 
     // On whole device pixels, so the cached text stays as sharp as it was drawn.
     const qreal deviceX = std::floor(std::floor(plot_.left + kDataBoxInset) * ratio);

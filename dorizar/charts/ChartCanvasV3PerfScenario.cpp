@@ -28,7 +28,6 @@ namespace {
 constexpr char kPerfScenarioVariable[] = "VELTRANE_PERF_SCENARIO";
 constexpr char kPerfScenarioAbortText[] = "VELTRANE_PERF_SCENARIO: no chart data \u2014 aborting";
 constexpr char kPerfScenarioDoneText[] = "VELTRANE_PERF_SCENARIO: complete";
-constexpr int kPerfSummaryBytes = 768;
 constexpr int kPerfCalibrationRounds = 20;
 constexpr int kPerfCalibrationRects = 5000;
 constexpr int kPerfChromeAttempts = 2;
@@ -75,41 +74,6 @@ double perfCalibrationMs()
 
 } // namespace
 
-void ChartCanvasV3::emitPerfLine(const QString& target, const char* line)
-{
-    std::fputs(line, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    logFormat(LogLevel::Info, "{}", line);
-    if (!ChartPerfCounters::targetIsFile(target))
-        return;
-    std::FILE* file = std::fopen(target.toLocal8Bit().constData(), "ab");
-    if (file == nullptr)
-        return;
-    std::fputs(line, file);
-    std::fputc('\n', file);
-    std::fclose(file);
-}
-
-void ChartCanvasV3::emitPerfSummary(const QString& target, const char* step, int64_t durationMs, uint64_t events)
-{
-    using ull = unsigned long long;
-    char line[kPerfSummaryBytes];
-    std::snprintf(line, sizeof line,
-                  "VELTRANE_PERF scenario=%s dur=%lldms events=%llu paints=%llu draws=%llu blits=%llu "
-                  "layerRec=%llu imgRaster=%llu studyCompute=%llu updates=%llu idleTicks=%llu chromeHit=%llu "
-                  "chromeMiss=%llu geomMs=%.1f recMs=%.1f rastMs=%.1f blitMs=%.1f sgridMs=%.1f slayerMs=%.1f "
-                  "soverMs=%.1f schromeMs=%.1f sdynMs=%.1f p50=%.2fms p95=%.2fms jitter=%.2fms fps=%.1f",
-                  step, static_cast<long long>(durationMs), ull(events), ull(perf.paints), ull(perf.draws),
-                  ull(perf.blits), ull(perf.layerRec), ull(perf.imgRaster), ull(perf.studyCompute), ull(perf.updates),
-                  ull(perf.idleTicks), ull(perf.chromeHit), ull(perf.chromeMiss), perf.geomNs / 1e6,
-                  perf.recNs / 1e6, perf.rastNs / 1e6, perf.blitNs / 1e6, perf.sgridNs / 1e6, perf.slayerNs / 1e6,
-                  perf.soverNs / 1e6, perf.schromeNs / 1e6, perf.sdynNs / 1e6, frameTimePercentile(50),
-                  frameTimePercentile(95), perf.frameJitterMs(),
-                  double(perf.paints) * 1000.0 / double(std::max<int64_t>(durationMs, 1)));
-    emitPerfLine(target, line);
-}
-
 void ChartCanvasV3::sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     const QPointF global = mapToGlobal(at.toPoint());
@@ -131,7 +95,7 @@ void ChartCanvasV3::sendPerfEscape()
     QCoreApplication::sendEvent(this, &event);
 }
 
-bool ChartCanvasV3::runPerfChromeCheck(const QString& target)
+bool ChartCanvasV3::runPerfChromeCheck(const ChartPerfReport& report)
 {
     const auto refresh = [this] {
         ++drawingGeneration;
@@ -158,15 +122,15 @@ bool ChartCanvasV3::runPerfChromeCheck(const QString& target)
             break;
     }
     chromeWholeBlit = false;
-    if (!identical && ChartPerfCounters::targetIsFile(target)) {
-        const QString folder = QFileInfo(target).absolutePath();
+    if (!identical && report.toFile()) {
+        const QString folder = QFileInfo(report.target()).absolutePath();
         wholeBlit.save(folder + QStringLiteral("/chromeclip_a.png"));
         clippedBlit.save(folder + QStringLiteral("/chromeclip_b.png"));
     }
     char line[96];
     std::snprintf(line, sizeof line, "VELTRANE_PERF chromeclip identical=%d hitpath=%d", identical ? 1 : 0,
                   hitPath ? 1 : 0);
-    emitPerfLine(target, line);
+    report.write(line);
     return identical && hitPath;
 }
 
@@ -194,14 +158,14 @@ void ChartCanvasV3::runPerfScenario()
         logMessage(LogLevel::Warn, kPerfScenarioAbortText);
         return;
     }
-    const QString target = qEnvironmentVariable(kPerfScenarioVariable);
+    const ChartPerfReport report(qEnvironmentVariable(kPerfScenarioVariable));
     const float cx = plot_.left + plot_.width / 2;
     const float cy = plot_.top + plot_.height / 2;
 
     char line[96];
     std::snprintf(line, sizeof line, "VELTRANE_PERF calib=%.2fms", perfCalibrationMs());
-    emitPerfLine(target, line);
-    runPerfChromeCheck(target);
+    report.write(line);
+    runPerfChromeCheck(report);
 
     // One timed step: `send` gets the step's event count so far and its elapsed ms, for
     // an event every `everyMs` (none when 0). Returns the event count.
@@ -218,7 +182,7 @@ void ChartCanvasV3::runPerfScenario()
             }
             perfBreathe();
         }
-        emitPerfSummary(target, name, durationMs, events);
+        report.write(perf.summaryLine(name, durationMs, events).constData());
         return events;
     };
     const auto noEvent = [](uint64_t, int64_t) {};
@@ -303,7 +267,7 @@ void ChartCanvasV3::runPerfScenario()
     });
     setPaperPosition(PaperPosition{});
 
-    emitPerfLine(target, kPerfScenarioDoneText);
+    report.write(kPerfScenarioDoneText);
 }
 
 } // namespace veltrane

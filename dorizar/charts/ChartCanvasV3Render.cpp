@@ -156,7 +156,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // when no key input moved with them; while their image is made on the pool, the base
     // keeps the image before, and the image's arrival renders.
     const bool layersRecorded
-        = perf.layerRec != recordings && !(layers_.rasterInFlight && !layers_.image.isNull() && drawsLayerImage());
+        = perf.layerRec != recordings && !(layers_.raster.inFlight() && !layers_.image.isNull() && drawsLayerImage());
     const auto fullRender = [&] {
         pass_.lastSceneKey = scene;
         pass_.lastFrameKey = frame;
@@ -266,7 +266,7 @@ bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted
         return false;
     // Until the pool has touched the new surface's images: their pages would fault in here.
     const bool sparesComing =
-        (surface_.sparesPending || layers_.rasterInFlight) && !surface_.previous.isNull() && !hadRecentInteraction();
+        (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull() && !hadRecentInteraction();
     if (!sparesComing) {
         if (granted && std::exchange(pass_.pacedFrameYielded, false))
             return false;
@@ -679,10 +679,7 @@ void ChartCanvasV3::recordLayers()
     }
 
     if (mainLayerImageOffThread()) {
-        layers_.pending = layers_.main;
-        if (layers_.rasterInFlight)
-            layers_.rerasterWanted = true;
-        else
+        if (layers_.raster.wantRecorded(layers_.main))
             startAsyncLayerRaster();
         return;
     }
@@ -719,7 +716,8 @@ bool ChartCanvasV3::waitForLayerImage()
     if (syncLayerRasterForced() || gl_.active() || depthClockPinned() || !frameShown || !layers_.main || imageKept
         || !drawsLayerImage())
         return false;
-    rasterMainLayerOnPool();
+    if (layers_.raster.want(layers_.main))
+        startAsyncLayerRaster();
     ++perf.layerWaits;
     return true;
 }
@@ -911,12 +909,7 @@ void ChartCanvasV3::rasterizeMainLayer()
     layers_.image = rasterizePicture(*layers_.main);
     layers_.rasterKey = layerRasterKey();
     ++perf.imgRaster;
-    // A job still on the pool makes an older picture's image.
-    if (layers_.rasterInFlight) {
-        ++layers_.rasterGeneration;
-        layers_.rerasterWanted = false;
-        layers_.pending.reset();
-    }
+    layers_.raster.madeHere();
 }
 
 uint64_t ChartCanvasV3::layerRasterKey() const
@@ -938,27 +931,14 @@ uint64_t ChartCanvasV3::layerRasterKey() const
     return key;
 }
 
-// A job for the main picture's image starts, or follows the one running for an older picture.
-void ChartCanvasV3::rasterMainLayerOnPool()
-{
-    if (!layers_.rasterInFlight) {
-        layers_.pending = layers_.main;
-        startAsyncLayerRaster();
-    } else if (layers_.pending != layers_.main) {
-        layers_.pending = layers_.main;
-        layers_.rerasterWanted = true;
-    }
-}
-
 void ChartCanvasV3::startAsyncLayerRaster()
 {
-    layers_.rasterInFlight = true;
-    ++layers_.rasterGeneration;
+    const uint64_t generation = layers_.raster.begin();
     const QPicture empty;
+    const std::shared_ptr<const QPicture>& pending = layers_.raster.pending();
     auto* job = new LayerRasterJob(
-        QPointer<QObject>(this), layers_.pending ? *layers_.pending : empty,
-        layerDeviceSize(surface_.width, surface_.height, surface_.dpr), surface_.dpr, layers_.rasterGeneration,
-        layerRasterKey(),
+        QPointer<QObject>(this), pending ? *pending : empty,
+        layerDeviceSize(surface_.width, surface_.height, surface_.dpr), surface_.dpr, generation, layerRasterKey(),
         [this](const QImage& image, uint64_t generation, uint64_t key) { onAsyncLayerRaster(image, generation, key); });
     QThreadPool::globalInstance()->start(job);
 }
@@ -976,8 +956,9 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
         ready();
         return;
     }
-    rasterMainLayerOnPool();
-    layers_.offscreenDrawWaiters.push_back(std::move(ready));
+    if (layers_.raster.want(layers_.main))
+        startAsyncLayerRaster();
+    layers_.raster.await(std::move(ready));
 }
 
 QImage ChartCanvasV3::drawnFrame()
@@ -998,39 +979,29 @@ QImage ChartCanvasV3::drawnFrame()
 
 void ChartCanvasV3::runOffscreenDrawWaiters()
 {
-    if (layers_.rasterInFlight || layers_.offscreenDrawWaiters.empty())
-        return;
-    for (const std::function<void()>& ready : std::exchange(layers_.offscreenDrawWaiters, {}))
+    for (const std::function<void()>& ready : layers_.raster.takeReady())
         ready();
 }
 
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
-    layers_.rasterInFlight = false;
-    // Made for a picture rasterised here since; one asked for after that still gets its job.
-    if (generation != layers_.rasterGeneration) {
-        if (layers_.rerasterWanted) {
-            layers_.rerasterWanted = false;
-            startAsyncLayerRaster();
-        }
+    switch (layers_.raster.land(generation, key == layerRasterKey(), !layers_.image.isNull(), image.isNull())) {
+    case ChartLayerRaster::Landing::Outdated:
         runOffscreenDrawWaiters();
         return;
-    }
-    if (layers_.rerasterWanted) {
-        layers_.rerasterWanted = false;
-        // A newer picture came while this one was made: its image is made for the view now,
-        // and a frame waiting for it keeps waiting.
-        if (key == layerRasterKey() || layers_.image.isNull()) {
-            startAsyncLayerRaster();
-            return;
-        }
+    case ChartLayerRaster::Landing::Again:
+        startAsyncLayerRaster();
+        return;
+    case ChartLayerRaster::Landing::Drop:
         layers_.image = QImage();
-    } else if (key != layerRasterKey()) {
-        layers_.image = QImage();
-    } else if (!image.isNull()) {
+        break;
+    case ChartLayerRaster::Landing::Install:
         layers_.image = image;
         layers_.rasterKey = key;
         ++perf.imgRaster;
+        break;
+    case ChartLayerRaster::Landing::Keep:
+        break;
     }
     // The base snapshot still holds the image before: the next frame is a full render,
     // and it shares the paint budget: a new bar's images land on every chart together.

@@ -4,6 +4,8 @@
 // from them before its live pass.
 #pragma once
 
+#include "charts/ChartLayerRaster.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -25,7 +27,6 @@ struct ChartLayerPictures {
     uint64_t picturesRecorded = 0;
     // The pool's answer changed the main-layer image since the last full render.
     bool imageChanged = false;
-    std::shared_ptr<const QPicture> pending;
     double recordedLow = 0.0;
     double recordedHigh = 0.0;
     uint64_t key = 0;
@@ -33,11 +34,7 @@ struct ChartLayerPictures {
 
     // The main layer's image on the pool.
     uint64_t rasterKey = 0;
-    uint64_t rasterGeneration = 0;
-    bool rasterInFlight = false;
-    bool rerasterWanted = false;
-    // Draws off screen that wait for the image to land.
-    std::vector<std::function<void()>> offscreenDrawWaiters;
+    ChartLayerRaster raster;
     // The main layer rasterised, and the frame before its live pass (no crosshair).
     QImage image;
     QImage baseFrame;

@@ -24,6 +24,7 @@ constexpr int64_t kPerfFpsWindowMs = 1000;
 constexpr float kPerfHudFontSize = 9.0f;
 constexpr float kPerfHudHeight = 70.0f;
 constexpr int kPerfHudRendererChars = 28;
+constexpr int kPerfSummaryBytes = 768;
 
 // Writes `value` at the ring's index and advances it, the count growing up to the size.
 void pushPerfRing(std::array<double, ChartPerfCounters::kRingFrames>& ring, int& index, int& count, double value)
@@ -166,6 +167,23 @@ void ChartPerfCounters::log(const QString& symbol) const
               "updates={} idleTicks={} p50={:.2f}ms p95={:.2f}ms last={:.2f}ms fps={:.1f}",
               "tick", symbol.toStdString(), paints, draws, blits, layerRec, imgRaster, studyCompute, updates,
               idleTicks, frameTimePercentile(50), frameTimePercentile(95), lastFrameMs_, fps_);
+}
+
+QByteArray ChartPerfCounters::summaryLine(const char* step, int64_t durationMs, uint64_t events) const
+{
+    using ull = unsigned long long;
+    char line[kPerfSummaryBytes];
+    std::snprintf(line, sizeof line,
+                  "VELTRANE_PERF scenario=%s dur=%lldms events=%llu paints=%llu draws=%llu blits=%llu "
+                  "layerRec=%llu imgRaster=%llu studyCompute=%llu updates=%llu idleTicks=%llu chromeHit=%llu "
+                  "chromeMiss=%llu geomMs=%.1f recMs=%.1f rastMs=%.1f blitMs=%.1f sgridMs=%.1f slayerMs=%.1f "
+                  "soverMs=%.1f schromeMs=%.1f sdynMs=%.1f p50=%.2fms p95=%.2fms jitter=%.2fms fps=%.1f",
+                  step, static_cast<long long>(durationMs), ull(events), ull(paints), ull(draws), ull(blits),
+                  ull(layerRec), ull(imgRaster), ull(studyCompute), ull(updates), ull(idleTicks), ull(chromeHit),
+                  ull(chromeMiss), geomNs / 1e6, recNs / 1e6, rastNs / 1e6, blitNs / 1e6, sgridNs / 1e6,
+                  slayerNs / 1e6, soverNs / 1e6, schromeNs / 1e6, sdynNs / 1e6, frameTimePercentile(50),
+                  frameTimePercentile(95), frameJitterMs(), double(paints) * 1000.0 / double(std::max<int64_t>(durationMs, 1)));
+    return QByteArray(line);
 }
 
 bool ChartPerfCounters::switchOn(const QByteArray& value)

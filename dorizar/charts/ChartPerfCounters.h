@@ -94,6 +94,8 @@ public:
                          float plotTop, const ChartTheme& theme);
     // The periodic log line.
     void log(const QString& symbol) const;
+    // The scenario's line for a step of durationMs that sent `events` input events.
+    QByteArray summaryLine(const char* step, int64_t durationMs, uint64_t events) const;
 
     // VELTRANE_PERF is "1", read once per process: the HUD is drawn and the log line written.
     static bool hudEnabled();

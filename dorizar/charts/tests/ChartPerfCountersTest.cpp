@@ -4,10 +4,14 @@
 #include "OverlayPaintProbe.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartPerfReport.h"
 #include "ui/ArgbColor.h"
 #include "ui/PaintTimeWindow.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -415,6 +419,46 @@ TEST(ChartPerfCountersRing, TheHudNamesTheGlRendererCut)
               QByteArray("PERF \xC2\xB7 GL Mesa Intel(R) UHD Graphics 6"))
         << "28 characters of the renderer";
     EXPECT_EQ(perf.hudLines(QString())[0], QByteArray("PERF \xC2\xB7 GL ")) << "the GL path with no name";
+}
+
+TEST(ChartPerfCountersRing, TheScenarioLineCarriesEveryCounter)
+{
+    ChartPerfCounters perf;
+    perf.paints = 50;
+    perf.draws = 7;
+    perf.chromeHit = 3;
+    perf.rastNs = 2.5e6;
+    for (int i = 1; i <= 3; ++i)
+        perf.recordFrame(double(i), 1000 + 16 * i);
+    const QByteArray line = perf.summaryLine("pan_drag", 2500, 42);
+    for (const char* field : {"VELTRANE_PERF scenario=pan_drag ", " dur=2500ms ", " events=42 ", " paints=50 ",
+                              " draws=7 ", " chromeHit=3 ", " rastMs=2.5 ", " p50=2.00ms ", " p95=3.00ms ",
+                              " jitter=-1.00ms ", " fps=20.0"})
+        EXPECT_TRUE(line.contains(field)) << field << " in " << line.constData();
+    EXPECT_TRUE(perf.summaryLine("idle", 0, 0).endsWith(" fps=50000.0")) << "a step of no length counts as 1 ms";
+}
+
+TEST(ChartPerfCountersRing, TheReportAppendsItsLinesToAFileTargetOnly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("perf.txt"));
+    const ChartPerfReport toFile(file);
+    EXPECT_TRUE(toFile.toFile());
+    toFile.write("VELTRANE_PERF calib=1.00ms");
+    toFile.write("VELTRANE_PERF scenario=idle");
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), QByteArray("VELTRANE_PERF calib=1.00ms\nVELTRANE_PERF scenario=idle\n"));
+
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const ChartPerfReport plain(QStringLiteral("1"));
+    EXPECT_FALSE(plain.toFile());
+    plain.write("VELTRANE_PERF scenario=idle");
+    QDir::setCurrent(before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("perf.txt")})
+        << "no file for a target that names none";
 }
 
 } // namespace
