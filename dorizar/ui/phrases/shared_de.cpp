@@ -7594,6 +7594,30 @@ std::span<const PhraseRow> sharedRows_de()
         {"Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have reversed it. (one)", "de", "Den Broker gebeten, %1 aktive Ausstiegsorder auf die offene Position zu kürzen: voll ausgeführt hätte sie sie gedreht."},
         {"Broker book checked — %1 order(s) from before the restart no longer work at the broker and are off the book (one)", "de", "Broker-Buch geprüft — %1 Order von vor dem Neustart ist beim Broker nicht mehr aktiv und aus dem Buch entfernt"},
         {"Position Calc: %1 contract(s) — nothing sent to the order ticket (one)", "de", "Positionsrechner: %1 Kontrakt — nichts an das Orderticket gesendet"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "de", "DIE NACHBESPRECHUNG — %1"},
+        {"THE MIRROR — %1", "de", "DER SPIEGEL — %1"},
+        {"no closed trades this month yet", "de", "diesen Monat noch keine geschlossenen Trades"},
+        {"no closed trades this session — nothing to read back", "de", "keine geschlossenen Trades in dieser Session — nichts vorzulesen"},
+        {"the ship has no line for this session — the numbers above are the debrief", "de", "das Schiff hat keinen Satz für diese Session — die Zahlen oben sind die Nachbesprechung"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "de", "das Schiff spricht nur Sätze, die seine Stimme wirklich hat; deine Zahlen bleiben auf dem Board"},
+        {"▶ SPEAK", "de", "▶ SPRECHEN"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "de", "Festes Risiko %"},
+        {"Kelly Fraction (½ Kelly)", "de", "Kelly-Anteil (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "de", "Volatilitätsziel (ATR%)"},
+        {"Decision", "de", "Entscheidung"},
+        {"Condition", "de", "Bedingung"},
+        {"Outcome", "de", "Ergebnis"},
+        {"Group", "de", "Gruppe"},
+        {"3R target on confirmed breakout.", "de", "3R-Ziel bei bestätigtem Ausbruch."},
+        {"Tight 1R scalp at level.", "de", "Enger 1R-Scalp am Niveau."},
+        {"Mine", "de", "Eigene"},
+        {"Americas", "de", "Amerika"},
+        {"MY LIST", "de", "MEINE LISTE"},
+        {"Days", "de", "Tage"},
+        // The power board's wind generation
+        {"Wind", "de", "Windkraft"},
     };
     return kRows;
 }

@@ -7605,6 +7605,31 @@ std::span<const PhraseRow> sharedRows_es()
         {"Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have reversed it. (one)", "es", "Se pidió al bróker recortar %1 orden de salida activa a la posición abierta: ejecutada por completo la habría invertido."},
         {"Broker book checked — %1 order(s) from before the restart no longer work at the broker and are off the book (one)", "es", "Libro del bróker revisado — %1 orden de antes del reinicio ya no está activa en el bróker y sale del libro"},
         {"Position Calc: %1 contract(s) — nothing sent to the order ticket (one)", "es", "Calculadora de posición: %1 contrato — no se envió nada al ticket de orden"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "es", "EL RESUMEN — %1"},
+        {"THE MIRROR — %1", "es", "EL ESPEJO — %1"},
+        {"no closed trades this month yet", "es", "aún no hay operaciones cerradas este mes"},
+        {"no closed trades this session — nothing to read back", "es", "no hay operaciones cerradas en esta sesión — nada que repasar"},
+        {"the ship has no line for this session — the numbers above are the debrief", "es", "la nave no tiene frase para esta sesión — las cifras de arriba son el resumen"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "es", "la nave solo dice las frases que su voz tiene de verdad; tus cifras quedan en el tablero"},
+        {"▶ SPEAK", "es", "▶ HABLAR"},
+        // The tape's aggressor side
+        {"Hit", "es", "Venta al bid"},
+        {"Lift", "es", "Compra al ask"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "es", "Riesgo fijo %"},
+        {"Kelly Fraction (½ Kelly)", "es", "Fracción de Kelly (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "es", "Volatilidad objetivo (ATR%)"},
+        {"Decision", "es", "Decisión"},
+        {"Condition", "es", "Condición"},
+        {"Outcome", "es", "Resultado"},
+        {"Group", "es", "Grupo"},
+        {"3R target on confirmed breakout.", "es", "Objetivo 3R en ruptura confirmada."},
+        {"Tight 1R scalp at level.", "es", "Scalp ajustado 1R en el nivel."},
+        {"Mine", "es", "Mías"},
+        {"Americas", "es", "América"},
+        {"MY LIST", "es", "MI LISTA"},
+        {"Days", "es", "Días"},
     };
     return kRows;
 }

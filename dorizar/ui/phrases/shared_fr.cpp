@@ -7602,6 +7602,31 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have reversed it. (one)", "fr", "Demandé au courtier de réduire %1 ordre de sortie en cours à la position ouverte : exécuté en entier, il l'aurait retournée."},
         {"Broker book checked — %1 order(s) from before the restart no longer work at the broker and are off the book (one)", "fr", "Carnet du courtier vérifié — %1 ordre d'avant le redémarrage n'est plus actif chez le courtier et est retiré du carnet"},
         {"Position Calc: %1 contract(s) — nothing sent to the order ticket (one)", "fr", "Calcul de position : %1 contrat — rien envoyé au ticket d'ordre"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "fr", "LE DÉBRIEF — %1"},
+        {"THE MIRROR — %1", "fr", "LE MIROIR — %1"},
+        {"no closed trades this month yet", "fr", "aucun trade clôturé ce mois-ci pour l'instant"},
+        {"no closed trades this session — nothing to read back", "fr", "aucun trade clôturé pendant cette séance — rien à relire"},
+        {"the ship has no line for this session — the numbers above are the debrief", "fr", "le vaisseau n'a pas de réplique pour cette séance — les chiffres ci-dessus sont le débrief"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "fr", "le vaisseau ne dit que les répliques que sa voix possède vraiment ; vos chiffres restent sur le tableau"},
+        {"▶ SPEAK", "fr", "▶ PARLER"},
+        // The tape's aggressor side
+        {"Hit", "fr", "Vente au bid"},
+        {"Lift", "fr", "Achat à l'ask"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "fr", "Risque fixe %"},
+        {"Kelly Fraction (½ Kelly)", "fr", "Fraction de Kelly (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "fr", "Volatilité ciblée (ATR%)"},
+        {"Decision", "fr", "Décision"},
+        {"Condition", "fr", "Condition"},
+        {"Outcome", "fr", "Issue"},
+        {"Group", "fr", "Groupe"},
+        {"3R target on confirmed breakout.", "fr", "Objectif 3R sur cassure confirmée."},
+        {"Tight 1R scalp at level.", "fr", "Scalp serré 1R sur le niveau."},
+        {"Mine", "fr", "Les miennes"},
+        {"Americas", "fr", "Amériques"},
+        {"MY LIST", "fr", "MA LISTE"},
+        {"Days", "fr", "Jours"},
     };
     return kRows;
 }

@@ -7592,6 +7592,31 @@ std::span<const PhraseRow> sharedRows_it()
         {"Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have reversed it. (one)", "it", "Chiesto al broker di ridurre %1 ordine di uscita attivo alla posizione aperta: eseguito per intero l'avrebbe invertita."},
         {"Broker book checked — %1 order(s) from before the restart no longer work at the broker and are off the book (one)", "it", "Book del broker verificato — %1 ordine di prima del riavvio non è più attivo presso il broker ed è stato tolto dal book"},
         {"Position Calc: %1 contract(s) — nothing sent to the order ticket (one)", "it", "Calcolo posizione: %1 contratto — nulla inviato al ticket d'ordine"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "it", "IL DEBRIEFING — %1"},
+        {"THE MIRROR — %1", "it", "LO SPECCHIO — %1"},
+        {"no closed trades this month yet", "it", "ancora nessun trade chiuso questo mese"},
+        {"no closed trades this session — nothing to read back", "it", "nessun trade chiuso in questa sessione — niente da rileggere"},
+        {"the ship has no line for this session — the numbers above are the debrief", "it", "la nave non ha battute per questa sessione — i numeri sopra sono il debriefing"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "it", "la nave dice solo le battute che la sua voce possiede davvero; i tuoi numeri restano sulla bacheca"},
+        {"▶ SPEAK", "it", "▶ PARLA"},
+        // The tape's aggressor side
+        {"Hit", "it", "Vendita al bid"},
+        {"Lift", "it", "Acquisto all'ask"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "it", "Rischio fisso %"},
+        {"Kelly Fraction (½ Kelly)", "it", "Frazione di Kelly (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "it", "Volatilità mirata (ATR%)"},
+        {"Decision", "it", "Decisione"},
+        {"Condition", "it", "Condizione"},
+        {"Outcome", "it", "Esito"},
+        {"Group", "it", "Gruppo"},
+        {"3R target on confirmed breakout.", "it", "Obiettivo 3R su breakout confermato."},
+        {"Tight 1R scalp at level.", "it", "Scalp stretto 1R sul livello."},
+        {"Mine", "it", "Mie"},
+        {"Americas", "it", "Americhe"},
+        {"MY LIST", "it", "LA MIA LISTA"},
+        {"Days", "it", "Giorni"},
     };
     return kRows;
 }
