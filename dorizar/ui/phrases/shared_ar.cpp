@@ -7751,6 +7751,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Americas", "ar", "الأمريكتان"},
         {"MY LIST", "ar", "قائمتي"},
         {"Days", "ar", "الأيام"},
+        // A panel's wait before its first answer
+        {"Loading…", "ar", "جارٍ التحميل…"},
     };
     return kRows;
 }

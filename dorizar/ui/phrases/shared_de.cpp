@@ -7618,6 +7618,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"Days", "de", "Tage"},
         // The power board's wind generation
         {"Wind", "de", "Windkraft"},
+        // A panel's wait before its first answer
+        {"Loading…", "de", "Wird geladen…"},
     };
     return kRows;
 }

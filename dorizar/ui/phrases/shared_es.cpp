@@ -7630,6 +7630,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"Americas", "es", "América"},
         {"MY LIST", "es", "MI LISTA"},
         {"Days", "es", "Días"},
+        // A panel's wait before its first answer
+        {"Loading…", "es", "Cargando…"},
     };
     return kRows;
 }

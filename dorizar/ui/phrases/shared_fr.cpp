@@ -7627,6 +7627,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Americas", "fr", "Amériques"},
         {"MY LIST", "fr", "MA LISTE"},
         {"Days", "fr", "Jours"},
+        // A panel's wait before its first answer
+        {"Loading…", "fr", "Chargement…"},
     };
     return kRows;
 }

@@ -7617,6 +7617,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"Americas", "it", "Americhe"},
         {"MY LIST", "it", "LA MIA LISTA"},
         {"Days", "it", "Giorni"},
+        // A panel's wait before its first answer
+        {"Loading…", "it", "Caricamento…"},
     };
     return kRows;
 }

@@ -7635,6 +7635,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Americas", "ja", "米州"},
         {"MY LIST", "ja", "マイリスト"},
         {"Days", "ja", "日数"},
+        // A panel's wait before its first answer
+        {"Loading…", "ja", "読込中…"},
     };
     return kRows;
 }

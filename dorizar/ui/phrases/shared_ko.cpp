@@ -7633,6 +7633,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Americas", "ko", "미주"},
         {"MY LIST", "ko", "내 목록"},
         {"Days", "ko", "일수"},
+        // A panel's wait before its first answer
+        {"Loading…", "ko", "불러오는 중…"},
     };
     return kRows;
 }

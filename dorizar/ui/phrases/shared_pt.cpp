@@ -7634,6 +7634,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Americas", "pt", "Américas"},
         {"MY LIST", "pt", "MINHA LISTA"},
         {"Days", "pt", "Dias"},
+        // A panel's wait before its first answer
+        {"Loading…", "pt", "Carregando…"},
     };
     return kRows;
 }

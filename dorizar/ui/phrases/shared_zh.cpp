@@ -7635,6 +7635,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Americas", "zh", "美洲"},
         {"MY LIST", "zh", "我的列表"},
         {"Days", "zh", "天数"},
+        // A panel's wait before its first answer
+        {"Loading…", "zh", "加载中…"},
     };
     return kRows;
 }
