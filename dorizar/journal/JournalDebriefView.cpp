@@ -36,11 +36,6 @@ constexpr char kDebriefNextArrow[] = "▶";
 constexpr int kDebriefRowHeight = 17;
 constexpr int kDebriefFootnoteHeight = 13;
 
-QString debriefText(const char* english)
-{
-    return QString::fromUtf8(english);
-}
-
 QColor debriefSignColour(double v)
 {
     const UiPalette& p = uiPalette();
@@ -182,7 +177,7 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
     const int headerTop = y;
     y = dense::drawTranslatedSectionHeader(
         painter, x, y, width,
-        translate(debriefText(kDebriefDayHeader)).arg(localizedDate(day, QStringLiteral("ddd dd MMM yyyy")).toUpper()),
+        translate(QString::fromUtf8(kDebriefDayHeader)).arg(localizedDate(day, QStringLiteral("ddd dd MMM yyyy")).toUpper()),
         15);
 
     const bool canGoForward = day < QDate::currentDate();
@@ -190,16 +185,16 @@ int JournalDebriefView::drawDayCard(QPainter& painter, const QRect& rect)
     const QRect back(right - 40, headerTop, 18, 15);
     const QRect forward(right - 20, headerTop, 18, 15);
     painter.setPen(p.accent);
-    drawText(painter, back, Qt::AlignCenter, debriefText(kDebriefPrevArrow));
+    drawText(painter, back, Qt::AlignCenter, QString::fromUtf8(kDebriefPrevArrow));
     painter.setPen(canGoForward ? p.accent : p.textDisabled);
-    drawText(painter, forward, Qt::AlignCenter, debriefText(kDebriefNextArrow));
+    drawText(painter, forward, Qt::AlignCenter, QString::fromUtf8(kDebriefNextArrow));
     hits << DebriefHit{back, kHitPreviousDay};
     if (canGoForward)
         hits << DebriefHit{forward, kHitNextDay};
 
     if (summary.tradeCount == 0) {
         const int h = std::min(bottomEdge - y, 60);
-        dense::drawEmptyState(painter, QRect(x, y, width, h), debriefText(kDebriefNoTradesDay));
+        dense::drawEmptyState(painter, QRect(x, y, width, h), QString::fromUtf8(kDebriefNoTradesDay));
         painter.restore();
         return y + h;
     }
@@ -318,7 +313,7 @@ void JournalDebriefView::drawMirrorCard(QPainter& painter, const QRect& rect)
     const int bottomEdge = rect.y() + rect.height();
     int y =
         dense::drawTranslatedSectionHeader(painter, x, rect.y(), width,
-                                           translate(debriefText(kDebriefMirrorHeader))
+                                           translate(QString::fromUtf8(kDebriefMirrorHeader))
                                                .arg(localizedDate(mirror.month, QStringLiteral("MMMM yyyy")).toUpper()),
                                            15);
     if (mirror.tradeCount > 0) {
@@ -331,7 +326,7 @@ void JournalDebriefView::drawMirrorCard(QPainter& painter, const QRect& rect)
             y += kDebriefRowHeight;
         }
     } else {
-        dense::drawEmptyState(painter, QRect(x, y, width, bottomEdge - y), debriefText(kDebriefNoTradesMonth));
+        dense::drawEmptyState(painter, QRect(x, y, width, bottomEdge - y), QString::fromUtf8(kDebriefNoTradesMonth));
     }
     painter.restore();
 }
@@ -343,7 +338,7 @@ void JournalDebriefView::drawSpeakStrip(QPainter& painter, const QRect& rect)
     painter.setFont(uiFont(9, false));
     const bool hasLine = !lineId.isEmpty() && !lineText.isEmpty();
     if (hasLine) {
-        const QString label = translate(debriefText(kDebriefSpeak));
+        const QString label = translate(QString::fromUtf8(kDebriefSpeak));
         const QRect button(rect.x(), rect.y() + 2, painter.fontMetrics().horizontalAdvance(label) + 18, 20);
         painter.fillRect(button, p.raisedBackground);
         painter.setPen(p.accent);
@@ -359,7 +354,7 @@ void JournalDebriefView::drawSpeakStrip(QPainter& painter, const QRect& rect)
     painter.setFont(uiFont(8, false));
     painter.setPen(p.textDim);
     drawText(painter, QRect(rect.x() + 4, rect.y() + 24, rect.width() - 8, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(debriefText(hasLine ? kDebriefHasLine : kDebriefNoLine)));
+                     hasLine ? translate(QString::fromUtf8(kDebriefHasLine)) : translate(QString::fromUtf8(kDebriefNoLine)));
     painter.restore();
 }
 

@@ -368,7 +368,7 @@ QWidget* PlaybookTreeWindow::buildProperties()
     labelEditor_ = new QLineEdit;
     kindBox_ = new QComboBox;
     for (const char* kind : kKindNames)
-        kindBox_->addItem(QLatin1String(kind));
+        kindBox_->addItem(translate(QString::fromLatin1(kind)));
     auto* swatchGrid = new QGridLayout;
     swatchGrid->setSpacing(4);
     for (int i = 0; i < kSwatchCount; ++i) {

@@ -21,6 +21,9 @@ namespace veltrane {
 namespace {
 
 constexpr double kLargeSize = 25.0;
+// The tape's words for a buyer who lifted the offer and a seller who hit the bid.
+constexpr char kLiftText[] = "Lift";
+constexpr char kHitText[] = "Hit";
 // Tape times up to this value are seconds, larger ones milliseconds.
 constexpr int64_t kLargestSecondsTime = 100'000'000'000;
 constexpr int kPriceAlpha = 220;
@@ -132,10 +135,10 @@ QString aggressorText(uint8_t side)
     switch (side) {
     case 0:
     case 3:
-        return QStringLiteral("Lift");
+        return QString::fromLatin1(kLiftText);
     case 1:
     case 2:
-        return QStringLiteral("Hit");
+        return QString::fromLatin1(kHitText);
     default:
         // An aggressor nobody knows is never shown as a buy or a sell.
         return QStringLiteral("\u2014");
@@ -265,7 +268,16 @@ QVariant TimeSalesModel::displayText(const TimeSalesPrint& print, int column) co
     case SizeColumn:
         return formatCompactNumber(print.size);
     case SideColumn:
-        return translate(aggressorText(print.side));
+        switch (print.side) {
+        case 0:
+        case 3:
+            return translate(QString::fromLatin1(kLiftText));
+        case 1:
+        case 2:
+            return translate(QString::fromLatin1(kHitText));
+        default:
+            return aggressorText(print.side);
+        }
     default:
         return {};
     }

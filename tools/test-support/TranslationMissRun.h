@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -19,7 +20,8 @@ namespace veltrane::testing_support {
 class TranslationMissRun {
 public:
     explicit TranslationMissRun(const char* language)
-        : locale_(kLocaleEnvVar, std::string(language)),
+        : language_(QString::fromLatin1(language)),
+          locale_(kLocaleEnvVar, std::string(language)),
           missFile_(kMissFileEnvVar, dir_.filePath(QStringLiteral("misses.txt")).toStdString())
     {
         detail::resetTranslationStateForTesting();
@@ -37,7 +39,20 @@ public:
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // Those of `misses` the language's rows do not keep as English on purpose ("TRADES" in
+    // German): a text shown in English with no row, or looked up a second time.
+    QStringList missesWithoutRow() const
+    {
+        const QSet<QString>& kept = phrasesKeptAsIs(language_);
+        QStringList out;
+        for (const QString& miss : misses())
+            if (!kept.contains(miss))
+                out << miss;
+        return out;
+    }
+
 private:
+    QString language_;
     QTemporaryDir dir_;
     ScopedEnv locale_;
     ScopedEnv missFile_;

@@ -9,6 +9,7 @@
 #include "voice/tests/SquawkTestVoice.h"
 
 #include "JournalViewsTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QPainter>
 #include <QScopeGuard>
@@ -322,6 +323,25 @@ TEST_F(JournalDebriefViewTest, ADayWithoutTradesHasNoLineAndNoButton)
         QStringLiteral("the ship has no line for this session — the numbers above are the debrief")));
     EXPECT_FALSE(texts.contains(QStringLiteral("▶ SPEAK")));
     EXPECT_TRUE(hitsOf(JournalDebriefView::kHitSpeak).isEmpty());
+}
+
+// Every head, notice and footnote of the board has its row, with trades on the day and
+// without: a text the board shows in English is recorded as a miss.
+TEST_F(JournalDebriefViewTest, EveryTextOfTheBoardHasItsRowInTheLanguageShown)
+{
+    store->storeTrade(tradeOnDay(1, -120.0));
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        view->setDay(kDebriefDay.addDays(-7));
+        paintedTexts(*view);
+        view->setDay(kDebriefDay);
+        paintedTexts(*view);
+        store->flushWrites();
+        paintedTexts(*view);
+        const QStringList misses = run.missesWithoutRow();
+        EXPECT_TRUE(misses.isEmpty()) << misses.join(u'|').toStdString();
+    }
 }
 
 TEST_F(JournalDebriefViewTest, RowsThatDoNotFitAreLeftOutWhole)

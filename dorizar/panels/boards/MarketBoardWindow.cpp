@@ -321,7 +321,8 @@ void MarketBoardWindow::takeBoard(const QJsonObject& reply)
     emptyHint_ = reply.value(QLatin1String("empty_hint")).toString();
     exchangeStamp_ = reply.value(QLatin1String("exchange_stamp")).toString();
     sortedBy_ = reply.value(QLatin1String("sorted_by")).toString();
-    presetLabel_ = reply.value(QLatin1String("label")).toString();
+    // A board without a label of its own keeps the chosen preset's.
+    presetLabel_ = reply.value(QLatin1String("label")).toString(presetLabel_);
     missing_.clear();
     for (const QJsonValue& code : reply.value(QLatin1String("missing")).toArray()) {
         if (code.isString())

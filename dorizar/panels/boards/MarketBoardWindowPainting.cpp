@@ -218,7 +218,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
             stats.push_back({noPriceLabel_, QString::number(noPrice_), palette.textMuted});
     }
     const int top = dense::drawPanelHeaderWithStats(
-        painter, width, QStringLiteral("MARKET BOARD"), presetLabel_, stats, frame_.status,
+        painter, width, QStringLiteral("MARKET BOARD"), translateOrKeep(presetLabel_), stats, frame_.status,
         frame_.status == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted, QStringLiteral("view.panel.marketBoard"));
 
     QFont small = painter.font();
@@ -228,12 +228,14 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
     const QFontMetrics metrics(small);
     int x = 8;
     tabCount_ = std::min(int(regions_.size()), kMaxTabs);
+    // Regions and presets are named by the board's reply: in the language shown where it has a row.
     for (int i = 0; i < tabCount_; ++i) {
-        const QRect tab(x, top + 3, metrics.horizontalAdvance(regions_.at(i)) + 16, 15);
+        const QString region = translateOrKeep(regions_.at(i));
+        const QRect tab(x, top + 3, metrics.horizontalAdvance(region) + 16, 15);
         const bool current = i == regionIndex_;
         painter.fillRect(tab, current ? palette.accent : palette.raisedBackground);
         painter.setPen(current ? palette.appBackground : palette.textMuted);
-        dense::drawShapedText(painter, tab, Qt::AlignCenter, regions_.at(i));
+        dense::drawShapedText(painter, tab, Qt::AlignCenter, region);
         tabRects_[size_t(i)] = tab;
         x = tab.right() + 1 + 5;
     }
@@ -253,24 +255,27 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
     x = 8;
     for (int j = 0; j < chipCount_; ++j) {
         const BoardPreset& preset = chips[size_t(j)];
-        const QRect chip(x, top + 20, metrics.horizontalAdvance(preset.label) + 14, 14);
+        const QString label = translateOrKeep(preset.label);
+        const QRect chip(x, top + 20, metrics.horizontalAdvance(label) + 14, 14);
         const bool current = preset.id == presetId_;
         painter.fillRect(chip, current ? palette.accent : palette.raisedBackground);
         painter.setPen(current ? palette.appBackground : palette.textMuted);
-        dense::drawShapedText(painter, chip, Qt::AlignCenter, preset.label);
+        dense::drawShapedText(painter, chip, Qt::AlignCenter, label);
         chipRects_[size_t(j)] = chip;
         x = chip.right() + 1 + 4;
     }
 
     if (!frame_.hasData) {
-        QString message = emptyHint_;
-        if (message.isEmpty())
-            message = frame_.status.startsWith(QLatin1String("OFFLINE"))
-                          ? frame_.status
-                          : translate(QStringLiteral("No prices for %1 yet")).arg(presetLabel_);
+        QString message;
+        if (!emptyHint_.isEmpty())
+            message = translate(emptyHint_);
+        else if (frame_.status.startsWith(QLatin1String("OFFLINE")))
+            message = translate(frame_.status);
+        else
+            message = translate(QStringLiteral("No prices for %1 yet")).arg(translateOrKeep(presetLabel_));
         QRect area = rect.adjusted(16, 0, -16, 0);
         area.setTop(top + 40);
-        dense::drawEmptyState(painter, area, message);
+        dense::drawTranslatedEmptyState(painter, area, message);
         return;
     }
     if (tileView_)

@@ -186,12 +186,12 @@ void MarketClockWindow::paintContent(QPainter& painter, const QRect& rect)
          stateTone},
         {translate(QStringLiteral("NOW (%1)")).arg(displayZoneName().toUpper()),
          localizedDateTime(toDisplayTime(utcNow), QStringLiteral("ddd HH:mm:ss")), palette.textPrimary},
-        {QStringLiteral("UTC"), utcNow.toString(QStringLiteral("HH:mm:ss")), palette.textMuted},
+        {translate(QStringLiteral("UTC")), utcNow.toString(QStringLiteral("HH:mm:ss")), palette.textMuted},
     };
     for (int i = 0; i < 3; ++i) {
         const QRect row(10, d + 57 + 18 * i, w - 20, 18);
         dense::paintRowBackground(painter, row, i, 0.0, 0);
-        dense::drawLabelValueRow(painter, row, rows[i].label, rows[i].value, rows[i].color);
+        dense::drawTranslatedLabelValueRow(painter, row, rows[i].label, rows[i].value, rows[i].color);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "panels/boards/PennyScannerWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -310,8 +311,12 @@ void PennyScannerWindow::paintSection(QPainter& painter, const QRect& section, c
             const PennyColumn& slot = kPennyColumns[column];
             painter.setFont(column == 0 ? symbolFont : rowFont);
             painter.setPen(cells[column].colour);
-            drawText(painter, QRect(x + slot.offset, top, slot.width, 15), slot.align | Qt::AlignVCenter,
-                             cells[column].text);
+            const QRect cell(x + slot.offset, top, slot.width, 15);
+            // The ticker as the feed names it.
+            if (column == 0)
+                drawDataText(painter, cell, slot.align | Qt::AlignVCenter, cells[column].text);
+            else
+                drawText(painter, cell, slot.align | Qt::AlignVCenter, cells[column].text);
         }
     }
 }

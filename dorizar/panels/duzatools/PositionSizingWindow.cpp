@@ -114,8 +114,8 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* symbolBus, QWidget* parent
 
     mode_ = new QComboBox(content);
     mode_->setObjectName(QStringLiteral("mode"));
-    mode_->addItems({QStringLiteral("Fixed-Risk %"), QStringLiteral("Kelly Fraction (½ Kelly)"),
-                     QStringLiteral("Vol-Targeted (ATR%)")});
+    mode_->addItems({translate(QStringLiteral("Fixed-Risk %")), translate(QStringLiteral("Kelly Fraction (½ Kelly)")),
+                     translate(QStringLiteral("Vol-Targeted (ATR%)"))});
     layout->addWidget(mode_);
 
     auto group = [&](const QString& caption, const char* name, std::initializer_list<int> inputs) {

@@ -12,10 +12,10 @@ bool TapeFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     const double size = model->data(model->index(sourceRow, 2, sourceParent), Qt::UserRole).toDouble();
     if (size < minSize)
         return false;
-    const QString side = model->data(model->index(sourceRow, 3, sourceParent), Qt::DisplayRole).toString();
-    if (sideFilter == 1 && side != QLatin1String("BUY"))
+    const bool isBuy = model->data(model->index(sourceRow, 3, sourceParent), Qt::UserRole).toBool();
+    if (sideFilter == 1 && !isBuy)
         return false;
-    if (sideFilter == 2 && side != QLatin1String("SELL"))
+    if (sideFilter == 2 && isBuy)
         return false;
     return true;
 }

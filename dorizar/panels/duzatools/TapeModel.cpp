@@ -57,7 +57,7 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
         case 0: return toDisplayTime(row.time).toString(QStringLiteral("HH:mm:ss.zzz"));
         case 1: return formatPriceForSymbol(row.price, row.symbol);
         case 2: return formatCompactNumber(row.size);
-        case 3: return row.isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+        case 3: return translate(row.isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL"));
         default: return {};
         }
     case Qt::ForegroundRole:
@@ -77,7 +77,8 @@ QVariant TapeModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     case Qt::UserRole:
-        return column == 2 ? QVariant(row.size) : QVariant();
+        // What the filter reads: the size, and the side whatever the language shows.
+        return column == 2 ? QVariant(row.size) : column == 3 ? QVariant(row.isBuy) : QVariant();
     default:
         return {};
     }

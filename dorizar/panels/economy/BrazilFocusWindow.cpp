@@ -192,7 +192,10 @@ LiveDashboardFooter BrazilFocusWindow::footer() const
     if (shown < total)
         caption += QStringLiteral(" - ") + translate(QStringLiteral("showing %1/%2 years"))
                                                .arg(QString::number(shown), QString::number(total));
-    return {caption, {{QStringLiteral("favourable"), palette.positive}, {QStringLiteral("adverse"), palette.negative}}};
+    return {caption,
+            {{translate(QStringLiteral("favourable")), palette.positive},
+             {translate(QStringLiteral("adverse")), palette.negative}},
+            true};
 }
 
 QString forecastersText(int forecasters, const QString& asOf)

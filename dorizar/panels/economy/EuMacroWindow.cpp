@@ -180,7 +180,9 @@ void EuMacroWindow::paintContent(QPainter& painter, const QRect& rect)
         + translate(QStringLiteral("HICP %1 - Unemp %2 - bars = EU range, tick = 2% target - core = ex energy/food - src Eurostat CC-BY"))
               .arg(p1, p2);
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("above"), palette.negative}, {QStringLiteral("below"), palette.positive}});
+                            {{translate(QStringLiteral("above")), palette.negative},
+                             {translate(QStringLiteral("below")), palette.positive}},
+                            true);
 }
 
 } // namespace veltrane

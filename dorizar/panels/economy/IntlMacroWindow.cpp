@@ -169,7 +169,9 @@ void IntlMacroWindow::paintContent(QPainter& painter, const QRect& rect)
                             + translate(QStringLiteral("heat = z vs cross-country avg, clamped +/-2sigma - vintages %1 - src World Bank"))
                                   .arg(vintageOf(rows_));
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("better"), palette.positive}, {QStringLiteral("worse"), palette.negative}});
+                            {{translate(QStringLiteral("better")), palette.positive},
+                             {translate(QStringLiteral("worse")), palette.negative}},
+                            true);
 }
 
 } // namespace veltrane

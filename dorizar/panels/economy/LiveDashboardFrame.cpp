@@ -87,7 +87,7 @@ void LiveDashboardFrame::paintContent(QPainter& painter, const QRect& rect)
     }
     paintBody(painter, h0, now);
     const LiveDashboardFooter foot = footer();
-    dense::drawLegendFooter(painter, rect, foot.caption, foot.legend);
+    dense::drawLegendFooter(painter, rect, foot.caption, foot.legend, foot.translated);
 }
 
 int LiveDashboardFrame::drawBand(QPainter& painter, int top, const QString& text) const

@@ -22,9 +22,11 @@ namespace veltrane {
 
 class EngineHandle;
 
+// A footer whose caption and legend were filled in the language shown is drawn as it is.
 struct LiveDashboardFooter {
     QString caption;
     std::vector<dense::LegendItem> legend;
+    bool translated = false;
 };
 
 struct LiveDashboardTexts {

@@ -539,7 +539,7 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
 
         if (texts.labelWidth != nameW - 10) {
             texts.labelWidth = nameW - 10;
-            texts.label = cache.metrics.elidedText(translateOrKeep(row.label), Qt::ElideRight, nameW - 10);
+            texts.label = dense::elidedAtWord(cache.metrics, translateOrKeep(row.label), nameW - 10);
         }
         draw(QRect(12, y, nameW - 10, kSheetRowHeight), Qt::AlignLeft, palette.textSecondary, texts.label);
         int cx = kSheetMargin + nameW;

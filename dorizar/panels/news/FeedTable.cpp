@@ -142,8 +142,9 @@ void drawFeedKindRows(QPainter& painter, const QRect& rect, const FeedKindColumn
 
         painter.setFont(boldFont);
         painter.setPen(row.kindColor);
-        drawText(painter, QRect(columns.kindX, y, columns.kindWidth, kFeedRowHeight), left,
-                         painter.fontMetrics().elidedText(row.kindText, Qt::ElideRight, columns.kindWidth));
+        // The event as the feed words it ("priced at $18"), cut or whole.
+        drawDataText(painter, QRect(columns.kindX, y, columns.kindWidth, kFeedRowHeight), left,
+                     painter.fontMetrics().elidedText(row.kindText, Qt::ElideRight, columns.kindWidth));
 
         painter.setFont(rowFont);
         painter.setPen(palette.textPrimary);

@@ -109,7 +109,7 @@ void WikiBuzzWindow::paintContent(QPainter& painter, const QRect& rect)
     dense::ColoredText status{frame_.status, palette.textMuted};
     if (frame_.hasData && frame_.status == QLatin1String(kFrameLive))
         status = panelStatusPill(frame_.lastOkMs, true, frame_.errorText, QDateTime::currentMSecsSinceEpoch());
-    const QString title = symbol_.isEmpty() ? QStringLiteral("ATTENTION BUZZ")
+    const QString title = symbol_.isEmpty() ? translate(QStringLiteral("ATTENTION BUZZ"))
                                             : translate(QStringLiteral("ATTENTION BUZZ - %1")).arg(symbol_);
     std::vector<dense::HeaderStat> stats{
         {QStringLiteral("LATEST"), frame_.hasData ? dense::formatCount(latest_) : QString(), QColor()},
@@ -117,7 +117,7 @@ void WikiBuzzWindow::paintContent(QPainter& painter, const QRect& rect)
         {QStringLiteral("RATIO"), frame_.hasData ? QString::asprintf("%.2fx", ratio_) : QString(), wikiBuzzRatioColor(ratio_)},
     };
     const int headerBottom =
-        dense::drawPanelHeaderWithStats(painter, rect.width(), title, {}, stats, status.text, status.color);
+        dense::drawPanelHeaderWithStats(painter, rect.width(), title, {}, stats, status.text, status.color, {}, true);
 
     if (!frame_.hasData) {
         QString text = translate(QStringLiteral("Awaiting attention data..."));

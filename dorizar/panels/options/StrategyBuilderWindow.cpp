@@ -465,7 +465,7 @@ PanelDataState StrategyBuilderWindow::dataState() const
 QString StrategyBuilderWindow::chainStatusText() const
 {
     if (frame_.errorText.isEmpty())
-        return frame_.hasData ? QStringLiteral("LIVE") : frame_.status;
+        return frame_.hasData ? QStringLiteral("LIVE") : translate(frame_.status);
     if (!frame_.hasData || frame_.lastOkMs <= 0)
         return translate(QStringLiteral("OFFLINE — %1")).arg(frame_.errorText);
     return translate(QStringLiteral("STALE — %1")).arg(ageText(depthClockMs() - frame_.lastOkMs));

@@ -328,8 +328,8 @@ void FundBrowserWindow::paintFiling(QPainter& painter, int y0, const QRect& rect
     if (filing_.notReporting) {
         const QString newest =
             filing_.newestHoldings.isEmpty() ? translate(QStringLiteral("unknown")) : quarterLabel(filing_.newestHoldings);
-        dense::drawEmptyState(painter, QRect(232, y1 + 10, m, 40),
-                              translate(QStringLiteral("%1 — last holdings table %2")).arg(filing_.reason, newest));
+        dense::drawTranslatedEmptyState(painter, QRect(232, y1 + 10, m, 40),
+                                        translate(QStringLiteral("%1 — last holdings table %2")).arg(filing_.reason, newest));
         dense::drawLegendFooter(painter, rect, QStringLiteral("13F holdings · SEC filings, as reported"), {});
         return;
     }

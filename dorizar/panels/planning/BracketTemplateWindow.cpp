@@ -153,7 +153,8 @@ void BracketTemplateWindow::reloadTemplates()
             settings.setValue(QLatin1String(kEntryOffKey), stock.entryOff);
             settings.setValue(QLatin1String(kTpKey), stock.tpR);
             settings.setValue(QLatin1String(kSlKey), stock.slR);
-            settings.setValue(QLatin1String(kBracketNotesKey), QString::fromUtf8(stock.notes));
+            // Seeded in the language shown; from then on the note is the trader's own text.
+            settings.setValue(QLatin1String(kBracketNotesKey), translate(QString::fromUtf8(stock.notes)));
             settings.endGroup();
         }
     }

@@ -222,8 +222,9 @@ void BacktestStatsPanel::paintResult(QPainter& painter, int headerBottom)
         }
     }
     dense::drawLegendFooter(painter, rect(), translate(QStringLiteral("real run - %1")).arg(symbolAndTimeframe(r)),
-                            {{QStringLiteral("good/gain"), palette.positive},
-                             {QStringLiteral("bad/loss"), palette.negative}});
+                            {{translate(QStringLiteral("good/gain")), palette.positive},
+                             {translate(QStringLiteral("bad/loss")), palette.negative}},
+                            true);
 }
 
 BacktestResultsWindow::BacktestResultsWindow(EngineHandle* engineHandle, SymbolBus* bus, QWidget* parent)

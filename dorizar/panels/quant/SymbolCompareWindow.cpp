@@ -250,14 +250,15 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
             stats.push_back({translate(QStringLiteral("REL SPREAD %1 vs %2")).arg(symbols[leader], symbols[laggard]),
                              translate(QStringLiteral("%1 pp"))
                                  .arg(QString::number(lastChange[leader] - lastChange[laggard], 'f', 2)),
-                             {}});
+                             {},
+                             true});
         else
-            stats.push_back({translate(QStringLiteral("REL SPREAD")), QString(), {}});
+            stats.push_back({translate(QStringLiteral("REL SPREAD")), QString(), {}, true});
         if (!std::isnan(lowest))
             stats.push_back({translate(QStringLiteral("MIN CORR %1")).arg(lowestPair),
-                             QString::number(lowest, 'f', 2), lowest < 0 ? palette.magenta : palette.positive});
+                             QString::number(lowest, 'f', 2), lowest < 0 ? palette.magenta : palette.positive, true});
         else
-            stats.push_back({translate(QStringLiteral("MIN CORR")), QString(), {}});
+            stats.push_back({translate(QStringLiteral("MIN CORR")), QString(), {}, true});
     }
     statTexts.clear();
     for (const dense::HeaderStat& stat : stats)

@@ -45,8 +45,8 @@ const SymbolFlashTableSpec kFtdSpec{
     .path = "/api/panels/ftd", .timeoutMs = 9000, .refreshMs = 1800000, .flashMove = 0.5, .dateKey = "period",
     .title = "FTD PRESSURE", .awaiting = "Awaiting fails-to-deliver data...", .section = "TOP SETTLEMENT FAILS",
     .headingsDrop = 0, .headingColor = &UiPalette::accent,
-    .columns = {{{10, 60, "Symbol", false}, {74, 74, "Fails", true}, {152, 60, "$Fails", true}, {216, 36, "Days", false},
-                 {256, 0, "Last", false}}},
+    .columns = {{{10, 60, "Symbol", true}, {74, 74, "Fails", true}, {152, 60, "$Fails", true}, {216, 36, "Days", true},
+                 {256, 0, "Last", true}}},
     .rowsFloor = 61};
 
 } // namespace

@@ -213,11 +213,12 @@ void SectorRotationWindow::paintContent(QPainter& painter, const QRect& rect)
     paintGroup(painter, true, y, position, stripe);
     paintGroup(painter, false, y, position, stripe);
 
-    const QString regime = regime_.isEmpty() ? QStringLiteral("—") : regime_;
+    const QString regime = regime_.isEmpty() ? QStringLiteral("—") : translateOrKeep(regime_);
     const QString caption = translate(QString::fromUtf8(kRotationCaption)).arg(rotationPercent(spyChange1mo_), regime);
     dense::drawLegendFooter(painter, rect, caption,
-                            {{QStringLiteral("outperform"), palette.positive},
-                             {QStringLiteral("underperform"), palette.negative}});
+                            {{translate(QStringLiteral("outperform")), palette.positive},
+                             {translate(QStringLiteral("underperform")), palette.negative}},
+                            true);
 }
 
 void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, int& position, int& stripe)

@@ -338,12 +338,12 @@ void SectorTreemapWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     }
 
-    QString band = QStringLiteral("TODAY");
+    QString band = translate(QStringLiteral("TODAY"));
     if (!summary_.regime.isEmpty()) {
         const QString regime = translateOrEmpty(summary_.regime);
         band = translate(QString::fromLatin1(kTreemapRegime)).arg(regime.isEmpty() ? summary_.regime : regime);
     }
-    const int b = dense::drawSectionHeader(painter, 8, t + 4, width - 16, band, 15);
+    const int b = dense::drawTranslatedSectionHeader(painter, 8, t + 4, width - 16, band, 15);
     const double index = sectorIndex(rows_);
     painter.setFont(panelFont(9, 700));
     painter.setPen(index >= 0.0 ? palette.positive : palette.negative);

@@ -30,7 +30,7 @@ const SymbolFlashTableSpec kShortVolumeSpec{
     .path = "/api/panels/short-volume", .timeoutMs = 9000, .refreshMs = 300000, .flashMove = 0.05, .dateKey = "date",
     .title = "SHORT SALE HEAT MAP", .awaiting = "Awaiting daily short-volume file...",
     .section = "SHORT % OF CONSOLIDATED VOLUME", .headingsDrop = 2, .headingColor = &UiPalette::accentPressed,
-    .columns = {{{10, 60, "Symbol", false}, {74, 60, "Short%", true}, {138, 66, "ShortVol", true},
+    .columns = {{{10, 60, "Symbol", true}, {74, 60, "Short%", true}, {138, 66, "ShortVol", true},
                  {208, 66, "TotVol", true}, {278, 0, "Exmpt%", true}}},
     .rowsFloor = 34};
 

@@ -265,7 +265,9 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
         for (size_t i = 0; i < lines.size(); ++i) {
             const QRect row(x, y, w, kRowHeight);
             dense::paintRowBackground(painter, row, static_cast<int>(i), 0.0, 0);
-            dense::drawLabelValueRow(painter, row, lines[i].label, lines[i].value, lines[i].color);
+            dense::drawTranslatedLabelValueRow(painter, row,
+                                               lines[i].labelTranslated ? lines[i].label : translate(lines[i].label),
+                                               lines[i].value, lines[i].color);
             y += kRowHeight;
         }
         return y;
@@ -278,7 +280,7 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
              {{QStringLiteral("P(ruin) · closed-form Vince"), ruinPercentText(closed.vince, 3), alarmColor},
               {QStringLiteral("P(ruin) · Monte Carlo (10k)"), ruinPercentText(simulated.ruinProbability, 2),
                simulated.ruinProbability >= 0.05 ? red : blue},
-              {targetLabel, ruinPercentText(simulated.targetProbability, 2), blue}});
+              {targetLabel, ruinPercentText(simulated.targetProbability, 2), blue, true}});
 
     const int column = (width - 10) / 2;
     const int columnsTop = y + 4;

@@ -110,7 +110,7 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
     if (!hero.title.isEmpty())
         y = drawHero(painter, width, y, hero, reveal);
     if (!spec.title.isEmpty())
-        y = dense::drawSectionHeader(painter, 10, y, width - 20, spec.title, kSectionHeight);
+        y = dense::drawTranslatedSectionHeader(painter, 10, y, width - 20, spec.title, kSectionHeight);
 
     const SheetColumns widths = sheetColumns(spec, width);
     const int groupX = 10 + spec.symbolWidth;

@@ -23,6 +23,7 @@ struct SheetColumn {
 };
 
 struct SheetSpec {
+    // Filled in the language shown: drawn as it is.
     QString title;
     QString symbolCaption = QStringLiteral("SYM");
     QString groupCaption = QStringLiteral("GROUP");

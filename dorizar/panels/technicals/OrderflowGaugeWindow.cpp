@@ -237,8 +237,9 @@ void OrderflowGaugeWindow::paintEvent(QPaintEvent* /*event*/)
     painter.restore();
     dense::drawLegendFooter(painter, rect(),
                             translate(QStringLiteral("aggressor flow — REAL T&S, %1s window")).arg(window_),
-                            {{QStringLiteral("buy"), analysisColour(AnalysisRole::Blue)},
-                             {QStringLiteral("sell"), analysisColour(AnalysisRole::Red)}});
+                            {{translate(QStringLiteral("buy")), analysisColour(AnalysisRole::Blue)},
+                             {translate(QStringLiteral("sell")), analysisColour(AnalysisRole::Red)}},
+                            true);
 }
 
 } // namespace veltrane

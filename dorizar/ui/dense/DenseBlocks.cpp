@@ -7,6 +7,7 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -49,6 +50,12 @@ void drawKpiTile(QPainter& painter, const QRect& rect, const QString& caption, c
 void drawLabelValueRow(QPainter& painter, const QRect& rect, const QString& label, const QString& valueText,
                        const QColor& valueColor)
 {
+    drawTranslatedLabelValueRow(painter, rect, translate(label), valueText, valueColor);
+}
+
+void drawTranslatedLabelValueRow(QPainter& painter, const QRect& rect, const QString& label, const QString& valueText,
+                                 const QColor& valueColor)
+{
     if (rect.width() < 17)
         return;
     const detail::PainterSave saved(painter);
@@ -67,7 +74,7 @@ void drawLabelValueRow(QPainter& painter, const QRect& rect, const QString& labe
     painter.setFont(labelFont);
     painter.setPen(uiPalette().textMuted);
     drawText(painter, QRect(rect.x() + 8, rect.y(), labelWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     labelMetrics.elidedText(translate(label), Qt::ElideRight, labelWidth));
+                     labelMetrics.elidedText(label, Qt::ElideRight, labelWidth));
     painter.setFont(valueFont);
     painter.setPen(valueColor);
     drawText(painter, QRect(rect.x() + width - valueWidth - 7, rect.y(), valueWidth, rect.height()),
@@ -114,9 +121,24 @@ int drawLegendFooter(QPainter& painter, const QRect& rect, const QString& captio
     }
     const int captionWidth = right - x - 4;
     painter.setPen(palette.textDim);
+    const QString shown = rawText ? caption : translate(caption);
     drawShapedText(painter, QRect(x, bottom - 14, captionWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                   rawText ? caption : translate(caption), captionWidth);
+                   captionWidth < 0 ? shown : elidedAtWord(metrics, shown, captionWidth));
     return bottom - 14;
+}
+
+QString elidedAtWord(const QFontMetrics& metrics, const QString& text, int width)
+{
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+    if (elided == text || !elided.endsWith(QChar(0x2026)))
+        return elided;
+    const qsizetype kept = elided.size() - 1;
+    if (kept <= 0 || kept >= text.size() || !text.at(kept - 1).isLetter() || !text.at(kept).isLetter())
+        return elided;
+    const qsizetype space = text.lastIndexOf(u' ', kept - 1);
+    if (space <= 0)
+        return elided;
+    return text.left(space) + QChar(0x2026);
 }
 
 void drawEmptyState(QPainter& painter, const QRect& rect, const QString& text)

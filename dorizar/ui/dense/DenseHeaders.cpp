@@ -48,6 +48,22 @@ QString statusWord(const QString& statusText)
 }
 
 // Returns the status box width, 0 when there is no status.
+// A status of " · "-joined parts that does not fit drops whole parts from the end, so no word
+// is cut into a fragment that reads as another word; a first part too long is cut at a word.
+QString elidedStatus(const QFontMetrics& metrics, const QString& text, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    static const QString separator = QStringLiteral(" \u00b7 ");
+    const QString tail = separator + QStringLiteral("\u2026");
+    for (qsizetype cut = text.lastIndexOf(separator); cut > 0; cut = text.lastIndexOf(separator, cut - 1)) {
+        const QString kept = text.left(cut) + tail;
+        if (metrics.horizontalAdvance(kept) <= width)
+            return kept;
+    }
+    return elidedAtWord(metrics, text, width);
+}
+
 int drawHeaderStatus(QPainter& painter, int width, const QString& statusText, const QColor& statusColor)
 {
     if (statusText.isEmpty())
@@ -59,7 +75,7 @@ int drawHeaderStatus(QPainter& painter, int width, const QString& statusText, co
     painter.setFont(font);
     painter.setPen(statusColor);
     drawText(painter, QRect(width - statusWidth - 9, 0, statusWidth, kPanelHeaderHeight),
-                     Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(word, Qt::ElideRight, statusWidth));
+                     Qt::AlignRight | Qt::AlignVCenter, elidedStatus(metrics, word, statusWidth));
     return statusWidth;
 }
 
@@ -88,6 +104,11 @@ void drawHeaderTitle(QPainter& painter, int width, int statusWidth, const QStrin
                      Qt::AlignLeft | Qt::AlignVCenter, codeText);
 }
 
+QString statLabel(const StatItem& item)
+{
+    return item.labelTranslated ? item.label : translate(item.label);
+}
+
 int drawStatsStrip(QPainter& painter, int width, int y, const std::vector<StatItem>& stats)
 {
     const UiPalette& palette = uiPalette();
@@ -100,7 +121,7 @@ int drawStatsStrip(QPainter& painter, int width, int y, const std::vector<StatIt
 
     int x = 9;
     for (const StatItem& item : stats) {
-        const QString label = translate(item.label);
+        const QString label = statLabel(item);
         const bool noValue = item.value.isEmpty();
         const QString value = noValue ? QStringLiteral("\u2014") : item.value;
         const int labelAdvance = labelMetrics.horizontalAdvance(label);
@@ -267,7 +288,7 @@ QString headerBandKey(const QPainter& painter, int width, const QString& title, 
     key += title + gap + statusWord(statusText) + gap + code;
     if (stats) {
         for (const StatItem& item : *stats)
-            key += gap + translate(item.label) + gap + item.value + gap +
+            key += gap + statLabel(item) + gap + item.value + gap +
                    QString::number(item.color.isValid() ? item.color.rgba() : 0u, 16);
     }
     return key;
@@ -379,9 +400,9 @@ int drawPanelHeader(QPainter& painter, int width, const QString& title, const QS
 
 int drawPanelHeaderWithStats(QPainter& painter, int width, const QString& title, const QString& subtitle,
                              const std::vector<StatItem>& stats, const QString& statusText,
-                             const QColor& statusColor, const QString& commandId)
+                             const QColor& statusColor, const QString& commandId, bool rawTitle)
 {
-    QString fullTitle = translate(title);
+    QString fullTitle = rawTitle ? title : translate(title);
     if (!subtitle.isEmpty())
         fullTitle += QStringLiteral(" \u00b7 ") + subtitle;
     return drawHeaderBand(painter, width, fullTitle, statusText, statusColor, commandId, &stats);

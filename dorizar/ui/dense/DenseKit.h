@@ -17,17 +17,19 @@
 #include <cstdint>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class QWidget;
 
 namespace veltrane::dense {
 
 // One label/value pair of the header's statistics strip; an invalid colour means the
-// primary text colour.
+// primary text colour. A label put together from translated parts is drawn as it is.
 struct StatItem {
     QString label;
     QString value;
     QColor color;
+    bool labelTranslated = false;
 };
 
 // The same record under the names other panels give it.
@@ -53,6 +55,9 @@ QFont painterFont(const QPainter& painter, double points, int weight);
 // One line as drawText(rect, flags, text) draws it, elided to `elideWidth` unless that is
 // negative, with its shaping kept between repaints on raster devices. Single-line flags only.
 void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& text, int elideWidth = -1);
+// The text elided at its right to `width`, the cut moved back to the last space where it would
+// fall inside a word, so no fragment of a word reads as another ("Confianza del cons…").
+QString elidedAtWord(const QFontMetrics& metrics, const QString& text, int width);
 // The same for a box at fractional coordinates, as drawText(QRectF, flags, text) draws it.
 void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
 
@@ -64,7 +69,7 @@ int drawPanelHeader(QPainter& painter, int width, const QString& title, const QS
 // The header plus a 15-px statistics strip when there are items; returns the bottom y.
 int drawPanelHeaderWithStats(QPainter& painter, int width, const QString& title, const QString& subtitle,
                              const std::vector<StatItem>& stats, const QString& statusText,
-                             const QColor& statusColor, const QString& commandId = {});
+                             const QColor& statusColor, const QString& commandId = {}, bool rawTitle = false);
 
 // Numbered chips; chips that would end past rightLimit + 10 are left out.
 int drawTabStrip(QPainter& painter, int y, int rightLimit, const QStringList& labels, int selectedIndex,
@@ -123,6 +128,9 @@ void drawKpiTile(QPainter& painter, const QRect& rect, const QString& caption, c
                  const QColor& valueColor);
 void drawLabelValueRow(QPainter& painter, const QRect& rect, const QString& label, const QString& valueText,
                        const QColor& valueColor);
+// For a label put together from translated parts: drawn as it is.
+void drawTranslatedLabelValueRow(QPainter& painter, const QRect& rect, const QString& label, const QString& valueText,
+                                 const QColor& valueColor);
 void drawDot(QPainter& painter, double x, double y, const QColor& color, double radius);
 void drawTagPill(QPainter& painter, const QRect& rect, const QColor& color, const QString& text);
 void fillBarFraction(QPainter& painter, const QRect& cell, double fraction, const QColor& color);

@@ -7883,6 +7883,30 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 employees (two)", "ar", "موظفان"},
         {"%1 awards · largest %2 (one)", "ar", "عقد واحد · الأكبر %2"},
         {"%1 awards · largest %2 (two)", "ar", "عقدان · الأكبر %2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "ar", "الملخص — %1"},
+        {"THE MIRROR — %1", "ar", "المرآة — %1"},
+        {"no closed trades this month yet", "ar", "لا صفقات مغلقة هذا الشهر بعد"},
+        {"no closed trades this session — nothing to read back", "ar", "لا صفقات مغلقة في هذه الجلسة — لا شيء يُقرأ"},
+        {"the ship has no line for this session — the numbers above are the debrief", "ar", "ليس لدى السفينة عبارة لهذه الجلسة — الأرقام أعلاه هي الملخص"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "ar", "لا تقول السفينة إلا العبارات التي يحملها صوتها فعلًا؛ تبقى أرقامك على اللوحة"},
+        {"▶ SPEAK", "ar", "▶ تحدّث"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "ar", "مخاطرة ثابتة %"},
+        {"Kelly Fraction (½ Kelly)", "ar", "نسبة كيلي (½ كيلي)"},
+        {"Vol-Targeted (ATR%)", "ar", "استهداف التقلب (ATR%)"},
+        {"Decision", "ar", "قرار"},
+        {"Condition", "ar", "شرط"},
+        {"Outcome", "ar", "نتيجة"},
+        {"Group", "ar", "مجموعة"},
+        {"3R target on confirmed breakout.", "ar", "هدف 3R عند اختراق مؤكد."},
+        {"Tight 1R scalp at level.", "ar", "مضاربة سريعة 1R ضيقة عند المستوى."},
+        {"Mine", "ar", "قوائمي"},
+        {"Americas", "ar", "الأمريكتان"},
+        {"MY LIST", "ar", "قائمتي"},
+        {"Days", "ar", "الأيام"},
+        // A panel's wait before its first answer
+        {"Loading…", "ar", "جارٍ التحميل…"},
     };
     return kRows;
 }

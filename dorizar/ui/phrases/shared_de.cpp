@@ -7625,6 +7625,32 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 series · %2 (one)", "de", "%1 Reihe · %2"},
         {"~%1 forecaster%2", "de", "~%1 Prognostiker%2"},
         {"%1 award · largest %2", "de", "%1 Vergabe · größte %2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "de", "DIE NACHBESPRECHUNG — %1"},
+        {"THE MIRROR — %1", "de", "DER SPIEGEL — %1"},
+        {"no closed trades this month yet", "de", "diesen Monat noch keine geschlossenen Trades"},
+        {"no closed trades this session — nothing to read back", "de", "keine geschlossenen Trades in dieser Session — nichts vorzulesen"},
+        {"the ship has no line for this session — the numbers above are the debrief", "de", "das Schiff hat keinen Satz für diese Session — die Zahlen oben sind die Nachbesprechung"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "de", "das Schiff spricht nur Sätze, die seine Stimme wirklich hat; deine Zahlen bleiben auf dem Board"},
+        {"▶ SPEAK", "de", "▶ SPRECHEN"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "de", "Festes Risiko %"},
+        {"Kelly Fraction (½ Kelly)", "de", "Kelly-Anteil (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "de", "Volatilitätsziel (ATR%)"},
+        {"Decision", "de", "Entscheidung"},
+        {"Condition", "de", "Bedingung"},
+        {"Outcome", "de", "Ergebnis"},
+        {"Group", "de", "Gruppe"},
+        {"3R target on confirmed breakout.", "de", "3R-Ziel bei bestätigtem Ausbruch."},
+        {"Tight 1R scalp at level.", "de", "Enger 1R-Scalp am Niveau."},
+        {"Mine", "de", "Eigene"},
+        {"Americas", "de", "Amerika"},
+        {"MY LIST", "de", "MEINE LISTE"},
+        {"Days", "de", "Tage"},
+        // The power board's wind generation
+        {"Wind", "de", "Windkraft"},
+        // A panel's wait before its first answer
+        {"Loading…", "de", "Wird geladen…"},
     };
     return kRows;
 }

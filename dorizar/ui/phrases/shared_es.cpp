@@ -7635,6 +7635,33 @@ std::span<const PhraseRow> sharedRows_es()
         {"B/C = demand · Ind% = foreign · %1 auction/90d", "es", "B/C = demanda · Ind% = extranjeros · %1 subasta/90 d"},
         {"~%1 forecaster%2", "es", "~%1 pronosticador%2"},
         {"%1 award · largest %2", "es", "%1 adjudicación · la mayor %2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "es", "EL RESUMEN — %1"},
+        {"THE MIRROR — %1", "es", "EL ESPEJO — %1"},
+        {"no closed trades this month yet", "es", "aún no hay operaciones cerradas este mes"},
+        {"no closed trades this session — nothing to read back", "es", "no hay operaciones cerradas en esta sesión — nada que repasar"},
+        {"the ship has no line for this session — the numbers above are the debrief", "es", "la nave no tiene frase para esta sesión — las cifras de arriba son el resumen"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "es", "la nave solo dice las frases que su voz tiene de verdad; tus cifras quedan en el tablero"},
+        {"▶ SPEAK", "es", "▶ HABLAR"},
+        // The tape's aggressor side
+        {"Hit", "es", "Venta al bid"},
+        {"Lift", "es", "Compra al ask"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "es", "Riesgo fijo %"},
+        {"Kelly Fraction (½ Kelly)", "es", "Fracción de Kelly (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "es", "Volatilidad objetivo (ATR%)"},
+        {"Decision", "es", "Decisión"},
+        {"Condition", "es", "Condición"},
+        {"Outcome", "es", "Resultado"},
+        {"Group", "es", "Grupo"},
+        {"3R target on confirmed breakout.", "es", "Objetivo 3R en ruptura confirmada."},
+        {"Tight 1R scalp at level.", "es", "Scalp ajustado 1R en el nivel."},
+        {"Mine", "es", "Mías"},
+        {"Americas", "es", "América"},
+        {"MY LIST", "es", "MI LISTA"},
+        {"Days", "es", "Días"},
+        // A panel's wait before its first answer
+        {"Loading…", "es", "Cargando…"},
     };
     return kRows;
 }

@@ -7633,6 +7633,33 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 series · %2 (one)", "fr", "%1 série · %2"},
         {"~%1 forecaster%2", "fr", "~%1 prévisionniste%2"},
         {"%1 award · largest %2", "fr", "%1 attribution · la plus grosse %2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "fr", "LE DÉBRIEF — %1"},
+        {"THE MIRROR — %1", "fr", "LE MIROIR — %1"},
+        {"no closed trades this month yet", "fr", "aucun trade clôturé ce mois-ci pour l'instant"},
+        {"no closed trades this session — nothing to read back", "fr", "aucun trade clôturé pendant cette séance — rien à relire"},
+        {"the ship has no line for this session — the numbers above are the debrief", "fr", "le vaisseau n'a pas de réplique pour cette séance — les chiffres ci-dessus sont le débrief"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "fr", "le vaisseau ne dit que les répliques que sa voix possède vraiment ; vos chiffres restent sur le tableau"},
+        {"▶ SPEAK", "fr", "▶ PARLER"},
+        // The tape's aggressor side
+        {"Hit", "fr", "Vente au bid"},
+        {"Lift", "fr", "Achat à l'ask"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "fr", "Risque fixe %"},
+        {"Kelly Fraction (½ Kelly)", "fr", "Fraction de Kelly (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "fr", "Volatilité ciblée (ATR%)"},
+        {"Decision", "fr", "Décision"},
+        {"Condition", "fr", "Condition"},
+        {"Outcome", "fr", "Issue"},
+        {"Group", "fr", "Groupe"},
+        {"3R target on confirmed breakout.", "fr", "Objectif 3R sur cassure confirmée."},
+        {"Tight 1R scalp at level.", "fr", "Scalp serré 1R sur le niveau."},
+        {"Mine", "fr", "Les miennes"},
+        {"Americas", "fr", "Amériques"},
+        {"MY LIST", "fr", "MA LISTE"},
+        {"Days", "fr", "Jours"},
+        // A panel's wait before its first answer
+        {"Loading…", "fr", "Chargement…"},
     };
     return kRows;
 }

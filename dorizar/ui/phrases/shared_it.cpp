@@ -7622,6 +7622,33 @@ std::span<const PhraseRow> sharedRows_it()
         {"B/C = demand · Ind% = foreign · %1 auction/90d", "it", "B/C = domanda · Ind% = esteri · %1 asta/90 g"},
         {"~%1 forecaster%2", "it", "~%1 previsore%2"},
         {"%1 award · largest %2", "it", "%1 aggiudicazione · la maggiore %2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "it", "IL DEBRIEFING — %1"},
+        {"THE MIRROR — %1", "it", "LO SPECCHIO — %1"},
+        {"no closed trades this month yet", "it", "ancora nessun trade chiuso questo mese"},
+        {"no closed trades this session — nothing to read back", "it", "nessun trade chiuso in questa sessione — niente da rileggere"},
+        {"the ship has no line for this session — the numbers above are the debrief", "it", "la nave non ha battute per questa sessione — i numeri sopra sono il debriefing"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "it", "la nave dice solo le battute che la sua voce possiede davvero; i tuoi numeri restano sulla bacheca"},
+        {"▶ SPEAK", "it", "▶ PARLA"},
+        // The tape's aggressor side
+        {"Hit", "it", "Vendita al bid"},
+        {"Lift", "it", "Acquisto all'ask"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "it", "Rischio fisso %"},
+        {"Kelly Fraction (½ Kelly)", "it", "Frazione di Kelly (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "it", "Volatilità mirata (ATR%)"},
+        {"Decision", "it", "Decisione"},
+        {"Condition", "it", "Condizione"},
+        {"Outcome", "it", "Esito"},
+        {"Group", "it", "Gruppo"},
+        {"3R target on confirmed breakout.", "it", "Obiettivo 3R su breakout confermato."},
+        {"Tight 1R scalp at level.", "it", "Scalp stretto 1R sul livello."},
+        {"Mine", "it", "Mie"},
+        {"Americas", "it", "Americhe"},
+        {"MY LIST", "it", "LA MIA LISTA"},
+        {"Days", "it", "Giorni"},
+        // A panel's wait before its first answer
+        {"Loading…", "it", "Caricamento…"},
     };
     return kRows;
 }

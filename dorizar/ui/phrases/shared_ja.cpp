@@ -7641,6 +7641,30 @@ std::span<const PhraseRow> sharedRows_ja()
         {"B/C = demand · Ind% = foreign · %1 auction/90d", "ja", "B/C = 需要 · Ind% = 海外 · 入札 %1 回/90日"},
         {"~%1 forecaster%2", "ja", "予測者 約 %1 人%2"},
         {"%1 award · largest %2", "ja", "%1件 · 最大%2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "ja", "振り返り — %1"},
+        {"THE MIRROR — %1", "ja", "ミラー — %1"},
+        {"no closed trades this month yet", "ja", "今月の決済済みトレードはまだありません"},
+        {"no closed trades this session — nothing to read back", "ja", "このセッションの決済済みトレードはありません — 読み上げるものはありません"},
+        {"the ship has no line for this session — the numbers above are the debrief", "ja", "このセッションに艦の台詞はありません — 上の数字が振り返りです"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "ja", "艦は声に実際にある台詞だけを話します。数字はボードに残ります"},
+        {"▶ SPEAK", "ja", "▶ 読み上げ"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "ja", "固定リスク %"},
+        {"Kelly Fraction (½ Kelly)", "ja", "ケリー比率 (½ ケリー)"},
+        {"Vol-Targeted (ATR%)", "ja", "ボラティリティ目標 (ATR%)"},
+        {"Decision", "ja", "判断"},
+        {"Condition", "ja", "条件"},
+        {"Outcome", "ja", "結果"},
+        {"Group", "ja", "グループ"},
+        {"3R target on confirmed breakout.", "ja", "ブレイク確認で 3R 目標。"},
+        {"Tight 1R scalp at level.", "ja", "レベルでのタイトな 1R スキャルプ。"},
+        {"Mine", "ja", "マイリスト"},
+        {"Americas", "ja", "米州"},
+        {"MY LIST", "ja", "マイリスト"},
+        {"Days", "ja", "日数"},
+        // A panel's wait before its first answer
+        {"Loading…", "ja", "読込中…"},
     };
     return kRows;
 }

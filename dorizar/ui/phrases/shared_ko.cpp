@@ -7639,6 +7639,30 @@ std::span<const PhraseRow> sharedRows_ko()
         {"B/C = demand · Ind% = foreign · %1 auction/90d", "ko", "B/C = 수요 · Ind% = 해외 · 입찰 %1회/90일"},
         {"~%1 forecaster%2", "ko", "예측기관 약 %1곳%2"},
         {"%1 award · largest %2", "ko", "%1건 · 최대 %2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "ko", "디브리프 — %1"},
+        {"THE MIRROR — %1", "ko", "거울 — %1"},
+        {"no closed trades this month yet", "ko", "이번 달에 청산된 트레이드가 아직 없습니다"},
+        {"no closed trades this session — nothing to read back", "ko", "이번 세션에 청산된 트레이드가 없습니다 — 읽어 줄 내용이 없습니다"},
+        {"the ship has no line for this session — the numbers above are the debrief", "ko", "이번 세션에는 함선의 대사가 없습니다 — 위의 숫자가 디브리프입니다"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "ko", "함선은 음성에 실제로 있는 대사만 말합니다. 숫자는 보드에 남습니다"},
+        {"▶ SPEAK", "ko", "▶ 읽기"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "ko", "고정 리스크 %"},
+        {"Kelly Fraction (½ Kelly)", "ko", "켈리 비율 (½ 켈리)"},
+        {"Vol-Targeted (ATR%)", "ko", "변동성 목표 (ATR%)"},
+        {"Decision", "ko", "결정"},
+        {"Condition", "ko", "조건"},
+        {"Outcome", "ko", "결과"},
+        {"Group", "ko", "그룹"},
+        {"3R target on confirmed breakout.", "ko", "돌파 확인 시 3R 목표."},
+        {"Tight 1R scalp at level.", "ko", "레벨에서 타이트한 1R 스캘핑."},
+        {"Mine", "ko", "내 목록"},
+        {"Americas", "ko", "미주"},
+        {"MY LIST", "ko", "내 목록"},
+        {"Days", "ko", "일수"},
+        // A panel's wait before its first answer
+        {"Loading…", "ko", "불러오는 중…"},
     };
     return kRows;
 }

@@ -7640,6 +7640,33 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 series · %2 (one)", "pt", "%1 série · %2"},
         {"~%1 forecaster%2", "pt", "~%1 analista%2"},
         {"%1 award · largest %2", "pt", "%1 contrato · o maior %2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "pt", "O RESUMO — %1"},
+        {"THE MIRROR — %1", "pt", "O ESPELHO — %1"},
+        {"no closed trades this month yet", "pt", "ainda não há operações fechadas neste mês"},
+        {"no closed trades this session — nothing to read back", "pt", "nenhuma operação fechada nesta sessão — nada a reler"},
+        {"the ship has no line for this session — the numbers above are the debrief", "pt", "a nave não tem fala para esta sessão — os números acima são o resumo"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "pt", "a nave só diz as falas que sua voz de fato tem; seus números ficam no quadro"},
+        {"▶ SPEAK", "pt", "▶ FALAR"},
+        // The tape's aggressor side
+        {"Hit", "pt", "Venda no bid"},
+        {"Lift", "pt", "Compra no ask"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "pt", "Risco fixo %"},
+        {"Kelly Fraction (½ Kelly)", "pt", "Fração de Kelly (½ Kelly)"},
+        {"Vol-Targeted (ATR%)", "pt", "Volatilidade-alvo (ATR%)"},
+        {"Decision", "pt", "Decisão"},
+        {"Condition", "pt", "Condição"},
+        {"Outcome", "pt", "Resultado"},
+        {"Group", "pt", "Grupo"},
+        {"3R target on confirmed breakout.", "pt", "Alvo 3R em rompimento confirmado."},
+        {"Tight 1R scalp at level.", "pt", "Scalp curto 1R no nível."},
+        {"Mine", "pt", "Minhas"},
+        {"Americas", "pt", "Américas"},
+        {"MY LIST", "pt", "MINHA LISTA"},
+        {"Days", "pt", "Dias"},
+        // A panel's wait before its first answer
+        {"Loading…", "pt", "Carregando…"},
     };
     return kRows;
 }

@@ -7641,6 +7641,30 @@ std::span<const PhraseRow> sharedRows_zh()
         {"B/C = demand · Ind% = foreign · %1 auction/90d", "zh", "B/C = 认购倍数 · Ind% = 外国需求 · %1 次拍卖/90天"},
         {"~%1 forecaster%2", "zh", "约 %1 位预测者%2"},
         {"%1 award · largest %2", "zh", "%1项 · 最大%2"},
+        // The journal's debrief and mirror
+        {"THE DEBRIEF — %1", "zh", "复盘 — %1"},
+        {"THE MIRROR — %1", "zh", "镜鉴 — %1"},
+        {"no closed trades this month yet", "zh", "本月尚无已平仓交易"},
+        {"no closed trades this session — nothing to read back", "zh", "本交易时段没有已平仓交易 — 无可回顾"},
+        {"the ship has no line for this session — the numbers above are the debrief", "zh", "舰船没有本交易时段的台词 — 上面的数字就是复盘"},
+        {"the ship speaks only lines its voice actually holds; your numbers stay on the board", "zh", "舰船只说其语音实际包含的台词；您的数字留在看板上"},
+        {"▶ SPEAK", "zh", "▶ 朗读"},
+        // The position sizer's modes, the playbook's node kinds, the seeded bracket notes, the board's regions and lists, the fails table's heads
+        {"Fixed-Risk %", "zh", "固定风险 %"},
+        {"Kelly Fraction (½ Kelly)", "zh", "凯利比例 (½ 凯利)"},
+        {"Vol-Targeted (ATR%)", "zh", "波动率目标 (ATR%)"},
+        {"Decision", "zh", "决策"},
+        {"Condition", "zh", "条件"},
+        {"Outcome", "zh", "结果"},
+        {"Group", "zh", "分组"},
+        {"3R target on confirmed breakout.", "zh", "确认突破后 3R 目标。"},
+        {"Tight 1R scalp at level.", "zh", "关键位紧凑 1R 剥头皮。"},
+        {"Mine", "zh", "我的"},
+        {"Americas", "zh", "美洲"},
+        {"MY LIST", "zh", "我的列表"},
+        {"Days", "zh", "天数"},
+        // A panel's wait before its first answer
+        {"Loading…", "zh", "加载中…"},
     };
     return kRows;
 }

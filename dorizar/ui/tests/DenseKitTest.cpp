@@ -1,6 +1,7 @@
 #include "ui/dense/DenseKit.h"
 
 #include "InkTestSupport.h"
+#include "PaintRecording.h"
 #include "StyleTestSupport.h"
 #include "services/tests/LogTestSupport.h"
 #include "ui/PaintedTexts.h"
@@ -227,6 +228,56 @@ TEST_F(DenseKitTest, WideStatusIsElidedAtHalfTheStripAndTitleTakesTheRest)
     EXPECT_LE(status.last, 190);
     EXPECT_GE(title.first, 9);
     EXPECT_LE(title.last, 9 + 74);
+}
+
+// A cut inside a word moves back to the word's start, so no fragment reads as another word.
+TEST_F(DenseKitTest, ACutTextEndsAtAWholeWord)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    const QFontMetrics metrics(font);
+    const QString ellipsis(QChar(0x2026));
+    const auto widthOf = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+    const struct {
+        const char* name;
+        QString text;
+        int width;
+        QString shown;
+    } cases[] = {
+        {"a text that fits stays whole", QStringLiteral("Confianza del consumidor"),
+         widthOf(QStringLiteral("Confianza del consumidor")), QStringLiteral("Confianza del consumidor")},
+        {"a cut inside a word ends at the word before",
+         QStringLiteral("Confianza del consumidor"), widthOf(QStringLiteral("Confianza del cons") + ellipsis),
+         QStringLiteral("Confianza del") + ellipsis},
+        {"a single long word is cut as it must be", QStringLiteral("Verbraucherstimmung"),
+         widthOf(QStringLiteral("Verbrauch") + ellipsis), metrics.elidedText(QStringLiteral("Verbraucherstimmung"),
+                                                                              Qt::ElideRight,
+                                                                              widthOf(QStringLiteral("Verbrauch") + ellipsis))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dense::elidedAtWord(metrics, c.text, c.width), c.shown);
+    }
+}
+
+// A status of " · "-joined parts that does not fit leaves out whole parts from its end.
+TEST_F(DenseKitTest, AStatusTooWideLeavesOutWholePartsFromItsEnd)
+{
+    const QString status = QStringLiteral("ES \u00b7 Kurs 4385.25 \u00b7 ATR 59.605 \u00b7 5 Niveaus \u00b7 AM WIDERSTAND");
+    const testing_support::PaintRecord record = testing_support::recordPaint(QSize(360, 22), [&](QPainter& p, const QRect&) {
+        dense::drawPanelHeader(p, 360, QStringLiteral("AUTO S/R"), status, QColor::fromRgb(kYellow));
+    });
+    QString shown;
+    for (const auto& item : record.texts)
+        if (item.text.startsWith(QStringLiteral("ES")))
+            shown = item.text;
+    ASSERT_FALSE(shown.isEmpty());
+    shown.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" \u00b7 \u2026"))) << shown.toStdString();
+    const QStringList parts = shown.chopped(4).split(QStringLiteral(" \u00b7 "));
+    for (const QString& part : parts)
+        EXPECT_TRUE(status.contains(part)) << part.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("WIDE")));
 }
 
 TEST_F(DenseKitTest, HeaderTranslatesTitleUnlessRaw)

@@ -2,6 +2,7 @@
 
 #include "engine/EngineHandle.h"
 #include "engine/PositionsV2Workspace.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "IsolatedHomeFixture.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -192,6 +194,19 @@ TEST_F(PositionsModelTest, RowsReadAsTableTexts)
             SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
             EXPECT_EQ(text(row, column), expected[row].at(column));
         }
+    }
+}
+
+// The last price's column says the word the watchlist and the scanner say for it.
+TEST_F(PositionsModelTest, TheLastColumnReadsAsTheWatchlistsLast)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        const QString header = model.headerData(PositionsModel::LastColumn, Qt::Horizontal).toString();
+        EXPECT_EQ(header, translate(QStringLiteral("Last")));
+        EXPECT_NE(header, QStringLiteral("Last"));
     }
 }
 

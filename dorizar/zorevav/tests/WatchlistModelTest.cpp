@@ -297,5 +297,20 @@ TEST_F(WatchlistModelTest, TheOpenColumnReadsAsTheOpeningPriceInEveryLanguage)
     }
 }
 
+// The last price's column says the word the scanner says for it, in every language.
+TEST_F(WatchlistModelTest, TheLastColumnReadsAsTheScannersLastInEveryLanguage)
+{
+    const struct {
+        const char* language;
+        const char* header;
+    } cases[] = {{"de", "Letzter"}, {"fr", "Dernier"}, {"ja", "現在値"}, {"zh", "最新"}, {"ar", "الأخير"}, {"en", "Last"}};
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(model.headerData(WatchlistModel::LastColumn, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include "ScopedSettingsStore.h"
+#include "TranslationMissRun.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,38 @@ TEST_F(MarketBoardWindowTest, LoadingStatusReadsInTheLanguageShown)
         ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() >= 1; }, kBoardWaitMs));
         EXPECT_EQ(window->status(), QString::fromUtf8(loading));
         ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() >= 2; }, kBoardWaitMs));
+        window.reset();
+    }
+}
+
+// The wait for a preset's prices and the region tabs read in the language shown: the wait is
+// filled with the chosen preset's name and never handed to translate again.
+TEST_F(MarketBoardWindowTest, TheWaitForPricesAndTheRegionsReadInTheLanguageShown)
+{
+    const struct {
+        const char* code;
+        const char* mine;
+    } cases[] = {{"de", "Eigene"}, {"ja", "マイリスト"}, {"ar", "قوائمي"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const testing_support::TranslationMissRun run(c.code);
+        queueJson(kBoardPath, kCatalogue);
+        queueJson(kBoardPath, R"({"rows":[]})");
+        make();
+        auto* fetcher = window->findChild<PanelDataFetcher*>();
+        QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() >= 2; }, kBoardWaitMs));
+        const PaintRecord painted = paint();
+        QStringList shown;
+        for (const auto& item : painted.texts)
+            shown << item.text;
+        // A line of another script is painted in runs: each of its words shows.
+        const QString wait = translate(QStringLiteral("No prices for %1 yet")).arg(translateOrKeep(QStringLiteral("US")));
+        for (const QString& word : wait.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(shown.join(QString()).contains(word)) << word.toStdString() << " in " << shown.join(u'|').toStdString();
+        EXPECT_NE(painted.find(QString::fromUtf8(c.mine)), nullptr) << shown.join(u'|').toStdString();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
         window.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "StandinPanelFixture.h"
+#include "TranslationMissRun.h"
 
 #include <QApplication>
 #include <QImage>
@@ -135,6 +136,20 @@ TEST_F(MarketClockWindowTest, TheStandinsStatusArrivesOverTheSocketAndShowsLive)
     EXPECT_EQ(clock->statusWord(), QStringLiteral("LIVE"));
     EXPECT_EQ(backend->recorder().requests(QStringLiteral("/api/panels/market-status")).size(), 1);
     EXPECT_TRUE(headerShows(render(), uiPalette().statusOk));
+}
+
+// The clock's rows are filled in the language shown and drawn as they are, never looked up
+// again with the zone in.
+TEST_F(MarketClockWindowTest, TheRowsAreNoTranslationMiss)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return clock->hasState(); }, 5000)) << clock->errorText().toStdString();
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        render();
+        const QStringList misses = run.missesWithoutRow();
+        EXPECT_TRUE(misses.isEmpty()) << misses.join(u'|').toStdString();
+    }
 }
 
 TEST_F(MarketClockWindowTest, TheBandTakesTheStateColour)

@@ -4,6 +4,7 @@
 #include "panels/boards/PennyScannerWindow.h"
 #include "panels/boards/ScannerPanelWindow.h"
 
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -100,6 +101,16 @@ TEST_F(PennyScannerTest, StandinDocumentFillsTheSixListsAndGoesLive)
         }
     }
     EXPECT_GT(window.asOfMs(), 0);
+}
+
+// A ticker is the feed's, even one that spells a word ("TRI"): the census reads it as data.
+TEST_F(PennyScannerTest, TickersAreShownAsData)
+{
+    PennyScannerWindow& window = makePenny();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.status() != QStringLiteral("Connecting…"); }, kPennyWaitMs));
+    window.onFetched(R"({"gainers":[{"symbol":"TRI","price":3.18,"chg_pct":17,"gap_pct":8,"float":2400000,"rvol":2}]})");
+    ASSERT_TRUE(paintPenny().has(QStringLiteral("TRI")));
+    EXPECT_FALSE(interfaceTextsOfView(window).contains(QStringLiteral("TRI")));
 }
 
 TEST_F(PennyScannerTest, RowsKeepOrderDropNamelessAndReadOnlyNumbersAsPresent)

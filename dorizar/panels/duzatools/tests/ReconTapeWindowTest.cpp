@@ -1,6 +1,7 @@
 #include "panels/duzatools/ReconTapeWindow.h"
 
 #include "DuzaToolsTestKit.h"
+#include "TranslationMissRun.h"
 
 #include "marketdata/SymbolBus.h"
 #include "panels/duzatools/TapeFilterProxy.h"
@@ -126,6 +127,30 @@ TEST_F(ReconTapeWindowTest, FiltersBySizeAndSide)
     tape.minSizeBox()->setValue(10);
     tape.ingestTrade(QStringLiteral("ES"), 5001, 5, true);
     EXPECT_EQ(shown->rowCount(), 2) << "new rows are filtered as they arrive";
+}
+
+// The side reads in the language shown, and the side filter still keeps the right rows.
+TEST_F(ReconTapeWindowTest, TheSideReadsInTheLanguageShownAndStillFilters)
+{
+    const struct {
+        const char* code;
+        const char* buy;
+        const char* sell;
+    } cases[] = {{"de", "KAUF", "VERKAUF"}, {"ja", "買い", "売り"}, {"ar", "شراء", "بيع"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const testing_support::TranslationMissRun run(c.code);
+        ReconTapeWindow tape;
+        tape.ingestTrade(QStringLiteral("ES"), 5000, 10, true);
+        tape.ingestTrade(QStringLiteral("ES"), 5000.25, 10, false);
+        const QAbstractItemModel* shown = tape.view()->model();
+        tape.sideBox()->setCurrentIndex(2);
+        ASSERT_EQ(shown->rowCount(), 1);
+        EXPECT_EQ(cell(tape, 0, 3), QString::fromUtf8(c.sell));
+        tape.sideBox()->setCurrentIndex(1);
+        ASSERT_EQ(shown->rowCount(), 1);
+        EXPECT_EQ(cell(tape, 0, 3), QString::fromUtf8(c.buy));
+    }
 }
 
 TEST_F(ReconTapeWindowTest, AnotherSymbolEmptiesTheTape)

@@ -11,6 +11,7 @@
 #include "ui/UiPalette.h"
 
 #include "EconomyPanelTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -267,6 +268,36 @@ TEST_F(DashboardTest, BrazilRowsReadPerYearAndFlashPerCell)
     EXPECT_TRUE(painted().has(QStringLiteral("STALE")));
 }
 
+// A Selic row over `count` years from 2026, a value in each.
+QJsonObject brazilSelicYears(int count)
+{
+    QJsonArray years;
+    QJsonObject values;
+    for (int y = 0; y < count; ++y) {
+        years.append(QString::number(2026 + y));
+        values.insert(QString::number(2026 + y), 1.0 + y);
+    }
+    return {{"years", years}, {"rows", QJsonArray{QJsonObject{{"label", "Selic"}, {"values", values}}}}};
+}
+
+// The footer is filled with the forecasters, the date and the years shown in the language shown
+// and drawn as it is, its legend too, never looked up again.
+TEST_F(DashboardTest, BrazilsFilledFooterIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        BrazilFocusWindow& panel = make<BrazilFocusWindow>({360, 260});
+        QJsonObject answer = brazilSelicYears(8);
+        answer.insert("n", 121);
+        answer.insert("as_of", "2027-01-01");
+        panel.onFetched(body(answer));
+        painted();
+        const QStringList misses = run.missesWithoutRow();
+        EXPECT_TRUE(misses.isEmpty()) << misses.join(u'|').toStdString();
+    }
+}
+
 TEST_F(DashboardTest, BrazilShowsOnlyTheYearsThatFitAndSaysHowMany)
 {
     // Two hundred years once gave columns 0 px wide.
@@ -275,13 +306,7 @@ TEST_F(DashboardTest, BrazilShowsOnlyTheYearsThatFitAndSaysHowMany)
     EXPECT_EQ(BrazilFocusWindow::shownYears(800, 200), 15);
     EXPECT_EQ(BrazilFocusWindow::shownYears(200, 3), 1);
     BrazilFocusWindow& panel = make<BrazilFocusWindow>({800, 260});
-    QJsonArray years;
-    QJsonObject values;
-    for (int y = 0; y < 200; ++y) {
-        years.append(QString::number(2026 + y));
-        values.insert(QString::number(2026 + y), 1.0 + y);
-    }
-    panel.onFetched(body({{"years", years}, {"rows", QJsonArray{QJsonObject{{"label", "Selic"}, {"values", values}}}}}));
+    panel.onFetched(body(brazilSelicYears(200)));
     const PaintRecord drawn = painted();
     EXPECT_TRUE(drawn.has(QStringLiteral("2040")));
     EXPECT_FALSE(drawn.has(QStringLiteral("2041")));

@@ -10,9 +10,12 @@
 #include "ui/UiPalette.h"
 
 #include "EconomyPanelTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -166,6 +169,39 @@ TEST_F(TableTest, TheFootersReadInTheLanguageShown)
                 EXPECT_TRUE(all.contains(word)) << text << " in " << all.toStdString();
         EXPECT_FALSE(all.contains(QStringLiteral("showing"))) << "no English left in the footer";
         EXPECT_FALSE(all.contains(QStringLiteral("World Bank")));
+    }
+}
+
+// Each footer is filled with its periods in the language shown and drawn as it is, its legend
+// too, never looked up again.
+TEST_F(TableTest, TheFilledFootersAreNoTranslationMiss)
+{
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"global macro",
+         [this] {
+             make<IntlMacroWindow>({1400, 240})
+                 .onFetched(body({{"rows", QJsonArray{intlRow("Germany", 1.0, 2.0, 3.0, 0.5, "2023")}}}));
+         }},
+        {"EU macro",
+         [this] {
+             make<EuMacroWindow>({1400, 300})
+                 .onFetched(body({{"rows", QJsonArray{QJsonObject{{"name", "Malta"}, {"hicp", 1.7}, {"unemp", 4.4}}}},
+                                  {"hicp_period", "2026-11"},
+                                  {"unemp_period", "2026-10"}}));
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const char* code : {"de", "ja", "ar"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + code);
+            const testing_support::TranslationMissRun run(code);
+            c.show();
+            painted();
+            const QStringList misses = run.missesWithoutRow();
+            EXPECT_TRUE(misses.isEmpty()) << misses.join(u'|').toStdString();
+        }
     }
 }
 

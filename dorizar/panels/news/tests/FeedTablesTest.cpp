@@ -11,6 +11,7 @@
 #include "panels/news/RegulatoryWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/InterfaceTexts.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -157,6 +158,39 @@ TEST_F(FeedTablesTest, EachListAsksItsRouteAndShowsItsTitleColumnsAndRowFields)
 // each ends before the next column begins, and a head ends more than a word space before the
 // next head, so two heads never read as one phrase (a right-to-left reader takes a narrower
 // gap for a space between the words of one head).
+// An event as the feed words it is data, whole or cut to its column: the census never reads it
+// as the interface's English.
+TEST_F(FeedTablesTest, AnEventCutToItsColumnStaysData)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FeedListPanel>()> make;
+        const char* body;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"corporate actions", [] { return std::make_unique<CorpActionsFeedWindow>(); },
+         R"({"rows":[{"time":"09:30","symbol":"ZZA","company":"Zeta Alpha Inc","action":"tender offer at $18.50 a share",
+             "kind":"mna"}]})",
+         "tender"},
+        {"ipo pipeline", [] { return std::make_unique<IpoPipelineWindow>(); },
+         R"({"rows":[{"date":"2025-03-07","ticker":"QRVO","company":"Quorvane Labs","event":"priced at $18 a share",
+             "kind":"ipo"}]})",
+         "priced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<FeedListPanel> panel = c.make();
+        panel->findChild<PanelDataFetcher*>()->blockSignals(true);
+        panel->onFetched(c.body);
+        panel->resize(panel->minimumSize());
+        const PaintRecord picture = paintOf(*panel, panel->minimumSize());
+        ASSERT_TRUE(picture.hasContaining(QString::fromUtf8(c.event))) << "the event is cut, not left out";
+        for (const QString& text : interfaceTextsOfView(*panel))
+            EXPECT_FALSE(text.contains(QString::fromUtf8(c.event))) << text.toStdString();
+    }
+}
+
 TEST_F(FeedTablesTest, DatedWireHeadsReadWholeInTheDesksFaceInEveryLanguage)
 {
     struct Case {

@@ -72,5 +72,19 @@ TEST_F(WikiBuzzWindowTest, AFuturesRefusalIsNoTranslationMiss)
     }
 }
 
+// The head with the symbol in is filled in the language shown and drawn as it is.
+TEST_F(WikiBuzzWindowTest, TheHeadWithTheSymbolIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        WikiBuzzWindow panel(nullptr);
+        panel.setSymbol(QStringLiteral("ESZ5"));
+        testing_support::paintOf(panel, QSize(900, 400));
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
+}
+
 } // namespace
 } // namespace veltrane

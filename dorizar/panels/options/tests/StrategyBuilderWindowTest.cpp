@@ -8,13 +8,16 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/tests/TypedPriceCases.h"
+#include "panels/framework/PanelFrame.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PanelDataState.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "StandinPanelFixture.h"
+#include "TranslationMissRun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -262,6 +265,20 @@ TEST_F(StrategyBuilderWindowTest, TheChainReportsItsDataStateThroughAnswersAndFa
     bus.setSymbol(QStringLiteral("XYZ"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.dataState() == PanelDataState::Offline; }, 8000));
     EXPECT_TRUE(child<QLabel>(w, "strategyChainStatus")->text().startsWith(QStringLiteral("OFFLINE — ")));
+}
+
+// Before the chain is here its status waits in the language shown.
+TEST_F(StrategyBuilderWindowTest, TheChainsWaitReadsInTheLanguageShown)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        StrategyBuilderWindow& w = makeWindow(&engine);
+        const QString wait = child<QLabel>(w, "strategyChainStatus")->text();
+        const QString english = QString::fromUtf8(kFrameLoading);
+        EXPECT_EQ(wait, translate(english));
+        EXPECT_NE(wait, english);
+    }
 }
 
 TEST_F(StrategyBuilderWindowTest, PayoffStatisticsAndTheFirstCentreSeed)

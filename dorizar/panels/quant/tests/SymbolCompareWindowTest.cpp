@@ -6,6 +6,7 @@
 
 #include "PairPanelsTestSupport.h"
 #include "QuantTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,26 @@ TEST_F(SymbolCompareTest, TheLeadersStatusReadsInTheLanguageShown)
         window->grab();
         EXPECT_TRUE(window->headerStatus().startsWith(QString::fromUtf8(c.start))) << window->headerStatus().toStdString();
         EXPECT_TRUE(window->headerStatus().endsWith(QString::fromUtf8(c.end))) << window->headerStatus().toStdString();
+    }
+}
+
+// The strip's spread and correlation are filled with the symbols in the language shown and
+// drawn as they are, never looked up again with them in.
+TEST_F(SymbolCompareTest, TheFilledStatisticsAreNoTranslationMiss)
+{
+    ingestDaily(kCompareSymbols[0], 0, 500, [](int i) { return 50 + 0.1 * i; });
+    ingestDaily(kCompareSymbols[1], 0, 500, [](int i) { return 80 - 0.05 * i + 0.3 * (i % 3); });
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        window = std::make_unique<SymbolCompareWindow>(&engine);
+        type(0, kCompareSymbols[0]);
+        type(1, kCompareSymbols[1]);
+        type(2, QString());
+        window->resize(900, 460);
+        window->grab();
+        const QStringList misses = run.missesWithoutRow();
+        EXPECT_TRUE(misses.isEmpty()) << misses.join(u'|').toStdString();
     }
 }
 

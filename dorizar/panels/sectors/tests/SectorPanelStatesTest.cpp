@@ -12,10 +12,12 @@
 #include "panels/sectors/SectorTreemapWindow.h"
 #include "panels/sectors/ShortInterestWindow.h"
 #include "panels/sectors/ShortVolumeWindow.h"
+#include "ui/PaintedTexts.h"
 #include "ui/PanelDataState.h"
 
 #include "FaultModes.h"
 #include "SectorsTestSupport.h"
+#include "TranslationMissRun.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -91,6 +94,54 @@ TEST_F(SectorPanelStateTest, EachPanelReportsLiveDataThenStaleAfterAFailure)
         QMetaObject::invokeMethod(panel.get(), "refresh");
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownState() == PanelDataState::Stale; }, 5000))
             << panelDataStateName(shownState());
+    }
+}
+
+// Each panel's heads, bands and footers read in the language shown, a filled text looked up
+// once, and no head is left in English.
+TEST_F(SectorPanelStateTest, EachPanelsTextsReadInTheLanguageShown)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> make;
+        const char* route;
+        QJsonObject answer;
+    };
+    const QJsonArray oneRow{QJsonObject{{"symbol", "AAA"}, {"fails", 10.0}, {"days", 3}, {"last_date", "2026-12-01"}}};
+    const QJsonArray sectors{QJsonObject{{"ticker", "XLK"}, {"change_1d_pct", 1.0}, {"rs_1mo_vs_spy", 1.0}}};
+    const Case cases[] = {
+        {"etf flows", [] { return std::make_unique<EtfFlowsWindow>(nullptr); }, "/api/panels/etf-flows",
+         {{"rows", QJsonArray{QJsonObject{{"symbol", "SPY"}, {"flow_5d_musd", 300.0}, {"last", 500.0}}}}}},
+        {"fails to deliver", [] { return std::make_unique<FtdWindow>(); }, "/api/panels/ftd", {{"rows", oneRow}}},
+        {"sector rotation", [] { return std::make_unique<SectorRotationWindow>(nullptr); },
+         "/api/panels/sector-rotation", {{"sectors", sectors}, {"regime", "RISK-OFF"}, {"spy_change_1mo_pct", 1.8}}},
+        {"sector table", [] { return std::make_unique<SectorTreemapWindow>(nullptr); }, "/api/panels/sector-rotation",
+         {{"sectors", sectors}, {"regime", "RISK-OFF"}, {"data_state", "live"}}},
+    };
+    for (const Case& c : cases) {
+        for (const char* code : {"de", "ja", "ar"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + code);
+            const testing_support::TranslationMissRun run(code);
+            const QString route = QString::fromLatin1(c.route);
+            backend->clearQueuedReplies();
+            for (int ask = 0; ask < 2; ++ask)
+                backend->queueReply(route, standin::HttpReply::json(200, c.answer));
+            const std::unique_ptr<QWidget> panel = c.make();
+            panel->resize(900, 600);
+            panel->show();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    panel->grab();
+                    return reportedPanelDataState(panel.get()) == PanelDataState::Live;
+                },
+                5000));
+            const QStringList texts = paintedTexts(*panel);
+            EXPECT_FALSE(texts.contains(QStringLiteral("Last"))) << texts.join(u'|').toStdString();
+            QStringList filled = testing_support::filledMisses(run.misses());
+            // A column code every language writes alike.
+            filled.removeAll(QStringLiteral("RS 1M"));
+            EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "panels/statistics/CorrelationNetworkWindow.h"
 
 #include "StatisticsTestSupport.h"
+#include "TranslationMissRun.h"
 #include "panels/quant/tests/QuantTestSupport.h"
 #include "ui/PanelDataState.h"
 #include "ui/Translate.h"
@@ -128,6 +129,21 @@ TEST(CorrelationNetworkWindowTest, TheCensusReadsWhatTheSheetHolds)
         network.paint();
         EXPECT_EQ(reportedPanelDataState(&network.panel), step.reported)
             << panelDataStateName(reportedPanelDataState(&network.panel));
+    }
+}
+
+// The sheet's head is filled with the anchor and its window in the language shown and drawn as
+// it is, never looked up again with them in.
+TEST(CorrelationNetworkWindowTest, TheFilledSheetHeadIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        NetworkPanel network;
+        network.panel.onFetched(reply(4, hub));
+        network.paint();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
     }
 }
 

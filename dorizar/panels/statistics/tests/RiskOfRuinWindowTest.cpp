@@ -1,6 +1,7 @@
 #include "panels/statistics/RiskOfRuinWindow.h"
 
 #include "StatisticsTestSupport.h"
+#include "TranslationMissRun.h"
 #include "ui/UiPalette.h"
 
 #include <QDoubleSpinBox>
@@ -136,6 +137,21 @@ TEST(RiskOfRuinWindowTest, SimulatesOffTheGuiThreadAndPaintsTheResult)
         for (int y = 300; y < 470; ++y)
             bluePixels += image.pixelColor(x, y).blue() > 180 && image.pixelColor(x, y).red() < 120;
     EXPECT_GT(bluePixels, 50) << "the target rail or a winning path is drawn";
+}
+
+// The target's row is filled with the multiple and the horizon in the language shown and drawn
+// as it is, never looked up again with them in.
+TEST(RiskOfRuinWindowTest, TheFilledTargetRowIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        RuinPanel ruin;
+        ASSERT_TRUE(ruin.settle());
+        ruin.render();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
 }
 
 TEST(RiskOfRuinWindowTest, AnInputChangeRecomputesAndDropsTheRunItReplaced)

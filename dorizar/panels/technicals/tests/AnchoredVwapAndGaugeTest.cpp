@@ -2,6 +2,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 
 #include "IndicatorPanelFixture.h"
+#include "TranslationMissRun.h"
 #include "ui/Translate.h"
 
 #include <QScopeGuard>
@@ -166,6 +167,24 @@ TEST(OrderflowReadoutTest, AbsorptionNeedsOneSidedFlowAtAStillPrice)
     std::deque<OrderflowBucket> moving = buckets(40, 5, 0);
     moving.back().lastPrice = 100.1;
     EXPECT_FALSE(orderflowReadout(moving, 30, true).absorption) << "the price gave way";
+}
+
+// The footer is filled with the window in the language shown and drawn as it is, its legend too.
+TEST_F(FlowPanelTest, TheGaugesFilledFooterIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        OrderflowGaugeWindow gauge;
+        gauge.resize(640, 420);
+        gauge.ingestTrade(QStringLiteral("ES"), 5000.25, 3, true);
+        gauge.onTick();
+        gauge.ingestTrade(QStringLiteral("ES"), 5000.5, 2, false);
+        gauge.onTick();
+        gauge.grab();
+        const QStringList misses = run.missesWithoutRow();
+        EXPECT_TRUE(misses.isEmpty()) << misses.join(u'|').toStdString();
+    }
 }
 
 TEST_F(FlowPanelTest, GaugeBucketsEveryTickOnceLiveAndStartsOverOnANewSymbol)
