@@ -131,4 +131,7 @@ private:
     QRect newerBox_;
 };
 
+// The replay's place among the sessions it holds.
+QString sessionOfSessionsText(int session, qsizetype sessions);
+
 } // namespace veltrane

@@ -872,10 +872,7 @@ void BacktestWindow::finishWalkForward()
     }
     renderChart();
     if (done > 0) {
-        setStatus(translate(QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 folds (in-sample "
-                                           "winners averaged %3%). The curve only shows windows the optimizer never "
-                                           "saw. Real data, no fabrication."))
-                      .arg(fixed((growth - 1.0) * 100.0, 2), QString::number(done), fixed(isSum / done, 2)));
+        setStatus(walkForwardDoneText(fixed((growth - 1.0) * 100.0, 2), done, fixed(isSum / done, 2)));
     } else {
         setStatus(translate(QStringLiteral("Walk-forward: no out-of-sample fold completed \u2014 widen the date range, "
                                            "lower the folds, or use a smaller timeframe.")));
@@ -887,6 +884,18 @@ QString backtestDoneText(int trades, const QString& totalReturn)
     return translateCount(QStringLiteral("Done \u2014 %1 trade, %2% return. Real run on recorded data."),
                           QStringLiteral("Done \u2014 %1 trades, %2% return. Real run on recorded data."), trades)
         .arg(totalReturn);
+}
+
+QString walkForwardDoneText(const QString& outOfSample, int folds, const QString& inSample)
+{
+    return countedForm(QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 fold (in-sample winners "
+                                      "averaged %3%). The curve only shows windows the optimizer never saw. Real data, "
+                                      "no fabrication."),
+                       QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 folds (in-sample winners "
+                                      "averaged %3%). The curve only shows windows the optimizer never saw. Real data, "
+                                      "no fabrication."),
+                       folds)
+        .arg(outOfSample, QString::number(folds), inSample);
 }
 
 } // namespace veltrane

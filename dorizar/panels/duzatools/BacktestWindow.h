@@ -156,5 +156,7 @@ private:
 
 // The status line after a run of `trades` trades returning `totalReturn` percent.
 QString backtestDoneText(int trades, const QString& totalReturn);
+// The status line after a walk-forward over `folds` folds.
+QString walkForwardDoneText(const QString& outOfSample, int folds, const QString& inSample);
 
 } // namespace veltrane

@@ -56,5 +56,7 @@ private:
 
 // A section's line under its title: how many entries it holds.
 QString codexEntriesText(qsizetype entries);
+// The count line under the search: the facts and sections the databank holds.
+QString codexCountsText(int facts, int sections);
 
 } // namespace veltrane
