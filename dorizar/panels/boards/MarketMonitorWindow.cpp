@@ -496,8 +496,7 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString caption =
         filter_.isEmpty()
             ? QStringLiteral("exchange prints, replayed at session speed - change is vs first print of session")
-            : translate(QStringLiteral("showing %1 of %2 names - type to filter, Esc clears")).arg(QString::number(shown.size()),
-                                                                                        QString::number(names_.size()));
+            : shownNamesText(shown.size(), names_.size());
     dense::drawLegendFooter(painter, rect, caption, {{QStringLiteral("uptick"), palette.positive},
                                                      {QStringLiteral("downtick"), palette.negative}});
 }
@@ -507,6 +506,13 @@ QString sessionOfSessionsText(int session, qsizetype sessions)
     // The noun goes with the whole, the second number.
     return countedForm(QStringLiteral("%1 of %2 session"), QStringLiteral("%1 of %2 sessions"), sessions)
         .arg(QString::number(session), QString::number(sessions));
+}
+
+QString shownNamesText(qsizetype shown, qsizetype names)
+{
+    return countedForm(QStringLiteral("showing %1 of %2 name - type to filter, Esc clears"),
+                       QStringLiteral("showing %1 of %2 names - type to filter, Esc clears"), names)
+        .arg(QString::number(shown), QString::number(names));
 }
 
 } // namespace veltrane

@@ -700,14 +700,9 @@ void BacktestWindow::finishSweep()
     renderChart();
     if (best >= 0) {
         const SweepRow& winner = sweepRows[size_t(best)];
-        setStatus(translate(QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 values ran). Curve "
-                                           "shows the winner. Real data, no fabrication."))
-                      .arg(QString::number(winner.slow), fixed(winner.totalReturnPct, 2), QString::number(okCount),
-                           QString::number(sweepRows.size())));
+        setStatus(sweepDoneText(QString::number(winner.slow), fixed(winner.totalReturnPct, 2), okCount, sweepRows.size()));
     } else {
-        setStatus(translate(QStringLiteral("Sweep: all %1 values failed \u2014 try a lower timeframe or smaller "
-                                           "periods (not enough bars), or check the strategy."))
-                      .arg(sweepRows.size()));
+        setStatus(sweepFailedText(sweepRows.size()));
     }
 }
 
@@ -896,6 +891,25 @@ QString walkForwardDoneText(const QString& outOfSample, int folds, const QString
                                       "no fabrication."),
                        folds)
         .arg(outOfSample, QString::number(folds), inSample);
+}
+
+QString sweepDoneText(const QString& slow, const QString& totalReturn, int ran, qsizetype values)
+{
+    return countedForm(QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 value ran). Curve shows the "
+                                      "winner. Real data, no fabrication."),
+                       QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 values ran). Curve shows the "
+                                      "winner. Real data, no fabrication."),
+                       values)
+        .arg(slow, totalReturn, QString::number(ran), QString::number(values));
+}
+
+QString sweepFailedText(qsizetype values)
+{
+    return translateCount(QStringLiteral("Sweep: the %1 value failed \u2014 try a lower timeframe or smaller periods (not "
+                                         "enough bars), or check the strategy."),
+                          QStringLiteral("Sweep: all %1 values failed \u2014 try a lower timeframe or smaller periods (not "
+                                         "enough bars), or check the strategy."),
+                          values);
 }
 
 } // namespace veltrane
