@@ -317,7 +317,7 @@ void CodexWindow::updateCount(int shownRows)
         return;
     }
     if (shownRows < total) {
-        count_->setText(translate(QStringLiteral("%1 / %2 facts match")).arg(QString::number(shownRows), QString::number(total)));
+        count_->setText(codexMatchText(shownRows, total));
         return;
     }
     count_->setText(codexCountsText(total, tree_->topLevelItemCount()));
@@ -401,6 +401,12 @@ QString codexCountsText(int facts, int sections)
     return translateCount(QStringLiteral("%1 fact"), QStringLiteral("%1 facts"), facts) + dot +
            translateCount(QStringLiteral("%1 section"), QStringLiteral("%1 sections"), sections) + dot +
            translate(QStringLiteral("read-only, straight from the ship's databank"));
+}
+
+QString codexMatchText(int shown, int facts)
+{
+    return countedForm(QStringLiteral("%1 / %2 fact matches"), QStringLiteral("%1 / %2 facts match"), facts)
+        .arg(QString::number(shown), QString::number(facts));
 }
 
 } // namespace veltrane

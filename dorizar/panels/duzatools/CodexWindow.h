@@ -58,5 +58,7 @@ private:
 QString codexEntriesText(qsizetype entries);
 // The count line under the search: the facts and sections the databank holds.
 QString codexCountsText(int facts, int sections);
+// The count line while typing filters the facts.
+QString codexMatchText(int shown, int facts);
 
 } // namespace veltrane

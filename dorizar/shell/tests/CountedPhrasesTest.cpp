@@ -7,6 +7,7 @@
 #include "panels/boards/MarketInternalsWindow.h"
 #include "panels/boards/MarketMonitorWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "panels/duzatools/AutoDuzaWindow.h"
 #include "panels/duzatools/BacktestWindow.h"
 #include "panels/duzatools/CodexWindow.h"
 #include "panels/duzatools/CommanderProfileWindow.h"
@@ -16,6 +17,7 @@
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "panels/fundamentals/CorporateBlueprintWindow.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
+#include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "panels/news/AwardTapeWindow.h"
 #include "panels/news/FdaCatalystWindow.h"
@@ -995,6 +997,45 @@ std::vector<CountedSite> panelCountedSites()
             "+5 شموع",
             "+11 شمعةً",
             "+100 شمعة"}}}},
+        {"the screener's matching filers", [](int n) { return filersMatchText(1, n, QStringLiteral("FY24")); }, counts,
+         {{"de",
+           {"1 von 1 Einreicher passt · FY24 · Zeile anklicken, um die Duza dorthin zu führen",
+            "1 von 2 Einreichern passen · FY24 · Zeile anklicken, um die Duza dorthin zu führen",
+            "1 von 5 Einreichern passen · FY24 · Zeile anklicken, um die Duza dorthin zu führen",
+            "1 von 11 Einreichern passen · FY24 · Zeile anklicken, um die Duza dorthin zu führen",
+            "1 von 100 Einreichern passen · FY24 · Zeile anklicken, um die Duza dorthin zu führen"}},
+          {"ar",
+           {"1 من 1 مقدّم إيداعات متطابقون · FY24 · انقر صفًا لنقل duza إليه",
+            "1 من 2 مقدّم إيداعات متطابقون · FY24 · انقر صفًا لنقل duza إليه",
+            "1 من 5 مقدّمي إيداعات متطابقون · FY24 · انقر صفًا لنقل duza إليه",
+            "1 من 11 مقدّمَ إيداعات متطابقون · FY24 · انقر صفًا لنقل duza إليه",
+            "1 من 100 مقدّم إيداعات متطابقون · FY24 · انقر صفًا لنقل duza إليه"}}}},
+        {"the codex's matching facts", [](int n) { return codexMatchText(1, n); }, counts,
+         {{"de",
+           {"1 / 1 Fakt stimmt überein",
+            "1 / 2 Fakten stimmen überein",
+            "1 / 5 Fakten stimmen überein",
+            "1 / 11 Fakten stimmen überein",
+            "1 / 100 Fakten stimmen überein"}},
+          {"ar",
+           {"1 / 1 حقيقة متطابقة",
+            "1 / 2 حقيقة متطابقة",
+            "1 / 5 حقائق متطابقة",
+            "1 / 11 حقيقةً متطابقة",
+            "1 / 100 حقيقة متطابقة"}}}},
+        {"the auto-duza record's days", [](int n) { return recordDaysText(n); }, counts,
+         {{"de",
+           {"1 Tag",
+            "2 Tage",
+            "5 Tage",
+            "11 Tage",
+            "100 Tage"}},
+          {"ar",
+           {"يوم واحد",
+            "يومان",
+            "5 أيام",
+            "11 يومًا",
+            "100 يوم"}}}},
     };
 }
 

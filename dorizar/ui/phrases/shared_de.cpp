@@ -7675,6 +7675,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "de", "%1 Bar ausgelassen (Lückenfüller eines zweiten Feeds oder Kurse eines anderen Instruments)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "de", "CUSUM(k=%1, h=%2, Fenster=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "de", "Gauß-HMM mit 2 Zuständen · EM %1 Iterationen + Viterbi"},
+        {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "de", "%1 von %2 Einreicher passt · %3 · Zeile anklicken, um die Duza dorthin zu führen"},
+        {"%1 / %2 fact matches", "de", "%1 / %2 Fakt stimmt überein"},
+        {"%1 day", "de", "%1 Tag"},
+        {"%1 days", "de", "%1 Tage"},
+        {"%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10", "de", "%1: %2, %3 %4 · %5% %6 · %7 Pkt. (%8) · %9 %10"},
     };
     return kRows;
 }

@@ -7685,6 +7685,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "es", "%1 barra descartada (rellenos de un segundo feed o precios de otro instrumento)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "es", "CUSUM(k=%1, h=%2, ventana=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "es", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi"},
+        {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "es", "%1 de %2 declarante coincide · %3 · haz clic en una fila para llevar la duza hasta allí"},
+        {"%1 / %2 fact matches", "es", "%1 / %2 dato coincide"},
+        {"%1 day", "es", "%1 día"},
+        {"%1 days", "es", "%1 días"},
+        {"%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10", "es", "%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10"},
     };
     return kRows;
 }

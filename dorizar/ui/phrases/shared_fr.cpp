@@ -7683,6 +7683,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "fr", "%1 barre écartée (compléments d'un second flux ou cours d'un autre instrument)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "fr", "CUSUM(k=%1, h=%2, fenêtre=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "fr", "HMM gaussien à 2 états · EM %1 itér. + Viterbi"},
+        {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "fr", "%1 déclarant sur %2 correspond · %3 · cliquez sur une ligne pour y mener la duza"},
+        {"%1 / %2 fact matches", "fr", "%1 / %2 fait concorde"},
+        {"%1 day", "fr", "%1 jour"},
+        {"%1 days", "fr", "%1 jours"},
+        {"%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10", "fr", "%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10"},
     };
     return kRows;
 }

@@ -7672,6 +7672,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "it", "%1 barra esclusa (riempimenti di un secondo feed o prezzi di un altro strumento)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "it", "CUSUM(k=%1, h=%2, finestra=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "it", "HMM gaussiano a 2 stati · EM %1 iter. + Viterbi"},
+        {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "it", "%1 di %2 dichiarante corrisponde · %3 · clicca su una riga per portarci la duza"},
+        {"%1 / %2 fact matches", "it", "%1 / %2 fatto corrisponde"},
+        {"%1 day", "it", "%1 giorno"},
+        {"%1 days", "it", "%1 giorni"},
+        {"%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10", "it", "%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10"},
     };
     return kRows;
 }

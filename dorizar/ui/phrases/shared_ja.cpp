@@ -7691,6 +7691,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "ja", "%1 本のバーを除外（第2フィードの補完分、または別銘柄の価格）"},
         {"CUSUM(k=%1, h=%2, win=%3)", "ja", "CUSUM(k=%1, h=%2, 窓=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "ja", "2 状態ガウス HMM · EM %1 回 + ビタビ"},
+        {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "ja", "提出者 %2 件中 %1 件一致 · %3 · 行をクリックで duza をそこへ移動"},
+        {"%1 / %2 fact matches", "ja", "%1 / %2 件の事実が一致"},
+        {"%1 day", "ja", "%1 日"},
+        {"%1 days", "ja", "%1 日"},
+        {"%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10", "ja", "%1: %2、%3 %4 · %5% %6 · %7 ポイント（%8） · %9 %10"},
     };
     return kRows;
 }

@@ -7690,6 +7690,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "pt", "%1 barra descartada (preenchimentos de um segundo feed ou preços de outro instrumento)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "pt", "CUSUM(k=%1, h=%2, janela=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "pt", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi"},
+        {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "pt", "%1 de %2 declarante coincide · %3 · clique em uma linha para levar a duza até ela"},
+        {"%1 / %2 fact matches", "pt", "%1 / %2 fato coincide"},
+        {"%1 day", "pt", "%1 dia"},
+        {"%1 days", "pt", "%1 dias"},
+        {"%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10", "pt", "%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10"},
     };
     return kRows;
 }

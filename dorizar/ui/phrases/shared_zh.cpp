@@ -7691,6 +7691,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "zh", "已略去 %1 根K线（第二数据源的补充数据，或其他品种的价格）"},
         {"CUSUM(k=%1, h=%2, win=%3)", "zh", "CUSUM(k=%1, h=%2, 窗口=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "zh", "双状态高斯 HMM · EM %1 次迭代 + Viterbi"},
+        {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "zh", "%2 个申报人中 %1 个匹配 · %3 · 点击行将 duza 移至该处"},
+        {"%1 / %2 fact matches", "zh", "%1 / %2 项事实相符"},
+        {"%1 day", "zh", "%1 天"},
+        {"%1 days", "zh", "%1 天"},
+        {"%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10", "zh", "%1：%2，%3 %4 · %5% %6 · %7 点（%8） · %9 %10"},
     };
     return kRows;
 }
