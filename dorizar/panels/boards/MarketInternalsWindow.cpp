@@ -297,10 +297,7 @@ void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
             notice = frame_.status.startsWith(QLatin1String(kFrameOffline)) ? translateDashPair(frame_.status)
                                                                             : translate(QStringLiteral("Awaiting breadth data..."));
         } else {
-            notice = translate(QStringLiteral("Only %1 symbols priced — below the %2-symbol floor this panel prints a "
-                                              "breadth number at. Nothing shown rather than a ratio off a handful of "
-                                              "names."))
-                         .arg(QString::number(thinCount_), QString::number(kSampleFloor));
+            notice = thinBreadthNotice(thinCount_, kSampleFloor);
         }
         painter.setFont(dense::painterFont(painter, 9.5, QFont::Normal));
         painter.setPen(palette.textMuted);
@@ -414,6 +411,16 @@ void MarketInternalsWindow::paintContent(QPainter& painter, const QRect& rect)
                             {{translate(QStringLiteral("risk-on")), palette.positive},
                              {translate(QStringLiteral("risk-off")), palette.negative}},
                             true);
+}
+
+QString thinBreadthNotice(int priced, int floor)
+{
+    return translateCount(QStringLiteral("Only %1 symbol priced — below the %2-symbol floor this panel prints a breadth "
+                                         "number at. Nothing shown rather than a ratio off a handful of names."),
+                          QStringLiteral("Only %1 symbols priced — below the %2-symbol floor this panel prints a "
+                                         "breadth number at. Nothing shown rather than a ratio off a handful of names."),
+                          priced)
+        .arg(floor);
 }
 
 } // namespace veltrane

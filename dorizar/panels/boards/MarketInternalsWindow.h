@@ -96,4 +96,7 @@ private:
     std::function<std::int64_t()> clock_;
 };
 
+// The notice while fewer symbols are priced than the breadth floor.
+QString thinBreadthNotice(int priced, int floor);
+
 } // namespace veltrane

@@ -409,8 +409,7 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
         box(newerBox_, QString(QChar(0x25B6)), sessionIndex_ > 0);
         painter.setPen(palette.textDim);
         drawText(painter, QRect(newerBox_.right() + 1 + 6, y, 120, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                         translate(QStringLiteral("%1 of %2 sessions")).arg(QString::number(sessionIndex_ + 1),
-                                                                            QString::number(sessions_.size())));
+                         sessionOfSessionsText(sessionIndex_ + 1, sessions_.size()));
     } else {
         olderBox_ = QRect();
         newerBox_ = QRect();
@@ -497,10 +496,23 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QString caption =
         filter_.isEmpty()
             ? QStringLiteral("exchange prints, replayed at session speed - change is vs first print of session")
-            : translate(QStringLiteral("showing %1 of %2 names - type to filter, Esc clears")).arg(QString::number(shown.size()),
-                                                                                        QString::number(names_.size()));
+            : shownNamesText(shown.size(), names_.size());
     dense::drawLegendFooter(painter, rect, caption, {{QStringLiteral("uptick"), palette.positive},
                                                      {QStringLiteral("downtick"), palette.negative}});
+}
+
+QString sessionOfSessionsText(int session, qsizetype sessions)
+{
+    // The noun goes with the whole, the second number.
+    return countedForm(QStringLiteral("%1 of %2 session"), QStringLiteral("%1 of %2 sessions"), sessions)
+        .arg(QString::number(session), QString::number(sessions));
+}
+
+QString shownNamesText(qsizetype shown, qsizetype names)
+{
+    return countedForm(QStringLiteral("showing %1 of %2 name - type to filter, Esc clears"),
+                       QStringLiteral("showing %1 of %2 names - type to filter, Esc clears"), names)
+        .arg(QString::number(shown), QString::number(names));
 }
 
 } // namespace veltrane

@@ -131,4 +131,10 @@ private:
     QRect newerBox_;
 };
 
+// The replay's place among the sessions it holds.
+QString sessionOfSessionsText(int session, qsizetype sessions);
+
+// The footer while a filter hides some of the names.
+QString shownNamesText(qsizetype shown, qsizetype names);
+
 } // namespace veltrane

@@ -211,10 +211,8 @@ void AutoDuzaWindow::refreshRecord()
     }
     const double points = record.value(QLatin1String("pts")).toDouble();
     const long winRate = std::lround(record.value(QLatin1String("wins")).toDouble() * 100.0 / double(closed));
-    record_->setText(translate(QStringLiteral("%1: %2 %3, %4 %5 · %6% %7 · %8 pts (%9) · %10 %11"))
-                         .arg(translate(QStringLiteral("Record")),
-                              QString::number(record.value(QLatin1String("days")).toInt()),
-                              translate(QStringLiteral("days")),
+    record_->setText(translate(QStringLiteral("%1: %2, %3 %4 · %5% %6 · %7 pts (%8) · %9 %10"))
+                         .arg(translate(QStringLiteral("Record")), recordDaysText(record.value(QLatin1String("days")).toInt()),
                               QString::number(record.value(QLatin1String("greenDays")).toInt()),
                               translate(QStringLiteral("green")), QString::number(winRate),
                               translate(QStringLiteral("wins")), autoDuzaMoney(points),
@@ -266,6 +264,11 @@ void AutoDuzaWindow::appendLog(const QString& line)
         return;
     log_->append(QStringLiteral("%1  %2").arg(duzaClockText(now(), true), line.toHtmlEscaped()));
     log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+QString recordDaysText(int days)
+{
+    return translateCount(QStringLiteral("%1 day"), QStringLiteral("%1 days"), days);
 }
 
 } // namespace veltrane

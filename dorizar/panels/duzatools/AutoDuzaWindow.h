@@ -57,4 +57,7 @@ private:
     QLabel* foot_ = nullptr;
 };
 
+// The record's days traded, in the language's number form.
+QString recordDaysText(int days);
+
 } // namespace veltrane

@@ -700,14 +700,9 @@ void BacktestWindow::finishSweep()
     renderChart();
     if (best >= 0) {
         const SweepRow& winner = sweepRows[size_t(best)];
-        setStatus(translate(QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 values ran). Curve "
-                                           "shows the winner. Real data, no fabrication."))
-                      .arg(QString::number(winner.slow), fixed(winner.totalReturnPct, 2), QString::number(okCount),
-                           QString::number(sweepRows.size())));
+        setStatus(sweepDoneText(QString::number(winner.slow), fixed(winner.totalReturnPct, 2), okCount, sweepRows.size()));
     } else {
-        setStatus(translate(QStringLiteral("Sweep: all %1 values failed \u2014 try a lower timeframe or smaller "
-                                           "periods (not enough bars), or check the strategy."))
-                      .arg(sweepRows.size()));
+        setStatus(sweepFailedText(sweepRows.size()));
     }
 }
 
@@ -872,10 +867,7 @@ void BacktestWindow::finishWalkForward()
     }
     renderChart();
     if (done > 0) {
-        setStatus(translate(QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 folds (in-sample "
-                                           "winners averaged %3%). The curve only shows windows the optimizer never "
-                                           "saw. Real data, no fabrication."))
-                      .arg(fixed((growth - 1.0) * 100.0, 2), QString::number(done), fixed(isSum / done, 2)));
+        setStatus(walkForwardDoneText(fixed((growth - 1.0) * 100.0, 2), done, fixed(isSum / done, 2)));
     } else {
         setStatus(translate(QStringLiteral("Walk-forward: no out-of-sample fold completed \u2014 widen the date range, "
                                            "lower the folds, or use a smaller timeframe.")));
@@ -887,6 +879,37 @@ QString backtestDoneText(int trades, const QString& totalReturn)
     return translateCount(QStringLiteral("Done \u2014 %1 trade, %2% return. Real run on recorded data."),
                           QStringLiteral("Done \u2014 %1 trades, %2% return. Real run on recorded data."), trades)
         .arg(totalReturn);
+}
+
+QString walkForwardDoneText(const QString& outOfSample, int folds, const QString& inSample)
+{
+    return countedForm(QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 fold (in-sample winners "
+                                      "averaged %3%). The curve only shows windows the optimizer never saw. Real data, "
+                                      "no fabrication."),
+                       QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 folds (in-sample winners "
+                                      "averaged %3%). The curve only shows windows the optimizer never saw. Real data, "
+                                      "no fabrication."),
+                       folds)
+        .arg(outOfSample, QString::number(folds), inSample);
+}
+
+QString sweepDoneText(const QString& slow, const QString& totalReturn, int ran, qsizetype values)
+{
+    return countedForm(QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 value ran). Curve shows the "
+                                      "winner. Real data, no fabrication."),
+                       QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 values ran). Curve shows the "
+                                      "winner. Real data, no fabrication."),
+                       values)
+        .arg(slow, totalReturn, QString::number(ran), QString::number(values));
+}
+
+QString sweepFailedText(qsizetype values)
+{
+    return translateCount(QStringLiteral("Sweep: the %1 value failed \u2014 try a lower timeframe or smaller periods (not "
+                                         "enough bars), or check the strategy."),
+                          QStringLiteral("Sweep: all %1 values failed \u2014 try a lower timeframe or smaller periods (not "
+                                         "enough bars), or check the strategy."),
+                          values);
 }
 
 } // namespace veltrane

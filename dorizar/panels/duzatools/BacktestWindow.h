@@ -156,5 +156,10 @@ private:
 
 // The status line after a run of `trades` trades returning `totalReturn` percent.
 QString backtestDoneText(int trades, const QString& totalReturn);
+// The status line after a walk-forward over `folds` folds.
+QString walkForwardDoneText(const QString& outOfSample, int folds, const QString& inSample);
+// The status lines after a sweep: `ran` of `values` ran, or all of them failed.
+QString sweepDoneText(const QString& slow, const QString& totalReturn, int ran, qsizetype values);
+QString sweepFailedText(qsizetype values);
 
 } // namespace veltrane

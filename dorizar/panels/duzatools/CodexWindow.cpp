@@ -317,12 +317,10 @@ void CodexWindow::updateCount(int shownRows)
         return;
     }
     if (shownRows < total) {
-        count_->setText(translate(QStringLiteral("%1 / %2 facts match")).arg(QString::number(shownRows), QString::number(total)));
+        count_->setText(codexMatchText(shownRows, total));
         return;
     }
-    count_->setText(translate(QStringLiteral("%1 facts%2%3 sections%4read-only, straight from the ship's databank"))
-                        .arg(QString::number(total), QString::fromUtf8(kDot),
-                             QString::number(tree_->topLevelItemCount()), QString::fromUtf8(kDot)));
+    count_->setText(codexCountsText(total, tree_->topLevelItemCount()));
 }
 
 // Typing filters from anywhere: printable text without Ctrl or Alt goes to the search field.
@@ -395,6 +393,20 @@ QString codexEntriesText(qsizetype entries)
 {
     return translateCount(QStringLiteral("%1 entry — arrows walk it, typing filters."),
                           QStringLiteral("%1 entries — arrows walk them, typing filters."), entries);
+}
+
+QString codexCountsText(int facts, int sections)
+{
+    const QString dot = QString::fromUtf8(kDot);
+    return translateCount(QStringLiteral("%1 fact"), QStringLiteral("%1 facts"), facts) + dot +
+           translateCount(QStringLiteral("%1 section"), QStringLiteral("%1 sections"), sections) + dot +
+           translate(QStringLiteral("read-only, straight from the ship's databank"));
+}
+
+QString codexMatchText(int shown, int facts)
+{
+    return countedForm(QStringLiteral("%1 / %2 fact matches"), QStringLiteral("%1 / %2 facts match"), facts)
+        .arg(QString::number(shown), QString::number(facts));
 }
 
 } // namespace veltrane

@@ -56,5 +56,9 @@ private:
 
 // A section's line under its title: how many entries it holds.
 QString codexEntriesText(qsizetype entries);
+// The count line under the search: the facts and sections the databank holds.
+QString codexCountsText(int facts, int sections);
+// The count line while typing filters the facts.
+QString codexMatchText(int shown, int facts);
 
 } // namespace veltrane

@@ -304,10 +304,7 @@ void ObjectTreeWindow::refreshSummary()
         summary_->setText(translate(QStringLiteral("no chart pane bound")));
         return;
     }
-    const QString dot = QString::fromUtf8(kTreeDot);
-    summary_->setText(translate(QStringLiteral("%1 drawings%2%3 studies%4%5%6dbl-click edits%7× deletes"))
-                          .arg(QString::number(drawingCount_), dot, QString::number(studyCount_), dot,
-                               boundChart->symbol(), dot, dot));
+    summary_->setText(objectTreeSummaryText(drawingCount_, studyCount_, boundChart->symbol()));
 }
 
 void ObjectTreeWindow::pollStudies()
@@ -406,6 +403,14 @@ void ObjectTreeWindow::showDrawingMenu(qint64 id)
             emit levelEditRequested(styles.value(chosen));
     });
     menu->popup(QCursor::pos());
+}
+
+QString objectTreeSummaryText(int drawings, int studies, const QString& symbol)
+{
+    const QString dot = QString::fromUtf8(kTreeDot);
+    return translateCount(QStringLiteral("%1 drawing"), QStringLiteral("%1 drawings"), drawings) + dot +
+           translateCount(QStringLiteral("%1 study"), QStringLiteral("%1 studies"), studies) + dot + symbol + dot +
+           translate(QStringLiteral("dbl-click edits")) + dot + translate(QStringLiteral("× deletes"));
 }
 
 } // namespace veltrane

@@ -76,4 +76,7 @@ private:
     QTimer* poll_ = nullptr;
 };
 
+// The summary under the tree: the bound pane's drawings and studies, its symbol and the keys.
+QString objectTreeSummaryText(int drawings, int studies, const QString& symbol);
+
 } // namespace veltrane

@@ -190,8 +190,7 @@ LiveDashboardFooter BrazilFocusWindow::footer() const
     const int total = static_cast<int>(years_.size());
     const int shown = shownYears(width(), total);
     if (shown < total)
-        caption += QStringLiteral(" - ") + translate(QStringLiteral("showing %1/%2 years"))
-                                               .arg(QString::number(shown), QString::number(total));
+        caption += QStringLiteral(" - ") + shownYearsText(shown, total);
     return {caption,
             {{translate(QStringLiteral("favourable")), palette.positive},
              {translate(QStringLiteral("adverse")), palette.negative}},
@@ -201,6 +200,12 @@ LiveDashboardFooter BrazilFocusWindow::footer() const
 QString forecastersText(int forecasters, const QString& asOf)
 {
     return translateCount(QStringLiteral("~%1 forecaster%2"), QStringLiteral("~%1 forecasters%2"), forecasters).arg(asOf);
+}
+
+QString shownYearsText(int shown, int years)
+{
+    return countedForm(QStringLiteral("showing %1/%2 year"), QStringLiteral("showing %1/%2 years"), years)
+        .arg(QString::number(shown), QString::number(years));
 }
 
 } // namespace veltrane

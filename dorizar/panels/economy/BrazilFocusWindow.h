@@ -62,5 +62,7 @@ private:
 
 // The caption's survey size, followed by `asOf` (" - <date>" or empty).
 QString forecastersText(int forecasters, const QString& asOf);
+// The caption's note when the panel is too narrow for every year.
+QString shownYearsText(int shown, int years);
 
 } // namespace veltrane

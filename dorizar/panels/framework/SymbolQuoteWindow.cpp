@@ -285,8 +285,14 @@ void SymbolQuoteWindow::paintSurface()
     painter.setBrush(trend);
     painter.drawEllipse(QPointF(w - 12.0, yOf(last)), 2.5, 2.5);
 
-    drawQuoteText(painter, translate(QStringLiteral("Vol %1  -  %2 bars")).arg(QString::number(volume, 'f', 0), QString::number(int(n))), 10.0f, h - 8.0f, small,
+    drawQuoteText(painter, quoteVolumeText(QString::number(volume, 'f', 0), int(n)), 10.0f, h - 8.0f, small,
                   palette.textDim);
+}
+
+QString quoteVolumeText(const QString& volume, int bars)
+{
+    return countedForm(QStringLiteral("Vol %1  -  %2 bar"), QStringLiteral("Vol %1  -  %2 bars"), bars)
+        .arg(volume, QString::number(bars));
 }
 
 } // namespace veltrane

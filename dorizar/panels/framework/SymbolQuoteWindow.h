@@ -47,4 +47,7 @@ private:
     EngineHandle* engine = nullptr;
 };
 
+// The sparkline's footer: the volume over `bars` bars.
+QString quoteVolumeText(const QString& volume, int bars);
+
 } // namespace veltrane

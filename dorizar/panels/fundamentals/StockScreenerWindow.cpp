@@ -186,8 +186,7 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
     drawText(painter, QRect(tw + 34, hb + 2, width - tw - 24, 15), Qt::AlignLeft | Qt::AlignVCenter, screenRule);
     painter.setPen(palette.textDim);
     drawText(painter, QRect(10, hb + 19, width, 13), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("%1 of %2 filers match \u00b7 %3 \u00b7 click a row to walk the duza to it"))
-                         .arg(QString::number(matchedCount), QString::number(universeCount), periodText));
+                     filersMatchText(matchedCount, universeCount, periodText));
     QColor rule = palette.textDim;
     rule.setAlpha(70);
     painter.fillRect(QRect(10, hb + 34, width, 1), rule);
@@ -322,6 +321,13 @@ void StockScreenerWindow::mousePressEvent(QMouseEvent* event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+QString filersMatchText(int matched, int filers, const QString& period)
+{
+    return countedForm(QStringLiteral("%1 of %2 filer matches \u00b7 %3 \u00b7 click a row to walk the duza to it"),
+                       QStringLiteral("%1 of %2 filers match \u00b7 %3 \u00b7 click a row to walk the duza to it"), filers)
+        .arg(QString::number(matched), QString::number(filers), period);
 }
 
 } // namespace veltrane

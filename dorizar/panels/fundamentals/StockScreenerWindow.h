@@ -90,4 +90,7 @@ private:
     void stepScreen(bool forward);
 };
 
+// The line under the head: how many of the filers the screen matched, over `period`.
+QString filersMatchText(int matched, int filers, const QString& period);
+
 } // namespace veltrane

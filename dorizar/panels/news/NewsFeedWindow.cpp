@@ -204,8 +204,13 @@ void NewsFeedWindow::onFilterChanged()
         table_->setItem(row, 2, title);
     }
     table_->setUpdatesEnabled(true);
-    countLabel_->setText(translate(QStringLiteral("%1 · %2 entries · %3 unread"))
-                             .arg(translateDashPair(frame_.status), QString::number(shown.size()), QString::number(unread)));
+    countLabel_->setText(newsCountText(translateDashPair(frame_.status), shown.size(), unread));
+}
+
+QString newsCountText(const QString& status, qsizetype entries, int unread)
+{
+    return status + QStringLiteral(" · ") + translateCount(QStringLiteral("%1 entry"), QStringLiteral("%1 entries"), entries) +
+           QStringLiteral(" · ") + translate(QStringLiteral("%1 unread")).arg(unread);
 }
 
 } // namespace veltrane

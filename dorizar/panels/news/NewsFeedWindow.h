@@ -71,4 +71,7 @@ private:
     QSet<QString> readIds_;
 };
 
+// The count line: the feed's state, the entries shown and those not read yet.
+QString newsCountText(const QString& status, qsizetype entries, int unread);
+
 } // namespace veltrane

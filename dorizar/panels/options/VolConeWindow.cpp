@@ -170,9 +170,8 @@ void VolConeWindow::paintContent(QPainter& painter, const QRect& rect)
         }
         const char* regime = top->rank >= 0.75 ? "STRETCHED" : top->rank <= 0.25 ? "COMPRESSED" : "MID-BAND";
         statusColor = rankColor(top->rank);
-        status = translate(QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookbacks"))
-                     .arg(symbol_, translate(QLatin1String(regime)), QString::number(top->current * 100.0, 'f', 1),
-                          QString::number(top->rank * 100.0, 'f', 0), QString::number(rows_.size()));
+        status = volConeStatusText(symbol_, translate(QLatin1String(regime)), QString::number(top->current * 100.0, 'f', 1),
+                                   QString::number(top->rank * 100.0, 'f', 0), rows_.size());
     }
     const int h = dense::drawPanelHeader(painter, width, QString::fromLatin1(kConeTitle), status, statusColor);
     if (rows_.isEmpty()) {
@@ -236,6 +235,14 @@ void VolConeWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(uiFont(8, false));
     painter.setPen(palette.textDim);
     drawText(painter, QRect(8, height - 18, width - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, translateUtf8(kConeFooter));
+}
+
+QString volConeStatusText(const QString& symbol, const QString& regime, const QString& sigma, const QString& rank,
+                          qsizetype lookbacks)
+{
+    return countedForm(QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookback"),
+                       QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookbacks"), lookbacks)
+        .arg(symbol, regime, sigma, rank, QString::number(lookbacks));
 }
 
 } // namespace veltrane

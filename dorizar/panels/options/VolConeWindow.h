@@ -65,4 +65,8 @@ private:
     QList<ConeRow> rows_;
 };
 
+// The status line: the symbol, its regime, the current vol and rank over `lookbacks` windows.
+QString volConeStatusText(const QString& symbol, const QString& regime, const QString& sigma, const QString& rank,
+                          qsizetype lookbacks);
+
 } // namespace veltrane

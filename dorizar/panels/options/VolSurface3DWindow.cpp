@@ -203,13 +203,18 @@ void VolSurface3DWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(bold);
     painter.setPen(palette.textMuted);
     drawText(painter, QRect(rect.left() + 10, top + 2, rect.width() - 20, 13), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("IV %1%–%2%  ·  %3 strikes near the money × %4 expiries%5"))
-                         .arg(QString::number(lo, 'f', 1), QString::number(hi, 'f', 1), QString::number(nSel),
-                              QString::number(nD), spotPart));
+                     volSurfaceHeadText(QString::number(lo, 'f', 1), QString::number(hi, 'f', 1), nSel, nD) + spotPart);
     dense::drawLegendFooter(painter, rect,
                             QStringLiteral("height + colour = implied vol · strikes across, days to expiry back · "
                                            "quote-derived from the chain snapshot · absent quotes leave no column"),
                             {{QStringLiteral("low IV"), palette.negative}, {QStringLiteral("high IV"), palette.positive}});
+}
+
+QString volSurfaceHeadText(const QString& low, const QString& high, int strikes, int expiries)
+{
+    return translate(QStringLiteral("IV %1%–%2%")).arg(low, high) + QStringLiteral("  ·  ") +
+           translateCount(QStringLiteral("%1 strike near the money"), QStringLiteral("%1 strikes near the money"), strikes) +
+           QStringLiteral(" × ") + translateCount(QStringLiteral("%1 expiry"), QStringLiteral("%1 expiries"), expiries);
 }
 
 } // namespace veltrane

@@ -42,4 +42,7 @@ protected:
     void surfaceArrived(bool heldExpiries) override;
 };
 
+// The surface's head: its implied-vol range and the strikes and expiries it draws.
+QString volSurfaceHeadText(const QString& low, const QString& high, int strikes, int expiries);
+
 } // namespace veltrane

@@ -201,9 +201,7 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
     // Rows on an assumed beta are named in the header, so the net is not read as measured.
     const int assumed = assumedBetaCount();
     const QString subtitle =
-        assumed > 0 ? translate(QStringLiteral("%1 of %2 rows: %3")).arg(QString::number(assumed),
-                                                                         QString::number(rows.size()),
-                                                                         translateUtf8(kAssumedBeta))
+        assumed > 0 ? assumedRowsText(assumed, rows.size(), translateUtf8(kAssumedBeta))
                     : QString();
     const int y0 = dense::drawPanelHeaderWithStats(painter, width(), QStringLiteral("Beta-Weighted Delta"), subtitle,
                                                    stats, status.text, status.color);
@@ -272,6 +270,12 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
                             {{QStringLiteral("long"), p.positive},
                              {QStringLiteral("short"), p.negative},
                              {QStringLiteral("beta"), p.magenta}});
+}
+
+QString assumedRowsText(int assumed, qsizetype rows, const QString& note)
+{
+    return countedForm(QStringLiteral("%1 of %2 row: %3"), QStringLiteral("%1 of %2 rows: %3"), rows)
+        .arg(QString::number(assumed), QString::number(rows), note);
 }
 
 } // namespace veltrane

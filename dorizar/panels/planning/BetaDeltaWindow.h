@@ -73,4 +73,7 @@ private:
     std::function<int64_t()> nowMs_;
 };
 
+// The header's note on the rows whose beta is assumed.
+QString assumedRowsText(int assumed, qsizetype rows, const QString& note);
+
 } // namespace veltrane

@@ -127,10 +127,7 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
         truncated = visible > 0 && visible < rowCount;
         painter.setFont(baseFont(painter, 9, 400));
         QStringList counts{L.netTotal >= 0.0 ? translate(QStringLiteral("long γ")) : translate(QStringLiteral("short γ")),
-                           visible < rowCount
-                               ? translate(QStringLiteral("showing %1 of %2 strikes")).arg(QString::number(visible),
-                                                                                           QString::number(rowCount))
-                               : deribitStrikesText(rowCount),
+                           deribitStrikesText(visible, rowCount),
                            translate(QStringLiteral("%1 exp")).arg(L.expiryCount),
                            QStringLiteral("%1 OI").arg(dense::formatCount(L.oiTotal))};
         painter.setPen(palette.textMuted);
@@ -219,9 +216,12 @@ void DeribitOptionsWindow::paintGammaLadder(QPainter& painter, const QRect& rect
                      painter.fontMetrics().elidedText(caveats.join(QStringLiteral(" · ")), Qt::ElideRight, inner));
 }
 
-QString deribitStrikesText(int strikes)
+QString deribitStrikesText(int visible, int strikes)
 {
-    return translateCount(QStringLiteral("%1 strike"), QStringLiteral("%1 strikes"), strikes);
+    if (visible >= strikes)
+        return translateCount(QStringLiteral("%1 strike"), QStringLiteral("%1 strikes"), strikes);
+    return countedForm(QStringLiteral("showing %1 of %2 strike"), QStringLiteral("showing %1 of %2 strikes"), strikes)
+        .arg(QString::number(visible), QString::number(strikes));
 }
 
 QString deribitLegsText(int legs)

@@ -65,7 +65,7 @@ QString formatForwardDollars(double value);
 QString formatSignedCompact(double value);
 
 // The gamma ladder's strike and leg counts and the term view's unread expiries, in the language's number form.
-QString deribitStrikesText(int strikes);
+QString deribitStrikesText(int visible, int strikes);
 QString deribitLegsText(int legs);
 QString unreadExpiriesText(int count);
 

@@ -205,8 +205,7 @@ void CorrelationMatrixWindow::paintMatrix(QPainter& painter, const QRect& rect, 
     }
     const auto rho = [](double value) { return QString::asprintf("%+.2f", value); };
     if (shown < n)
-        caption = translate(QStringLiteral("showing %1 of %2 symbols - panel is too narrow for the rest"))
-                      .arg(QString::number(shown), QString::number(n));
+        caption = correlationShownText(shown, n);
     else if (avgAbsRho >= 0 && !strongestPosA.isEmpty())
         caption = translate(QStringLiteral("avg|rho| %1 - tightest %2+%3 %4 - inverse %5+%6 %7 - muted = inside the "
                                            "noise band"))
@@ -219,6 +218,13 @@ void CorrelationMatrixWindow::paintMatrix(QPainter& painter, const QRect& rect, 
                              {QStringLiteral("0"), palette.border},
                              {translate(QStringLiteral("+1 together")), palette.positive}},
                             true);
+}
+
+QString correlationShownText(int shown, int symbols)
+{
+    return countedForm(QStringLiteral("showing %1 of %2 symbol - panel is too narrow for the rest"),
+                       QStringLiteral("showing %1 of %2 symbols - panel is too narrow for the rest"), symbols)
+        .arg(QString::number(shown), QString::number(symbols));
 }
 
 } // namespace veltrane

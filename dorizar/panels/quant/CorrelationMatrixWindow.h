@@ -58,4 +58,7 @@ private:
     QString caption;
 };
 
+// The caption when the panel is too narrow for every symbol.
+QString correlationShownText(int shown, int symbols);
+
 } // namespace veltrane

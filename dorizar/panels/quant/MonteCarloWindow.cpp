@@ -366,8 +366,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setPen(withAlpha(palette.accent, 204));
     drawText(painter, QRectF(x0 + 4, y0 + 1, fw - 6, 11), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("MONTE-CARLO · %1 paths · %2d")).arg(QString::number(paths->size()),
-                                                                                   QString::number(days)));
+                     monteCarloHeadText(paths->size(), days));
     drawPlotBackground(painter, frameRect);
     drawPlotYLabels(painter, frame, ticks, 0);
 
@@ -405,7 +404,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
 
     dense::drawLegendFooter(
         painter, rect,
-        translate(QStringLiteral("geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone")).arg(paths->size()),
+        monteCarloFooterText(paths->size()),
         {{translate(QStringLiteral("P90 up")), palette.positive},
          {translate(QStringLiteral("median")), palette.magenta},
          {translate(QStringLiteral("P10 / barrier")), palette.negative}},
@@ -571,6 +570,18 @@ void MonteCarloWindow::leaveEvent(QEvent* event)
         markContentDirty();
     }
     PerfPanel::leaveEvent(event);
+}
+
+QString monteCarloHeadText(qsizetype paths, int days)
+{
+    return translateCount(QStringLiteral("MONTE-CARLO · %1 path · %2d"), QStringLiteral("MONTE-CARLO · %1 paths · %2d"), paths)
+        .arg(days);
+}
+
+QString monteCarloFooterText(qsizetype paths)
+{
+    return translateCount(QStringLiteral("geometric Brownian motion fan — %1 path · empirical ±σ percentile cone"),
+                          QStringLiteral("geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone"), paths);
 }
 
 } // namespace veltrane

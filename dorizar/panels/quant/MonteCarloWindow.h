@@ -141,4 +141,8 @@ private:
     int fanDrawnCount = 0;
 };
 
+// The fan's head and legend, with the paths it drew.
+QString monteCarloHeadText(qsizetype paths, int days);
+QString monteCarloFooterText(qsizetype paths);
+
 } // namespace veltrane

@@ -41,10 +41,6 @@ const char kParityStyle[] =
     "border:1px solid #2A2F36; padding:3px 6px; color:#D8DCE2; }QFrame#sep { background:#26262e; max-height:1px; }";
 const char kParityValueStyle[] = "color:%1; font-size:11pt; font-weight:700;";
 
-QString unavailableSentence(int unavailable, int requested)
-{
-    return translate(QStringLiteral("%1/%2 symbols unavailable")).arg(QString::number(unavailable), QString::number(requested));
-}
 
 QColor diversificationLabelColour(double d)
 {
@@ -346,6 +342,12 @@ void RiskParityWindow::paintContent(QPainter& painter, const QRect& rect)
                             {{QStringLiteral("low vol"), palette.positive},
                              {QStringLiteral("high vol"), palette.negative},
                              {QStringLiteral("weight"), palette.accent}});
+}
+
+QString unavailableSentence(int unavailable, int requested)
+{
+    return countedForm(QStringLiteral("%1/%2 symbol unavailable"), QStringLiteral("%1/%2 symbols unavailable"), requested)
+        .arg(QString::number(unavailable), QString::number(requested));
 }
 
 } // namespace veltrane

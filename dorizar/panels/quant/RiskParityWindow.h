@@ -80,4 +80,7 @@ private:
     int recomputes = 0;
 };
 
+// The status when `unavailable` of the `requested` symbols have no bars.
+QString unavailableSentence(int unavailable, int requested);
+
 } // namespace veltrane

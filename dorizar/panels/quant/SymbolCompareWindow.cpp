@@ -220,7 +220,7 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
     QColor statusColour = palette.textMuted;
     std::vector<dense::HeaderStat> stats;
     if (valid.empty()) {
-        statusText = translate(QStringLiteral("— · %1 bars")).arg(bars);
+        statusText = compareLeadText(QString(), QString(), 0, bars);
     } else {
         std::size_t leader = valid.front();
         std::size_t laggard = valid.front();
@@ -230,9 +230,7 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
             if (lastChange[k] < lastChange[laggard])
                 laggard = k;
         }
-        statusText = translate(QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bars"))
-                         .arg(symbols[leader], signedPercent(lastChange[leader]), QString::number(valid.size()),
-                              QString::number(bars));
+        statusText = compareLeadText(symbols[leader], signedPercent(lastChange[leader]), int(valid.size()), bars);
         statusColour = lastChange[leader] >= 0 ? palette.positive : palette.negative;
 
         double lowest = std::numeric_limits<double>::quiet_NaN();
@@ -387,6 +385,14 @@ void SymbolCompareWindow::paintContent(QPainter& painter, const QRect& rect)
                            tag.text);
         previous = y;
     }
+}
+
+QString compareLeadText(const QString& leader, const QString& change, int symbols, int bars)
+{
+    if (symbols == 0)
+        return translateCount(QStringLiteral("— · %1 bar"), QStringLiteral("— · %1 bars"), bars);
+    return countedForm(QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bar"), QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bars"), bars)
+        .arg(leader, change, QString::number(symbols), QString::number(bars));
 }
 
 } // namespace veltrane

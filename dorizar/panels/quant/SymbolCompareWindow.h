@@ -66,4 +66,8 @@ private:
     QStringList statTexts;
 };
 
+// The status line: the leader and its change among `symbols` symbols over `bars` bars, or
+// the bars alone while no symbol has them.
+QString compareLeadText(const QString& leader, const QString& change, int symbols, int bars);
+
 } // namespace veltrane

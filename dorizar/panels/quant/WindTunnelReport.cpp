@@ -75,14 +75,17 @@ QString windTunnelSourceLine(const WindTunnelWindow::Outcome& outcome, bool firs
 {
     const QString day = QStringLiteral("d MMM yyyy");
     const double split = outcome.scoredBars == 0 ? 0.0 : double(outcome.splitBars) / double(outcome.scoredBars);
-    QString text = translate(QString::fromUtf8("%1 → %2 · %3 bars · buy/sell split on %4"))
+    QString text = countedForm(QString::fromUtf8("%1 → %2 · %3 bar · buy/sell split on %4"),
+                               QString::fromUtf8("%1 → %2 · %3 bars · buy/sell split on %4"), qint64(outcome.scoredBars))
                        .arg(displayTimeText(outcome.scoredFrom, day), displayTimeText(outcome.scoredTo, day),
                             englishInteger(outcome.scoredBars), percentText(split));
     text += QStringLiteral(" · ") +
             translate(firstHand ? QStringLiteral("first-hand recorded tape") : QStringLiteral("vendor bars"));
     if (barsLeftOut != 0)
         text += QStringLiteral(" · ") +
-                translate(QStringLiteral("%1 bars left out (a second feed's fill-ins, or another instrument's prices)"))
+                countedForm(QStringLiteral("%1 bar left out (a second feed's fill-in, or another instrument's price)"),
+                            QStringLiteral("%1 bars left out (a second feed's fill-ins, or another instrument's prices)"),
+                            barsLeftOut)
                     .arg(englishInteger(uint64_t(barsLeftOut)));
     return text;
 }
@@ -229,7 +232,7 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::paintRowBackground(painter, QRect(10, rowY, w, kWindTunnelRowHeight), k, 0, 0);
         const QString range = s.count < 1 ? QString::fromUtf8("—")
                                           : percentText(s.hitLow) + QString::fromUtf8("–") + percentText(s.hitHigh);
-        const QString cells[] = {translate(QStringLiteral("+%1 bars")).arg(kWindTunnelHorizonList[k]),
+        const QString cells[] = {windTunnelHorizonHead(kWindTunnelHorizonList[k]),
                                  QString::number(s.count),
                                  percentText(s.hitRate),
                                  range,
@@ -357,6 +360,11 @@ void WindTunnelWindow::paintContent(QPainter& painter, const QRect& rect)
     drawText(painter, QRect(10, contentHeight - 42, w, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      windTunnelFooterText(runBarSeconds));
     painter.restore();
+}
+
+QString windTunnelHorizonHead(int bars)
+{
+    return translateCount(QStringLiteral("+%1 bar"), QStringLiteral("+%1 bars"), bars);
 }
 
 } // namespace veltrane

@@ -24,5 +24,7 @@ QString windTunnelBannerText(const WindTunnelWindow::Outcome& outcome);
 QColor windTunnelBannerFill(const WindTunnelWindow::Outcome& outcome);
 QString windTunnelLookAheadText(const WindTunnelWindow::Outcome& outcome);
 QString windTunnelFooterText(int barSeconds);
+// A horizon row's head, "+15 bars".
+QString windTunnelHorizonHead(int bars);
 
 } // namespace veltrane

@@ -268,9 +268,8 @@ QString CorrelationNetworkWindow::hoverCaption() const
     const QString was = history && !history->empty()
                             ? translate(QStringLiteral(", was %1 four months ago")).arg(history->front(), 0, 'f', 2)
                             : QString();
-    return translate(QStringLiteral("%1 vs %2 %3 over %4 sessions%5 - click to anchor on %1"))
-        .arg(symbols.at(s), symbols.at(anchor), signedTwo(rhoOf(anchor, s)),
-             QString::number(observations[static_cast<size_t>(anchor)][static_cast<size_t>(s)]), was);
+    return pairOverSessionsText(symbols.at(s), symbols.at(anchor), signedTwo(rhoOf(anchor, s)),
+                                observations[static_cast<size_t>(anchor)][static_cast<size_t>(s)], was);
 }
 
 void CorrelationNetworkWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -356,6 +355,14 @@ void CorrelationNetworkWindow::paintContent(QPainter& painter, const QRect& rect
                             {{QStringLiteral("noise"), muted},
                              {QStringLiteral("against"), analysisColour(AnalysisRole::Red)},
                              {QStringLiteral("with"), analysisColour(AnalysisRole::Blue)}});
+}
+
+QString pairOverSessionsText(const QString& symbol, const QString& anchor, const QString& rho, qint64 sessions,
+                             const QString& was)
+{
+    return countedForm(QStringLiteral("%1 vs %2 %3 over %4 session%5 - click to anchor on %1"),
+                       QStringLiteral("%1 vs %2 %3 over %4 sessions%5 - click to anchor on %1"), sessions)
+        .arg(symbol, anchor, rho, QString::number(sessions), was);
 }
 
 } // namespace veltrane

@@ -78,4 +78,8 @@ private:
     uint64_t layoutSig = 0;
 };
 
+// The hovered row's line: its correlation with the anchor over `sessions` sessions.
+QString pairOverSessionsText(const QString& symbol, const QString& anchor, const QString& rho, qint64 sessions,
+                             const QString& was);
+
 } // namespace veltrane

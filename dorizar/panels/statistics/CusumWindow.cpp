@@ -157,9 +157,8 @@ void CusumWindow::paintContent(QPainter& painter, const QRect& rect)
     drawPriceBox(painter, price);
     drawCusumBox(painter, cusum);
     dense::drawLegendFooter(painter, rect,
-                            translate(QStringLiteral("CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points"))
-                                .arg(QString::number(k_, 'f', 2), QString::number(h_, 'f', 2), QString::number(window_),
-                                     QString::number(closes_.size()), QString::number(run_.changePoints.size())),
+                            cusumFooterText(QString::number(k_, 'f', 2), QString::number(h_, 'f', 2), window_, closes_.size(),
+                                            run_.changePoints.size()),
                             {{translate(QStringLiteral("UP")), analysisColour(AnalysisRole::Blue)},
                              {translate(QStringLiteral("DOWN")), analysisColour(AnalysisRole::Red)},
                              {QStringLiteral("h·σ̂"), analysisColour(AnalysisRole::Magenta)}},
@@ -246,6 +245,14 @@ void CusumWindow::drawCusumBox(QPainter& painter, const QRect& box) const
     }
     drawBoxCaption(painter, box, QStringLiteral("S+ blue · S− red · threshold magenta"));
     painter.restore();
+}
+
+QString cusumFooterText(const QString& k, const QString& h, int window, qsizetype bars, qsizetype changePoints)
+{
+    return translate(QStringLiteral("CUSUM(k=%1, h=%2, win=%3)")).arg(k, h, QString::number(window)) +
+           QStringLiteral(" · ") + translateCount(QStringLiteral("%1 bar"), QStringLiteral("%1 bars"), bars) +
+           QStringLiteral(" · ") +
+           translateCount(QStringLiteral("%1 change point"), QStringLiteral("%1 change points"), changePoints);
 }
 
 } // namespace veltrane

@@ -59,4 +59,7 @@ private:
     CusumRun run_;
 };
 
+// The footer: the test's settings, the bars it read and the change points it found.
+QString cusumFooterText(const QString& k, const QString& h, int window, qsizetype bars, qsizetype changePoints);
+
 } // namespace veltrane

@@ -290,11 +290,16 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     drawBoxedCloseLine(painter, chart, closes_, 12);
 
     dense::drawLegendFooter(painter, rect,
-                            translate(QStringLiteral("2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns"))
-                                .arg(QString::number(HmmFit::kIterations), QString::number(closes_.size()),
-                                     QString::number(fit_.returns)),
+                            hmmFooterText(HmmFit::kIterations, closes_.size(), fit_.returns),
                             {{translate(QStringLiteral("CALM")), calm}, {translate(QStringLiteral("STRESSED")), stressed}},
                             true);
+}
+
+QString hmmFooterText(int iterations, qsizetype bars, qsizetype returns)
+{
+    return translate(QStringLiteral("2-state Gaussian HMM · EM %1 iters + Viterbi")).arg(iterations) + QStringLiteral(" · ") +
+           translateCount(QStringLiteral("%1 bar"), QStringLiteral("%1 bars"), bars) + QStringLiteral(" · ") +
+           translateCount(QStringLiteral("%1 return"), QStringLiteral("%1 returns"), returns);
 }
 
 } // namespace veltrane

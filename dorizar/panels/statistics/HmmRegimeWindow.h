@@ -55,4 +55,7 @@ private:
     HmmFit fit_;
 };
 
+// The footer: the fit's iterations and the bars and returns it read.
+QString hmmFooterText(int iterations, qsizetype bars, qsizetype returns);
+
 } // namespace veltrane

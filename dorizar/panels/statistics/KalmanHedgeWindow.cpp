@@ -170,8 +170,7 @@ void KalmanHedgeWindow::paintContent(QPainter& painter, const QRect& rect)
                  {QStringLiteral("t-STAT"), QString::number(tStat_, 'f', 2), QColor()}};
     const int top = drawHeaderWithStats(
         painter, rect, QStringLiteral("KALMAN HEDGE"), QStringLiteral("%1 / %2").arg(symbolA(), symbolB()), cells,
-        fitted_ ? translate(QStringLiteral("%1 · %2 bars")).arg(translate(verdict_),
-                                                    QString::number(fit_.beta.size())) : QStringLiteral("NO DATA"),
+        fitted_ ? verdictOverBarsText(translate(verdict_), fit_.beta.size()) : QStringLiteral("NO DATA"),
         fitted_ ? verdictColour_ : muted);
     const int width = rect.width() - 20;
     if (!fitted_) {
@@ -307,6 +306,11 @@ void KalmanHedgeWindow::drawSpreadChart(QPainter& painter, const QRect& plot) co
     painter.drawEllipse(line.back(), 2.6, 2.6);
     drawHedgeCaption(painter, plot, QStringLiteral("spread innovation · mean rail · ±1σ band"));
     painter.restore();
+}
+
+QString verdictOverBarsText(const QString& verdict, qsizetype bars)
+{
+    return countedForm(QStringLiteral("%1 · %2 bar"), QStringLiteral("%1 · %2 bars"), bars).arg(verdict, QString::number(bars));
 }
 
 } // namespace veltrane

@@ -55,4 +55,7 @@ private:
     QColor verdictColour_;
 };
 
+// The header's verdict over the `bars` bars the fit read.
+QString verdictOverBarsText(const QString& verdict, qsizetype bars);
+
 } // namespace veltrane

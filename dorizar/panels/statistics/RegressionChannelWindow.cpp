@@ -103,9 +103,9 @@ QString RegressionChannelWindow::statusText() const
     const QString direction = line.slope > 0   ? translateKeyed(QStringLiteral("UP"), QStringLiteral("UP (slope)"))
                               : line.slope < 0 ? translateKeyed(QStringLiteral("DOWN"), QStringLiteral("DOWN (slope)"))
                                                : translateKeyed(QStringLiteral("FLAT"), QStringLiteral("FLAT (no drift)"));
-    return translate(QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars"))
-        .arg(symbol(), direction, QString::number(slopeBps(), 'f', 1), QString::number(line.rSquared, 'f', 3),
-             QString::number(lastZ(), 'f', 2), QString::number(window.size()));
+    return regressionStatusText({symbol(), direction, QString::number(slopeBps(), 'f', 1),
+                                 QString::number(line.rSquared, 'f', 3), QString::number(lastZ(), 'f', 2)},
+                                window.size());
 }
 
 void RegressionChannelWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -159,6 +159,14 @@ void RegressionChannelWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawLine(point(0, lowerStart), point(last, lowerEnd));
     drawCaption(painter, frame, translate(QStringLiteral("close white · OLS line · ±k·σ channel")));
     endPlot(painter, frame, ticks, 2);
+}
+
+QString regressionStatusText(const QStringList& figures, qsizetype bars)
+{
+    const QString text = countedForm(QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bar"),
+                                     QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars"), bars);
+    return text.arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3), figures.value(4),
+                    QString::number(bars));
 }
 
 } // namespace veltrane

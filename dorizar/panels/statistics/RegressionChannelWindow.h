@@ -52,4 +52,7 @@ private:
     RegressionFit line;
 };
 
+// The status line: symbol, direction, slope, R² and z, over a window of `bars` bars.
+QString regressionStatusText(const QStringList& figures, qsizetype bars);
+
 } // namespace veltrane

@@ -274,8 +274,7 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
     };
 
     int y = dense::drawSectionHeader(painter, 10, headerBottom + 4, width, QStringLiteral("RUIN PROBABILITY"), 15);
-    const QString targetLabel = translate(QStringLiteral("P(reach %1R target / %2 trades)"))
-                                    .arg(QString::number(used.target, 'f', 0), QString::number(used.horizon));
+    const QString targetLabel = ruinTargetLabel(QString::number(used.target, 'f', 0), used.horizon);
     y = rows(10, y, width,
              {{QStringLiteral("P(ruin) · closed-form Vince"), ruinPercentText(closed.vince, 3), alarmColor},
               {QStringLiteral("P(ruin) · Monte Carlo (10k)"), ruinPercentText(simulated.ruinProbability, 2),
@@ -343,6 +342,13 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
 QString ruinHorizonText(int trades)
 {
     return translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), trades);
+}
+
+QString ruinTargetLabel(const QString& target, int trades)
+{
+    return countedForm(QStringLiteral("P(reach %1R target / %2 trade)"), QStringLiteral("P(reach %1R target / %2 trades)"),
+                       trades)
+        .arg(target, QString::number(trades));
 }
 
 } // namespace veltrane

@@ -100,5 +100,7 @@ private:
 
 // The simulation's horizon, in trades.
 QString ruinHorizonText(int trades);
+// The target row's label: reaching `target` R within `trades` trades.
+QString ruinTargetLabel(const QString& target, int trades);
 
 } // namespace veltrane

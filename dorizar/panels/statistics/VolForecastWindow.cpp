@@ -108,9 +108,7 @@ QString VolForecastWindow::statusText() const
         return noResultStatus();
     const double last = history_.back();
     const QString perBar = translate(spacing_.daily ? QStringLiteral("%/d") : QStringLiteral("%/bar"));
-    const QString horizon = (spacing_.daily ? translateKeyed(QStringLiteral("%1d"), QStringLiteral("%1d (days ahead)"))
-                                            : translate(QStringLiteral("%1 bars")))
-                                .arg(horizon_);
+    const QString horizon = forecastHorizonText(spacing_.daily, horizon_);
     return translate(QStringLiteral("%1 · σ %2%3 · %4%/yr · %5→%6% · λ=%7"))
         .arg(symbol(), QString::number(last * 100, 'f', 2), perBar,
              QString::number(last * std::sqrt(spacing_.barsPerYear) * 100, 'f', 1), horizon,
@@ -200,6 +198,13 @@ void VolForecastWindow::drawPlot(QPainter& painter, const QRect& box) const
     drawText(painter, QPoint(box.left() + 4, box.top() + 13),
                      translate(QStringLiteral("EWMA σ · white history · magenta forecast")));
     painter.restore();
+}
+
+QString forecastHorizonText(bool daily, int horizon)
+{
+    if (daily)
+        return translateKeyed(QStringLiteral("%1d"), QStringLiteral("%1d (days ahead)")).arg(horizon);
+    return translateCount(QStringLiteral("%1 bar"), QStringLiteral("%1 bars"), horizon);
 }
 
 } // namespace veltrane

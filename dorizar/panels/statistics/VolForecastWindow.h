@@ -61,4 +61,7 @@ private:
     BarSpacing spacing_;
 };
 
+// The forecast's horizon: days ahead on daily bars, else bars.
+QString forecastHorizonText(bool daily, int horizon);
+
 } // namespace veltrane

@@ -90,11 +90,10 @@ QString AnchoredVwapWindow::statusText() const
         return noResultStatus();
     const double sigma = vwap.upper1.back() - vwap.vwap.back();
     const auto number = [](double v) { return QString::number(v, 'f', 2); };
-    return translate(QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars"))
-        .arg(symbol(), translate(anchoredVwapVerdict(zScore()).word), number(vwap.vwap.back()),
-             dense::moneyText(closes_.back() - vwap.vwap.back(), {2, false, false, false}), number(zScore()),
-             number(sigma),
-             QString::number(static_cast<int>(closes_.size()) - vwap.anchor));
+    return anchoredVwapStatusText({symbol(), translate(anchoredVwapVerdict(zScore()).word), number(vwap.vwap.back()),
+                                   dense::moneyText(closes_.back() - vwap.vwap.back(), {2, false, false, false}),
+                                   number(zScore()), number(sigma)},
+                                  static_cast<int>(closes_.size()) - vwap.anchor);
 }
 
 void AnchoredVwapWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -158,6 +157,14 @@ void AnchoredVwapWindow::paintContent(QPainter& painter, const QRect& rect)
                      translate(QStringLiteral("CLOSE muted · AVWAP white · ±1σ/±2σ magenta band")));
     painter.restore();
     endPlot(painter, plot, ticks, 2);
+}
+
+QString anchoredVwapStatusText(const QStringList& figures, int bars)
+{
+    const QString text = countedForm(QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bar"),
+                                     QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars"), bars);
+    return text.arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3), figures.value(4),
+                    figures.value(5), QString::number(bars));
 }
 
 } // namespace veltrane

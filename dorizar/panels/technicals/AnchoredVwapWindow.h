@@ -45,4 +45,7 @@ private:
     AnchoredVwap vwap;
 };
 
+// The status line: symbol, verdict, AVWAP, distance, z and sigma, over `bars` bars since the anchor.
+QString anchoredVwapStatusText(const QStringList& figures, int bars);
+
 } // namespace veltrane

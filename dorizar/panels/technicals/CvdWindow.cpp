@@ -92,11 +92,10 @@ QString CvdWindow::statusText() const
     if (close_.empty())
         return noResultStatus();
     const QString word = flowWord();
-    return translate(QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars"))
-        .arg(symbol(),
-             word == QLatin1String("FLAT") ? translateKeyed(word, QStringLiteral("FLAT (no net flow)")) : translate(word),
-             QString::number(cvd_.back(), 'f', 0), QString::number(delta_.back(), 'f', 0),
-             QString::number(close_.size()));
+    return cvdStatusText(symbol(),
+                         word == QLatin1String("FLAT") ? translateKeyed(word, QStringLiteral("FLAT (no net flow)"))
+                                                       : translate(word),
+                         QString::number(cvd_.back(), 'f', 0), QString::number(delta_.back(), 'f', 0), close_.size());
 }
 
 void CvdWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -153,6 +152,14 @@ void CvdWindow::drawDeltaHistogram(QPainter& painter, const PlotFrame& frame) co
             painter.fillRect(QRectF(x, zero, barWidth, -height), down);
     }
     painter.restore();
+}
+
+QString cvdStatusText(const QString& symbol, const QString& flow, const QString& cumulative, const QString& last,
+                      qsizetype bars)
+{
+    return countedForm(QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bar"),
+                       QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars"), bars)
+        .arg(symbol, flow, cumulative, last, QString::number(bars));
 }
 
 } // namespace veltrane

@@ -49,4 +49,8 @@ private:
     bool noFlow_ = false;
 };
 
+// The status line over `bars` bars.
+QString cvdStatusText(const QString& symbol, const QString& flow, const QString& cumulative, const QString& last,
+                      qsizetype bars);
+
 } // namespace veltrane
