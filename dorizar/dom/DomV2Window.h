@@ -32,6 +32,7 @@
 #include "dom/DomOrderBar.h"
 #include "dom/DomOrderDrag.h"
 #include "dom/DomOrderMarks.h"
+#include "dom/DomOverlays.h"
 #include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
@@ -132,9 +133,6 @@ struct FootprintBarSummary {
 };
 // (end of symbol: records)
 
-// An order badge's distance from its reference in the instrument's format, "+" or "-" in
-// front unless it rounds to nothing ("0.00", never "-0.00").
-QString orderDistanceText(double price, double reference, const QString& symbol);
 // The footprint menu's choice of a bar of `minutes`, in the language's number form.
 QString footprintMinutesChoiceText(int minutes);
 
@@ -795,7 +793,6 @@ private:
     // The frame's geometry for the current surface and switches.
     DomFrameLayout currentFrameLayout() const;
     void paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now);
-    void paintRefusalBanner(QPainter& painter, int64_t now);
     // (end of input: members)
 
     // -- presentation: members --
@@ -1001,14 +998,6 @@ private:
     void warmTextStep();
     DomTextWarmup warmup_;
     // (end of text warm-up)
-
-    // -- render helpers: resting-size clusters --
-public:
-    // A row for a marker label on one side: the row itself when free, else the nearest free
-    // row away from the ladder's middle; with none free, the row itself, unclaimed. Rows
-    // outside 0..rows - 1 come back unchanged.
-    static int claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows);
-    // (end of render helpers)
 };
 
 // Free forms of the ladder's gap, relay and row-grid rules.

@@ -119,7 +119,7 @@ void DomV2Window::paintFrame(QPainter& painter)
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
         paintFeedStatusOverlay(painter);
-        paintRefusalBanner(painter, now);
+        DomOverlays::paintRefusalBanner(painter, refusalBannerText(now), grid_.rowsTop(), surface_.width);
         return;
     }
 
