@@ -259,7 +259,7 @@ public:
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
-    QString renkoStatusText() const { return renko_.status; }
+    QString renkoStatusText() const { return renko_.status(); }
     // A backend brick answer, as a fetch would deliver it.
     void setRenkoPayload(const QByteArray& body);
     void onRenkoFetched(const QByteArray& body);
@@ -268,9 +268,9 @@ public:
     std::vector<FootprintBar> renkoBricksForDisplay() const;
     std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
-    int64_t lastBrickMs() const { return renko_.lastBrickMs; }
-    double lastBrickClose() const { return renko_.lastBrickClose; }
-    bool renkoDelayed() const { return renko_.delayed; }
+    int64_t lastBrickMs() const { return renko_.lastBrickMs(); }
+    double lastBrickClose() const { return renko_.lastBrickClose(); }
+    bool renkoDelayed() const { return renko_.delayed(); }
     // The 10 s brick refresh runs.
     bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
@@ -670,6 +670,8 @@ private:
     void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
                             const QString& reason);
     DomRenkoBricks renko_;
+    PanelDataFetcher* renkoFetcher_ = nullptr;
+    QTimer* renkoTimer_ = nullptr;
     void fetchRenkoBricks();
 
     struct SymbolSettings {
