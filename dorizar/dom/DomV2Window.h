@@ -15,6 +15,7 @@
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
 #include "dom/DomClickTrading.h"
+#include "dom/DomContextMenu.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
@@ -133,8 +134,6 @@ struct FootprintBarSummary {
 };
 // (end of symbol: records)
 
-// The footprint menu's choice of a bar of `minutes`, in the language's number form.
-QString footprintMinutesChoiceText(int minutes);
 
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
 {
@@ -970,6 +969,7 @@ public:
     bool placeArmedStopAt(const QPointF& pos);
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
+    void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
     // "DOM Columns", not yet run; applyColumnsDialog takes what an accepted one shows.
     std::unique_ptr<QDialog> makeColumnsDialog();
     void applyColumnsDialog(const QDialog& dialog);
