@@ -51,16 +51,6 @@ int clampSizePercentile(int percentile)
     return percentile == 80 || percentile == 85 || percentile == 90 || percentile == 95 ? percentile : 90;
 }
 
-QString orderDistanceText(double price, double reference, const QString& symbol)
-{
-    const QString magnitude = formatPriceForSymbol(std::abs(price - reference), symbol);
-    const bool shownNonZero =
-        std::any_of(magnitude.cbegin(), magnitude.cend(), [](QChar c) { return c.isDigit() && c != u'0'; });
-    if (!shownNonZero)
-        return magnitude;
-    return (price > reference ? QLatin1Char('+') : QLatin1Char('-')) + magnitude;
-}
-
 QSize DomV2Window::minimumSizeHint() const
 {
     return minimumSize() + QSize(2 * kDockAreaBorderPx, 2 * kDockAreaBorderPx);

@@ -15,6 +15,7 @@
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
 #include "dom/DomClickTrading.h"
+#include "dom/DomContextMenu.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
 #include "dom/DomFlowDetector.h"
@@ -32,6 +33,7 @@
 #include "dom/DomOrderBar.h"
 #include "dom/DomOrderDrag.h"
 #include "dom/DomOrderMarks.h"
+#include "dom/DomOverlays.h"
 #include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
 #include "dom/DomPalette.h"
@@ -132,11 +134,6 @@ struct FootprintBarSummary {
 };
 // (end of symbol: records)
 
-// An order badge's distance from its reference in the instrument's format, "+" or "-" in
-// front unless it rounds to nothing ("0.00", never "-0.00").
-QString orderDistanceText(double price, double reference, const QString& symbol);
-// The footprint menu's choice of a bar of `minutes`, in the language's number form.
-QString footprintMinutesChoiceText(int minutes);
 
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
 {
@@ -261,7 +258,7 @@ public:
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
-    QString renkoStatusText() const { return renko_.status; }
+    QString renkoStatusText() const { return renko_.status(); }
     // A backend brick answer, as a fetch would deliver it.
     void setRenkoPayload(const QByteArray& body);
     void onRenkoFetched(const QByteArray& body);
@@ -270,9 +267,9 @@ public:
     std::vector<FootprintBar> renkoBricksForDisplay() const;
     std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
-    int64_t lastBrickMs() const { return renko_.lastBrickMs; }
-    double lastBrickClose() const { return renko_.lastBrickClose; }
-    bool renkoDelayed() const { return renko_.delayed; }
+    int64_t lastBrickMs() const { return renko_.lastBrickMs(); }
+    double lastBrickClose() const { return renko_.lastBrickClose(); }
+    bool renkoDelayed() const { return renko_.delayed(); }
     // The 10 s brick refresh runs.
     bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
@@ -672,6 +669,8 @@ private:
     void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
                             const QString& reason);
     DomRenkoBricks renko_;
+    PanelDataFetcher* renkoFetcher_ = nullptr;
+    QTimer* renkoTimer_ = nullptr;
     void fetchRenkoBricks();
 
     struct SymbolSettings {
@@ -795,7 +794,6 @@ private:
     // The frame's geometry for the current surface and switches.
     DomFrameLayout currentFrameLayout() const;
     void paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now);
-    void paintRefusalBanner(QPainter& painter, int64_t now);
     // (end of input: members)
 
     // -- presentation: members --
@@ -971,6 +969,7 @@ public:
     bool placeArmedStopAt(const QPointF& pos);
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
+    void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
     // "DOM Columns", not yet run; applyColumnsDialog takes what an accepted one shows.
     std::unique_ptr<QDialog> makeColumnsDialog();
     void applyColumnsDialog(const QDialog& dialog);
@@ -1001,14 +1000,6 @@ private:
     void warmTextStep();
     DomTextWarmup warmup_;
     // (end of text warm-up)
-
-    // -- render helpers: resting-size clusters --
-public:
-    // A row for a marker label on one side: the row itself when free, else the nearest free
-    // row away from the ladder's middle; with none free, the row itself, unclaimed. Rows
-    // outside 0..rows - 1 come back unchanged.
-    static int claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows);
-    // (end of render helpers)
 };
 
 // Free forms of the ladder's gap, relay and row-grid rules.

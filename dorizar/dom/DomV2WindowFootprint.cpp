@@ -11,7 +11,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     DomFootprintFrame frame;
     frame.width = frameLayout_.footprintPanel;
     frame.waiting = prints_.footprintBars().empty();
-    frame.drawBars = !frame.waiting || (settings_.fpBrick > 0 && !renko_.bricks.empty());
+    frame.drawBars = !frame.waiting || (settings_.fpBrick > 0 && !renko_.empty());
     frame.nodes = switches_.clusterBubbles;
     // Aggregated and renko bars are built for this frame; one-minute bars are read in place.
     std::vector<FootprintBar> built;

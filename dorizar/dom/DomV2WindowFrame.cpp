@@ -119,7 +119,7 @@ void DomV2Window::paintFrame(QPainter& painter)
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
         paintFeedStatusOverlay(painter);
-        paintRefusalBanner(painter, now);
+        DomOverlays::paintRefusalBanner(painter, refusalBannerText(now), grid_.rowsTop(), surface_.width);
         return;
     }
 
@@ -144,7 +144,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
     if (layout.footprintPanel > 8) {
         const QString title =
-            footprintPanelTitle(settings_.fpBrick, renko_.status, renko_.delayed, settings_.fpTimeframeMin);
+            footprintPanelTitle(settings_.fpBrick, renko_.status(), renko_.delayed(), settings_.fpTimeframeMin);
         if (!title.isEmpty())
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);

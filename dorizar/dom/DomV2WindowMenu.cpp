@@ -1,14 +1,15 @@
 // The ladder's right-click: an armed click beyond the market asks for a stop at once;
-// any other opens the menu of views and settings. Also the columns dialog.
+// any other opens the menu of views and settings and carries out its choices. Also the
+// columns dialog.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomContextMenu.h"
 #include "marketdata/PriceFormat.h"
 #include "services/SettingsBehind.h"
 #include "ui/GpuProbe.h"
 #include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
-#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -29,16 +30,6 @@ constexpr auto kTapePacedFadeSetting = "dom/feel/tape_paced_fade";
 constexpr auto kReconTapeStyleSetting = "dom/rtape/style";
 constexpr auto kStatsPlacementSetting = "dom/stats_box/placement";
 constexpr auto kColumnsSetting = "dom/columns";
-
-// A checkable entry of an exclusive group.
-QAction* addChoice(QMenu* menu, QActionGroup* group, const QString& text, bool checked)
-{
-    QAction* action = menu->addAction(text);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    group->addAction(action);
-    return action;
-}
 
 } // namespace
 
@@ -87,112 +78,94 @@ void DomV2Window::contextMenuEvent(QContextMenuEvent* event)
     execParentedMenu(buildContextMenu(event->pos()).release(), event->globalPos());
 }
 
-QString footprintMinutesChoiceText(int minutes)
-{
-    return translateCount(QStringLiteral("%1 minute"), QStringLiteral("%1 minutes"), minutes);
-}
-
 std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
-    auto menu = std::make_unique<QMenu>(this);
-
+    DomContextMenu::State state;
     const int row = quote_.hasBook && grid_.rowHeight() > 0 ? rowAtY(pos.y()) : -1;
-    const double price = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
-    if (price > 0) {
-        const QString priceText = priceFormatForSymbol(identity_.symbol) == 1
-                                      ? formatPrice32nds(price, grid_.baseTick())
-                                      : QString::number(price, 'f', decimalsForTick(tickInUse()));
+    state.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
+    if (state.rowPrice > 0) {
+        state.rowPriceText = priceFormatForSymbol(identity_.symbol) == 1
+                                 ? formatPrice32nds(state.rowPrice, grid_.baseTick())
+                                 : QString::number(state.rowPrice, 'f', decimalsForTick(tickInUse()));
         const double reference = quote_.bid > 0 ? quote_.bid : quote_.reference;
-        const bool above = reference <= 0 || price >= reference;
-        connect(menu->addAction(translate(QStringLiteral("Alert at %1")).arg(priceText)), &QAction::triggered, this,
-                [this, price, above] { emit alertAtPriceRequested(identity_.symbol, price, above); });
+        state.rowPriceAbove = reference <= 0 || state.rowPrice >= reference;
     }
-    menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Columns…")), &QAction::triggered, this, [this] { openColumnsDialog(); });
-    connect(menu->addAction(QStringLiteral("Iceberg / stop-run detection…")), &QAction::triggered, this,
-            [this] { openFlowSettingsDialog(); });
+    state.tickGroup = grid_.tickGroup();
+    state.footprintBrick = settings_.fpBrick;
+    state.footprintMinutes = settings_.fpTimeframeMin;
+    state.sizePct = settings_.sizePct;
+    state.tapePacedFade = settings_.tapePacedFade;
+    state.reconTape = switches_.reconTape;
+    state.reconTapeStyle = settings_.reconTapeStyle;
+    state.statsBoxPlacement = settings_.statsBoxPlacement;
+    state.keepCentered = settings_.keepCentered;
+    state.gpuActive = gl_.active();
+    if (gl_.active())
+        state.renderText = QStringLiteral("GPU (this ladder)");
+    else if (GpuProbe::persistedVerdict().verdict == kGpuVerdictSafe)
+        state.renderText = settingValue(QLatin1String(kGpuInitCrashedKey), false).toBool()
+                               ? QStringLiteral("CPU raster — GL init previously failed here")
+                               : QStringLiteral("CPU raster — GPU available (enable above)");
+    else
+        state.renderText = GpuProbe::statusText();
+    state.hasPrice = quote_.reference > 0 || quote_.bid > 0;
+    state.wholeSession = !baseline_.active;
+    return DomContextMenu::build(DomContextMenu::entries(state), this,
+                                 [this](const DomContextMenu::Entry& entry, bool on) { applyMenuChoice(entry, on); });
+}
 
-    QMenu* group = menu->addMenu(QStringLiteral("Group rows"));
-    auto* groupChoices = new QActionGroup(group);
-    for (const int n : {1, 2, 4, 8}) {
-        const QString text = n == 1 ? QStringLiteral("Native (1 tick)")
-                                    : translateCount(QStringLiteral("%1 tick"), QStringLiteral("%1 ticks"), n);
-        connect(addChoice(group, groupChoices, text, grid_.tickGroup() == n), &QAction::triggered, this,
-                [this, n] { setTickGroup(n); });
-    }
-
-    QMenu* bars = menu->addMenu(QStringLiteral("Footprint bars"));
-    auto* barChoices = new QActionGroup(bars);
-    for (const int n : {1, 3, 5}) {
-        const QString text = footprintMinutesChoiceText(n);
-        connect(addChoice(bars, barChoices, text, settings_.fpBrick <= 0 && settings_.fpTimeframeMin == n),
-                &QAction::triggered, this, [this, n] { setFootprintMinutes(n); });
-    }
-    bars->addSeparator();
-    for (const double brick : {1.0, 2.0, 4.0}) {
-        const QString text = brick == 1 ? QStringLiteral("Renko, 1 point bricks")
-                                        : translate(QStringLiteral("Renko, %1 point bricks")).arg(brick, 0, 'g');
-        connect(addChoice(bars, barChoices, text, settings_.fpBrick == brick), &QAction::triggered, this,
-                [this, brick] { setFootprintBrick(brick); });
-    }
-
-    QMenu* emphasis = menu->addMenu(QStringLiteral("Size emphasis"));
-    auto* emphasisChoices = new QActionGroup(emphasis);
-    const std::pair<int, const char*> emphases[] = {
-        {80, "Top 20% of resting sizes"}, {85, "Top 15%"}, {90, "Top 10% (default)"}, {95, "Top 5%"}};
-    for (const auto& [pct, text] : emphases) {
-        connect(addChoice(emphasis, emphasisChoices, QString::fromLatin1(text), settings_.sizePct == pct),
-                &QAction::triggered, this, [this, pct = pct] {
-                    if (pct == settings_.sizePct)
-                        return;
-                    settings_.sizePct = pct;
-                    writeSettingBehind(QLatin1String(kSizePctSetting), pct);
-                    staticLayerValid_ = false;
-                    frames_.repaintSoon = true;
-                    update();
-                });
-    }
-
-    QMenu* feel = menu->addMenu(QStringLiteral("Feel (experimental)"));
-    QAction* paced = feel->addAction(QStringLiteral("Tape-paced fade (trades, not seconds)"));
-    paced->setCheckable(true);
-    paced->setChecked(settings_.tapePacedFade);
-    connect(paced, &QAction::toggled, this, [this](bool on) {
+void DomV2Window::applyMenuChoice(const DomContextMenu::Entry& entry, bool on)
+{
+    using Effect = DomContextMenu::Effect;
+    const int value = int(entry.value);
+    switch (entry.effect) {
+    case Effect::None:
+        return;
+    case Effect::AlertAbove:
+    case Effect::AlertBelow:
+        emit alertAtPriceRequested(identity_.symbol, entry.value, entry.effect == Effect::AlertAbove);
+        return;
+    case Effect::Columns:
+        openColumnsDialog();
+        return;
+    case Effect::FlowSettings:
+        openFlowSettingsDialog();
+        return;
+    case Effect::TickGroup:
+        setTickGroup(value);
+        return;
+    case Effect::FootprintMinutes:
+        setFootprintMinutes(value);
+        return;
+    case Effect::FootprintBrick:
+        setFootprintBrick(entry.value);
+        return;
+    case Effect::SizeEmphasis:
+        if (value == settings_.sizePct)
+            return;
+        settings_.sizePct = value;
+        writeSettingBehind(QLatin1String(kSizePctSetting), value);
+        staticLayerValid_ = false;
+        frames_.repaintSoon = true;
+        update();
+        return;
+    case Effect::TapePacedFade:
         settings_.tapePacedFade = on;
         writeSettingBehind(QLatin1String(kTapePacedFadeSetting), on);
         frames_.repaintSoon = true;
         update();
-    });
-    QMenu* styles = feel->addMenu(QStringLiteral("Reconstructed-tape style"));
-    styles->setEnabled(switches_.reconTape);
-    auto* styleChoices = new QActionGroup(styles);
-    const std::pair<ReconTapeStyle, const char*> styleTexts[] = {
-        {PhosphorEtch, "Phosphor etch"}, {BlocksReference, "Blocks (reference)"}, {CometStreaks, "Comet streaks"}};
-    for (const auto& [style, text] : styleTexts) {
-        connect(addChoice(styles, styleChoices, QString::fromLatin1(text), settings_.reconTapeStyle == style),
-                &QAction::triggered, this, [this, style = style] {
-                    setReconTapeStyle(style);
-                    writeSettingBehind(QLatin1String(kReconTapeStyleSetting), int(style));
-                });
-    }
-
-    QMenu* stats = menu->addMenu(QStringLiteral("Session stats box"));
-    auto* statsChoices = new QActionGroup(stats);
-    const char* placements[] = {"Off", "Left panel (bordered)", "Top strip", "Bottom strip"};
-    for (int p = 0; p < 4; ++p) {
-        connect(addChoice(stats, statsChoices, QString::fromLatin1(placements[p]), settings_.statsBoxPlacement == p),
-                &QAction::triggered, this, [this, p] {
-                    settings_.statsBoxPlacement = p;
-                    writeSettingBehind(QLatin1String(kStatsPlacementSetting), p);
-                    frames_.repaintSoon = true;
-                    update();
-                });
-    }
-
-    QAction* centred = menu->addAction(QStringLiteral("Keep price centered (chip: CENTER)"));
-    centred->setCheckable(true);
-    centred->setChecked(settings_.keepCentered);
-    connect(centred, &QAction::toggled, this, [this](bool on) {
+        return;
+    case Effect::ReconTapeStyle:
+        setReconTapeStyle(ReconTapeStyle(value));
+        writeSettingBehind(QLatin1String(kReconTapeStyleSetting), value);
+        return;
+    case Effect::StatsPlacement:
+        settings_.statsBoxPlacement = value;
+        writeSettingBehind(QLatin1String(kStatsPlacementSetting), value);
+        frames_.repaintSoon = true;
+        update();
+        return;
+    case Effect::KeepCentered:
         settings_.keepCentered = on;
         writeSettingBehind(QLatin1String(kKeepCenteredKey), on);
         settings_.followPrice = true;
@@ -200,13 +173,8 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         grid_.setAnchorPrice(0);
         staticLayerValid_ = false;
         update();
-    });
-    menu->addSeparator();
-
-    QAction* gpu = menu->addAction(QStringLiteral("GPU render (beta)"));
-    gpu->setCheckable(true);
-    gpu->setChecked(gl_.active());
-    connect(gpu, &QAction::toggled, this, [this](bool on) {
+        return;
+    case Effect::GpuRender: {
         QList<SettingChange> changes{{QLatin1String(kGpuSettingKey), on}};
         if (on)
             changes.append({QLatin1String(kGpuInitCrashedKey), false});
@@ -217,41 +185,20 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
         else
             onGpuPathLost();
         update();
-    });
-    QString render;
-    if (gl_.active())
-        render = QStringLiteral("GPU (this ladder)");
-    else if (GpuProbe::persistedVerdict().verdict == kGpuVerdictSafe)
-        render = settingValue(QLatin1String(kGpuInitCrashedKey), false).toBool()
-                     ? QStringLiteral("CPU raster — GL init previously failed here")
-                     : QStringLiteral("CPU raster — GPU available (enable above)");
-    else
-        render = GpuProbe::statusText();
-    menu->addAction(translate(QStringLiteral("Render: %1")).arg(translateOrKeep(render)))->setEnabled(false);
-    connect(menu->addAction(QStringLiteral("Re-test GPU now")), &QAction::triggered, this, [] {
+        return;
+    }
+    case Effect::RetestGpu:
         // The probe runs once the cleared flags are on disk.
         writeSettingsBehindThen(QCoreApplication::instance(),
                                 {{QLatin1String(kGpuInitCrashedKey), false},
                                  {QStringLiteral("render/gpu_init_crashed"), false},
                                  {QStringLiteral("render/worldmap_gpu_init_crashed"), false}},
                                 [](bool) { GpuProbe::runManualRetest(); });
-    });
-
-    QMenu* delta = menu->addMenu(QStringLiteral("Delta profile"));
-    connect(delta->addAction(QStringLiteral("Reset all prices")), &QAction::triggered, this,
-            [this] { resetDeltaProfile(0); });
-    const bool hasPrice = quote_.reference > 0 || quote_.bid > 0;
-    QAction* above = delta->addAction(QStringLiteral("Reset above the last price"));
-    above->setEnabled(hasPrice);
-    connect(above, &QAction::triggered, this, [this] { resetDeltaProfile(1); });
-    QAction* below = delta->addAction(QStringLiteral("Reset below the last price"));
-    below->setEnabled(hasPrice);
-    connect(below, &QAction::triggered, this, [this] { resetDeltaProfile(2); });
-    QAction* whole = delta->addAction(QStringLiteral("Whole session"));
-    whole->setCheckable(true);
-    whole->setChecked(!baseline_.active);
-    connect(whole, &QAction::triggered, this, [this] { resetDeltaProfile(3); });
-    return menu;
+        return;
+    case Effect::ResetDelta:
+        resetDeltaProfile(value);
+        return;
+    }
 }
 
 std::unique_ptr<QDialog> DomV2Window::makeColumnsDialog()

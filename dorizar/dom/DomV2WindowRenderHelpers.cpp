@@ -1,4 +1,4 @@
-// Small pieces of the ladder frame: money texts and marker rows.
+// Small pieces of the ladder frame: money texts and a position's points.
 #include "dom/DomV2Window.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/dense/DenseFormats.h"
@@ -37,24 +37,6 @@ double positionPoints(double qty, double avg, double last, double tick)
 QString positionPointsText(double points, double tick)
 {
     return QString::asprintf("%+.*fpt", priceDecimals(points, tick), points);
-}
-
-int DomV2Window::claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows)
-{
-    if (row < 0 || row >= rows || row >= kDomMaxRows)
-        return row;
-    if (!taken[size_t(row)]) {
-        taken[size_t(row)] = true;
-        return row;
-    }
-    const int step = row < rows / 2 ? -1 : 1;
-    for (int r = row + step; r >= 0 && r < rows && r < kDomMaxRows; r += step) {
-        if (!taken[size_t(r)]) {
-            taken[size_t(r)] = true;
-            return r;
-        }
-    }
-    return row;
 }
 
 } // namespace veltrane

@@ -174,14 +174,9 @@ void DomV2Window::loadSymbolSettings()
     settings_.fpTimeframeMin = stored.footprintMinutes;
 
     settings_.fpBrick = 0;
-    renko_.bricks.clear();
-    renko_.status.clear();
-    renko_.delayed = false;
-    renko_.lastBrickMs = 0;
-    renko_.lastBrickClose = 0;
-    renko_.serverBrick = 0;
-    if (renko_.timer)
-        renko_.timer->stop();
+    renko_.clear();
+    if (renkoTimer_)
+        renkoTimer_->stop();
     if (stored.footprintBrick > 0)
         setFootprintBrick(stored.footprintBrick);
 

@@ -57,20 +57,20 @@ TEST(DomMarkerRowTest, ClaimsAFreeRowAwayFromTheMiddle)
 {
     constexpr int kRows = 60;
     std::array<bool, kDomMaxRows> taken{};
-    EXPECT_EQ(DomV2Window::claimMarkerRow(taken, 10, kRows), 10) << "a free row is its own";
-    EXPECT_EQ(DomV2Window::claimMarkerRow(taken, 10, kRows), 9) << "upper half steps up";
-    EXPECT_EQ(DomV2Window::claimMarkerRow(taken, 40, kRows), 40);
-    EXPECT_EQ(DomV2Window::claimMarkerRow(taken, 40, kRows), 41) << "lower half steps down";
-    EXPECT_EQ(DomV2Window::claimMarkerRow(taken, -1, kRows), -1) << "outside the rows comes back unchanged";
-    EXPECT_EQ(DomV2Window::claimMarkerRow(taken, kRows, kRows), kRows);
+    EXPECT_EQ(DomOverlays::claimMarkerRow(taken, 10, kRows), 10) << "a free row is its own";
+    EXPECT_EQ(DomOverlays::claimMarkerRow(taken, 10, kRows), 9) << "upper half steps up";
+    EXPECT_EQ(DomOverlays::claimMarkerRow(taken, 40, kRows), 40);
+    EXPECT_EQ(DomOverlays::claimMarkerRow(taken, 40, kRows), 41) << "lower half steps down";
+    EXPECT_EQ(DomOverlays::claimMarkerRow(taken, -1, kRows), -1) << "outside the rows comes back unchanged";
+    EXPECT_EQ(DomOverlays::claimMarkerRow(taken, kRows, kRows), kRows);
 
     // A full lower side walks down to the last row, then gives back the row it was given.
     std::array<bool, kDomMaxRows> full{};
     for (int r = 0; r < kRows; ++r)
         full[size_t(r)] = true;
     full[size_t(kRows - 1)] = false;
-    EXPECT_EQ(DomV2Window::claimMarkerRow(full, 45, kRows), kRows - 1);
-    EXPECT_EQ(DomV2Window::claimMarkerRow(full, 45, kRows), 45);
+    EXPECT_EQ(DomOverlays::claimMarkerRow(full, 45, kRows), kRows - 1);
+    EXPECT_EQ(DomOverlays::claimMarkerRow(full, 45, kRows), 45);
     EXPECT_TRUE(full[size_t(45)]);
 }
 
