@@ -16,10 +16,10 @@
 #include "charts/ChartContextMenu.h"
 #include "charts/ChartDataBox.h"
 #include "charts/ChartDrawingMagnet.h"
+#include "charts/ChartDrawingPainter.h"
 #include "charts/ChartDrawingPlacement.h"
 #include "charts/ChartDrawingSelection.h"
 #include "charts/ChartDrawingStyleMenu.h"
-#include "charts/ChartDrawingPainter.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartEconMarkerPainter.h"
 #include "charts/ChartFrameLayout.h"
@@ -1539,7 +1539,6 @@ public:
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
     // What the drawings are painted with now.
     ChartDrawingFrame drawingFrame() const;
-    const ChartDrawingPainter& drawingPainter() const { return drawingPainter_; }
 
 signals:
     void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);

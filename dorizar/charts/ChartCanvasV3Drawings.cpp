@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPainter>
 #include <QMetaMethod>
+#include <QPainter>
 #include <QSettings>
 
 #include <algorithm>
@@ -196,7 +196,8 @@ bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
     case Gann:
         if (timeMs >= 1) {
             LevelObject obj = drawingAt(LevelObject::kGann, price, timeMs);
-            obj.params_json = QString::fromLatin1(kGannParamsFormat).arg(ChartDrawingPlacement::gannUnit(drawingFrame()), 0, 'f', 6);
+            const double unit = ChartDrawingPlacement::gannUnit(drawingFrame());
+            obj.params_json = QString::fromLatin1(kGannParamsFormat).arg(unit, 0, 'f', 6);
             createDrawing(obj);
         }
         return true;
@@ -311,6 +312,7 @@ QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
 
 ChartDrawingFrame ChartCanvasV3::drawingFrame() const
 {
+    const ChartViewState& view = time_.view();
     ChartDrawingFrame frame;
     frame.viewport = displayedViewport();
     frame.plot = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
@@ -318,10 +320,9 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
     frame.high = price_.displayHigh();
     frame.decimals = decimalsForTick(tickSize());
     frame.series = chartBarsOf(build_.workspace().get());
-    frame.viewBars = time_.view().barCount;
+    frame.viewBars = view.barCount;
     frame.firstVisible = frame_.firstVisibleBar;
     frame.visibleCount = frame_.visibleBarCount;
-    const ChartViewState& view = time_.view();
     frame.barSpacing = view.barSpacing > 0 ? double(view.barSpacing)
         : view.barCount > 0               ? double(width() - 72) / double(view.barCount)
                                           : 0.0;

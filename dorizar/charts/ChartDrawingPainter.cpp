@@ -818,7 +818,8 @@ void ChartDrawingPainter::paintCard(QPainter& painter, const ChartDrawingFrame& 
         return;
     for (const LevelObject& obj : levels) {
         if (obj.id == card_.id) {
-            paintLevelCard(painter, summaries_.value(obj.id), card_.point, obj, frame.plot, frame.decimals, frame.theme);
+            paintLevelCard(painter, summaries_.value(obj.id), card_.point, obj, frame.plot, frame.decimals,
+                           frame.theme);
             return;
         }
     }

@@ -86,9 +86,12 @@ public:
 
     const ChartLevelCardTarget& cardTarget() const { return card_; }
     // The card at `point` for the level (0: no card).
-    void pointCardAt(qint64 id, const QPointF& point) { card_ = id != 0 ? ChartLevelCardTarget{id, point} : ChartLevelCardTarget{}; }
-    // The card at the middle of the level's body region of the last paint; false (no card)
-    // when that paint registered none.
+    void pointCardAt(qint64 id, const QPointF& point)
+    {
+        card_ = id != 0 ? ChartLevelCardTarget{id, point} : ChartLevelCardTarget{};
+    }
+    // The card at the middle of the level's body region of the last paint; false (the card
+    // stays as it was) when that paint registered none.
     bool pointCardAtBody(qint64 id);
     void hideCard() { card_ = {}; }
     // The card goes when its level is no longer listed.

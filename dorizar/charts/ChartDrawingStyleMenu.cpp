@@ -235,7 +235,8 @@ ChartDrawingStyleMenu::Request ChartDrawingStyleMenu::run(const LevelObject& dra
         break;
     case StyleEntry::SavePreset: {
         bool ok = false;
-        const QString name = promptText(dialogs, styleText(kPresetTitle), styleText(kPresetLabel), QString(), &ok).trimmed();
+        const QString name
+            = promptText(dialogs, styleText(kPresetTitle), styleText(kPresetLabel), QString(), &ok).trimmed();
         if (!ok || name.isEmpty())
             break;
         const DrawingStylePreset saved{name, drawing.color_index, drawing.line_width, drawing.line_style};

@@ -242,7 +242,8 @@ TEST_F(ChartDrawingPainterTest, TheCardIsPaintedForItsLevelOnly)
     painter.pointCardAt(11, QPointF(100, 100));
     // The card opens 14 px right of and 8 px below the point.
     EXPECT_TRUE(painterInked(card(painter, {level}), QPointF(120, 112), bg));
-    EXPECT_FALSE(painterInked(card(painter, {painterDrawing(12, LevelObject::kPlainLevel, 105)}), QPointF(120, 112), bg));
+    const LevelObject other = painterDrawing(12, LevelObject::kPlainLevel, 105);
+    EXPECT_FALSE(painterInked(card(painter, {other}), QPointF(120, 112), bg));
     painter.hideCard();
     EXPECT_FALSE(painterInked(card(painter, {level}), QPointF(120, 112), bg));
 }
