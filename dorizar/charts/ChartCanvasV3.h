@@ -1789,7 +1789,6 @@ private:
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
     uint64_t computeStudyPanesKey() const;
-    int64_t legendReadoutBar() const;
     void layoutStudyLegend();
     uint64_t studyLegendKey() const;
     // Draws the picture or image of a cached live painter as the panes and legend do.

@@ -42,34 +42,6 @@ int32_t studyBarSeconds(int64_t timeframeMs)
     return static_cast<int32_t>(std::clamp<int64_t>(timeframeMs / 1000, 0, std::numeric_limits<int32_t>::max()));
 }
 
-// One studies-only job: it owns its copies of the specs and bars.
-struct StudiesOnlyJob {
-    QString symbol;
-    std::vector<studies::StudySpec> specs;
-    std::vector<studies::Bar> bars;
-    double tickSize = 0;
-    bool historyOnly = false;
-    int rollHour = 0;
-    int32_t barSeconds = 0;
-
-    std::shared_ptr<void> operator()() const
-    {
-        const StudyNoteScope note(symbol);
-        const studies::StudyContext context{
-            .bars = bars.data(),
-            .count = bars.size(),
-            .tickSize = tickSize,
-            .lastBarClosed = historyOnly,
-            .sessionHour = rollHour,
-            .barSeconds = barSeconds,
-            .derived = nullptr,
-        };
-        auto snapshot = std::make_shared<ChartComputedSnapshot>();
-        computeChartStudies(specs, context, historyOnly, *snapshot);
-        return snapshot;
-    }
-};
-
 } // namespace
 
 QStringList ChartCanvasV3::studyTypes() const
@@ -261,16 +233,15 @@ void ChartCanvasV3::rebuildStudiesAsync()
     const ChartV2Result* result = chartBarsOf(build_.workspace().get());
     if (result == nullptr)
         return;
-    StudiesOnlyJob job;
-    job.symbol = identity_.symbol;
-    job.specs = studyList_->specs();
-    fillStudyBars(result, series_.usesPlainPrices(), job.bars);
-    job.tickSize = identity_.tickSize;
-    job.historyOnly = !isLive();
-    job.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
-    job.barSeconds = studyBarSeconds(identity_.timeframeMs);
-    const uint64_t layoutKey = studyLayoutKey();
-    studyBuild_.submitted(service.submit(std::move(job)), build_.generation(), layoutKey);
+    ChartStudyBuild::Request request;
+    request.symbol = identity_.symbol;
+    request.specs = studyList_->specs();
+    fillStudyBars(result, series_.usesPlainPrices(), request.bars);
+    request.tickSize = identity_.tickSize;
+    request.historyOnly = !isLive();
+    request.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
+    request.barSeconds = studyBarSeconds(identity_.timeframeMs);
+    studyBuild_.submit(service, std::move(request), build_.generation(), studyLayoutKey());
 }
 
 void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> result)

@@ -23,27 +23,15 @@ bool ChartCanvasV3::trendPanelShown()
     });
 }
 
-int64_t ChartCanvasV3::legendReadoutBar() const
-{
-    const int64_t last = loadedBars() - 1;
-    const float x = float(hover_.x());
-    const float y = float(hover_.y());
-    if (hover_.x() < 0 || x < plot_.left || x > plot_.left + plot_.width || y < 0 || y >= float(height()))
-        return last;
-    const double fractionalFirst = double(frame_.firstVisibleBar) + time_.view().fraction;
-    const double at =
-        std::floor(std::max(0.0, (x - plot_.left) / std::max(frame_.barSpacingPx, 0.0001f) + fractionalFirst));
-    const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;
-    return std::min(int64_t(at), lastVisible);
-}
-
 void ChartCanvasV3::layoutStudyLegend()
 {
     if (!studyList_ || studyList_->entries().empty() || frame_.visibleBarCount <= 0 || loadedBars() <= 0) {
         legendRows_.clear();
         return;
     }
-    const int64_t readoutBar = legendReadoutBar();
+    const int64_t readoutBar = ChartStudyLegendRows::readoutBarOf(
+        {plot_, hover_.x(), hover_.y(), float(height()), double(frame_.firstVisibleBar) + time_.view().fraction,
+         frame_.barSpacingPx, int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1, loadedBars() - 1});
     const bool trendShown = trendPanelShown();
     legendRows_.layout(*studyList_, frame_.studyPanes.rects,
                        {plot_, hover_.x(), hover_.y(), readoutBar, trendShown, trendPanel_.rect(),

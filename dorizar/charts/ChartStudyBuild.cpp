@@ -1,6 +1,34 @@
 #include "charts/ChartStudyBuild.h"
 
+#include "charts/ChartBuildJob.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "studies/ThreadStudyNote.h"
+
+#include <memory>
+#include <utility>
+
 namespace veltrane {
+
+void ChartStudyBuild::submit(WorkspaceBuildService& service, Request request, uint64_t workspaceGeneration,
+                             uint64_t layoutKey)
+{
+    const qulonglong token = service.submit([request = std::move(request)]() -> std::shared_ptr<void> {
+        const StudyNoteScope note(request.symbol);
+        const studies::StudyContext context{
+            .bars = request.bars.data(),
+            .count = request.bars.size(),
+            .tickSize = request.tickSize,
+            .lastBarClosed = request.historyOnly,
+            .sessionHour = request.rollHour,
+            .barSeconds = request.barSeconds,
+            .derived = nullptr,
+        };
+        auto snapshot = std::make_shared<ChartComputedSnapshot>();
+        computeChartStudies(request.specs, context, request.historyOnly, *snapshot);
+        return snapshot;
+    });
+    submitted(token, workspaceGeneration, layoutKey);
+}
 
 void ChartStudyBuild::computedWithWorkspace()
 {

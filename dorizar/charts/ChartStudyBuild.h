@@ -6,13 +6,17 @@
 #pragma once
 
 #include "studies/Study.h"
+#include "studies/StudyEngine.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <vector>
 
 namespace veltrane {
+
+class WorkspaceBuildService;
 
 class ChartStudyBuild {
 public:
@@ -33,6 +37,19 @@ public:
     void resultsInstalled() { ++resultsVersion_; }
 
     // -- the studies-only build --
+    // What it computes over, copied at the submit: the job touches nothing of the chart.
+    struct Request {
+        QString symbol;
+        std::vector<studies::StudySpec> specs;
+        std::vector<studies::Bar> bars;
+        double tickSize = 0;
+        bool historyOnly = false;
+        int rollHour = 0;
+        int32_t barSeconds = 0;
+    };
+    // Submits the studies of `request` over this workspace and layout; its result is a
+    // ChartComputedSnapshot of the studies alone.
+    void submit(WorkspaceBuildService& service, Request request, uint64_t workspaceGeneration, uint64_t layoutKey);
     void submitted(qulonglong token, uint64_t workspaceGeneration, uint64_t layoutKey);
     // No build in flight: its result, when it comes, is not taken.
     void forgetInFlight() { token_ = 0; }

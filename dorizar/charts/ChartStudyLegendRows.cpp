@@ -97,6 +97,17 @@ QPen legendPen(uint32_t argb, qreal width)
 
 } // namespace
 
+int64_t ChartStudyLegendRows::readoutBarOf(const ReadoutView& view)
+{
+    const float x = float(view.crosshairX);
+    const float y = float(view.crosshairY);
+    const ChartPlotGeometry& plot = view.plot;
+    if (view.crosshairX < 0 || x < plot.left || x > plot.left + plot.width || y < 0 || y >= view.chartHeight)
+        return view.lastLoadedBar;
+    const double at = std::floor(std::max(0.0, (x - plot.left) / std::max(view.barSpacing, 0.0001f) + view.firstBar));
+    return std::min(int64_t(at), view.lastVisibleBar);
+}
+
 QString ChartStudyLegendRows::valuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle)
 {
     QString joined;

@@ -84,6 +84,22 @@ public:
     // Where the rows on the price pane lie; empty when none.
     QRectF rect() const { return rect_; }
 
+    // Where the pointer and the view stand when the rows' bar is chosen.
+    struct ReadoutView {
+        ChartPlotGeometry plot;
+        // Below 0: no pointer.
+        int crosshairX = -1;
+        int crosshairY = -1;
+        float chartHeight = 0;
+        // The first visible bar with the scroll fraction.
+        double firstBar = 0;
+        float barSpacing = 0;
+        int64_t lastVisibleBar = 0;
+        int64_t lastLoadedBar = 0;
+    };
+    // The bar under a pointer inside the plot's columns, never past the last visible one;
+    // the last loaded bar without such a pointer.
+    static int64_t readoutBarOf(const ReadoutView& view);
     // The value texts, "--" for a missing value, joined while they fit 64 bytes.
     static QString valuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle);
 

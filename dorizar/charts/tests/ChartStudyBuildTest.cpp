@@ -1,6 +1,17 @@
 #include "charts/ChartStudyBuild.h"
+#include "ChartOwnerFixture.h"
+
+#include "charts/ChartBuildJob.h"
+#include "marketdata/WorkspaceBuildService.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -75,6 +86,43 @@ TEST(ChartStudyBuild, AnInstalledResultMakesTheOutputsCurrentWithTheTailPending)
     build.outputsCurrent();
     EXPECT_EQ(build.outputsGeneration(), build.generation()) << "no studies: nothing is stale";
     EXPECT_EQ(build.takeSyncWork(), StudyBuildWork::None);
+}
+
+TEST(ChartStudyBuild, ASubmittedBuildComputesTheRequestedStudiesOverItsOwnBars)
+{
+    // Results are delivered by a queued call, which needs an application.
+    testing_support::chartTestApp();
+    WorkspaceBuildService service(true);
+    std::vector<std::pair<qulonglong, std::shared_ptr<void>>> delivered;
+    QObject::connect(&service, &WorkspaceBuildService::built,
+                     [&](qulonglong token, std::shared_ptr<void> result) { delivered.emplace_back(token, result); });
+    ChartStudyBuild::Request request;
+    request.symbol = QStringLiteral("ES");
+    request.specs = {studies::StudySpec{.id = 4, .typeId = "sma"}};
+    request.tickSize = 0.25;
+    for (int i = 0; i < 40; ++i) {
+        const double close = 100.0 + i;
+        request.bars.push_back({.time = 1'700'000'000 + i * 60, .open = close, .high = close + 1, .low = close - 1,
+                                .close = close, .volume = 10});
+    }
+    ChartStudyBuild build;
+    build.submit(service, std::move(request), 3, 9);
+    ASSERT_NE(build.token(), 0u);
+    EXPECT_TRUE(build.fitsWorkspace(3) && build.fitsLayout(9));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_TRUE(build.takeToken(delivered.front().first)) << "the delivered result is the build in flight";
+
+    const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(delivered.front().second);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->workspace, nullptr) << "the studies alone";
+    ASSERT_EQ(snapshot->studyResults.size(), 1u);
+    EXPECT_EQ(snapshot->studyResults.front().id, 4);
+    const std::vector<studies::Subgraph>& lines = snapshot->studyResults.front().output.subgraphs;
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.front().values.size(), 40u) << "one value per bar of the request";
+    EXPECT_TRUE(std::isfinite(lines.front().values.back()));
+    EXPECT_LT(lines.front().values.back(), 139.0) << "an average of the closes up to the last";
 }
 
 } // namespace
