@@ -1027,7 +1027,7 @@ public:
     // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
-    int labelCacheSize() const { return int(axisLabels_.cache.size()); }
+    int labelCacheSize() const { return int(axisLabels_.labels.size()); }
     // Draws a cached label with its baseline at y.
     static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
     static SkFont axisLabelFont(int variant);
