@@ -1797,7 +1797,7 @@ public:
     void rasterizeChrome();
     void drawChrome(QPainter& painter);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
-    void clearChromeKey() { chrome_.keySeen = 0; }
+    void clearChromeKey() { chrome_.cache.clearKey(); }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setFilmMode(bool on);
@@ -1817,7 +1817,7 @@ public:
     const ChartToolbarBand& toolbarBand() const { return chrome_.band; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    const QImage& chromeImage() const { return chrome_.image.image(); }
+    const QImage& chromeImage() const { return chrome_.cache.image().image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
@@ -1845,7 +1845,6 @@ private:
     void drawTrendArchitectOverlay(QPainter& painter, quint64 entryId, const studies::TrendArchitectStudy& study);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
-    QRegion chromeBlitRegion() const;
     QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
     void paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output);
