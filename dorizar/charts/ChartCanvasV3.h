@@ -1022,7 +1022,7 @@ public:
     // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
-    int labelCacheSize() const { return int(axisLabels_.cache.size()); }
+    int labelCacheSize() const { return int(axisLabels_.labels.size()); }
     // Draws a cached label with its baseline at y.
     static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
     static SkFont axisLabelFont(int variant);
@@ -1735,7 +1735,7 @@ public:
     void rasterizeChrome();
     void drawChrome(QPainter& painter);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
-    void clearChromeKey() { chrome_.keySeen = 0; }
+    void clearChromeKey() { chrome_.cache.clearKey(); }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setFilmMode(bool on);
@@ -1755,7 +1755,7 @@ public:
     const ChartToolbarBand& toolbarBand() const { return chrome_.band; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    const QImage& chromeImage() const { return chrome_.image.image(); }
+    const QImage& chromeImage() const { return chrome_.cache.image().image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
@@ -1783,7 +1783,6 @@ private:
     void drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
-    QRegion chromeBlitRegion() const;
     QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.

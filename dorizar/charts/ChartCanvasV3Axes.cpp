@@ -9,7 +9,6 @@
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
@@ -21,10 +20,6 @@
 namespace veltrane {
 
 namespace {
-
-constexpr qsizetype kMaxLabelEntries = 768;
-constexpr QChar kLabelKeySeparator(0x001F);
-constexpr float kLabelFontPx[] = {10.0f, 9.0f};
 
 constexpr float kBarGridSpacingPx = 92.0f;
 constexpr int kMaxShadeGaps = 511;
@@ -63,10 +58,6 @@ QPen hairline(uint32_t argb)
     return pen;
 }
 
-bool labelNeedsLayout(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
-}
 
 int64_t barTimeSec(double rawTime)
 {
@@ -77,47 +68,17 @@ int64_t barTimeSec(double rawTime)
 
 SkFont ChartCanvasV3::axisLabelFont(int variant)
 {
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = kLabelFontPx[variant == 1 ? 1 : 0];
-    return font;
+    return ChartLabelCache::font(variant);
 }
 
 const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int variant, const QString& text)
 {
-    QString key;
-    key.reserve(text.size() + 2);
-    key.append(QChar(u'0' + variant)).append(kLabelKeySeparator).append(text);
-    auto found = axisLabels_.cache.find(key);
-    if (found != axisLabels_.cache.end())
-        return *found;
-    if (axisLabels_.cache.size() > kMaxLabelEntries)
-        axisLabels_.cache.clear();
-
-    LabelBlob entry;
-    const QByteArray utf8 = text.toUtf8();
-    const SkFont drawFont = fontForText(font, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    entry.font = toQFont(drawFont);
-    // Qt shapes and orders the text as it lays it out (Arabic included), so it is measured
-    // the same way; plain ASCII takes the cheap advance sum.
-    entry.width = labelNeedsLayout(text) ? float(QFontMetricsF(entry.font).horizontalAdvance(text))
-                                         : measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
-    entry.ascent = float(QFontMetricsF(entry.font).ascent());
-    if (!text.isEmpty()) {
-        setStaticText(entry.blob, text);
-        entry.blob.setTextFormat(Qt::PlainText);
-        entry.blob.prepare(QTransform(), entry.font);
-    }
-    return *axisLabels_.cache.insert(key, std::move(entry));
+    return axisLabels_.labels.blob(font, variant, text);
 }
 
 void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb)
 {
-    if (label.blob.text().isEmpty())
-        return;
-    painter.setFont(label.font);
-    painter.setPen(argbColour(argb));
-    drawStaticText(painter, QPointF(x, baseline - label.ascent), label.blob);
+    ChartLabelCache::draw(painter, label, x, baseline, argb);
 }
 
 double ChartCanvasV3::tradedClose(int64_t index) const

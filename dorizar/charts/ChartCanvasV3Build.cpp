@@ -375,8 +375,7 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
     }
     if (layers_.baseFrame.isNull())
         surface_.frameSpare = spares.frame;
-    if (chrome_.spare.isNull())
-        chrome_.spare = spares.chrome;
+    chrome_.cache.offerSpare(spares.chrome);
     surface_.layerSpare = spares.layer;
     markFrameDirty();
 }
@@ -387,7 +386,7 @@ void ChartCanvasV3::dropAllLayerCaches()
     heat_.dropLayer();
     layers_.image = QImage();
     layers_.baseFrame = QImage();
-    chrome_.spare = QImage();
+    chrome_.cache.dropSpare();
 }
 
 } // namespace veltrane

@@ -5,6 +5,7 @@
 #include "marketdata/InstrumentCatalogue.h"
 #include "ui/Utf8Cut.h"
 
+#include "charts/ChartChromeCache.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
 #include "charts/SessionTemplates.h"
@@ -84,16 +85,6 @@ void chromeOutline(QPainter& painter, const QRectF& rect, uint32_t argb)
     drawAliasedOutline(painter, rect, chromeColour(argb));
 }
 
-// Device pixels [left, right) x [top, bottom) as the logical rectangle covering them.
-QRect chromeCoveringRect(double left, double top, double right, double bottom, qreal ratio)
-{
-    const int l = int(std::floor(left / ratio));
-    const int t = int(std::floor(top / ratio));
-    const int r = int(std::ceil(right / ratio));
-    const int b = int(std::ceil(bottom / ratio));
-    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
-}
-
 // At most 95 bytes, cut back to a whole UTF-8 character.
 QByteArray chromeHeaderText(const QByteArray& symbol, const QByteArray& timeframe, const QByteArray& phase)
 {
@@ -169,46 +160,22 @@ void ChartCanvasV3::setGridActive(bool active)
 
 void ChartCanvasV3::drawChromeCached(QPainter& painter)
 {
-    const uint64_t key = contentKey();
-    if (key != chrome_.keySeen) {
+    if (!chrome_.cache.see(contentKey())) {
         ++perf.chromeMiss;
-        chrome_.keySeen = key;
-        chrome_.spare = chrome_.image.release();
         drawChrome(painter);
         return;
     }
     ++perf.chromeHit;
     const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
-    if (chrome_.image.isNull() || chrome_.image.devicePixelRatio() != ratio)
+    if (chrome_.cache.wantsImage(ratio))
         rasterizeChrome();
-    if (chrome_.image.isNull()) {
+    if (chrome_.cache.image().isNull()) {
         drawChrome(painter);
         return;
     }
     const bool clipped = frame_.visibleBarCount > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
-    chrome_.image.draw(painter, clipped ? chromeBlitRegion() : QRegion());
-}
-
-// Without an overlay study the chrome draws only the top band, the price labels, the
-// bottom strip, the focus frame's left column and the Redav Uravizara panel.
-QRegion ChartCanvasV3::chromeBlitRegion() const
-{
-    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
-    const double w = std::max(1.0, double(std::lround(width() * ratio)));
-    const double h = std::max(1.0, double(std::lround(height() * ratio)));
-    QRegion region(chromeCoveringRect(0, 0, w, std::ceil(47 * ratio), ratio));
-    region += chromeCoveringRect(w - std::ceil(136 * ratio), 0, w, h, ratio);
-    region += chromeCoveringRect(0, h - std::ceil(22 * ratio), w, h, ratio);
-    region += chromeCoveringRect(0, 0, std::ceil(ratio), h, ratio);
-    if (const QRectF panel = trendPanel_.rect(); !panel.isEmpty()) {
-        const double l = std::max(0.0, std::floor(panel.left() * ratio) - 1);
-        const double t = std::max(0.0, std::floor(panel.top() * ratio) - 1);
-        const double r = std::min(w, std::ceil(panel.right() * ratio) + 1);
-        const double b = std::min(h, std::ceil(panel.bottom() * ratio) + 1);
-        if (l < r && t < b)
-            region += chromeCoveringRect(l, t, r, b, ratio);
-    }
-    return region;
+    chrome_.cache.image().draw(painter,
+                               clipped ? ChartChromeCache::blitRegion(width(), height(), ratio, trendPanel_.rect()) : QRegion());
 }
 
 void ChartCanvasV3::rasterizeChrome()
@@ -217,14 +184,13 @@ void ChartCanvasV3::rasterizeChrome()
         return;
     const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage image = reusedLayerImage(
-        chrome_.spare.isNull() ? chrome_.image.release() : std::exchange(chrome_.spare, QImage()), device, ratio);
+    QImage image = reusedLayerImage(chrome_.cache.takeBuffer(), device, ratio);
     if (image.isNull())
         return;
     QPainter painter(&image);
     drawChrome(painter);
     painter.end();
-    chrome_.image = SparseLayerImage(std::move(image));
+    chrome_.cache.store(std::move(image));
     ++perf.imgRaster;
 }
 

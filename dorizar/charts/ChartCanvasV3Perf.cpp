@@ -63,8 +63,7 @@ bool ChartCanvasV3::isReadyForMeasurement() const
 
 void ChartCanvasV3::dropChromeCache()
 {
-    chrome_.keySeen = uint64_t(-1);
-    chrome_.image = SparseLayerImage();
+    chrome_.cache.forget();
     markFrameDirty();
 }
 

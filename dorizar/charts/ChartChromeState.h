@@ -3,7 +3,7 @@
 // with the cached image the chrome is blitted from while its key holds.
 #pragma once
 
-#include "charts/ChartLayerCache.h"
+#include "charts/ChartChromeCache.h"
 #include "charts/ChartToolbarBand.h"
 
 #include <QByteArray>
@@ -15,10 +15,7 @@
 namespace veltrane {
 
 struct ChartChromeState {
-    SparseLayerImage image;
-    // The chrome image let go at a key change, painted over at the next rasterisation.
-    QImage spare;
-    uint64_t keySeen = 0;
+    ChartChromeCache cache;
 
     QString headerSymbol;
     QByteArray headerSymbolText;
