@@ -83,7 +83,7 @@ QString windTunnelSourceLine(const WindTunnelWindow::Outcome& outcome, bool firs
             translate(firstHand ? QStringLiteral("first-hand recorded tape") : QStringLiteral("vendor bars"));
     if (barsLeftOut != 0)
         text += QStringLiteral(" · ") +
-                countedForm(QStringLiteral("%1 bar left out (a second feed's fill-in, or another instrument's price)"),
+                countedForm(QStringLiteral("%1 bar left out (a second feed's fill-ins, or another instrument's prices)"),
                             QStringLiteral("%1 bars left out (a second feed's fill-ins, or another instrument's prices)"),
                             barsLeftOut)
                     .arg(englishInteger(uint64_t(barsLeftOut)));

@@ -8052,7 +8052,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"+%1 bars (two)", "ar", "+شمعتان"},
         {"+%1 bars (few)", "ar", "+%1 شموع"},
         {"+%1 bars (many)", "ar", "+%1 شمعةً"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "ar", "استُبعدت %1 شمعة (تعبئة من تغذية ثانية، أو أسعار أداة أخرى)"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "ar", "استُبعدت %1 شمعة (تعبئة من تغذية ثانية، أو أسعار أداة أخرى)"},
         {"%1 bars left out (a second feed's fill-ins, or another instrument's prices) (few)", "ar", "استُبعدت %1 شموع (تعبئة من تغذية ثانية، أو أسعار أداة أخرى)"},
         {"%1 bars left out (a second feed's fill-ins, or another instrument's prices) (many)", "ar", "استُبعدت %1 شمعةً (تعبئة من تغذية ثانية، أو أسعار أداة أخرى)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "ar", "CUSUM(k=%1, h=%2, النافذة=%3)"},

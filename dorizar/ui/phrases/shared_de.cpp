@@ -7698,7 +7698,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "de", "FÜHRT %1 %2  ·  %3 Symbole · %4 Bar"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "de", "%1 → %2 · %3 Bar · Kauf/Verkauf-Aufteilung auf %4"},
         {"+%1 bar", "de", "+%1 Bar"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "de", "%1 Bar ausgelassen (Lückenfüller eines zweiten Feeds oder Kurse eines anderen Instruments)"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "de", "%1 Bar ausgelassen (Lückenfüller eines zweiten Feeds oder Kurse eines anderen Instruments)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "de", "CUSUM(k=%1, h=%2, Fenster=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "de", "Gauß-HMM mit 2 Zuständen · EM %1 Iterationen + Viterbi"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "de", "%1 von %2 Einreicher passt · %3 · Zeile anklicken, um die Duza dorthin zu führen"},

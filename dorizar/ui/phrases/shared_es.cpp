@@ -7709,7 +7709,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "es", "LIDERA %1 %2  ·  %3 símb. · %4 barra"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "es", "%1 → %2 · %3 barra · reparto compra/venta en %4"},
         {"+%1 bar", "es", "+%1 barra"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "es", "%1 barra descartada (rellenos de un segundo feed o precios de otro instrumento)"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "es", "%1 barra descartada (rellenos de un segundo feed o precios de otro instrumento)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "es", "CUSUM(k=%1, h=%2, ventana=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "es", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "es", "%1 de %2 declarante coincide · %3 · haz clic en una fila para llevar la duza hasta allí"},

@@ -7707,7 +7707,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "fr", "EN TÊTE %1 %2  ·  %3 symb. · %4 barre"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "fr", "%1 → %2 · %3 barre · répartition achat/vente sur %4"},
         {"+%1 bar", "fr", "+%1 barre"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "fr", "%1 barre écartée (compléments d'un second flux ou cours d'un autre instrument)"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "fr", "%1 barre écartée (compléments d'un second flux ou cours d'un autre instrument)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "fr", "CUSUM(k=%1, h=%2, fenêtre=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "fr", "HMM gaussien à 2 états · EM %1 itér. + Viterbi"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "fr", "%1 déclarant sur %2 correspond · %3 · cliquez sur une ligne pour y mener la duza"},

@@ -7696,7 +7696,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "it", "IN TESTA %1 %2  ·  %3 simb. · %4 barra"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "it", "%1 → %2 · %3 barra · ripartizione acquisti/vendite su %4"},
         {"+%1 bar", "it", "+%1 barra"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "it", "%1 barra esclusa (riempimenti di un secondo feed o prezzi di un altro strumento)"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "it", "%1 barra esclusa (riempimenti di un secondo feed o prezzi di un altro strumento)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "it", "CUSUM(k=%1, h=%2, finestra=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "it", "HMM gaussiano a 2 stati · EM %1 iter. + Viterbi"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "it", "%1 di %2 dichiarante corrisponde · %3 · clicca su una riga per portarci la duza"},

@@ -7712,7 +7712,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "ja", "首位 %1 %2  ·  %3 銘柄 · %4 本"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "ja", "%1 → %2 · %3 本 · %4 で買い/売りを分割"},
         {"+%1 bar", "ja", "+%1 本"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "ja", "%1 本のバーを除外（第2フィードの補完分、または別銘柄の価格）"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "ja", "%1 本のバーを除外（第2フィードの補完分、または別銘柄の価格）"},
         {"CUSUM(k=%1, h=%2, win=%3)", "ja", "CUSUM(k=%1, h=%2, 窓=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "ja", "2 状態ガウス HMM · EM %1 回 + ビタビ"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "ja", "提出者 %2 件中 %1 件一致 · %3 · 行をクリックで duza をそこへ移動"},

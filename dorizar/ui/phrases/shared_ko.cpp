@@ -7710,7 +7710,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "ko", "선두 %1 %2  ·  종목 %3개 · 봉 %4개"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "ko", "%1 → %2 · 봉 %3개 · %4 기준 매수/매도 분리"},
         {"+%1 bar", "ko", "+%1봉"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "ko", "봉 %1개 제외 (두 번째 피드의 보충분 또는 다른 상품의 가격)"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "ko", "봉 %1개 제외 (두 번째 피드의 보충분 또는 다른 상품의 가격)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "ko", "CUSUM(k=%1, h=%2, 창=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "ko", "2상태 가우시안 HMM · EM %1회 + 비터비"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "ko", "신고자 %2명 중 %1명 일치 · %3 · 행을 클릭하면 duza가 해당 위치로 이동"},

@@ -7714,7 +7714,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "pt", "LIDERA %1 %2  ·  %3 símb. · %4 barra"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "pt", "%1 → %2 · %3 barra · divisão compra/venda em %4"},
         {"+%1 bar", "pt", "+%1 barra"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "pt", "%1 barra descartada (preenchimentos de um segundo feed ou preços de outro instrumento)"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "pt", "%1 barra descartada (preenchimentos de um segundo feed ou preços de outro instrumento)"},
         {"CUSUM(k=%1, h=%2, win=%3)", "pt", "CUSUM(k=%1, h=%2, janela=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "pt", "HMM gaussiano de 2 estados · EM %1 iter. + Viterbi"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "pt", "%1 de %2 declarante coincide · %3 · clique em uma linha para levar a duza até ela"},

@@ -7712,7 +7712,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"LEAD %1 %2  ·  %3 sym · %4 bar", "zh", "领先 %1 %2  ·  %3 个代码 · %4 根K线"},
         {"%1 → %2 · %3 bar · buy/sell split on %4", "zh", "%1 → %2 · %3 根K线 · 按 %4 划分买/卖"},
         {"+%1 bar", "zh", "+%1 根K线"},
-        {"%1 bar left out (a second feed's fill-in, or another instrument's price)", "zh", "已略去 %1 根K线（第二数据源的补充数据，或其他品种的价格）"},
+        {"%1 bar left out (a second feed's fill-ins, or another instrument's prices)", "zh", "已略去 %1 根K线（第二数据源的补充数据，或其他品种的价格）"},
         {"CUSUM(k=%1, h=%2, win=%3)", "zh", "CUSUM(k=%1, h=%2, 窗口=%3)"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi", "zh", "双状态高斯 HMM · EM %1 次迭代 + Viterbi"},
         {"%1 of %2 filer matches · %3 · click a row to walk the duza to it", "zh", "%2 个申报人中 %1 个匹配 · %3 · 点击行将 duza 移至该处"},

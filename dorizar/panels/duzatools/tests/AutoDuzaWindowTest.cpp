@@ -142,7 +142,7 @@ TEST_F(AutoDuzaWindowTest, TheFiguresRecordAndDrawdownOfThreeTradesToday)
                       closedTrade(QStringLiteral("2024-05-02"), 4)};
     window->refresh();
     EXPECT_EQ(labelWith(QStringLiteral("Record")),
-              QStringLiteral("Record: 1 days, 0 green · 67% wins · -4.00 pts (-$200) · max drawdown -12.00"));
+              QStringLiteral("Record: 1 day, 0 green · 67% wins · -4.00 pts (-$200) · max drawdown -12.00"));
 }
 
 TEST_F(AutoDuzaWindowTest, OpenTradeAndLevelsFollowTheArmedState)

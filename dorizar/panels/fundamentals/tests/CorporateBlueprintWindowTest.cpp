@@ -377,7 +377,7 @@ TEST_F(CorporateBlueprintClustersTest, TheCompanyMapHoldsItsClustersInOrderWithT
     EXPECT_EQ(labelsOf(clusters[4]),
               (QStringList{"C1", "C2", "C3", "+7 registered children"}));
     EXPECT_EQ(labelsOf(*clusterTitled(clusters, QStringLiteral("OTHER"))),
-              QStringList{"+1 jurisdictions \u00b7 1 entities"});
+              QStringList{"+1 jurisdiction \u00b7 1 entity"});
     EXPECT_EQ(clusterTitled(clusters, QStringLiteral("Delaware"))->items.first().focusKey,
               QStringLiteral("Acme Widgets Holdings LLC"));
 }

@@ -201,7 +201,7 @@ TEST_F(NewsFeedWindowTest, FailuresAreOfflineBeforeDataAndStaleAfterItKeepingRow
     window->onFetched(newsBody({headline(QStringLiteral("a"), QStringLiteral("Kept"))}));
     for (const QByteArray& unreadable : {QByteArray("[1]"), QByteArray("not json")}) {
         window->onFetched(unreadable);
-        EXPECT_EQ(count(), QStringLiteral("STALE — bad json · 1 entries · 1 unread"));
+        EXPECT_EQ(count(), QStringLiteral("STALE — bad json · 1 entry · 1 unread"));
         EXPECT_EQ(cell(0, 2), QStringLiteral("Kept"));
         EXPECT_EQ(window->dataState(), PanelDataState::Stale);
     }

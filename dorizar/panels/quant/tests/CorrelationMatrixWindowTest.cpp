@@ -229,7 +229,7 @@ TEST_F(CorrelationMatrixTest, TheFooterCaptionsReadInTheLanguageShown)
         {"ja", "平均|rho| 0.42 - 最も連動 ES+NQ +0.91 - 逆相関 ES+GC -0.35 - 淡色 = ノイズ帯内",
          "セルをクリックで行の銘柄を設定 - 太字 |rho| > 0.7", "60 銘柄中 52 銘柄を表示 - 残りはパネルが狭く表示不可"},
         {"ar", "متوسط|rho| 0.42 - الأشد ارتباطًا ES+NQ +0.91 - العكسي ES+GC -0.35 - الباهت = داخل نطاق الضجيج",
-         "انقر خلية لتعيين رمز الصف - عريض |rho| > 0.7", "عرض 52 من 60 رموز - اللوحة أضيق من أن تعرض الباقي"},
+         "انقر خلية لتعيين رمز الصف - عريض |rho| > 0.7", "عرض 52 من 60 رمزًا - اللوحة أضيق من أن تعرض الباقي"},
     };
     const QStringList three{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("GC")};
     const QJsonObject summary{{"avg_abs_rho", 0.42},         {"strongest_pos_a", "ES"}, {"strongest_pos_b", "NQ"},

@@ -94,7 +94,7 @@ TEST_F(SymbolCompareTest, TheLeadersStatusReadsInTheLanguageShown)
     } cases[] = {
         {"de", "FÜHRT CMPA +", "·  2 Symbole · 60 Bars"},
         {"ja", "首位 CMPA +", "·  2 銘柄 · 60 本"},
-        {"ar", "المتصدر CMPA +", "·  2 رموز · 60 شمعة"},
+        {"ar", "المتصدر CMPA +", "·  2 رموز · 60 شمعةً"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -115,7 +115,7 @@ TEST_F(CusumWindowTest, TheFooterReadsInTheLanguageShown)
         const char* code;
         std::vector<const char*> words;
     } cases[] = {
-        {"de", {"Fenster=", " Bars", "Bruchpunkte"}},
+        {"de", {"Fenster=", " Bars", "1 Bruchpunkt"}},
         {"ja", {"窓=", " 本", "変化点"}},
         {"ar", {"النافذة=", "شمعة", "نقاط", "تغير"}},
     };
@@ -165,7 +165,7 @@ TEST_F(CusumWindowTest, ChangePointsShowAsRailsWithTheirLabelAndStatus)
     EXPECT_TRUE(status.contains(QStringLiteral("CP %1 (").arg(panel.run().changePoints.size()))) << status.toStdString();
     const QString text = panel.paintedText();
     EXPECT_TRUE(text.contains(QStringLiteral("CP %1").arg(first)));
-    EXPECT_TRUE(text.contains(QStringLiteral("change points")));
+    EXPECT_TRUE(text.contains(QStringLiteral("· 1 change point")));
 
     // The dashed red rail stands at the change point's x in the price box.
     const QImage image = panel.picture();

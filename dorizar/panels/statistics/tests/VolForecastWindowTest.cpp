@@ -116,7 +116,7 @@ TEST_F(VolForecastWindowTest, TheUnitsReadInTheLanguageShown)
     const Case cases[] = {
         {"de", {"%/Tag", "%/Jahr", " · 10 T→"}, {"%/Bar", "%/Jahr", " · 10 Bars→"}},
         {"ja", {"%/日", "%/年", " · 10日→"}, {"%/本", "%/年", " · 10 本→"}},
-        {"ar", {"%/يوم", "%/سنة", " · 10 ي→"}, {"%/شمعة", "%/سنة", " · 10 شمعة→"}},
+        {"ar", {"%/يوم", "%/سنة", " · 10 ي→"}, {"%/شمعة", "%/سنة", " · 10 شموع→"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -86,7 +86,7 @@ TEST_F(CvdWindowTest, TheStatusReadsInTheLanguageShown)
     const Case cases[] = {
         {"de", " · KAUFSTROM · kum. Δ 1200 · zuletzt 40 · 30 Bars", " · AUSGEGLICHEN · kum. Δ 0 · zuletzt 0 · 30 Bars"},
         {"ja", " · 買い優勢 · 累積Δ 1200 · 直近 40 · 30 本", " · 拮抗 · 累積Δ 0 · 直近 0 · 30 本"},
-        {"ar", " · تدفق شراء · Δ التراكمي 1200 · الأخير 40 · 30 شمعة", " · متوازن · Δ التراكمي 0 · الأخير 0 · 30 شمعة"},
+        {"ar", " · تدفق شراء · Δ التراكمي 1200 · الأخير 40 · 30 شمعةً", " · متوازن · Δ التراكمي 0 · الأخير 0 · 30 شمعةً"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -125,7 +125,7 @@ TEST(SqueezeTest, ReadoutReadsInTheLanguageShown)
     const Case cases[] = {
         {"de", "SQUEEZE AN · 3 Bars", "steigend +", "SQUEEZE AUS", "abflauend −"},
         {"ja", "スクイーズ中 · 3 本", "上昇 +", "スクイーズなし", "減衰 −"},
-        {"ar", "ضغط قائم · 3 شمعة", "صاعد +", "لا ضغط", "متراجع −"},
+        {"ar", "ضغط قائم · 3 شموع", "صاعد +", "لا ضغط", "متراجع −"},
     };
     SqueezeSeries on;
     on.momentum = {0, 0, 0, 1, 2};
