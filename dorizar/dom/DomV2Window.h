@@ -445,7 +445,7 @@ public:
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
     void resetDelta(int mode, double price);
-    bool deltaResetActive() const { return baseline_.active; }
+    bool deltaResetActive() const { return baseline_.active(); }
     void clearDeltaBaseline();
     void snapshotForPaint(int64_t nowMs);
     QMap<int64_t, DomBuySell> sortedProfileSnapshot();
@@ -493,9 +493,9 @@ public:
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return frames_.repaintSoon; }
     void requestRepaintSoon() { frames_.repaintSoon = true; }
-    int64_t baselineMs() const { return baseline_.ms; }
-    const DomProfile& baselineProfile() const { return baseline_.profile; }
-    double deltaAnchorPrice() const { return baseline_.anchorPrice; }
+    int64_t baselineMs() const { return baseline_.ms(); }
+    const DomProfile& baselineProfile() const { return baseline_.profile(); }
+    double deltaAnchorPrice() const { return baseline_.anchorPrice(); }
     // (end of presentation: interface)
 
     // -- frame: interface --

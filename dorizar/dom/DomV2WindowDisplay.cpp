@@ -24,26 +24,6 @@ bool assignChanged(T& member, const T& value)
     return true;
 }
 
-constexpr double kBaselineEpsilon = 1e-9;
-
-DomProfile profileSinceBaseline(const DomProfile& session, const DomProfile& baseline)
-{
-    DomProfile shown;
-    shown.reserve(session.size());
-    for (auto it = session.cbegin(); it != session.cend(); ++it) {
-        const auto base = baseline.constFind(it.key());
-        if (base == baseline.cend()) {
-            shown.insert(it.key(), it.value());
-            continue;
-        }
-        const DomBuySell left{std::max(0.0, it.value().buy - base->buy), std::max(0.0, it.value().sell - base->sell)};
-        if (left.buy <= kBaselineEpsilon && left.sell <= kBaselineEpsilon)
-            continue;
-        shown.insert(it.key(), left);
-    }
-    return shown;
-}
-
 } // namespace
 
 void DomV2Window::setVolumeBucketsEnabled(bool on)
@@ -184,31 +164,14 @@ void DomV2Window::resetDeltaProfile(int mode)
 void DomV2Window::resetDelta(int mode, double price)
 {
     if (price > 0)
-        baseline_.anchorPrice = price;
+        baseline_.setAnchorPrice(price);
     applyDeltaReset(mode, price > 0 ? price : (quote_.reference > 0 ? quote_.reference : quote_.bid));
 }
 
 void DomV2Window::applyDeltaReset(int mode, double lastPrice)
 {
-    if (mode < 0 || mode > 3)
+    if (!baseline_.reset(mode, lastPrice, prints_.sessionProfile(), depthClockMs()))
         return;
-    if (mode == 3) {
-        clearDeltaBaseline();
-    } else {
-        if (mode != 0 && !(lastPrice > 0))
-            return;
-        if (mode == 0) {
-            baseline_.profile = prints_.sessionProfile();
-        } else {
-            const int64_t lastKey = ladderPriceKey(lastPrice);
-            for (auto it = prints_.sessionProfile().cbegin(); it != prints_.sessionProfile().cend(); ++it) {
-                if (mode == 1 ? it.key() > lastKey : it.key() < lastKey)
-                    baseline_.profile.insert(it.key(), it.value());
-            }
-        }
-        baseline_.active = true;
-        baseline_.ms = depthClockMs();
-    }
     prints_.markBucketsChanged();
     prints_.resetMaxPriceDelta();
     staticLayerValid_ = false;
@@ -217,9 +180,7 @@ void DomV2Window::applyDeltaReset(int mode, double lastPrice)
 
 void DomV2Window::clearDeltaBaseline()
 {
-    baseline_.profile = {};
-    baseline_.active = false;
-    baseline_.ms = 0;
+    baseline_.clear();
 }
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
@@ -233,8 +194,7 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
     prints_.clearChangeMarks();
     paintSnapshot_.second = second;
 
-    paintSnapshot_.profile =
-        baseline_.active ? profileSinceBaseline(prints_.sessionProfile(), baseline_.profile) : prints_.sessionProfile();
+    paintSnapshot_.profile = baseline_.shown(prints_.sessionProfile());
     paintSnapshot_.recentSlots = prints_.recentSlots();
     paintSnapshot_.volumeBuckets = prints_.volumeBuckets();
     paintSnapshot_.openBucket = prints_.bucketByPrice();

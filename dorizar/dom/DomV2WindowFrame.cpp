@@ -202,7 +202,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
 void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active, nowMs);
+    fillHeaderState(state, *this, baseline_.active(), nowMs);
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
 
@@ -224,7 +224,7 @@ QString DomV2Window::headerTitle() const
 QString DomV2Window::headerChipText(int id) const
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active, depthClockMs());
+    fillHeaderState(state, *this, baseline_.active(), depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
     return chips.text(id);
@@ -233,7 +233,7 @@ QString DomV2Window::headerChipText(int id) const
 uint32_t DomV2Window::headerChipColor(int id) const
 {
     DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active, depthClockMs());
+    fillHeaderState(state, *this, baseline_.active(), depthClockMs());
     DomHeaderChips chips;
     buildHeaderChips(state, chips);
     return chips.color(id);

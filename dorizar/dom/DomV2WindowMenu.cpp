@@ -109,7 +109,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
     else
         state.renderText = GpuProbe::statusText();
     state.hasPrice = quote_.reference > 0 || quote_.bid > 0;
-    state.wholeSession = !baseline_.active;
+    state.wholeSession = !baseline_.active();
     return DomContextMenu::build(DomContextMenu::entries(state), this,
                                  [this](const DomContextMenu::Entry& entry, bool on) { applyMenuChoice(entry, on); });
 }

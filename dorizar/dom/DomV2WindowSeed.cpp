@@ -127,10 +127,7 @@ void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
 {
     const int64_t key = ladderPriceKey(tick.price);
     prints_.addToProfile(key, tick.size, tick.isBuy);
-    if (baseline_.active && tick.tsMs < baseline_.ms) {
-        DomBuySell& base = baseline_.profile[key];
-        (tick.isBuy ? base.buy : base.sell) += tick.size;
-    }
+    baseline_.addEarlierTick(key, tick.size, tick.isBuy, tick.tsMs);
 }
 
 void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)

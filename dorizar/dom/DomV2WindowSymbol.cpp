@@ -262,7 +262,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     const bool seedProfile = seed_.state == 0 && prints_.sessionProfile().isEmpty();
     if (seedProfile) {
         prints_.clearProfile();
-        baseline_.profile.clear();
+        baseline_.forgetProfile();
     }
 
     // Before the first book the catalogue's tick, never another instrument's quarter.
