@@ -1679,7 +1679,7 @@ public:
     void paintNearestGammaWalls(QPainter& canvas) const;
 
     using GexLabel = ChartGexLabel;
-    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn; }
+    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn(); }
     // A naked POC line as the last recording drew it.
     using NakedPocLine = ChartNakedPocLine;
     const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
@@ -1687,11 +1687,6 @@ public:
 private:
     // The loaded bars as the profiles read them, cut by the symbol's sessions.
     ChartVolumeProfiles volumeProfiles() const;
-
-    void paintGexStatusPill(QPainter& canvas) const;
-    // One shown label on its backing, copied from `patch` when nothing it shows or lies on
-    // has changed.
-    void paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch);
 
     // The ladder as this paint reads it.
     ChartGammaLadder gammaLadder() const;
