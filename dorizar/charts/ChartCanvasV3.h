@@ -12,6 +12,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
+#include "charts/ChartComparePainter.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPlacement.h"
@@ -1170,8 +1171,7 @@ public:
 private:
     void rebuildCompareSeries();
     void installCompareSeries(const std::shared_ptr<void>& result);
-    void drawCompareNotice(QPainter& painter, const QString& text);
-    void drawSpreadNotice(QPainter& painter, const QString& text);
+    ChartComparePainter comparePainter(const ChartViewport& viewport) const;
 
     ChartCompareState compare_;
     // (end of compare series)
