@@ -45,18 +45,18 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     // What the labels are laid out against is read only when there are levels to lay out.
     const bool levels = !market_.gexLevels().isEmpty() && low < high && plot_.height > 0;
     const PlotOverlayLayout layout = levels ? computeLayout() : PlotOverlayLayout();
-    const float startX =
-        layout.ladderMode != kLadderNone && market_.ladderPos() == 2 ? float(layout.ladderRect.right()) + 2 : plot_.left;
+    const bool ladderLeft = layout.ladderMode != kLadderNone && market_.ladderPos() == 2;
+    const float startX = ladderLeft ? float(layout.ladderRect.right()) + 2 : plot_.left;
     const ChartViewport viewport = levels ? displayedViewport() : ChartViewport();
     const VolumeProfileBins profile = levels ? computeVisibleVolumeProfile() : VolumeProfileBins();
     const QList<RestingLevel> shelves = levels ? currentShelves() : QList<RestingLevel>();
     // The trend panel and the study legend are drawn over the levels, the Session Stats box
     // after them where the last frame set it.
     const QRectF panel = levels && trendPanelShown() ? trendPanel_.rect : QRectF();
-    gammaLabels_.paint(canvas, {viewport, plot_, look_.theme, market_.gexLevels(), market_.gexStatus(), low, high, startX,
-                                layout.profileLabelX, panel, sessionStatsRect, legendRows_.rect(),
-                                decimalsForTick(identity_.tickSize),
-                                [&](const DorizarGexLevel& level) { return gexLevelConfluence(level, profile, shelves); }});
+    const auto agreeing = [&](const DorizarGexLevel& level) { return gexLevelConfluence(level, profile, shelves); };
+    gammaLabels_.paint(canvas, {viewport, plot_, look_.theme, market_.gexLevels(), market_.gexStatus(), low, high,
+                                startX, layout.profileLabelX, panel, sessionStatsRect, legendRows_.rect(),
+                                decimalsForTick(identity_.tickSize), agreeing});
 }
 
 } // namespace veltrane
