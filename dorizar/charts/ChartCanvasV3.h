@@ -12,6 +12,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
+#include "charts/ChartComparePainter.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartContextMenu.h"
 #include "charts/ChartDataBox.h"
@@ -1160,8 +1161,7 @@ public:
 private:
     void rebuildCompareSeries();
     void installCompareSeries(const std::shared_ptr<void>& result);
-    void drawCompareNotice(QPainter& painter, const QString& text);
-    void drawSpreadNotice(QPainter& painter, const QString& text);
+    ChartComparePainter comparePainter(const ChartViewport& viewport) const;
 
     ChartCompareState compare_;
     // (end of compare series)
@@ -1650,7 +1650,7 @@ public:
     void paintNearestGammaWalls(QPainter& canvas) const;
 
     using GexLabel = ChartGexLabel;
-    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn; }
+    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn(); }
     // A naked POC line as the last recording drew it.
     using NakedPocLine = ChartNakedPocLine;
     const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
@@ -1658,11 +1658,6 @@ public:
 private:
     // The loaded bars as the profiles read them, cut by the symbol's sessions.
     ChartVolumeProfiles volumeProfiles() const;
-
-    void paintGexStatusPill(QPainter& canvas) const;
-    // One shown label on its backing, copied from `patch` when nothing it shows or lies on
-    // has changed.
-    void paintGexLabel(QPainter& canvas, const GexLabel& entry, const SkFont& font, PaintedPatch& patch);
 
     // The ladder as this paint reads it.
     ChartGammaLadder gammaLadder() const;

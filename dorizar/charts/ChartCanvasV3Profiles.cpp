@@ -32,9 +32,9 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
 {
     const PlotOverlayLayout layout = computeLayout();
     const float right = layout.profileRect.isEmpty() ? plot_.left + plot_.width : float(layout.profileRect.right());
-    const std::optional<double> poc = volumeProfiles().paintVisible(
-        canvas, profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), displayLow(), displayHigh()),
-        right);
+    const ChartVolumeProfiles::Frame frame =
+        profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), displayLow(), displayHigh());
+    const std::optional<double> poc = volumeProfiles().paintVisible(canvas, frame, right);
     if (poc)
         extraPriceTag = *poc;
 }

@@ -13,8 +13,8 @@ namespace veltrane {
 
 namespace {
 
-constexpr size_t kStatsVixBuckets = 2;
-constexpr float kStatsRightGap = 6.0f;
+constexpr size_t kSessionStatsVixBuckets = 2;
+constexpr float kStatsLadderGap = 6.0f;
 
 } // namespace
 
@@ -23,7 +23,8 @@ double ChartCanvasV3::vixValue() const
     if (engine_ == nullptr)
         return 0;
     try {
-        const std::vector<EngineBar> bars = engine_->getDecimatedBars(kStatsVixBuckets, fnv1a64(QStringLiteral("VIX")));
+        const std::vector<EngineBar> bars =
+            engine_->getDecimatedBars(kSessionStatsVixBuckets, fnv1a64(QStringLiteral("VIX")));
         const double close = bars.empty() ? 0.0 : bars.back().close;
         return std::isfinite(close) && close > 0 ? close : 0.0;
     } catch (const EngineError&) {
@@ -52,7 +53,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
                              int64_t(result->bar_count), tickSize());
     const QRectF avoid = !trendPanel_.rect().isEmpty() && trendPanelShown() ? trendPanel_.rect() : QRectF();
     sessionStatsRect = sessionStatsBox_.paint(
-        painter, {rightEdgeBeforeLadder(kStatsRightGap), plot_.top, plot_.top + plot_.height, avoid, look_.theme},
+        painter, {rightEdgeBeforeLadder(kStatsLadderGap), plot_.top, plot_.top + plot_.height, avoid, look_.theme},
         vixValue());
 }
 
