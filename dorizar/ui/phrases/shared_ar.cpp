@@ -3362,7 +3362,6 @@ std::span<const PhraseRow> sharedRows_ar()
         {"trailing %1, end of day, stops at the start", "ar", "متحرك %1، نهاية اليوم، يتوقف عند البداية"},
         {"trailing %1, intraday, stops at the start", "ar", "متحرك %1، خلال اليوم، يتوقف عند البداية"},
         {"trend", "ar", "الاتجاه"},
-        {"trendarchitect", "ar", "trendarchitect"},
         {"trimming", "ar", "تقليص"},
         {"turns on", "ar", "يعمل عند"},
         {"two-digit-year-contract-belongs-to-its-root", "ar", "two-digit-year-contract-belongs-to-its-root"},

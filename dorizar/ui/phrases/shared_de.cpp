@@ -3252,7 +3252,6 @@ std::span<const PhraseRow> sharedRows_de()
         {"trailing %1, end of day, stops at the start", "de", "Trailing %1, Tagesende, endet beim Startwert"},
         {"trailing %1, intraday, stops at the start", "de", "Trailing %1, intraday, endet beim Startwert"},
         {"trend", "de", "Trend"},
-        {"trendarchitect", "de", "trendarchitect"},
         {"trimming", "de", "reduzierend"},
         {"turns on", "de", "schaltet ein"},
         {"two-digit-year-contract-belongs-to-its-root", "de", "two-digit-year-contract-belongs-to-its-root"},

@@ -3260,7 +3260,6 @@ std::span<const PhraseRow> sharedRows_es()
         {"trailing %1, end of day, stops at the start", "es", "dinámico %1, al cierre del día, se detiene en el saldo inicial"},
         {"trailing %1, intraday, stops at the start", "es", "dinámico %1, intradía, se detiene en el saldo inicial"},
         {"trend", "es", "tendencia"},
-        {"trendarchitect", "es", "trendarchitect"},
         {"trimming", "es", "reduciendo"},
         {"turns on", "es", "se activa"},
         {"two-digit-year-contract-belongs-to-its-root", "es", "two-digit-year-contract-belongs-to-its-root"},

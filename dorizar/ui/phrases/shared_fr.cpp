@@ -3258,7 +3258,6 @@ std::span<const PhraseRow> sharedRows_fr()
         {"trailing %1, end of day, stops at the start", "fr", "suiveur %1, fin de journée, s'arrête au capital de départ"},
         {"trailing %1, intraday, stops at the start", "fr", "suiveur %1, intraday, s'arrête au capital de départ"},
         {"trend", "fr", "tendance"},
-        {"trendarchitect", "fr", "trendarchitect"},
         {"trimming", "fr", "en allègement"},
         {"turns on", "fr", "s'active"},
         {"two-digit-year-contract-belongs-to-its-root", "fr", "two-digit-year-contract-belongs-to-its-root"},

@@ -3254,7 +3254,6 @@ std::span<const PhraseRow> sharedRows_it()
         {"trailing %1, end of day, stops at the start", "it", "trailing %1, fine giornata, si ferma al capitale iniziale"},
         {"trailing %1, intraday, stops at the start", "it", "trailing %1, intraday, si ferma al capitale iniziale"},
         {"trend", "it", "trend"},
-        {"trendarchitect", "it", "trendarchitect"},
         {"trimming", "it", "in riduzione"},
         {"turns on", "it", "si attiva"},
         {"two-digit-year-contract-belongs-to-its-root", "it", "two-digit-year-contract-belongs-to-its-root"},

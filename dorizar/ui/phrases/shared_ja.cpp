@@ -3355,7 +3355,6 @@ std::span<const PhraseRow> sharedRows_ja()
         {"trailing %1, end of day, stops at the start", "ja", "トレーリング %1、日末基準、開始値で停止"},
         {"trailing %1, intraday, stops at the start", "ja", "トレーリング %1、日中基準、開始値で停止"},
         {"trend", "ja", "トレンド"},
-        {"trendarchitect", "ja", "trendarchitect"},
         {"trimming", "ja", "一部利確中"},
         {"turns on", "ja", "オンになる"},
         {"two-digit-year-contract-belongs-to-its-root", "ja", "two-digit-year-contract-belongs-to-its-root"},

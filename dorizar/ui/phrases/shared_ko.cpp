@@ -3353,7 +3353,6 @@ std::span<const PhraseRow> sharedRows_ko()
         {"trailing %1, end of day, stops at the start", "ko", "추적 %1, 장 마감 기준, 시작값에서 멈춤"},
         {"trailing %1, intraday, stops at the start", "ko", "추적 %1, 장중 기준, 시작값에서 멈춤"},
         {"trend", "ko", "추세"},
-        {"trendarchitect", "ko", "trendarchitect"},
         {"trimming", "ko", "축소 중"},
         {"turns on", "ko", "켜짐"},
         {"two-digit-year-contract-belongs-to-its-root", "ko", "two-digit-year-contract-belongs-to-its-root"},

@@ -3260,7 +3260,6 @@ std::span<const PhraseRow> sharedRows_pt()
         {"trailing %1, end of day, stops at the start", "pt", "móvel %1, fim do dia, para no saldo inicial"},
         {"trailing %1, intraday, stops at the start", "pt", "móvel %1, intradiário, para no saldo inicial"},
         {"trend", "pt", "tendência"},
-        {"trendarchitect", "pt", "trendarchitect"},
         {"trimming", "pt", "reduzindo"},
         {"turns on", "pt", "liga"},
         {"two-digit-year-contract-belongs-to-its-root", "pt", "two-digit-year-contract-belongs-to-its-root"},

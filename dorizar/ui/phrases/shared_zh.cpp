@@ -3352,7 +3352,6 @@ std::span<const PhraseRow> sharedRows_zh()
         {"trailing %1, end of day, stops at the start", "zh", "跟踪 %1，日终计算，从起始值开始止步"},
         {"trailing %1, intraday, stops at the start", "zh", "跟踪 %1，日内计算，从起始值开始止步"},
         {"trend", "zh", "趋势"},
-        {"trendarchitect", "zh", "trendarchitect"},
         {"trimming", "zh", "减仓中"},
         {"turns on", "zh", "启用于"},
         {"two-digit-year-contract-belongs-to-its-root", "zh", "two-digit-year-contract-belongs-to-its-root"},
