@@ -85,7 +85,7 @@ QVariant PositionsModel::headerData(int section, Qt::Orientation orientation, in
     case SymbolColumn: return translate(QStringLiteral("Symbol"));
     case QtyColumn: return translate(QStringLiteral("Qty"));
     case AvgPriceColumn: return translate(QStringLiteral("Avg Price"));
-    case LastColumn: return translate(QStringLiteral("Last"));
+    case LastColumn: return QStringLiteral("Last");
     case PnlColumn: return translate(QStringLiteral("PnL"));
     case PnlPercentColumn: return translate(QStringLiteral("PnL %"));
     case DeltaColumn: return QStringLiteral("Δ");

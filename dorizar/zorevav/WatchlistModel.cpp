@@ -21,6 +21,7 @@ namespace {
 
 constexpr char kWatchlistNoValue[] = "—";
 constexpr double kWatchlistTintThresholdPct = 0.05;
+// "Last" is a column title kept in English; the rest are translated.
 constexpr std::array<const char*, WatchlistModel::ColumnCount> kWatchlistHeaders{
     "Symbol", "Last", "Chg", "%Chg", "Open", "High", "Low", "Volm", "Delta"};
 
@@ -323,6 +324,8 @@ QVariant WatchlistModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
     const QString title = QString::fromLatin1(kWatchlistHeaders.at(size_t(section)));
+    if (section == LastColumn)
+        return title;
     // The opening price, not the verb a button says.
     return section == OpenColumn ? translateKeyed(title, QStringLiteral("Open (opening price)")) : translate(title);
 }

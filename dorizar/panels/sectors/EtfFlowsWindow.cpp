@@ -115,7 +115,7 @@ void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
         drawText(painter, QRect(10, y, nameWidth, kEtfFlowsColumnLine), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("ETF"));
         const QString labels[] = {QStringLiteral("1D"),  QStringLiteral("5D"),   QStringLiteral("30D"),
-                                  QStringLiteral("AUM"), translate(QStringLiteral("Last")), QStringLiteral("Δ%")};
+                                  QStringLiteral("AUM"), QStringLiteral("Last"), QStringLiteral("Δ%")};
         for (std::size_t c = 0; c < kEtfFlowsWidths.size(); ++c)
             drawText(painter, numberBox(c, y, kEtfFlowsColumnLine), right, labels[c]);
         y += kEtfFlowsColumnLine;

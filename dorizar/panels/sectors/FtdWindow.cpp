@@ -46,7 +46,7 @@ const SymbolFlashTableSpec kFtdSpec{
     .title = "FTD PRESSURE", .awaiting = "Awaiting fails-to-deliver data...", .section = "TOP SETTLEMENT FAILS",
     .headingsDrop = 0, .headingColor = &UiPalette::accent,
     .columns = {{{10, 60, "Symbol", true}, {74, 74, "Fails", true}, {152, 60, "$Fails", true}, {216, 36, "Days", true},
-                 {256, 0, "Last", true}}},
+                 {256, 0, "Last", false}}},
     .rowsFloor = 61};
 
 } // namespace

@@ -197,16 +197,16 @@ TEST_F(PositionsModelTest, RowsReadAsTableTexts)
     }
 }
 
-// The last price's column says the word the watchlist and the scanner say for it.
-TEST_F(PositionsModelTest, TheLastColumnReadsAsTheWatchlistsLast)
+// The last price's column keeps its English title, as the watchlist's does; the columns
+// beside it read in the language shown.
+TEST_F(PositionsModelTest, TheLastColumnKeepsItsEnglishTitleAsTheWatchlistsDoes)
 {
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     for (const char* code : {"de", "ja", "ar"}) {
         SCOPED_TRACE(code);
         setLanguage(QString::fromLatin1(code));
-        const QString header = model.headerData(PositionsModel::LastColumn, Qt::Horizontal).toString();
-        EXPECT_EQ(header, translate(QStringLiteral("Last")));
-        EXPECT_NE(header, QStringLiteral("Last"));
+        EXPECT_EQ(model.headerData(PositionsModel::LastColumn, Qt::Horizontal).toString(), QStringLiteral("Last"));
+        EXPECT_NE(model.headerData(PositionsModel::AvgPriceColumn, Qt::Horizontal).toString(), QStringLiteral("Avg Price"));
     }
 }
 

@@ -297,18 +297,16 @@ TEST_F(WatchlistModelTest, TheOpenColumnReadsAsTheOpeningPriceInEveryLanguage)
     }
 }
 
-// The last price's column says the word the scanner says for it, in every language.
-TEST_F(WatchlistModelTest, TheLastColumnReadsAsTheScannersLastInEveryLanguage)
+// The last price's column keeps its English title in every language, as the trade's tables
+// write it; the columns beside it read in the language shown.
+TEST_F(WatchlistModelTest, TheLastColumnKeepsItsEnglishTitleInEveryLanguage)
 {
-    const struct {
-        const char* language;
-        const char* header;
-    } cases[] = {{"de", "Letzter"}, {"fr", "Dernier"}, {"ja", "現在値"}, {"zh", "最新"}, {"ar", "الأخير"}, {"en", "Last"}};
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
-        setLanguage(QString::fromLatin1(c.language));
-        EXPECT_EQ(model.headerData(WatchlistModel::LastColumn, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
+    for (const char* code : {"de", "fr", "ja", "zh", "ar"}) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        EXPECT_EQ(model.headerData(WatchlistModel::LastColumn, Qt::Horizontal).toString(), QStringLiteral("Last"));
+        EXPECT_NE(model.headerData(WatchlistModel::HighColumn, Qt::Horizontal).toString(), QStringLiteral("High"));
     }
 }
 

@@ -136,7 +136,6 @@ TEST_F(SectorPanelStateTest, EachPanelsTextsReadInTheLanguageShown)
                 },
                 5000));
             const QStringList texts = paintedTexts(*panel);
-            EXPECT_FALSE(texts.contains(QStringLiteral("Last"))) << texts.join(u'|').toStdString();
             QStringList filled = testing_support::filledMisses(run.misses());
             // A column code every language writes alike.
             filled.removeAll(QStringLiteral("RS 1M"));
