@@ -76,12 +76,10 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
     QStringList& lines = mirror.lines;
     const QString tradeCount = QString::number(mirror.tradeCount);
     const QString sessions = QString::number(mirror.sessionCount);
-    if (mirror.tradeCount == 1)
-        lines << translate(QStringLiteral("You closed %1 trade across %2 session this month.")).arg(tradeCount, sessions);
-    else if (mirror.sessionCount == 1)
-        lines << translate(QStringLiteral("You closed %1 trades across %2 session this month.")).arg(tradeCount, sessions);
-    else
-        lines << translate(QStringLiteral("You closed %1 trades across %2 sessions this month.")).arg(tradeCount, sessions);
+    // The trades' count agrees with the sentence; the sessions' is a counted piece of it, filled last.
+    lines << translateCount(QStringLiteral("You closed %1 trade across %2 this month."),
+                            QStringLiteral("You closed %1 trades across %2 this month."), mirror.tradeCount)
+                 .arg(translateCount(QStringLiteral("%1 session"), QStringLiteral("%1 sessions"), mirror.sessionCount));
     if (mirror.sessionCount == 1) {
         const double net = dayNet.first();
         lines << (net > 0.0   ? translate(QStringLiteral("That session finished green."))
@@ -128,9 +126,9 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
         for (const JournalTag& tag : tags) {
             if (tag.id != topTag)
                 continue;
-            lines << (topCount == 1 ? translate(QStringLiteral("The tag you reached for most was \"%1\" — %2 trade."))
-                                    : translate(QStringLiteral("The tag you reached for most was \"%1\" — %2 trades.")))
-                         .arg(tag.name, QString::number(topCount));
+            lines << translate(QStringLiteral("The tag you reached for most was \"%1\" — %2."))
+                         .arg(tag.name, translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), topCount,
+                                                       QStringLiteral("%1 trades (tag count)")));
             break;
         }
     }

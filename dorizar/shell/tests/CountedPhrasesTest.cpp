@@ -3,14 +3,21 @@
 // past a hundred by the last two digits).
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/DebriefMirror.h"
+#include "journal/JournalRecords.h"
 #include "journal/JournalWindow.h"
+#include "journal/TradeProvenance.h"
 #include "panels/quant/WindTunnelReport.h"
+#include "shell/ShellCountTexts.h"
 #include "ui/Translate.h"
 #include "voice/ShipWatch.h"
 #include "voice/SpokenNumbers.h"
+#include "zorevav/WatchlistModel.h"
+#include "zorevav/WatchlistWindow.h"
 
 #include "ShellTestApp.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 #include <QString>
 
@@ -45,12 +52,37 @@ const CountedSite::Language kMinutes[] = {
     {"ja", {"0 分", "1 分", "2 分", "3 分", "11 分", "100 分", "102 分"}},
 };
 
+// `trades` closed trades of May 2030, one a day over the first `days` days, each tagged 7.
+QList<JournalTrade> mirrorTrades(int trades, int days)
+{
+    QList<JournalTrade> out;
+    for (int i = 0; i < trades; ++i) {
+        JournalTrade t;
+        t.symbol = QStringLiteral("ES");
+        t.direction = 1;
+        t.openMs = QDateTime(QDate(2030, 5, 1 + i % days), QTime(10, 0)).toMSecsSinceEpoch();
+        t.closeMs = t.openMs + 60'000;
+        t.netPnl = 50.0;
+        t.tagIds = {7};
+        out << t;
+    }
+    return out;
+}
+
+QStringList mirrorLines(int trades, int days)
+{
+    const QList<JournalTag> tags{JournalTag{7, QStringLiteral("Chased")}};
+    return buildMonthMirror(mirrorTrades(trades, days), tags, QDate(2030, 5, 14)).lines;
+}
+
 std::vector<CountedSite> countedSites()
 {
     const std::vector<int> counts(std::begin(kCounts), std::end(kCounts));
     const std::vector<CountedSite::Language> minutes(std::begin(kMinutes), std::end(kMinutes));
     auto watch = std::make_shared<ShipWatch>();
     auto release = std::make_shared<int>(0);
+    const std::vector<int> shellCounts{1, 2, 5, 11, 100};
+    auto watchlist = std::make_shared<WatchlistWindow>();
     return {
         {"the ladder's footprint bars", [](int n) { return footprintMinutesChoiceText(n); }, counts, minutes},
         // Fifteen bars of n * 4 seconds are n minutes.
@@ -115,6 +147,218 @@ std::vector<CountedSite> countedSites()
           {"fr", {"Attention. CPI dans 2 minutes.", "Attention. CPI dans 3 minutes."}},
           {"de", {"Achtung. CPI in 2 Minuten.", "Achtung. CPI in 3 Minuten."}},
           {"ja", {"ご注意。2 分 後に CPI。", "ご注意。3 分 後に CPI。"}}}},
+
+        // The shell's status lines and toasts, read at the counts where German and Arabic part.
+        {"Flatten All's cancel-only symbols",
+         [](int n) { return flattenBodyText(0, n); },
+         shellCounts,
+         {{"de",
+           {"aktive Orders storniert bei 1 Symbol — keine offenen Positionen",
+            "aktive Orders storniert bei 2 Symbolen — keine offenen Positionen",
+            "aktive Orders storniert bei 5 Symbolen — keine offenen Positionen",
+            "aktive Orders storniert bei 11 Symbolen — keine offenen Positionen",
+            "aktive Orders storniert bei 100 Symbolen — keine offenen Positionen"}},
+          {"ar",
+           {"أُلغيت الأوامر العاملة على رمز واحد — لا مراكز مفتوحة", "أُلغيت الأوامر العاملة على رمزين — لا مراكز مفتوحة",
+            "أُلغيت الأوامر العاملة على 5 رموز — لا مراكز مفتوحة", "أُلغيت الأوامر العاملة على 11 رمزًا — لا مراكز مفتوحة",
+            "أُلغيت الأوامر العاملة على 100 رمز — لا مراكز مفتوحة"}}}},
+        // Two counts in one line: each takes its own form.
+        {"Flatten All's closes beside more cancelled symbols",
+         [](int n) { return flattenBodyText(n, n); },
+         shellCounts,
+         {{"de",
+           {"Schließ-Order für 1 Position übermittelt, aktive Orders storniert bei 1 weiteren; Fills bestätigen sich im Tape",
+            "Schließ-Orders für 2 Positionen übermittelt, aktive Orders storniert bei 2 weiteren; Fills bestätigen sich im Tape",
+            "Schließ-Orders für 5 Positionen übermittelt, aktive Orders storniert bei 5 weiteren; Fills bestätigen sich im Tape",
+            "Schließ-Orders für 11 Positionen übermittelt, aktive Orders storniert bei 11 weiteren; Fills bestätigen sich im Tape",
+            "Schließ-Orders für 100 Positionen übermittelt, aktive Orders storniert bei 100 weiteren; Fills bestätigen sich im Tape"}},
+          {"ar",
+           {"أُرسل أمر إغلاق لمركز واحد، أُلغيت الأوامر العاملة على رمز آخر؛ تتأكد التنفيذات على الشريط",
+            "أُرسلت أوامر إغلاق لمركزين، أُلغيت الأوامر العاملة على رمزين آخرين؛ تتأكد التنفيذات على الشريط",
+            "أُرسلت أوامر إغلاق لـ 5 مراكز، أُلغيت الأوامر العاملة على 5 رموز أخرى؛ تتأكد التنفيذات على الشريط",
+            "أُرسلت أوامر إغلاق لـ 11 مركزًا، أُلغيت الأوامر العاملة على 11 رمزًا آخر؛ تتأكد التنفيذات على الشريط",
+            "أُرسلت أوامر إغلاق لـ 100 مركز، أُلغيت الأوامر العاملة على 100 رمز آخر؛ تتأكد التنفيذات على الشريط"}}}},
+        {"the lockout's cancelled broker orders",
+         [](int n) { return lockoutCancelledText(n); },
+         shellCounts,
+         {{"de", {"1 aktive Broker-Order storniert, die Risiko hinzugefügt hätte.", "2 aktive Broker-Orders storniert, die",
+                  "5 aktive Broker-Orders storniert, die", "11 aktive Broker-Orders storniert, die",
+                  "100 aktive Broker-Orders storniert, die"}},
+          {"ar", {"أُلغي أمر واحد قائم لدى الوسيط كان", "أُلغي أمران قائمان لدى الوسيط كانا", "أُلغيت 5 أوامر قائمة لدى الوسيط كانت",
+                  "أُلغي 11 أمرًا قائمًا لدى الوسيط", "أُلغي 100 أمر قائم لدى الوسيط كان"}}},
+         true},
+        {"the lockout's trimmed exits",
+         [](int n) { return lockoutTrimmedText(n); },
+         shellCounts,
+         {{"de", {"1 aktive Ausstiegsorder auf die offene Position gekürzt: voll ausgeführt hätte sie",
+                  "2 aktive Ausstiegsorders auf die offene Position gekürzt: voll ausgeführt hätten sie",
+                  "5 aktive Ausstiegsorders", "11 aktive Ausstiegsorders", "100 aktive Ausstiegsorders"}},
+          {"ar", {"قُلّص أمر خروج قائم واحد", "قُلّص أمرا خروج قائمان", "قُلّصت 5 أوامر خروج قائمة", "قُلّص 11 أمرًا للخروج قائمًا",
+                  "قُلّص 100 أمر خروج قائم"}}},
+         true},
+        {"the lockout's exits the broker was asked to trim",
+         [](int n) { return lockoutBrokerTrimmedText(n); },
+         shellCounts,
+         {{"de", {"Den Broker gebeten, 1 aktive Ausstiegsorder auf", "Den Broker gebeten, 2 aktive Ausstiegsorders auf",
+                  "Den Broker gebeten, 5 aktive Ausstiegsorders auf", "Den Broker gebeten, 11 aktive Ausstiegsorders auf",
+                  "Den Broker gebeten, 100 aktive Ausstiegsorders auf"}},
+          {"ar", {"تقليص أمر خروج قائم واحد", "تقليص أمرَي خروج قائمين", "تقليص 5 أوامر خروج قائمة", "تقليص 11 أمرًا للخروج قائمًا",
+                  "تقليص 100 أمر خروج قائم"}}},
+         true},
+        {"the broker book's ended orders",
+         [](int n) { return restoredOrdersEndedText(n); },
+         shellCounts,
+         {{"de", {"Broker-Buch geprüft — 1 Order von vor dem Neustart ist beim Broker", "Broker-Buch geprüft — 2 Orders von vor dem Neustart sind beim Broker",
+                  "— 5 Orders von", "— 11 Orders von", "— 100 Orders von"}},
+          {"ar", {"فُحص دفتر الوسيط — أمر واحد من قبل", "فُحص دفتر الوسيط — أمران من قبل إعادة التشغيل لم يعودا",
+                  "فُحص دفتر الوسيط — 5 أوامر من قبل", "فُحص دفتر الوسيط — 11 أمرًا من قبل", "فُحص دفتر الوسيط — 100 أمر من قبل"}}},
+         true},
+        {"the position calc's refused count",
+         [](int n) { return calcCountNotSentText(n); },
+         shellCounts,
+         {{"de", {"Positionsrechner: 1 Kontrakt — nichts an das Orderticket gesendet",
+                  "Positionsrechner: 2 Kontrakte — nichts an das Orderticket gesendet",
+                  "Positionsrechner: 5 Kontrakte — nichts an das Orderticket gesendet",
+                  "Positionsrechner: 11 Kontrakte — nichts an das Orderticket gesendet",
+                  "Positionsrechner: 100 Kontrakte — nichts an das Orderticket gesendet"}},
+          {"ar", {"حاسبة المركز: عقد واحد — لم يُرسل شيء إلى تذكرة الأمر", "حاسبة المركز: عقدان — لم يُرسل شيء إلى تذكرة الأمر",
+                  "حاسبة المركز: 5 عقود — لم يُرسل شيء إلى تذكرة الأمر", "حاسبة المركز: 11 عقدًا — لم يُرسل شيء إلى تذكرة الأمر",
+                  "حاسبة المركز: 100 عقد — لم يُرسل شيء إلى تذكرة الأمر"}}}},
+        // Detach-all's panels and monitors, the one count and the other apart.
+        {"detach-all's panels",
+         [](int n) { return detachedPanelsText(n, 2); },
+         shellCounts,
+         {{"de", {"1 Panel über 2 Monitore verteilt abgedockt", "2 Panels über 2 Monitore verteilt abgedockt",
+                  "5 Panels über 2 Monitore verteilt abgedockt", "11 Panels über 2 Monitore verteilt abgedockt",
+                  "100 Panels über 2 Monitore verteilt abgedockt"}},
+          {"ar", {"فُصلت لوحة واحدة عبر شاشتين", "فُصلت لوحتان عبر شاشتين", "فُصلت 5 لوحات عبر شاشتين", "فُصلت 11 لوحةً عبر شاشتين",
+                  "فُصلت 100 لوحة عبر شاشتين"}}}},
+        {"detach-all's monitors",
+         [](int n) { return detachedPanelsText(3, n); },
+         shellCounts,
+         {{"de", {"3 Panels über 1 Monitor verteilt abgedockt", "3 Panels über 2 Monitore verteilt abgedockt",
+                  "3 Panels über 5 Monitore verteilt abgedockt", "3 Panels über 11 Monitore verteilt abgedockt",
+                  "3 Panels über 100 Monitore verteilt abgedockt"}},
+          {"ar", {"فُصلت 3 لوحات عبر شاشة واحدة", "فُصلت 3 لوحات عبر شاشتين", "فُصلت 3 لوحات عبر 5 شاشات", "فُصلت 3 لوحات عبر 11 شاشةً",
+                  "فُصلت 3 لوحات عبر 100 شاشة"}}}},
+        {"a wall layout's panels moved home",
+         [](int n) { return wallFoldedPanelsText(n); },
+         shellCounts,
+         {{"de", {"1 Panel ins Hauptfenster verschoben, weil sein Monitor", "2 Panels ins Hauptfenster verschoben, weil ihr Monitor",
+                  "5 Panels ins", "11 Panels ins", "100 Panels ins"}},
+          {"ar", {"نُقلت لوحة واحدة إلى", "نُقلت لوحتان إلى النافذة الرئيسية لأن شاشتهما", "نُقلت 5 لوحات إلى", "نُقلت 11 لوحةً إلى",
+                  "نُقلت 100 لوحة إلى"}}},
+         true},
+        {"a wall layout's panels it could not restore",
+         [](int n) { return wallLostPanelsText(n); },
+         shellCounts,
+         {{"de", {"1 Panel konnte nicht wiederhergestellt werden — öffne es", "2 Panels konnten nicht wiederhergestellt werden — öffne sie",
+                  "5 Panels konnten", "11 Panels konnten", "100 Panels konnten"}},
+          {"ar", {"تعذّرت استعادة لوحة واحدة —", "تعذّرت استعادة لوحتين — أعد فتحهما", "تعذّرت استعادة 5 لوحات —",
+                  "تعذّرت استعادة 11 لوحةً —", "تعذّرت استعادة 100 لوحة —"}}},
+         true},
+        {"the floating panels docked back",
+         [](int n) { return floatsFoldedText(n); },
+         shellCounts,
+         {{"de", {"1 schwebendes Panel kam auf", "2 schwebende Panels kamen auf", "5 schwebende Panels kamen auf",
+                  "11 schwebende Panels kamen auf", "100 schwebende Panels kamen auf"}},
+          {"ar", {"عادت لوحة عائمة واحدة على", "عادت لوحتان عائمتان على", "عادت 5 لوحات عائمة على", "عادت 11 لوحةً عائمة على",
+                  "عادت 100 لوحة عائمة على"}}},
+         true},
+        {"a workspace file's unreadable settings",
+         [](int n) { return workspaceUnreadableText(n); },
+         shellCounts,
+         {{"de", {"1 Einstellung in der Datei konnte nicht gelesen werden und wurde übersprungen.",
+                  "2 Einstellungen in der Datei konnten nicht gelesen werden und wurden übersprungen.",
+                  "5 Einstellungen in der Datei konnten nicht gelesen werden und wurden übersprungen.",
+                  "11 Einstellungen in der Datei konnten nicht gelesen werden und wurden übersprungen.",
+                  "100 Einstellungen in der Datei konnten nicht gelesen werden und wurden übersprungen."}},
+          {"ar", {"تعذّرت قراءة إعداد واحد في الملف فتُخطّي.", "تعذّرت قراءة إعدادين في الملف فتُخطّيا.",
+                  "تعذّرت قراءة 5 إعدادات في الملف فتُخطّيت.", "تعذّرت قراءة 11 إعدادًا في الملف فتُخطّيت.",
+                  "تعذّرت قراءة 100 إعداد في الملف فتُخطّي."}}}},
+        // The cap stays as the row writes it; the refused count takes its form.
+        {"a workspace's refused extra panels",
+         [](int n) { return refusedExtrasText(n, 24); },
+         shellCounts,
+         {{"de", {"1 zusätzliches Panel nicht geöffnet: Ein Arbeitsbereich öffnet höchstens 24 zusätzliche Charts",
+                  "2 zusätzliche Panels nicht geöffnet: Ein Arbeitsbereich öffnet höchstens 24 zusätzliche Charts",
+                  "5 zusätzliche Panels nicht geöffnet:", "11 zusätzliche Panels nicht geöffnet:", "100 zusätzliche Panels nicht geöffnet:"}},
+          {"ar", {"لم تُفتح لوحة إضافية واحدة: تفتح مساحة العمل 24", "لم تُفتح لوحتان إضافيتان: تفتح مساحة العمل 24",
+                  "لم تُفتح 5 لوحات إضافية:", "لم تُفتح 11 لوحةً إضافية:", "لم تُفتح 100 لوحة إضافية:"}}},
+         true},
+        {"the ship voice's clips",
+         [](int n) { return shipVoiceClipsText(n); },
+         shellCounts,
+         {{"de", {"Sprache: Schiffsstimme — 1 Clip geladen", "Sprache: Schiffsstimme — 2 Clips geladen",
+                  "Sprache: Schiffsstimme — 5 Clips geladen", "Sprache: Schiffsstimme — 11 Clips geladen",
+                  "Sprache: Schiffsstimme — 100 Clips geladen"}},
+          {"ar", {"الصوت: صوت السفينة — حُمّل مقطع واحد", "الصوت: صوت السفينة — حُمّل مقطعان", "الصوت: صوت السفينة — حُمّلت 5 مقاطع",
+                  "الصوت: صوت السفينة — حُمّل 11 مقطعًا", "الصوت: صوت السفينة — حُمّل 100 مقطع"}}}},
+        // A "%1" in the file's name stays as it is.
+        {"the journal's auto-import toast",
+         [](int n) { return journalImportToastText(n, n, QStringLiteral("day%1.csv")); },
+         shellCounts,
+         {{"de", {"day%1.csv — 1 Ausführung, 1 Trade", "day%1.csv — 2 Ausführungen, 2 Trades", "day%1.csv — 5 Ausführungen, 5 Trades",
+                  "day%1.csv — 11 Ausführungen, 11 Trades", "day%1.csv — 100 Ausführungen, 100 Trades"}},
+          {"ar", {"day%1.csv — تنفيذ واحد، صفقة واحدة", "day%1.csv — تنفيذان، صفقتان", "day%1.csv — 5 تنفيذات، 5 صفقات",
+                  "day%1.csv — 11 تنفيذًا، 11 صفقةً", "day%1.csv — 100 تنفيذ، 100 صفقة"}}}},
+        {"the journal's trades with no fee data",
+         [](int n) { return commissionProvenanceNote(0, n); },
+         shellCounts,
+         {{"de", {"Provisionen: keine Gebührendaten zu 1 Trade — diese Nettowerte sind brutto",
+                  "Provisionen: keine Gebührendaten zu 2 Trades — diese Nettowerte sind brutto",
+                  "Provisionen: keine Gebührendaten zu 5 Trades — diese Nettowerte sind brutto",
+                  "Provisionen: keine Gebührendaten zu 11 Trades — diese Nettowerte sind brutto",
+                  "Provisionen: keine Gebührendaten zu 100 Trades — diese Nettowerte sind brutto"}},
+          {"ar", {"العمولات: لا بيانات رسوم لصفقة واحدة — صافيها إجمالي", "العمولات: لا بيانات رسوم لصفقتين — صافيهما إجمالي",
+                  "العمولات: لا بيانات رسوم لـ 5 صفقات — صافيها إجمالي", "العمولات: لا بيانات رسوم لـ 11 صفقةً — صافيها إجمالي",
+                  "العمولات: لا بيانات رسوم لـ 100 صفقة — صافيها إجمالي"}}}},
+        {"the journal's estimated fees",
+         [](int n) { return commissionProvenanceNote(n, 0); },
+         shellCounts,
+         {{"de", {"Provisionen: 1 Trade aus deinem Gebührenplan geschätzt", "Provisionen: 2 Trades aus deinem Gebührenplan geschätzt",
+                  "Provisionen: 5 Trades aus deinem Gebührenplan geschätzt", "Provisionen: 11 Trades aus deinem Gebührenplan geschätzt",
+                  "Provisionen: 100 Trades aus deinem Gebührenplan geschätzt"}},
+          {"ar", {"العمولات: صفقة واحدة مقدّرة من جدول رسومك", "العمولات: صفقتان مقدّرتان من جدول رسومك",
+                  "العمولات: 5 صفقات مقدّرة من جدول رسومك", "العمولات: 11 صفقةً مقدّرة من جدول رسومك",
+                  "العمولات: 100 صفقة مقدّرة من جدول رسومك"}}}},
+        {"the watchlist's symbols",
+         [watchlist](int n) {
+             QList<WatchlistRow> rows;
+             for (int i = 0; i < n; ++i)
+                 rows.append(WatchlistRow{QStringLiteral("ZZ%1").arg(i)});
+             watchlist->model()->setRows(rows);
+             return watchlist->statusText();
+         },
+         shellCounts,
+         {{"de", {"1 Symbol", "2 Symbole", "5 Symbole", "11 Symbole", "100 Symbole"}},
+          {"ar", {"رمز واحد", "رمزان", "5 رموز", "11 رمزًا", "100 رمز"}}},
+         true},
+        // The month's trades on one session, then one a day over as many sessions.
+        {"the debrief mirror's trades",
+         [](int n) { return mirrorLines(n, 1).value(0); },
+         shellCounts,
+         {{"de", {"Du hast diesen Monat 1 Trade in 1 Session geschlossen.", "Du hast diesen Monat 2 Trades in 1 Session geschlossen.",
+                  "Du hast diesen Monat 5 Trades in 1 Session geschlossen.", "Du hast diesen Monat 11 Trades in 1 Session geschlossen.",
+                  "Du hast diesen Monat 100 Trades in 1 Session geschlossen."}},
+          {"ar", {"أغلقت هذا الشهر صفقة واحدة في جلسة واحدة.", "أغلقت هذا الشهر صفقتين في جلسة واحدة.",
+                  "أغلقت هذا الشهر 5 صفقات في جلسة واحدة.", "أغلقت هذا الشهر 11 صفقةً في جلسة واحدة.",
+                  "أغلقت هذا الشهر 100 صفقة في جلسة واحدة."}}}},
+        {"the debrief mirror's sessions",
+         [](int n) { return mirrorLines(n, n).value(0); },
+         {2, 5, 11},
+         {{"de", {"Du hast diesen Monat 2 Trades in 2 Sessions geschlossen.", "Du hast diesen Monat 5 Trades in 5 Sessions geschlossen.",
+                  "Du hast diesen Monat 11 Trades in 11 Sessions geschlossen."}},
+          {"ar", {"أغلقت هذا الشهر صفقتين في جلستين.", "أغلقت هذا الشهر 5 صفقات في 5 جلسات.", "أغلقت هذا الشهر 11 صفقةً في 11 جلسةً."}}}},
+        {"the debrief mirror's most used tag",
+         [](int n) { return mirrorLines(n, 1).value(mirrorLines(n, 1).size() - 1); },
+         shellCounts,
+         {{"de", {"Am häufigsten hast du den Tag „Chased“ verwendet — 1 Trade.", "Am häufigsten hast du den Tag „Chased“ verwendet — 2 Trades.",
+                  "Am häufigsten hast du den Tag „Chased“ verwendet — 5 Trades.", "Am häufigsten hast du den Tag „Chased“ verwendet — 11 Trades.",
+                  "Am häufigsten hast du den Tag „Chased“ verwendet — 100 Trades."}},
+          {"ar", {"الوسم الذي لجأت إليه أكثر هو «Chased» — صفقة واحدة.", "الوسم الذي لجأت إليه أكثر هو «Chased» — صفقتان.",
+                  "الوسم الذي لجأت إليه أكثر هو «Chased» — 5 صفقات.", "الوسم الذي لجأت إليه أكثر هو «Chased» — 11 صفقةً.",
+                  "الوسم الذي لجأت إليه أكثر هو «Chased» — 100 صفقة."}}}},
     };
 }
 
