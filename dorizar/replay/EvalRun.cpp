@@ -211,10 +211,10 @@ void EvalRun::endSession(int64_t tMs)
                                QString::number(daysTraded_));
     } else if (sessionNumber_ >= rules_.sessions) {
         status_ = EvalStatus::Ended;
-        const QString text = rules_.sessions == 1 ? QStringLiteral("Target not reached in %1 session: %2 of %3")
-                                                  : QStringLiteral("Target not reached in %1 sessions: %2 of %3");
-        resultText_ = translate(text).arg(QString::number(rules_.sessions), formatEvalSignedMoney(realizedPnl_),
-                                          formatEvalSignedMoney(rules_.profitTarget));
+        // The count goes in first, a number; the two sums then in one pass.
+        resultText_ = translateCount(QStringLiteral("Target not reached in %1 session: %2 of %3"),
+                                     QStringLiteral("Target not reached in %1 sessions: %2 of %3"), rules_.sessions)
+                          .arg(formatEvalSignedMoney(realizedPnl_), formatEvalSignedMoney(rules_.profitTarget));
     } else {
         return;
     }

@@ -8,6 +8,7 @@
 #include "journal/JournalWindow.h"
 #include "journal/TradeProvenance.h"
 #include "panels/quant/WindTunnelReport.h"
+#include "replay/EvalRun.h"
 #include "shell/ShellCountTexts.h"
 #include "ui/Translate.h"
 #include "voice/ShipWatch.h"
@@ -359,6 +360,24 @@ std::vector<CountedSite> countedSites()
           {"ar", {"الوسم الذي لجأت إليه أكثر هو «Chased» — صفقة واحدة.", "الوسم الذي لجأت إليه أكثر هو «Chased» — صفقتان.",
                   "الوسم الذي لجأت إليه أكثر هو «Chased» — 5 صفقات.", "الوسم الذي لجأت إليه أكثر هو «Chased» — 11 صفقةً.",
                   "الوسم الذي لجأت إليه أكثر هو «Chased» — 100 صفقة."}}}},
+        // Every session of the evaluation played flat, the target not reached.
+        {"the evaluation's session limit",
+         [](int n) {
+             EvalAccountRules rules;
+             rules.sessions = n;
+             EvalRun run(rules, 50.0);
+             for (int day = 0; day < n; ++day) {
+                 run.beginSession(QStringLiteral("2026-09-14"), 2 * day + 1);
+                 run.endSession(2 * day + 2);
+             }
+             return run.resultText();
+         },
+         shellCounts,
+         {{"de", {"Ziel in 1 Session nicht erreicht: ", "Ziel in 2 Sessions nicht erreicht: ", "Ziel in 5 Sessions nicht erreicht: ",
+                  "Ziel in 11 Sessions nicht erreicht: ", "Ziel in 100 Sessions nicht erreicht: "}},
+          {"ar", {"لم يُبلغ الهدف في جلسة واحدة: ", "لم يُبلغ الهدف في جلستين: ", "لم يُبلغ الهدف في 5 جلسات: ",
+                  "لم يُبلغ الهدف في 11 جلسةً: ", "لم يُبلغ الهدف في 100 جلسة: "}}},
+         true},
     };
 }
 

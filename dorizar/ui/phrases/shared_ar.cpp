@@ -2677,7 +2677,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Tape-paced fade (trades, not seconds)", "ar", "تلاشٍ بإيقاع الشريط (صفقات، لا ثوانٍ)"},
         {"Target daily vol $", "ar", "التذبذب اليومي المستهدف $"},
         {"Target not reached in %1 session: %2 of %3", "ar", "لم يُبلغ الهدف في %1 جلسة: %2 من %3"},
-        {"Target not reached in %1 sessions: %2 of %3", "ar", "لم يُبلغ الهدف في %1 جلسات: %2 من %3"},
+        {"Target not reached in %1 sessions: %2 of %3", "ar", "لم يُبلغ الهدف في %1 جلسة: %2 من %3"},
         {"Target reached: balance %1 on day %2, %3 days traded", "ar", "بُلغ الهدف: الرصيد %1 في اليوم %2، بعد %3 أيام تداول"},
         {"Tastytrade", "ar", "Tastytrade"},
         {"Tastytrade (Options)", "ar", "Tastytrade (خيارات)"},
@@ -7834,6 +7834,11 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 trades (tag count) (two)", "ar", "صفقتان"},
         {"%1 trades (tag count) (few)", "ar", "%1 صفقات"},
         {"%1 trades (tag count) (many)", "ar", "%1 صفقةً"},
+        // The evaluation's session limit, in each number form.
+        {"Target not reached in %1 sessions: %2 of %3 (one)", "ar", "لم يُبلغ الهدف في جلسة واحدة: %2 من %3"},
+        {"Target not reached in %1 sessions: %2 of %3 (two)", "ar", "لم يُبلغ الهدف في جلستين: %2 من %3"},
+        {"Target not reached in %1 sessions: %2 of %3 (few)", "ar", "لم يُبلغ الهدف في %1 جلسات: %2 من %3"},
+        {"Target not reached in %1 sessions: %2 of %3 (many)", "ar", "لم يُبلغ الهدف في %1 جلسةً: %2 من %3"},
     };
     return kRows;
 }

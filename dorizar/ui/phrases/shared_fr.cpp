@@ -7619,8 +7619,8 @@ std::span<const PhraseRow> sharedRows_fr()
         // The debrief mirror's trades and sessions, in each number form.
         {"You closed %1 trade across %2 this month.", "fr", "Vous avez clôturé %1 trade sur %2 ce mois-ci."},
         {"You closed %1 trades across %2 this month.", "fr", "Vous avez clôturé %1 trades sur %2 ce mois-ci."},
-        {"%1 session", "fr", "%1 session"},
-        {"%1 sessions", "fr", "%1 sessions"},
+        {"%1 session", "fr", "%1 séance"},
+        {"%1 sessions", "fr", "%1 séances"},
         // The debrief mirror's most used tag and its count of trades, in each number form.
         {"The tag you reached for most was \"%1\" — %2.", "fr", "L'étiquette que vous avez le plus utilisée est « %1 » — %2."},
         {"%1 trade", "fr", "%1 trade"},
