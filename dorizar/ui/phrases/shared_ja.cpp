@@ -235,7 +235,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Voice: branded vocab NOT loaded (0 clips)", "ja", "音声: ブランド語彙が読み込まれていません（0 クリップ）"},
         {"Voice: non-branded voice active (ship voice not selected)", "ja", "音声: ブランド外の音声を使用中（シップボイス未選択）"},
         {"%1 already imported — skipped", "ja", "%1 件はインポート済み — スキップ"},
-        {"%1 fill(s) imported · %2 duplicate(s) skipped · %3 round trip(s) formed · %4 open position(s).", "ja", "約定 %1 件をインポート · 重複 %2 件をスキップ · 往復 %3 件を構成 · 未決済ポジション %4 件。"},
+        {"%1 · %2 · %3 · %4.", "ja", "%1 · %2 · %3 · %4。"},
         {"%1 fills parsed", "ja", "約定 %1 件を読み取り"},
         {"%1 non-fill row(s) filtered", "ja", "約定以外の %1 行を除外"},
         {"%1 position(s) never flatten — dropped at import (their fills stay re-importable)", "ja", "%1 件のポジションが決済されません — インポート時に除外（約定は再インポート可能）"},
@@ -3504,7 +3504,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 by strike (relative), options-derived · as of %2 %3 · Informational, not advice.", "ja", "権利行使価格別の %1（相対値）、オプション由来 · %2 %3 時点 · 情報提供のみ、助言ではありません。"},
         {"%1 calls", "ja", "コールアウト %1 件"},
         {"%1 call", "ja", "コールアウト %1 件"},
-        {"%1 closed round trips · %2 image(s) in the capture folder (%3) · database %4", "ja", "決済済み往復トレード %1 件 · キャプチャフォルダー（%3）に画像 %2 枚 · データベース %4"},
+        {"%1 · %2 in the capture folder (%3) · database %4", "ja", "%1 · キャプチャフォルダー（%3）に%2 · データベース %4"},
         {"%1 closest of %2 earlier sessions (%3 to %4), same time of day ±45 min", "ja", "過去 %2 セッション（%3～%4）のうち最も近い %1 件、同時刻 ±45 分"},
         {"%1 ctr", "ja", "%1 枚"},
         {"%1 cycle", "ja", "%1 サイクル"},
@@ -7010,8 +7010,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 and no %2", "ja", "%1、%2 もなし"},
         {"WARNING — this archive carries none of them: restoring it leaves you with no %1. The safety archive below is how you get them back.", "ja", "警告: このアーカイブにはそれらが含まれていません。復元すると %1 がなくなります。下の安全用アーカイブから取り戻せます。"},
         {"This REPLACES your journal. It is not a merge — two books cannot be combined without double-counting trades, so I will not pretend to try.", "ja", "これはジャーナルを置き換えます。統合ではありません。2つのブックはトレードを二重計上せずには合わせられないので、試すふりもしません。"},
-        {"On this machine right now: %1 closed round trips, a %2 database, and %3 image(s) sitting in the capture folder.", "ja", "現在このマシンには、決済済みの往復トレード %1 件、%2 のデータベース、キャプチャフォルダー内の画像 %3 枚があります。"},
-        {"In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still points at, which is why that can be lower than the folder count above without anything being lost.", "ja", "アーカイブには、決済済みの往復トレード %1 件と画像 %2 枚があります。画像はトレードがまだ参照しているものだけなので、何も失われていなくても上のフォルダーの数より少ないことがあります。"},
+        {"On this machine right now: %1, a %2 database, and %3 sitting in the capture folder.", "ja", "現在このマシンには、%1、%2 のデータベース、キャプチャフォルダー内の%3があります。"},
+        {"In the archive: %1 and %2 — only the ones a trade still points at, which is why that can be lower than the folder count above without anything being lost.", "ja", "アーカイブには、%1と%2があります。画像はトレードがまだ参照しているものだけなので、何も失われていなくても上のフォルダーの数より少ないことがあります。"},
         {"Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — this is not only about trades.", "ja", "プレイブックと保存済みレベルも同じファイルにあるため、これらも置き換わります。トレードだけの話ではありません。"},
         {"Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the archive %5 (%6 armed). Scored level touches — now %7, in the archive %8.", "ja", "プレイブック: 現在 %1、アーカイブ %2。保存済みレベル: 現在 %3（有効 %4）、アーカイブ %5（有効 %6）。採点済みレベル接触: 現在 %7、アーカイブ %8。"},
         {"Before anything is replaced I write a full archive of your CURRENT book — including its images — into the backup folder, so this is reversible.", "ja", "置き換える前に、現在のブックの完全なアーカイブを画像ごとバックアップフォルダーに書き出すので、元に戻せます。"},
@@ -7628,6 +7628,16 @@ std::span<const PhraseRow> sharedRows_ja()
         {"The tag you reached for most was \"%1\" — %2.", "ja", "いちばん多く使ったタグは「%1」でした（%2）。"},
         {"%1 trade", "ja", "%1 トレード"},
         {"%1 trades (tag count)", "ja", "%1 トレード"},
+        // The journal's backup and restore counts, in each number form.
+        {"%1 just-closed trade(s) have not reached the database yet — an archive taken right now would be missing them.", "ja", "決済直後のトレード %1 件がまだデータベースに届いていません — 今作るアーカイブには含まれません。"},
+        {"%1 closed round trip(s)", "ja", "決済済み往復トレード %1 件"},
+        {"%1 image(s)", "ja", "画像 %1 枚"},
+        {"The journal database is not open this session, so there is nothing here I can archive.", "ja", "今回の起動ではジャーナルのデータベースが開いていないため、ここでアーカイブできるものはありません。"},
+        // The CSV import's counts, in each number form.
+        {"%1 fill(s) imported", "ja", "約定 %1 件をインポート"},
+        {"%1 duplicate(s) skipped", "ja", "重複 %1 件をスキップ"},
+        {"%1 round trip(s) formed", "ja", "往復 %1 件を構成"},
+        {"%1 open position(s)", "ja", "未決済ポジション %1 件"},
     };
     return kRows;
 }

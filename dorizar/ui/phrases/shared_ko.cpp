@@ -235,7 +235,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Voice: branded vocab NOT loaded (0 clips)", "ko", "음성: 브랜드 어휘가 로드되지 않음(클립 0개)"},
         {"Voice: non-branded voice active (ship voice not selected)", "ko", "음성: 브랜드 외 음성 사용 중(함선 음성 선택 안 됨)"},
         {"%1 already imported — skipped", "ko", "%1개 이미 가져옴 — 건너뜀"},
-        {"%1 fill(s) imported · %2 duplicate(s) skipped · %3 round trip(s) formed · %4 open position(s).", "ko", "체결 %1건 가져옴 · 중복 %2건 건너뜀 · 왕복 %3건 구성 · 미결제 포지션 %4건."},
+        {"%1 · %2 · %3 · %4.", "ko", "%1 · %2 · %3 · %4."},
         {"%1 fills parsed", "ko", "체결 %1건 읽음"},
         {"%1 non-fill row(s) filtered", "ko", "체결이 아닌 행 %1개 걸러냄"},
         {"%1 position(s) never flatten — dropped at import (their fills stay re-importable)", "ko", "포지션 %1개가 청산되지 않음 — 가져올 때 제외됨(체결은 다시 가져올 수 있음)"},
@@ -3502,7 +3502,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 by strike (relative), options-derived · as of %2 %3 · Informational, not advice.", "ko", "행사가별 %1 (상대값), 옵션 기반 · %2 %3 기준 · 정보 제공용이며 투자 조언이 아닙니다."},
         {"%1 calls", "ko", "콜아웃 %1건"},
         {"%1 call", "ko", "콜아웃 %1건"},
-        {"%1 closed round trips · %2 image(s) in the capture folder (%3) · database %4", "ko", "청산된 왕복 거래 %1건 · 캡처 폴더(%3)에 이미지 %2개 · 데이터베이스 %4"},
+        {"%1 · %2 in the capture folder (%3) · database %4", "ko", "%1 · 캡처 폴더(%3)에 %2 · 데이터베이스 %4"},
         {"%1 closest of %2 earlier sessions (%3 to %4), same time of day ±45 min", "ko", "이전 세션 %2개(%3~%4) 중 가장 가까운 %1개, 같은 시각 ±45분"},
         {"%1 ctr", "ko", "%1계약"},
         {"%1 cycle", "ko", "%1 사이클"},
@@ -7008,8 +7008,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 and no %2", "ko", "%1, %2도 없음"},
         {"WARNING — this archive carries none of them: restoring it leaves you with no %1. The safety archive below is how you get them back.", "ko", "경고 — 이 보관 파일에는 그것들이 없습니다. 복원하면 %1이(가) 남지 않습니다. 아래의 안전 보관 파일로 되찾을 수 있습니다."},
         {"This REPLACES your journal. It is not a merge — two books cannot be combined without double-counting trades, so I will not pretend to try.", "ko", "이 작업은 저널을 교체합니다. 병합이 아닙니다 — 두 장부는 거래를 이중 집계하지 않고는 합칠 수 없으므로 시도하는 척도 하지 않습니다."},
-        {"On this machine right now: %1 closed round trips, a %2 database, and %3 image(s) sitting in the capture folder.", "ko", "현재 이 컴퓨터에는 청산된 왕복 거래 %1건, %2 크기의 데이터베이스, 캡처 폴더의 이미지 %3개가 있습니다."},
-        {"In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still points at, which is why that can be lower than the folder count above without anything being lost.", "ko", "보관 파일에는 청산된 왕복 거래 %1건과 이미지 %2개가 있습니다 — 거래가 아직 가리키는 이미지만 담기므로, 잃은 것 없이도 위 폴더 수보다 적을 수 있습니다."},
+        {"On this machine right now: %1, a %2 database, and %3 sitting in the capture folder.", "ko", "현재 이 컴퓨터에는 %1, %2 크기의 데이터베이스, 캡처 폴더의 %3가 있습니다."},
+        {"In the archive: %1 and %2 — only the ones a trade still points at, which is why that can be lower than the folder count above without anything being lost.", "ko", "보관 파일에는 %1과 %2가 있습니다 — 거래가 아직 가리키는 이미지만 담기므로, 잃은 것 없이도 위 폴더 수보다 적을 수 있습니다."},
         {"Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — this is not only about trades.", "ko", "플레이북과 저장된 레벨도 같은 파일에 있으므로 함께 교체됩니다 — 거래만의 문제가 아닙니다."},
         {"Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the archive %5 (%6 armed). Scored level touches — now %7, in the archive %8.", "ko", "플레이북 — 현재 %1, 보관 파일 %2. 저장된 레벨 — 현재 %3(활성 %4), 보관 파일 %5(활성 %6). 점수 매긴 레벨 터치 — 현재 %7, 보관 파일 %8."},
         {"Before anything is replaced I write a full archive of your CURRENT book — including its images — into the backup folder, so this is reversible.", "ko", "무엇이든 교체하기 전에 현재 장부 전체를 이미지까지 포함해 백업 폴더에 보관하므로 되돌릴 수 있습니다."},
@@ -7626,6 +7626,16 @@ std::span<const PhraseRow> sharedRows_ko()
         {"The tag you reached for most was \"%1\" — %2.", "ko", "가장 많이 쓴 태그는 “%1”입니다 — %2."},
         {"%1 trade", "ko", "거래 %1건"},
         {"%1 trades (tag count)", "ko", "거래 %1건"},
+        // The journal's backup and restore counts, in each number form.
+        {"%1 just-closed trade(s) have not reached the database yet — an archive taken right now would be missing them.", "ko", "방금 청산된 거래 %1건이 아직 데이터베이스에 기록되지 않았습니다 — 지금 만드는 보관 파일에는 빠집니다."},
+        {"%1 closed round trip(s)", "ko", "청산된 왕복 거래 %1건"},
+        {"%1 image(s)", "ko", "이미지 %1개"},
+        {"The journal database is not open this session, so there is nothing here I can archive.", "ko", "이번 실행에서는 저널 데이터베이스가 열려 있지 않아 여기서 보관할 것이 없습니다."},
+        // The CSV import's counts, in each number form.
+        {"%1 fill(s) imported", "ko", "체결 %1건 가져옴"},
+        {"%1 duplicate(s) skipped", "ko", "중복 %1건 건너뜀"},
+        {"%1 round trip(s) formed", "ko", "왕복 %1건 구성"},
+        {"%1 open position(s)", "ko", "미결제 포지션 %1건"},
     };
     return kRows;
 }

@@ -235,7 +235,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Voice: branded vocab NOT loaded (0 clips)", "zh", "语音：品牌词汇未加载（0 个片段）"},
         {"Voice: non-branded voice active (ship voice not selected)", "zh", "语音：正在使用非品牌语音（未选择飞船语音）"},
         {"%1 already imported — skipped", "zh", "%1 个已导入 — 已跳过"},
-        {"%1 fill(s) imported · %2 duplicate(s) skipped · %3 round trip(s) formed · %4 open position(s).", "zh", "已导入 %1 笔成交 · 跳过 %2 笔重复 · 形成 %3 笔往返交易 · %4 个未平仓头寸。"},
+        {"%1 · %2 · %3 · %4.", "zh", "%1 · %2 · %3 · %4。"},
         {"%1 fills parsed", "zh", "已解析 %1 笔成交"},
         {"%1 non-fill row(s) filtered", "zh", "已筛除 %1 行非成交记录"},
         {"%1 position(s) never flatten — dropped at import (their fills stay re-importable)", "zh", "%1 个头寸从未平仓 — 导入时略过（其成交仍可重新导入）"},
@@ -3501,7 +3501,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 by strike (relative), options-derived · as of %2 %3 · Informational, not advice.", "zh", "按行权价的 %1（相对值），源自期权 · 截至 %2 %3 · 仅供参考，不构成建议。"},
         {"%1 calls", "zh", "%1 条播报"},
         {"%1 call", "zh", "%1 条播报"},
-        {"%1 closed round trips · %2 image(s) in the capture folder (%3) · database %4", "zh", "%1 笔已平仓往返交易 · 截图文件夹（%3）中有 %2 张图片 · 数据库 %4"},
+        {"%1 · %2 in the capture folder (%3) · database %4", "zh", "%1 · 截图文件夹（%3）中有 %2 · 数据库 %4"},
         {"%1 closest of %2 earlier sessions (%3 to %4), same time of day ±45 min", "zh", "%2 个较早时段（%3 至 %4）中最接近的 %1 个，同一时刻 ±45 分钟"},
         {"%1 ctr", "zh", "%1 手"},
         {"%1 cycle", "zh", "%1 周期"},
@@ -7010,8 +7010,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 and no %2", "zh", "%1，也没有 %2"},
         {"WARNING — this archive carries none of them: restoring it leaves you with no %1. The safety archive below is how you get them back.", "zh", "警告：此归档不含这些内容：恢复后您将没有 %1。可通过下方的安全归档找回。"},
         {"This REPLACES your journal. It is not a merge — two books cannot be combined without double-counting trades, so I will not pretend to try.", "zh", "这将替换您的日志。这不是合并：两本账簿无法在不重复计算交易的情况下合并，所以我不会假装去尝试。"},
-        {"On this machine right now: %1 closed round trips, a %2 database, and %3 image(s) sitting in the capture folder.", "zh", "此机器当前有：%1 笔已平仓往返交易，%2 的数据库，截图文件夹中 %3 张图片。"},
-        {"In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still points at, which is why that can be lower than the folder count above without anything being lost.", "zh", "归档中：%1 笔已平仓往返交易和 %2 张图片——只包含仍被交易引用的图片，因此可能少于上面文件夹的数量，但没有丢失任何内容。"},
+        {"On this machine right now: %1, a %2 database, and %3 sitting in the capture folder.", "zh", "此机器当前有：%1，%2 的数据库，截图文件夹中 %3。"},
+        {"In the archive: %1 and %2 — only the ones a trade still points at, which is why that can be lower than the folder count above without anything being lost.", "zh", "归档中：%1和 %2——只包含仍被交易引用的图片，因此可能少于上面文件夹的数量，但没有丢失任何内容。"},
         {"Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — this is not only about trades.", "zh", "您的交易手册和已保存价位也在同一个文件中，因此也会被替换——这不只关乎交易。"},
         {"Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the archive %5 (%6 armed). Scored level touches — now %7, in the archive %8.", "zh", "交易手册：当前 %1，归档中 %2。已保存价位：当前 %3（已启用 %4），归档中 %5（已启用 %6）。已评分价位触及：当前 %7，归档中 %8。"},
         {"Before anything is replaced I write a full archive of your CURRENT book — including its images — into the backup folder, so this is reversible.", "zh", "替换任何内容之前，我会把您当前账簿的完整归档（含图片）写入备份文件夹，因此可以撤回。"},
@@ -7628,6 +7628,16 @@ std::span<const PhraseRow> sharedRows_zh()
         {"The tag you reached for most was \"%1\" — %2.", "zh", "您最常用的标签是“%1”——%2。"},
         {"%1 trade", "zh", "%1 笔交易"},
         {"%1 trades (tag count)", "zh", "%1 笔交易"},
+        // The journal's backup and restore counts, in each number form.
+        {"%1 just-closed trade(s) have not reached the database yet — an archive taken right now would be missing them.", "zh", "%1 笔刚平仓的交易尚未写入数据库——此时创建的归档将缺少它们。"},
+        {"%1 closed round trip(s)", "zh", "%1 笔已平仓往返交易"},
+        {"%1 image(s)", "zh", "%1 张图片"},
+        {"The journal database is not open this session, so there is nothing here I can archive.", "zh", "本次运行中日志数据库未打开，因此这里没有可归档的内容。"},
+        // The CSV import's counts, in each number form.
+        {"%1 fill(s) imported", "zh", "已导入 %1 笔成交"},
+        {"%1 duplicate(s) skipped", "zh", "跳过 %1 笔重复"},
+        {"%1 round trip(s) formed", "zh", "形成 %1 笔往返交易"},
+        {"%1 open position(s)", "zh", "%1 个未平仓头寸"},
     };
     return kRows;
 }
