@@ -8,7 +8,7 @@ namespace {
 
 QString closedTrips(int trips)
 {
-    return translateCounted(QStringLiteral("%1 closed round trip(s)"), trips);
+    return translateCount(QStringLiteral("%1 closed round trip"), QStringLiteral("%1 closed round trips"), trips);
 }
 
 QString images(int count)
@@ -53,6 +53,46 @@ QString restoreArchiveText(int trips, int imageCount)
     return translate(QStringLiteral("In the archive: %1 and %2 — only the ones a trade still points at, which is why "
                                     "that can be lower than the folder count above without anything being lost."))
         .arg(closedTrips(trips), images(imageCount));
+}
+
+QString archiveBookText(int trips, int fills, int openPositions)
+{
+    return translate(QStringLiteral("%1 · %2 · %3"))
+        .arg(closedTrips(trips), translateCount(QStringLiteral("%1 fill"), QStringLiteral("%1 fills"), fills),
+             translateCount(QStringLiteral("%1 open position"), QStringLiteral("%1 open positions"), openPositions));
+}
+
+QString archiveTagsText(int tags, int groups, int dayCards, int playbookTrades)
+{
+    // The groups are a counted piece of the tags' own, filled after them.
+    const QString tagsInGroups = translateCount(QStringLiteral("%1 tag in %2"), QStringLiteral("%1 tags in %2"), tags)
+                                     .arg(translateCount(QStringLiteral("%1 group"), QStringLiteral("%1 groups"), groups));
+    return translate(QStringLiteral("%1 · %2 · %3"))
+        .arg(tagsInGroups, translateCount(QStringLiteral("%1 day card"), QStringLiteral("%1 day cards"), dayCards),
+             translateCount(QStringLiteral("%1 trade tagged to a playbook step"),
+                            QStringLiteral("%1 trades tagged to a playbook step"), playbookTrades));
+}
+
+QString gradingFillsText(int graded, int fills)
+{
+    return translate(QStringLiteral("grading %1 of %2"))
+        .arg(QString::number(graded), translateCount(QStringLiteral("%1 fill"), QStringLiteral("%1 fills"), fills,
+                                                     QStringLiteral("%1 fills (out of)")));
+}
+
+QString replayingTradesText(int replayed, int trades)
+{
+    return translate(QStringLiteral("replaying %1 of %2"))
+        .arg(QString::number(replayed), translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), trades));
+}
+
+QString applyTagsTipText(int trades, const QString& tagNames)
+{
+    // The names go in last: a tag may be named with a "%".
+    return trades == 1 ? translate(QStringLiteral("Apply to this trade: %1")).arg(tagNames)
+                       : translateCount(QStringLiteral("Apply to %1 trades: %2"), QStringLiteral("Apply to %1 trades: %2"),
+                                        trades)
+                             .arg(tagNames);
 }
 
 QString neverFlatDroppedText(int positions)

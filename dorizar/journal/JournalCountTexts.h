@@ -16,6 +16,14 @@ QString bookSummaryText(int trips, int images, const QString& imageBytes, const 
 // The restore plan's two counts of the book: the machine's and the archive's.
 QString restoreMachineText(int trips, const QString& databaseBytes, int images);
 QString restoreArchiveText(int trips, int images);
+// An archive's book and its tags, as the restore list describes it.
+QString archiveBookText(int trips, int fills, int openPositions);
+QString archiveTagsText(int tags, int groups, int dayCards, int playbookTrades);
+// The analytics boards' progress over the fills and trades they grade.
+QString gradingFillsText(int graded, int fills);
+QString replayingTradesText(int replayed, int trades);
+// The blotter menu's copy-tags tip over the selected trades.
+QString applyTagsTipText(int trades, const QString& tagNames);
 // The CSV import's preview and progress.
 QString neverFlatDroppedText(int positions);
 QString multiplierMismatchText(int rows);

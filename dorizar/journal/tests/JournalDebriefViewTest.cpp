@@ -196,14 +196,14 @@ TEST_F(JournalDebriefViewTest, TheMirrorReadsInTheLanguageShown)
     } cases[] = {
         {"de",
          {"Du hast diesen Monat 2 Trades in 1 Session geschlossen.", "Diese Session endete im Plus.",
-          "1 von 2 entschiedenen Trades schlossen im Plus.",
+          "1 von 2 entschiedenen Trades schloss im Plus.",
           "Am häufigsten hast du den Tag „Mirror breakout“ verwendet — 2 Trades."}},
         {"ja",
          {"今月は 1 セッションで 2 トレードを決済しました。", "そのセッションはプラスで終わりました。",
           "勝敗のついた 2 トレードのうち 1 トレードがプラスで決済されました。",
           "いちばん多く使ったタグは「Mirror breakout」でした（2 トレード）。"}},
         {"ar",
-         {"أغلقت هذا الشهر صفقتين في جلسة واحدة.", "انتهت تلك الجلسة رابحة.", "أُغلقت 1 من 2 صفقات محسومة رابحة.",
+         {"أغلقت هذا الشهر صفقتين في جلسة واحدة.", "انتهت تلك الجلسة رابحة.", "أُغلقت صفقة واحدة من أصل صفقتين محسومتين رابحة.",
           "الوسم الذي لجأت إليه أكثر هو «Mirror breakout» — صفقتان."}},
     };
     for (const auto& c : cases) {

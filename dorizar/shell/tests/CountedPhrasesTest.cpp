@@ -6,6 +6,7 @@
 #include "journal/CsvImportDialog.h"
 #include "journal/DebriefMirror.h"
 #include "journal/ImportedFill.h"
+#include "journal/JournalArchive.h"
 #include "journal/JournalCountTexts.h"
 #include "journal/JournalRecords.h"
 #include "journal/JournalWindow.h"
@@ -77,6 +78,30 @@ QStringList mirrorLines(int trades, int days)
 {
     const QList<JournalTag> tags{JournalTag{7, QStringLiteral("Chased")}};
     return buildMonthMirror(mirrorTrades(trades, days), tags, QDate(2030, 5, 14)).lines;
+}
+
+// `winners` green trades then `losers` red ones, each on a day of its own from May 2030.
+QString mixedMirrorText(int winners, int losers)
+{
+    QList<JournalTrade> trades;
+    for (int i = 0; i < winners + losers; ++i) {
+        JournalTrade t;
+        t.symbol = QStringLiteral("ES");
+        t.direction = 1;
+        t.openMs = QDateTime(QDate(2030, 5, 1).addDays(i), QTime(10, 0)).toMSecsSinceEpoch();
+        t.closeMs = t.openMs + 60'000;
+        t.netPnl = i < winners ? 50.0 : -25.0;
+        trades << t;
+    }
+    return buildMonthMirror(trades, {}, QDate(2030, 5, 14)).lines.join(QLatin1Char('\n'));
+}
+
+// An archive whose every count is `n`.
+QString archiveText(int n)
+{
+    JournalArchiveManifest m;
+    m.closedTrades = m.fills = m.openTrips = m.tags = m.tagGroups = m.dayNotes = m.playbookLinks = n;
+    return describeArchive(m).join(QLatin1Char('\n'));
 }
 
 std::vector<CountedSite> countedSites()
@@ -503,6 +528,92 @@ std::vector<CountedSite> countedSites()
                   "11 Ausführungen werden importiert…", "100 Ausführungen werden importiert…"}},
           {"ar", {"جارٍ استيراد تنفيذ واحد…", "جارٍ استيراد تنفيذين…", "جارٍ استيراد 5 تنفيذات…", "جارٍ استيراد 11 تنفيذًا…",
                   "جارٍ استيراد 100 تنفيذ…"}}}},
+        // The journal's archive list, analytics boards, blotter menu and debrief.
+        {"an archive's book",
+         archiveText,
+         shellCounts,
+         {{"de", {"1 geschlossener Round Trip · 1 Ausführung · 1 offene Position",
+                  "2 geschlossene Round Trips · 2 Ausführungen · 2 offene Positionen",
+                  "5 geschlossene Round Trips · 5 Ausführungen · 5 offene Positionen",
+                  "11 geschlossene Round Trips · 11 Ausführungen · 11 offene Positionen",
+                  "100 geschlossene Round Trips · 100 Ausführungen · 100 offene Positionen"}},
+          {"ar", {"صفقة ذهاب وإياب مغلقة واحدة · تنفيذ واحد · مركز مفتوح واحد", "صفقتا ذهاب وإياب مغلقتان · تنفيذان · مركزان مفتوحان",
+                  "5 صفقات ذهاب وإياب مغلقة · 5 تنفيذات · 5 مراكز مفتوحة", "11 صفقةً ذهاب وإياب مغلقة · 11 تنفيذًا · 11 مركزًا مفتوحًا",
+                  "100 صفقة ذهاب وإياب مغلقة · 100 تنفيذ · 100 مركز مفتوح"}}},
+         true},
+        {"an archive's tags",
+         archiveText,
+         shellCounts,
+         {{"de", {"1 Tag in 1 Gruppe · 1 Tageskarte · 1 Trade mit Playbook-Schritt",
+                  "2 Tags in 2 Gruppen · 2 Tageskarten · 2 Trades mit Playbook-Schritt",
+                  "5 Tags in 5 Gruppen · 5 Tageskarten · 5 Trades mit Playbook-Schritt",
+                  "11 Tags in 11 Gruppen · 11 Tageskarten · 11 Trades mit Playbook-Schritt",
+                  "100 Tags in 100 Gruppen · 100 Tageskarten · 100 Trades mit Playbook-Schritt"}},
+          {"ar", {"وسم واحد في مجموعة واحدة · بطاقة يوم واحدة · صفقة واحدة مرتبطة بخطوة من دليل اللعب",
+                  "وسمان في مجموعتين · بطاقتا يوم · صفقتان مرتبطتان بخطوة من دليل اللعب",
+                  "5 وسوم في 5 مجموعات · 5 بطاقات يوم · 5 صفقات مرتبطة بخطوة من دليل اللعب",
+                  "11 وسمًا في 11 مجموعةً · 11 بطاقةَ يوم · 11 صفقةً مرتبطة بخطوة من دليل اللعب",
+                  "100 وسم في 100 مجموعة · 100 بطاقة يوم · 100 صفقة مرتبطة بخطوة من دليل اللعب"}}},
+         true},
+        {"the fill board's grading",
+         [](int n) { return gradingFillsText(1, n); },
+         shellCounts,
+         {{"de", {"bewerte 1 von 1 Ausführung", "bewerte 1 von 2 Ausführungen", "bewerte 1 von 5 Ausführungen",
+                  "bewerte 1 von 11 Ausführungen", "bewerte 1 von 100 Ausführungen"}},
+          {"ar", {"تقييم 1 من تنفيذ واحد", "تقييم 1 من تنفيذين", "تقييم 1 من 5 تنفيذات", "تقييم 1 من 11 تنفيذًا", "تقييم 1 من 100 تنفيذ"}}}},
+        {"the bracket board's replay",
+         [](int n) { return replayingTradesText(1, n); },
+         shellCounts,
+         {{"de", {"spiele 1 von 1 Trade ab", "spiele 1 von 2 Trades ab", "spiele 1 von 5 Trades ab", "spiele 1 von 11 Trades ab",
+                  "spiele 1 von 100 Trades ab"}},
+          {"ar", {"إعادة تشغيل 1 من صفقة واحدة", "إعادة تشغيل 1 من صفقتين", "إعادة تشغيل 1 من 5 صفقات", "إعادة تشغيل 1 من 11 صفقةً",
+                  "إعادة تشغيل 1 من 100 صفقة"}}}},
+        {"the blotter menu's copy-tags tip",
+         [](int n) { return applyTagsTipText(n, QStringLiteral("Chased, 100%")); },
+         {1, 2, 5, 11, 100},
+         {{"de", {"Auf diesen Trade anwenden: Chased, 100%", "Auf 2 Trades anwenden: Chased, 100%", "Auf 5 Trades anwenden: Chased, 100%",
+                  "Auf 11 Trades anwenden: Chased, 100%", "Auf 100 Trades anwenden: Chased, 100%"}},
+          {"ar", {"تطبيق على هذه الصفقة: Chased, 100%", "تطبيق على صفقتين: Chased, 100%", "تطبيق على 5 صفقات: Chased, 100%", "تطبيق على 11 صفقةً: Chased, 100%",
+                  "تطبيق على 100 صفقة: Chased, 100%"}}},
+         true},
+        // Green sessions and trades out of five red ones more.
+        {"the debrief mirror's green sessions",
+         [](int n) { return mixedMirrorText(n, 5); },
+         shellCounts,
+         {{"de", {"1 dieser 6 Sessions endete im Plus.", "2 dieser 7 Sessions endeten im Plus.", "5 dieser 10 Sessions endeten im Plus.",
+                  "11 dieser 16 Sessions endeten im Plus.", "100 dieser 105 Sessions endeten im Plus."}},
+          {"ar", {"انتهت جلسة واحدة من أصل 6 جلسات رابحة.", "انتهت جلستان من أصل 7 جلسات رابحتين.", "انتهت 5 جلسات من أصل 10 جلسات رابحة.",
+                  "انتهت 11 جلسةً من أصل 16 جلسةً رابحة.", "انتهت 100 من أصل 105 جلسات رابحة."}}},
+         true},
+        {"the debrief mirror's decided trades",
+         [](int n) { return mixedMirrorText(n, 5); },
+         shellCounts,
+         {{"de", {"1 von 6 entschiedenen Trades schloss im Plus.", "2 von 7 entschiedenen Trades schlossen im Plus.",
+                  "5 von 10 entschiedenen Trades schlossen im Plus.", "11 von 16 entschiedenen Trades schlossen im Plus.",
+                  "100 von 105 entschiedenen Trades schlossen im Plus."}},
+          {"ar", {"أُغلقت صفقة واحدة من أصل 6 صفقات محسومة رابحة.", "أُغلقت صفقتان من أصل 7 صفقات محسومة رابحتين.",
+                  "أُغلقت 5 صفقات من أصل 10 صفقات محسومة رابحة.", "أُغلقت 11 صفقةً من أصل 16 صفقةً محسومة رابحة.",
+                  "أُغلقت 100 من أصل 105 صفقات محسومة رابحة."}}},
+         true},
+        // Winners and losers are read from five of each up.
+        {"the debrief mirror's winners and losers",
+         [](int n) { return mixedMirrorText(n, n); },
+         {5, 11, 100},
+         {{"de", {"— 5 Gewinner, 5 Verlierer.", "— 11 Gewinner, 11 Verlierer.", "— 100 Gewinner, 100 Verlierer."}},
+          {"ar", {"— 5 صفقات رابحة، 5 صفقات خاسرة.", "— 11 صفقةً رابحة، 11 صفقةً خاسرة.", "— 100 صفقة رابحة، 100 صفقة خاسرة."}},
+          {"ja", {"（勝ちトレード 5 件、負けトレード 5 件）。", "（勝ちトレード 11 件、負けトレード 11 件）。",
+                  "（勝ちトレード 100 件、負けトレード 100 件）。"}}},
+         true},
+        {"the debrief mirror's holds",
+         [](int n) { return mixedMirrorText(n, n); },
+         {5, 11, 100},
+         {{"de", {"Deine 5 Gewinner hast du im Schnitt 1 Min. gehalten, deine 5 Verlierer 1 Min.",
+                  "Deine 11 Gewinner hast du im Schnitt 1 Min. gehalten, deine 11 Verlierer 1 Min.",
+                  "Deine 100 Gewinner hast du im Schnitt 1 Min. gehalten, deine 100 Verlierer 1 Min."}},
+          {"ar", {"متوسط الاحتفاظ: 5 صفقات رابحة — 1 د، 5 صفقات خاسرة — 1 د.",
+                  "متوسط الاحتفاظ: 11 صفقةً رابحة — 1 د، 11 صفقةً خاسرة — 1 د.",
+                  "متوسط الاحتفاظ: 100 صفقة رابحة — 1 د، 100 صفقة خاسرة — 1 د."}}},
+         true},
     };
 }
 
