@@ -614,6 +614,63 @@ std::vector<CountedSite> countedSites()
                   "متوسط الاحتفاظ: 11 صفقةً رابحة — 1 د، 11 صفقةً خاسرة — 1 د.",
                   "متوسط الاحتفاظ: 100 صفقة رابحة — 1 د، 100 صفقة خاسرة — 1 د."}}},
          true},
+        // The evaluation's report, its refusals and its passing line.
+        {"the evaluation report's sessions",
+         [](int n) { return evalReportHeadText(QStringLiteral("50K 100%"), QStringLiteral("ES"), n); },
+         shellCounts,
+         {{"de", {"EVAL-BERICHT · 50K 100% · ES · 1 Session", "EVAL-BERICHT · 50K 100% · ES · 2 Sessions",
+                  "EVAL-BERICHT · 50K 100% · ES · 5 Sessions", "EVAL-BERICHT · 50K 100% · ES · 11 Sessions",
+                  "EVAL-BERICHT · 50K 100% · ES · 100 Sessions"}},
+          {"ar", {"تقرير التقييم · 50K 100% · ES · جلسة واحدة", "تقرير التقييم · 50K 100% · ES · جلستين",
+                  "تقرير التقييم · 50K 100% · ES · 5 جلسات", "تقرير التقييم · 50K 100% · ES · 11 جلسةً",
+                  "تقرير التقييم · 50K 100% · ES · 100 جلسة"}}}},
+        {"the evaluation report's contract limit",
+         [](int n) { return evalMaxContractsText(n); },
+         shellCounts,
+         {{"de", {"max. 1 Kontrakt", "max. 2 Kontrakte", "max. 5 Kontrakte", "max. 11 Kontrakte", "max. 100 Kontrakte"}},
+          {"ar", {"عقد واحد كحد أقصى", "عقدان كحد أقصى", "5 عقود كحد أقصى", "11 عقدًا كحد أقصى", "100 عقد كحد أقصى"}}}},
+        {"the evaluation report's trading days",
+         [](int n) { return evalMinDaysText(n); },
+         shellCounts,
+         {{"de", {"min. 1 Tag", "min. 2 Tage", "min. 5 Tage", "min. 11 Tage", "min. 100 Tage"}},
+          {"ar", {"يوم واحد على الأقل", "يومان على الأقل", "5 أيام على الأقل", "11 يومًا على الأقل", "100 يوم على الأقل"}}}},
+        {"the evaluation's contract refusal",
+         [](int n) {
+             EvalAccountRules rules;
+             rules.maxContracts = n;
+             EvalRun run(rules, 50.0);
+             run.beginSession(QStringLiteral("2026-09-14"), 1);
+             QString reason;
+             run.allowsOrder(true, n + 1, 0, 0, &reason);
+             return reason;
+         },
+         shellCounts,
+         {{"de", {"Max. 1 Kontrakt: diese Order könnte dich auf 2 bringen", "Max. 2 Kontrakte: diese Order könnte dich auf 3 bringen",
+                  "Max. 5 Kontrakte: diese Order könnte dich auf 6 bringen", "Max. 11 Kontrakte: diese Order könnte dich auf 12 bringen",
+                  "Max. 100 Kontrakte: diese Order könnte dich auf 101 bringen"}},
+          {"ar", {"الحد الأقصى عقد واحد: هذا الأمر قد يوصلك إلى 2", "الحد الأقصى عقدان: هذا الأمر قد يوصلك إلى 3",
+                  "الحد الأقصى 5 عقود: هذا الأمر قد يوصلك إلى 6", "الحد الأقصى 11 عقدًا: هذا الأمر قد يوصلك إلى 12",
+                  "الحد الأقصى 100 عقد: هذا الأمر قد يوصلك إلى 101"}}}},
+        // A point's gain a session, the target met at once, the run waits for its days.
+        {"the evaluation's days traded",
+         [](int n) {
+             EvalAccountRules rules;
+             rules.sessions = n + 1;
+             rules.minZorevavDays = n;
+             rules.profitTarget = 10.0;
+             EvalRun run(rules, 50.0);
+             for (int day = 0; day < n; ++day) {
+                 run.beginSession(QStringLiteral("2026-09-14"), 4 * day + 1);
+                 run.onFill(true, 1, 100.0, 4 * day + 2);
+                 run.onFill(false, 1, 101.0, 4 * day + 3);
+                 run.endSession(4 * day + 4);
+             }
+             return run.resultText();
+         },
+         shellCounts,
+         {{"de", {", 1 Handelstag", ", 2 Handelstage", ", 5 Handelstage", ", 11 Handelstage", ", 100 Handelstage"}},
+          {"ar", {"، بعد يوم تداول واحد", "، بعد يومَي تداول", "، بعد 5 أيام تداول", "، بعد 11 يومَ تداول", "، بعد 100 يوم تداول"}}},
+         true},
     };
 }
 

@@ -1941,8 +1941,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"EUR/JPY", "de", "EUR/JPY"},
         {"EUR/USD", "de", "EUR/USD"},
         {"EVAL %1 · session %2 of %3 · %4", "de", "EVAL %1 · Session %2 von %3 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "de", "EVAL-BERICHT · %1 · %2 · %3 Session"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "de", "EVAL-BERICHT · %1 · %2 · %3 Sessions"},
+        {"EVAL REPORT · %1 · %2 · %3", "de", "EVAL-BERICHT · %1 · %2 · %3"},
         {"EVENTS TODAY", "de", "EREIGNISSE HEUTE"},
         {"EWMA σ · white history · magenta forecast", "de", "EWMA σ · weiß Historie · magenta Prognose"},
         {"EX-21, latest 10-K", "de", "EX-21, letzter 10-K"},
@@ -4053,7 +4052,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Target hit", "de", "Ziel erreicht"},
         {"Target not reached in %1 session: %2 of %3", "de", "Ziel in %1 Session nicht erreicht: %2 von %3"},
         {"Target not reached in %1 sessions: %2 of %3", "de", "Ziel in %1 Sessions nicht erreicht: %2 von %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "de", "Ziel erreicht: Kontostand %1 an Tag %2, %3 Handelstage"},
+        {"Target reached: balance %1 on day %2, %3", "de", "Ziel erreicht: Kontostand %1 an Tag %2, %3"},
         {"Tastytrade", "de", "Tastytrade"},
         {"Tastytrade (Options)", "de", "Tastytrade (Optionen)"},
         {"Tastytrade: no password found in keychain", "de", "Tastytrade: kein Passwort im Schlüsselbund gefunden"},
@@ -7676,6 +7675,18 @@ std::span<const PhraseRow> sharedRows_de()
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "de", "%1 Ausführungen"},
         {"%1 fills (out of) (one)", "de", "%1 Ausführung"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "de", "%1 Handelstage"},
+        {"%1 days traded (one)", "de", "%1 Handelstag"},
+        {"%1 day traded", "de", "%1 Handelstag"},
+        {"Max %1 contracts: this order could take you to %2 (one)", "de", "Max. %1 Kontrakt: diese Order könnte dich auf %2 bringen"},
+        {"Max %1 contract: this order could take you to %2", "de", "Max. %1 Kontrakt: diese Order könnte dich auf %2 bringen"},
+        {"max %1 contracts (one)", "de", "max. %1 Kontrakt"},
+        {"max %1 contract", "de", "max. %1 Kontrakt"},
+        {"min %1 days (one)", "de", "min. %1 Tag"},
+        {"min %1 day", "de", "min. %1 Tag"},
+        {"Replaced %1 occurrence(s).", "de", "%1 Vorkommen ersetzt."},
+        {"Replaced %1 occurrence(s). (one)", "de", "%1 Vorkommen ersetzt."},
     };
     return kRows;
 }

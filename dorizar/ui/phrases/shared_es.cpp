@@ -1952,8 +1952,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"EUR/JPY", "es", "EUR/JPY"},
         {"EUR/USD", "es", "EUR/USD"},
         {"EVAL %1 · session %2 of %3 · %4", "es", "EVAL %1 · sesión %2 de %3 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "es", "INFORME DE EVAL · %1 · %2 · %3 sesión"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "es", "INFORME DE EVAL · %1 · %2 · %3 sesiones"},
+        {"EVAL REPORT · %1 · %2 · %3", "es", "INFORME DE EVAL · %1 · %2 · %3"},
         {"EVENTS TODAY", "es", "EVENTOS DE HOY"},
         {"EWMA σ · white history · magenta forecast", "es", "EWMA σ · blanco histórico · magenta previsión"},
         {"EX-21, latest 10-K", "es", "EX-21, último 10-K"},
@@ -4055,7 +4054,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Target hit", "es", "Objetivo alcanzado"},
         {"Target not reached in %1 session: %2 of %3", "es", "Objetivo no alcanzado en %1 sesión: %2 de %3"},
         {"Target not reached in %1 sessions: %2 of %3", "es", "Objetivo no alcanzado en %1 sesiones: %2 de %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "es", "Objetivo alcanzado: saldo %1 el día %2, %3 días operados"},
+        {"Target reached: balance %1 on day %2, %3", "es", "Objetivo alcanzado: saldo %1 el día %2, %3"},
         {"Tastytrade", "es", "Tastytrade"},
         {"Tastytrade (Options)", "es", "Tastytrade (opciones)"},
         {"Tastytrade: no password found in keychain", "es", "Tastytrade: no se encontró ninguna contraseña en el llavero"},
@@ -7687,6 +7686,18 @@ std::span<const PhraseRow> sharedRows_es()
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "es", "%1 ejecuciones"},
         {"%1 fills (out of) (one)", "es", "%1 ejecución"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "es", "%1 días operados"},
+        {"%1 days traded (one)", "es", "%1 día operado"},
+        {"%1 day traded", "es", "%1 día operado"},
+        {"Max %1 contracts: this order could take you to %2 (one)", "es", "Máx. %1 contrato: esta orden podría llevarte a %2"},
+        {"Max %1 contract: this order could take you to %2", "es", "Máx. %1 contrato: esta orden podría llevarte a %2"},
+        {"max %1 contracts (one)", "es", "máx. %1 contrato"},
+        {"max %1 contract", "es", "máx. %1 contrato"},
+        {"min %1 days (one)", "es", "mín. %1 día"},
+        {"min %1 day", "es", "mín. %1 día"},
+        {"Replaced %1 occurrence(s).", "es", "Se reemplazaron %1 apariciones."},
+        {"Replaced %1 occurrence(s). (one)", "es", "Se reemplazó %1 aparición."},
     };
     return kRows;
 }

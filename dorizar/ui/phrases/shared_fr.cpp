@@ -1941,8 +1941,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"EUR/USD", "fr", "EUR/USD"},
         {"EUROPE", "fr", "EUROPE"},
         {"EVAL %1 · session %2 of %3 · %4", "fr", "ÉVAL %1 · séance %2 sur %3 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "fr", "RAPPORT D'ÉVAL · %1 · %2 · %3 séance"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "fr", "RAPPORT D'ÉVAL · %1 · %2 · %3 séances"},
+        {"EVAL REPORT · %1 · %2 · %3", "fr", "RAPPORT D'ÉVAL · %1 · %2 · %3"},
         {"EVENTS TODAY", "fr", "ÉVÉNEMENTS DU JOUR"},
         {"EWMA σ · white history · magenta forecast", "fr", "EWMA σ · blanc historique · magenta prévision"},
         {"EX-21, latest 10-K", "fr", "EX-21, dernier 10-K"},
@@ -4060,7 +4059,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Target hit", "fr", "Objectif atteint"},
         {"Target not reached in %1 session: %2 of %3", "fr", "Objectif non atteint en %1 session : %2 sur %3"},
         {"Target not reached in %1 sessions: %2 of %3", "fr", "Objectif non atteint en %1 sessions : %2 sur %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "fr", "Objectif atteint : solde %1 au jour %2, %3 jours tradés"},
+        {"Target reached: balance %1 on day %2, %3", "fr", "Objectif atteint : solde %1 au jour %2, %3"},
         {"Tastytrade", "fr", "Tastytrade"},
         {"Tastytrade (Options)", "fr", "Tastytrade (options)"},
         {"Tastytrade: no password found in keychain", "fr", "Tastytrade : aucun mot de passe trouvé dans le trousseau"},
@@ -7684,6 +7683,18 @@ std::span<const PhraseRow> sharedRows_fr()
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "fr", "%1 exécutions"},
         {"%1 fills (out of) (one)", "fr", "%1 exécution"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "fr", "%1 jours tradés"},
+        {"%1 days traded (one)", "fr", "%1 jour tradé"},
+        {"%1 day traded", "fr", "%1 jour tradé"},
+        {"Max %1 contracts: this order could take you to %2 (one)", "fr", "Max %1 contrat : cet ordre pourrait vous mener à %2"},
+        {"Max %1 contract: this order could take you to %2", "fr", "Max %1 contrat : cet ordre pourrait vous mener à %2"},
+        {"max %1 contracts (one)", "fr", "%1 contrat max."},
+        {"max %1 contract", "fr", "%1 contrat max."},
+        {"min %1 days (one)", "fr", "%1 jour min."},
+        {"min %1 day", "fr", "%1 jour min."},
+        {"Replaced %1 occurrence(s).", "fr", "%1 occurrences remplacées."},
+        {"Replaced %1 occurrence(s). (one)", "fr", "%1 occurrence remplacée."},
     };
     return kRows;
 }

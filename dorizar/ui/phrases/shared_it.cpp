@@ -1939,8 +1939,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"EUR/JPY", "it", "EUR/JPY"},
         {"EUR/USD", "it", "EUR/USD"},
         {"EVAL %1 · session %2 of %3 · %4", "it", "EVAL %1 · sessione %2 di %3 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "it", "REPORT EVAL · %1 · %2 · %3 sessione"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "it", "REPORT EVAL · %1 · %2 · %3 sessioni"},
+        {"EVAL REPORT · %1 · %2 · %3", "it", "REPORT EVAL · %1 · %2 · %3"},
         {"EVENTS TODAY", "it", "EVENTI DI OGGI"},
         {"EWMA σ · white history · magenta forecast", "it", "EWMA σ · bianco storico · magenta previsione"},
         {"EX-21, latest 10-K", "it", "EX-21, ultimo 10-K"},
@@ -4054,7 +4053,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Target hit", "it", "Target raggiunto"},
         {"Target not reached in %1 session: %2 of %3", "it", "Target non raggiunto in %1 sessione: %2 di %3"},
         {"Target not reached in %1 sessions: %2 of %3", "it", "Target non raggiunto in %1 sessioni: %2 di %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "it", "Target raggiunto: saldo %1 al giorno %2, %3 giorni di trading"},
+        {"Target reached: balance %1 on day %2, %3", "it", "Target raggiunto: saldo %1 al giorno %2, %3"},
         {"Tastytrade", "it", "Tastytrade"},
         {"Tastytrade (Options)", "it", "Tastytrade (opzioni)"},
         {"Tastytrade: no password found in keychain", "it", "Tastytrade: nessuna password trovata nel portachiavi"},
@@ -7673,6 +7672,18 @@ std::span<const PhraseRow> sharedRows_it()
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "it", "%1 eseguiti"},
         {"%1 fills (out of) (one)", "it", "%1 eseguito"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "it", "%1 giorni di trading"},
+        {"%1 days traded (one)", "it", "%1 giorno di trading"},
+        {"%1 day traded", "it", "%1 giorno di trading"},
+        {"Max %1 contracts: this order could take you to %2 (one)", "it", "Max %1 contratto: questo ordine potrebbe portarti a %2"},
+        {"Max %1 contract: this order could take you to %2", "it", "Max %1 contratto: questo ordine potrebbe portarti a %2"},
+        {"max %1 contracts (one)", "it", "max %1 contratto"},
+        {"max %1 contract", "it", "max %1 contratto"},
+        {"min %1 days (one)", "it", "min %1 giorno"},
+        {"min %1 day", "it", "min %1 giorno"},
+        {"Replaced %1 occurrence(s).", "it", "Sostituite %1 occorrenze."},
+        {"Replaced %1 occurrence(s). (one)", "it", "Sostituita %1 occorrenza."},
     };
     return kRows;
 }

@@ -1455,8 +1455,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"EUR/JPY", "ja", "EUR/JPY"},
         {"EUR/USD", "ja", "EUR/USD"},
         {"EVAL %1 · session %2 of %3 · %4", "ja", "評価 %1 · セッション %2/%3 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "ja", "評価レポート · %1 · %2 · %3 セッション"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "ja", "評価レポート · %1 · %2 · %3 セッション"},
+        {"EVAL REPORT · %1 · %2 · %3", "ja", "評価レポート · %1 · %2 · %3"},
         {"EVENTS TODAY", "ja", "本日のイベント"},
         {"EWMA σ · white history · magenta forecast", "ja", "EWMA σ · 白は過去 · マゼンタは予測"},
         {"EX-21, latest 10-K", "ja", "EX-21、最新の 10-K"},
@@ -2671,7 +2670,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Target daily vol $", "ja", "目標日次ボラティリティ $"},
         {"Target not reached in %1 session: %2 of %3", "ja", "%1 セッションで目標未達: %2 / %3"},
         {"Target not reached in %1 sessions: %2 of %3", "ja", "%1 セッションで目標未達: %2 / %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "ja", "目標達成: %2 日目に残高 %1、取引日数 %3 日"},
+        {"Target reached: balance %1 on day %2, %3", "ja", "目標達成: %2 日目に残高 %1、%3"},
         {"Tastytrade", "ja", "Tastytrade"},
         {"Tastytrade (Options)", "ja", "Tastytrade（オプション）"},
         {"Tastytrade: no password found in keychain", "ja", "Tastytrade: キーチェーンにパスワードがありません"},
@@ -7661,6 +7660,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 open position", "ja", "保有中ポジション %1 件"},
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "ja", "約定 %1 件"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "ja", "取引日数 %1 日"},
+        {"%1 day traded", "ja", "取引日数 %1 日"},
+        {"Max %1 contract: this order could take you to %2", "ja", "最大 %1 枚：この注文で %2 に達する可能性があります"},
+        {"max %1 contract", "ja", "最大 %1 枚"},
+        {"min %1 day", "ja", "最低 %1 日"},
+        {"Replaced %1 occurrence(s).", "ja", "%1 件を置換しました。"},
     };
     return kRows;
 }

@@ -1452,8 +1452,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"EUR/JPY", "ko", "EUR/JPY"},
         {"EUR/USD", "ko", "EUR/USD"},
         {"EVAL %1 · session %2 of %3 · %4", "ko", "평가 %1 · 세션 %2/%3 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "ko", "평가 보고서 · %1 · %2 · %3 세션"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "ko", "평가 보고서 · %1 · %2 · %3 세션"},
+        {"EVAL REPORT · %1 · %2 · %3", "ko", "평가 보고서 · %1 · %2 · %3"},
         {"EVENTS TODAY", "ko", "오늘의 이벤트"},
         {"EWMA σ · white history · magenta forecast", "ko", "EWMA σ · 흰색 과거 · 마젠타 예측"},
         {"EX-21, latest 10-K", "ko", "EX-21, 최신 10-K"},
@@ -2669,7 +2668,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Target daily vol $", "ko", "목표 일간 변동성 $"},
         {"Target not reached in %1 session: %2 of %3", "ko", "%1세션 내 목표 미달: %2 / %3"},
         {"Target not reached in %1 sessions: %2 of %3", "ko", "%1세션 내 목표 미달: %2 / %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "ko", "목표 달성: %2일째 잔고 %1, 거래일 %3일"},
+        {"Target reached: balance %1 on day %2, %3", "ko", "목표 달성: %2일째 잔고 %1, %3"},
         {"Tastytrade", "ko", "Tastytrade"},
         {"Tastytrade (Options)", "ko", "Tastytrade (옵션)"},
         {"Tastytrade: no password found in keychain", "ko", "Tastytrade: 키체인에서 비밀번호를 찾을 수 없습니다"},
@@ -7659,6 +7658,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 open position", "ko", "보유 포지션 %1개"},
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "ko", "체결 %1건"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "ko", "거래일 %1일"},
+        {"%1 day traded", "ko", "거래일 %1일"},
+        {"Max %1 contract: this order could take you to %2", "ko", "최대 %1계약: 이 주문으로 %2에 이를 수 있습니다"},
+        {"max %1 contract", "ko", "최대 %1계약"},
+        {"min %1 day", "ko", "최소 %1일"},
+        {"Replaced %1 occurrence(s).", "ko", "%1개 항목을 바꿨습니다."},
     };
     return kRows;
 }

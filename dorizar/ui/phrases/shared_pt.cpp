@@ -1947,8 +1947,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"EUR/JPY", "pt", "EUR/JPY"},
         {"EUR/USD", "pt", "EUR/USD"},
         {"EVAL %1 · session %2 of %3 · %4", "pt", "AVAL %1 · sessão %2 de %3 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "pt", "RELATÓRIO DE AVAL · %1 · %2 · %3 sessão"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "pt", "RELATÓRIO DE AVAL · %1 · %2 · %3 sessões"},
+        {"EVAL REPORT · %1 · %2 · %3", "pt", "RELATÓRIO DE AVAL · %1 · %2 · %3"},
         {"EVENTS TODAY", "pt", "EVENTOS DE HOJE"},
         {"EWMA σ · white history · magenta forecast", "pt", "EWMA σ · branco histórico · magenta previsão"},
         {"EX-21, latest 10-K", "pt", "EX-21, último 10-K"},
@@ -4060,7 +4059,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Target hit", "pt", "Alvo atingido"},
         {"Target not reached in %1 session: %2 of %3", "pt", "Alvo não atingido em %1 sessão: %2 de %3"},
         {"Target not reached in %1 sessions: %2 of %3", "pt", "Alvo não atingido em %1 sessões: %2 de %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "pt", "Meta atingida: saldo %1 no dia %2, %3 dias operados"},
+        {"Target reached: balance %1 on day %2, %3", "pt", "Meta atingida: saldo %1 no dia %2, %3"},
         {"Tastytrade", "pt", "Tastytrade"},
         {"Tastytrade (Options)", "pt", "Tastytrade (opções)"},
         {"Tastytrade: no password found in keychain", "pt", "Tastytrade: nenhuma senha encontrada no chaveiro"},
@@ -7691,6 +7690,18 @@ std::span<const PhraseRow> sharedRows_pt()
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "pt", "%1 execuções"},
         {"%1 fills (out of) (one)", "pt", "%1 execução"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "pt", "%1 dias operados"},
+        {"%1 days traded (one)", "pt", "%1 dia operado"},
+        {"%1 day traded", "pt", "%1 dia operado"},
+        {"Max %1 contracts: this order could take you to %2 (one)", "pt", "Máx. %1 contrato: esta ordem pode levar você a %2"},
+        {"Max %1 contract: this order could take you to %2", "pt", "Máx. %1 contrato: esta ordem pode levar você a %2"},
+        {"max %1 contracts (one)", "pt", "máx. %1 contrato"},
+        {"max %1 contract", "pt", "máx. %1 contrato"},
+        {"min %1 days (one)", "pt", "mín. %1 dia"},
+        {"min %1 day", "pt", "mín. %1 dia"},
+        {"Replaced %1 occurrence(s).", "pt", "%1 ocorrências substituídas."},
+        {"Replaced %1 occurrence(s). (one)", "pt", "%1 ocorrência substituída."},
     };
     return kRows;
 }

@@ -1453,8 +1453,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"EUR/JPY", "zh", "EUR/JPY"},
         {"EUR/USD", "zh", "EUR/USD"},
         {"EVAL %1 · session %2 of %3 · %4", "zh", "评估 %1 · 第 %2/%3 个时段 · %4"},
-        {"EVAL REPORT · %1 · %2 · %3 session", "zh", "评估报告 · %1 · %2 · %3 个时段"},
-        {"EVAL REPORT · %1 · %2 · %3 sessions", "zh", "评估报告 · %1 · %2 · %3 个时段"},
+        {"EVAL REPORT · %1 · %2 · %3", "zh", "评估报告 · %1 · %2 · %3"},
         {"EVENTS TODAY", "zh", "今日事件"},
         {"EWMA σ · white history · magenta forecast", "zh", "EWMA σ · 白色为历史 · 洋红为预测"},
         {"EX-21, latest 10-K", "zh", "EX-21，最新 10-K"},
@@ -2668,7 +2667,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Target daily vol $", "zh", "目标日波动 $"},
         {"Target not reached in %1 session: %2 of %3", "zh", "%1 个时段内未达目标：%2 / %3"},
         {"Target not reached in %1 sessions: %2 of %3", "zh", "%1 个时段内未达目标：%2 / %3"},
-        {"Target reached: balance %1 on day %2, %3 days traded", "zh", "已达目标：第 %2 天余额 %1，交易 %3 天"},
+        {"Target reached: balance %1 on day %2, %3", "zh", "已达目标：第 %2 天余额 %1，%3"},
         {"Tastytrade", "zh", "Tastytrade"},
         {"Tastytrade (Options)", "zh", "Tastytrade（期权）"},
         {"Tastytrade: no password found in keychain", "zh", "Tastytrade：钥匙串中未找到密码"},
@@ -7661,6 +7660,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 open position", "zh", "%1 个未平仓头寸"},
         // The journal's archive, analytics, blotter menu and debrief counts, in each number form.
         {"%1 fills (out of)", "zh", "%1 笔成交"},
+        // The evaluation's and the study editor's counts, in each number form.
+        {"%1 days traded", "zh", "交易 %1 天"},
+        {"%1 day traded", "zh", "交易 %1 天"},
+        {"Max %1 contract: this order could take you to %2", "zh", "最多 %1 手：此订单可能使您达到 %2"},
+        {"max %1 contract", "zh", "最多 %1 手"},
+        {"min %1 day", "zh", "至少 %1 天"},
+        {"Replaced %1 occurrence(s).", "zh", "已替换 %1 处。"},
     };
     return kRows;
 }
