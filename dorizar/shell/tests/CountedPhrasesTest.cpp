@@ -1,6 +1,7 @@
 // Texts that count something, read at the counts where languages part: French takes 0 and 1
 // as one, German 1 alone, Japanese has one form, Arabic six (0, 1, 2, 3 to 10, 11 to 99, and
 // past a hundred by the last two digits).
+#include "alerts/AlertVocabulary.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/CsvImportDialog.h"
@@ -670,6 +671,30 @@ std::vector<CountedSite> countedSites()
          shellCounts,
          {{"de", {", 1 Handelstag", ", 2 Handelstage", ", 5 Handelstage", ", 11 Handelstage", ", 100 Handelstage"}},
           {"ar", {"، بعد يوم تداول واحد", "، بعد يومَي تداول", "، بعد 5 أيام تداول", "، بعد 11 يومَ تداول", "، بعد 100 يوم تداول"}}},
+         true},
+        // The dealer-book alerts' waits.
+        {"a book alert's confirming readings",
+         [](int n) { return bookRuleConfirmText(n); },
+         shellCounts,
+         {{"de", {"der neue Wert 1 Gamma-Aktualisierung in Folge gehalten", "der neue Wert 2 Gamma-Aktualisierungen in Folge gehalten",
+                  "der neue Wert 5 Gamma-Aktualisierungen in Folge gehalten", "der neue Wert 11 Gamma-Aktualisierungen in Folge gehalten",
+                  "der neue Wert 100 Gamma-Aktualisierungen in Folge gehalten"}},
+          {"ar", {"عبر تحديث غاما واحد —", "عبر تحديثَي غاما متتاليين —", "عبر 5 تحديثات غاما متتالية —",
+                  "عبر 11 تحديثًا لغاما متتاليًا —", "عبر 100 تحديث غاما متتالٍ —"}}},
+         true},
+        {"a book alert's stale age",
+         [](int n) { return bookRuleStaleText(n); },
+         shellCounts,
+         {{"de", {"älter als 1 Minute,", "älter als 2 Minuten,", "älter als 5 Minuten,", "älter als 11 Minuten,", "älter als 100 Minuten,"}},
+          {"ar", {"أكثر من دقيقة واحدة أتريّث", "أكثر من دقيقتين أتريّث", "أكثر من 5 دقائق أتريّث", "أكثر من 11 دقيقةً أتريّث",
+                  "أكثر من 100 دقيقة أتريّث"}}},
+         true},
+        {"a book alert held on an old payload",
+         [](int n) { return stalePayloadText(QStringLiteral("ES"), n, 5); },
+         shellCounts,
+         {{"de", {"für ES ist 1 Minute alt", "für ES ist 2 Minuten alt", "für ES ist 5 Minuten alt", "für ES ist 11 Minuten alt",
+                  "für ES ist 100 Minuten alt"}},
+          {"ar", {"عمرها دقيقة واحدة —", "عمرها دقيقتان —", "عمرها 5 دقائق —", "عمرها 11 دقيقةً —", "عمرها 100 دقيقة —"}}},
          true},
     };
 }

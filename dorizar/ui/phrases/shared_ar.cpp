@@ -7002,7 +7002,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Evaluated against the %1 dealer book.", "ar", "يُقيَّم على دفتر المتعاملين لـ %1."},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "ar", "يُقيَّم على دفتر المتعاملين لـ %1، وعمره %2 ث. يجب أن يثبت التغيّر عبر %3 تحديثات متتالية قبل أن ينطلق."},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "ar", "بيانات غاما لـ %1 لا تحمل ختمًا زمنيًا صالحًا، لذا يتريّث هذا التنبيه بدل أن ينطلق على دفتر مجهول العمر."},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "ar", "بيانات غاما لـ %1 عمرها %2 دقيقة — بعد نافذة الـ %3 دقائق — لذا يتريّث هذا التنبيه بدل أن ينطلق على جدران لم تعد تُنشر."},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "ar", "بيانات غاما لـ %1 عمرها %2 — بعد نافذة الـ %3 دقائق — لذا يتريّث هذا التنبيه بدل أن ينطلق على جدران لم تعد تُنشر."},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "ar", "يُقارَن بآخر سعر تداول — عند كل صفقة حية، ومرة كل ثانية بآخر سعر معروف إن لم تصل صفقة. لا ينطبق إطار زمني للشموع على عتبة سعر."},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "ar", "ستُحسب شروط المؤشر على شموع %1. لا يُجلب شيء لها ما دام التنبيه غير مفعّل."},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "ar", "لا توجد سلسلة خلال اليوم لـ %1 — رمزه وحده يشير إلى أداة أخرى في مسار الرسوم لكل رمز. لا يُقيَّم هذا التنبيه. حوّله إلى %2 ليعمل."},
@@ -7020,8 +7020,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "ar", "ينطلق حين يتحرك مستوى غاما الصفرية لـ %1 بما لا يقل عن %2 نقاط عن موضعه الأخير."},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "ar", "ينطلق حين تعبر حصة 0DTE في دفتر %1 مستوى %2 نزولًا."},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "ar", "ينطلق حين تعبر حصة 0DTE في دفتر %1 مستوى %2 صعودًا."},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ar", "لا أنطلق إلا بعد أن تثبت القراءة الجديدة عبر %1 تحديثات غاما متتالية — فدورة حركة واحدة غالبًا تنفّسُ النموذج لا تحرّكُ الدفتر. يحمل الصف المنطلق الأرقام الفعلية قبل وبعد."},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ar", "إن كان عمر بيانات غاما أكثر من %1 دقائق أتريّث بدل الانطلاق: فتنبيه عن جدران لم تعد تُنشر أسوأ من لا تنبيه."},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ar", "لا أنطلق إلا بعد أن تثبت القراءة الجديدة عبر %1 — فدورة حركة واحدة غالبًا تنفّسُ النموذج لا تحرّكُ الدفتر. يحمل الصف المنطلق الأرقام الفعلية قبل وبعد."},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ar", "إن كان عمر بيانات غاما أكثر من %1 أتريّث بدل الانطلاق: فتنبيه عن جدران لم تعد تُنشر أسوأ من لا تنبيه."},
         {"That session finished green.", "ar", "انتهت تلك الجلسة رابحة."},
         {"That session finished red.", "ar", "انتهت تلك الجلسة خاسرة."},
         {"That session finished flat.", "ar", "انتهت تلك الجلسة على التعادل."},
@@ -8006,6 +8006,19 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Replaced %1 occurrence(s). (two)", "ar", "استُبدل موضعان."},
         {"Replaced %1 occurrence(s). (few)", "ar", "استُبدلت %1 مواضع."},
         {"Replaced %1 occurrence(s). (many)", "ar", "استُبدل %1 موضعًا."},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "ar", "%1 تحديث غاما متتالٍ"},
+        {"%1 consecutive gamma updates (one)", "ar", "تحديث غاما واحد"},
+        {"%1 consecutive gamma updates (two)", "ar", "تحديثَي غاما متتاليين"},
+        {"%1 consecutive gamma updates (few)", "ar", "%1 تحديثات غاما متتالية"},
+        {"%1 consecutive gamma updates (many)", "ar", "%1 تحديثًا لغاما متتاليًا"},
+        {"%1 consecutive gamma update", "ar", "تحديث غاما واحد"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "ar", "%1 دقيقة"},
+        {"%1 minutes (more than) (one)", "ar", "دقيقة واحدة"},
+        {"%1 minutes (more than) (two)", "ar", "دقيقتين"},
+        {"%1 minutes (more than) (few)", "ar", "%1 دقائق"},
+        {"%1 minutes (more than) (many)", "ar", "%1 دقيقةً"},
     };
     return kRows;
 }

@@ -6946,7 +6946,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Evaluated against the %1 dealer book.", "de", "Wird am Dealer-Buch von %1 ausgewertet."},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "de", "Wird am Dealer-Buch von %1 ausgewertet, Stand vor %2 s. Eine Änderung muss %3 Aktualisierungen in Folge halten, bevor der Alarm auslöst."},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "de", "Die Gamma-Lieferung für %1 trägt keinen brauchbaren Zeitstempel, daher HÄLT dieser Alarm an, statt auf ein Buch unbekannten Alters auszulösen."},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "de", "Die Gamma-Lieferung für %1 ist %2 Minuten alt — jenseits des %3-Minuten-Fensters —, daher HÄLT dieser Alarm an, statt auf Walls auszulösen, die nicht mehr veröffentlicht werden."},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "de", "Die Gamma-Lieferung für %1 ist %2 alt — jenseits des %3-Minuten-Fensters —, daher HÄLT dieser Alarm an, statt auf Walls auszulösen, die nicht mehr veröffentlicht werden."},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "de", "Verglichen mit dem letzten Handelskurs — bei jedem Live-Print und einmal pro Sekunde mit dem letzten bekannten Kurs, wenn kein Print eingetroffen ist. Für eine Kursschwelle gilt kein Bar-Zeitrahmen."},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "de", "Die Indikatorbedingungen würden auf %1-Bars berechnet. Solange der Alarm nicht scharf ist, wird dafür nichts abgerufen."},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "de", "Für %1 gibt es keine Intraday-Reihe — das bloße Kürzel führt auf dem Chart-Weg pro Symbol zu einem anderen Instrument. Dieser Alarm wird NICHT ausgewertet. Stelle ihn auf %2 um, damit er läuft."},
@@ -6965,8 +6965,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "de", "Löst aus, wenn sich das Null-Gamma-Niveau von %1 um mindestens %2 Punkte von seiner letzten Lage entfernt."},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "de", "Löst aus, wenn der 0DTE-Anteil am Buch von %1 %2 nach unten kreuzt."},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "de", "Löst aus, wenn der 0DTE-Anteil am Buch von %1 %2 nach oben kreuzt."},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "de", "Ich löse erst aus, wenn der neue Wert %1 Gamma-Aktualisierungen in Folge gehalten hat — eine einzelne Bewegung ist meist das Atmen des Modells, nicht eine Bewegung des Buchs. Die ausgelöste Zeile nennt die tatsächlichen Werte davor und danach."},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "de", "Sind die Gamma-Daten älter als %1 Minuten, halte ich an, statt auszulösen: Ein Alarm zu Walls, die nicht mehr veröffentlicht werden, ist schlimmer als gar keiner."},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "de", "Ich löse erst aus, wenn der neue Wert %1 gehalten hat — eine einzelne Bewegung ist meist das Atmen des Modells, nicht eine Bewegung des Buchs. Die ausgelöste Zeile nennt die tatsächlichen Werte davor und danach."},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "de", "Sind die Gamma-Daten älter als %1, halte ich an, statt auszulösen: Ein Alarm zu Walls, die nicht mehr veröffentlicht werden, ist schlimmer als gar keiner."},
         {"That session finished green.", "de", "Diese Session endete im Plus."},
         {"That session finished red.", "de", "Diese Session endete im Minus."},
         {"That session finished flat.", "de", "Diese Session endete bei null."},
@@ -7687,6 +7687,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"min %1 day", "de", "min. %1 Tag"},
         {"Replaced %1 occurrence(s).", "de", "%1 Vorkommen ersetzt."},
         {"Replaced %1 occurrence(s). (one)", "de", "%1 Vorkommen ersetzt."},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "de", "%1 Gamma-Aktualisierungen in Folge"},
+        {"%1 consecutive gamma updates (one)", "de", "%1 Gamma-Aktualisierung in Folge"},
+        {"%1 consecutive gamma update", "de", "%1 Gamma-Aktualisierung in Folge"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "de", "%1 Minuten"},
+        {"%1 minutes (more than) (one)", "de", "%1 Minute"},
     };
     return kRows;
 }

@@ -6955,7 +6955,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Evaluated against the %1 dealer book.", "es", "Se evalúa contra el libro de los dealers de %1."},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "es", "Se evalúa contra el libro de los dealers de %1, con %2 s de antigüedad. Un cambio debe mantenerse durante %3 actualizaciones seguidas antes de dispararse."},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "es", "El envío de gamma de %1 no trae una marca de hora utilizable, así que esta alerta ESPERA en vez de dispararse sobre un libro de antigüedad desconocida."},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "es", "El envío de gamma de %1 tiene %2 minutos — pasada la ventana de %3 minutos —, así que esta alerta ESPERA en vez de dispararse sobre muros que ya no se publican."},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "es", "El envío de gamma de %1 tiene %2 — pasada la ventana de %3 minutos —, así que esta alerta ESPERA en vez de dispararse sobre muros que ya no se publican."},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "es", "Se compara con el último precio negociado: en cada print en vivo y, si no llega ninguno, una vez por segundo con el último precio conocido. A un umbral de precio no se le aplica ningún marco temporal de barras."},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "es", "Las condiciones del indicador se calcularían sobre barras de %1. No se descarga nada mientras la alerta no esté armada."},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "es", "No existe ninguna serie intradía para %1: su ticker a secas remite a otro instrumento en la ruta de gráficos por símbolo. Esta alerta NO se está evaluando. Cámbiala a %2 para que funcione."},
@@ -6973,8 +6973,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "es", "Se dispara cuando el nivel de gamma cero de %1 se aleja al menos %2 puntos de donde estaba."},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "es", "Se dispara cuando la cuota 0DTE del libro de %1 cruza %2 hacia abajo."},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "es", "Se dispara cuando la cuota 0DTE del libro de %1 cruza %2 hacia arriba."},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "es", "Solo me disparo cuando la nueva lectura se ha mantenido durante %1 actualizaciones de gamma seguidas: un solo ciclo de movimiento suele ser el modelo respirando, no el libro moviéndose. La fila disparada lleva las cifras reales de antes y después."},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "es", "Si los datos de gamma tienen más de %1 minutos, espero en vez de dispararme: una alerta sobre muros que ya no se publican es peor que ninguna alerta."},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "es", "Solo me disparo cuando la nueva lectura se ha mantenido durante %1: un solo ciclo de movimiento suele ser el modelo respirando, no el libro moviéndose. La fila disparada lleva las cifras reales de antes y después."},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "es", "Si los datos de gamma tienen más de %1, espero en vez de dispararme: una alerta sobre muros que ya no se publican es peor que ninguna alerta."},
         {"That session finished green.", "es", "Esa sesión terminó en verde."},
         {"That session finished red.", "es", "Esa sesión terminó en rojo."},
         {"That session finished flat.", "es", "Esa sesión terminó plana."},
@@ -7698,6 +7698,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"min %1 day", "es", "mín. %1 día"},
         {"Replaced %1 occurrence(s).", "es", "Se reemplazaron %1 apariciones."},
         {"Replaced %1 occurrence(s). (one)", "es", "Se reemplazó %1 aparición."},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "es", "%1 actualizaciones de gamma seguidas"},
+        {"%1 consecutive gamma updates (one)", "es", "%1 actualización de gamma seguida"},
+        {"%1 consecutive gamma update", "es", "%1 actualización de gamma seguida"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "es", "%1 minutos"},
+        {"%1 minutes (more than) (one)", "es", "%1 minuto"},
     };
     return kRows;
 }

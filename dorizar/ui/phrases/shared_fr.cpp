@@ -6956,7 +6956,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Evaluated against the %1 dealer book.", "fr", "Évaluée sur le carnet des dealers de %1."},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "fr", "Évaluée sur le carnet des dealers de %1, vieux de %2 s. Un changement doit tenir sur %3 mises à jour consécutives avant le déclenchement."},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "fr", "L'envoi gamma de %1 ne porte aucun horodatage utilisable : cette alerte ATTEND au lieu de se déclencher sur un carnet d'âge inconnu."},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "fr", "L'envoi gamma de %1 date de %2 minutes — au-delà de la fenêtre de %3 minutes — : cette alerte ATTEND au lieu de se déclencher sur des murs qui ne sont plus publiés."},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "fr", "L'envoi gamma de %1 date de %2 — au-delà de la fenêtre de %3 minutes — : cette alerte ATTEND au lieu de se déclencher sur des murs qui ne sont plus publiés."},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "fr", "Comparée au dernier prix traité — à chaque print en direct, et une fois par seconde avec le dernier prix connu quand aucun print n'est arrivé. Aucune unité de temps de barres ne s'applique à un seuil de prix."},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "fr", "Les conditions de l'indicateur seraient calculées sur des barres %1. Rien n'est chargé tant que l'alerte n'est pas armée."},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "fr", "Aucune série intraday n'existe pour %1 — son ticker seul renvoie à un autre instrument sur la route des graphiques par symbole. Cette alerte n'est PAS évaluée. Passez-la en %2 pour la faire tourner."},
@@ -6974,8 +6974,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "fr", "Se déclenche quand le niveau de gamma zéro de %1 s'éloigne d'au moins %2 points de sa dernière position."},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "fr", "Se déclenche quand la part 0DTE du carnet de %1 franchit %2 à la baisse."},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "fr", "Se déclenche quand la part 0DTE du carnet de %1 franchit %2 à la hausse."},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "fr", "Je ne me déclenche qu'une fois la nouvelle lecture tenue sur %1 mises à jour gamma consécutives — un seul cycle de mouvement, c'est en général le modèle qui respire, pas le carnet qui bouge. La ligne déclenchée porte les chiffres réels d'avant et d'après."},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "fr", "Si les données gamma datent de plus de %1 minutes, j'attends au lieu de me déclencher : une alerte sur des murs qui ne sont plus publiés est pire qu'aucune alerte."},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "fr", "Je ne me déclenche qu'une fois la nouvelle lecture tenue sur %1 — un seul cycle de mouvement, c'est en général le modèle qui respire, pas le carnet qui bouge. La ligne déclenchée porte les chiffres réels d'avant et d'après."},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "fr", "Si les données gamma datent de plus de %1, j'attends au lieu de me déclencher : une alerte sur des murs qui ne sont plus publiés est pire qu'aucune alerte."},
         {"That session finished green.", "fr", "Cette session a fini dans le vert."},
         {"That session finished red.", "fr", "Cette session a fini dans le rouge."},
         {"That session finished flat.", "fr", "Cette session a fini à plat."},
@@ -7695,6 +7695,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"min %1 day", "fr", "%1 jour min."},
         {"Replaced %1 occurrence(s).", "fr", "%1 occurrences remplacées."},
         {"Replaced %1 occurrence(s). (one)", "fr", "%1 occurrence remplacée."},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "fr", "%1 mises à jour gamma consécutives"},
+        {"%1 consecutive gamma updates (one)", "fr", "%1 mise à jour gamma consécutive"},
+        {"%1 consecutive gamma update", "fr", "%1 mise à jour gamma consécutive"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "fr", "%1 minutes"},
+        {"%1 minutes (more than) (one)", "fr", "%1 minute"},
     };
     return kRows;
 }

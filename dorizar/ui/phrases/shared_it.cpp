@@ -6951,7 +6951,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Evaluated against the %1 dealer book.", "it", "Valutato sul book dei dealer di %1."},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "it", "Valutato sul book dei dealer di %1, vecchio di %2 s. Una variazione deve reggere per %3 aggiornamenti consecutivi prima che scatti."},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "it", "L'invio gamma di %1 non ha un orario utilizzabile, quindi questo avviso RESTA IN ATTESA invece di scattare su un book di età sconosciuta."},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "it", "L'invio gamma di %1 è vecchio di %2 minuti — oltre la finestra di %3 minuti — quindi questo avviso RESTA IN ATTESA invece di scattare su muri che non vengono più pubblicati."},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "it", "L'invio gamma di %1 è vecchio di %2 — oltre la finestra di %3 minuti — quindi questo avviso RESTA IN ATTESA invece di scattare su muri che non vengono più pubblicati."},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "it", "Confrontato con l'ultimo prezzo scambiato — a ogni print live e, se non arriva alcun print, una volta al secondo con l'ultimo prezzo noto. A una soglia di prezzo non si applica alcun timeframe delle barre."},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "it", "Le condizioni dell'indicatore verrebbero calcolate su barre %1. Finché l'avviso non è armato non si scarica nulla."},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "it", "Per %1 non esiste una serie intraday: il ticker da solo rimanda a un altro strumento sulla via dei grafici per simbolo. Questo avviso NON viene valutato. Passalo a %2 per farlo funzionare."},
@@ -6969,8 +6969,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "it", "Scatta quando il livello di gamma zero di %1 si sposta di almeno %2 punti da dove era l'ultima volta."},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "it", "Scatta quando la quota 0DTE del book di %1 incrocia %2 verso il basso."},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "it", "Scatta quando la quota 0DTE del book di %1 incrocia %2 verso l'alto."},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "it", "Scatto solo quando la nuova lettura ha retto per %1 aggiornamenti gamma consecutivi: un solo ciclo di movimento di solito è il modello che respira, non il book che si muove. La riga scattata riporta i valori effettivi prima e dopo."},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "it", "Se i dati gamma sono più vecchi di %1 minuti resto in attesa invece di scattare: un avviso su muri che non vengono più pubblicati è peggio di nessun avviso."},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "it", "Scatto solo quando la nuova lettura ha retto per %1: un solo ciclo di movimento di solito è il modello che respira, non il book che si muove. La riga scattata riporta i valori effettivi prima e dopo."},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "it", "Se i dati gamma sono più vecchi di %1 resto in attesa invece di scattare: un avviso su muri che non vengono più pubblicati è peggio di nessun avviso."},
         {"That session finished green.", "it", "Quella sessione si è chiusa in verde."},
         {"That session finished red.", "it", "Quella sessione si è chiusa in rosso."},
         {"That session finished flat.", "it", "Quella sessione si è chiusa in pari."},
@@ -7684,6 +7684,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"min %1 day", "it", "min %1 giorno"},
         {"Replaced %1 occurrence(s).", "it", "Sostituite %1 occorrenze."},
         {"Replaced %1 occurrence(s). (one)", "it", "Sostituita %1 occorrenza."},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "it", "%1 aggiornamenti gamma consecutivi"},
+        {"%1 consecutive gamma updates (one)", "it", "%1 aggiornamento gamma consecutivo"},
+        {"%1 consecutive gamma update", "it", "%1 aggiornamento gamma consecutivo"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "it", "%1 minuti"},
+        {"%1 minutes (more than) (one)", "it", "%1 minuto"},
     };
     return kRows;
 }

@@ -6969,7 +6969,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Evaluated against the %1 dealer book.", "ja", "%1 のディーラーの板で評価しています。"},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "ja", "%1 のディーラーの板（%2秒前）で評価しています。変化は連続 %3 回の更新で続いてはじめて発動します。"},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "ja", "%1 のガンマデータに使える時刻がないため、このアラートは発動せず保留中です。鮮度の分からない板では発動しません。"},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "ja", "%1 のガンマデータは %2 分前のもので、%3 分の枠を過ぎています。もう配信されていないウォールで発動しないよう、このアラートは保留中です。"},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "ja", "%1 のガンマデータは %2前のもので、%3 分の枠を過ぎています。もう配信されていないウォールで発動しないよう、このアラートは保留中です。"},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "ja", "直近の約定価格と比べます。ライブの約定ごとに、約定が届かないときは直近の既知価格で毎秒1回比べます。価格のしきい値には足の時間足は関係しません。"},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "ja", "インジケーター条件は %1 足で計算されます。アラートが有効でない間は何も取得しません。"},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "ja", "%1 の日中足データはありません。ティッカーだけでは銘柄別チャートの経路で別の銘柄になります。このアラートは評価されていません。動かすには %2 に切り替えてください。"},
@@ -6987,8 +6987,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "ja", "%1 のゼロガンマ水準が前回の位置から %2 pt 以上動いたときに発動します。"},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "ja", "%1 の板の 0DTE 比率が %2 を下抜けたときに発動します。"},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "ja", "%1 の板の 0DTE 比率が %2 を上抜けたときに発動します。"},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ja", "新しい値が連続 %1 回のガンマ更新で続いてはじめて発動します。1回だけの動きは、たいてい板の動きではなくモデルの揺れです。発動した行には実際の前後の数値が載ります。"},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ja", "ガンマデータが %1 分より古いときは発動せず保留します。もう配信されていないウォールについてのアラートは、アラートがないより悪いからです。"},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ja", "新しい値が%1で続いてはじめて発動します。1回だけの動きは、たいてい板の動きではなくモデルの揺れです。発動した行には実際の前後の数値が載ります。"},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ja", "ガンマデータが %1より古いときは発動せず保留します。もう配信されていないウォールについてのアラートは、アラートがないより悪いからです。"},
         {"That session finished green.", "ja", "そのセッションはプラスで終わりました。"},
         {"That session finished red.", "ja", "そのセッションはマイナスで終わりました。"},
         {"That session finished flat.", "ja", "そのセッションは損益ゼロで終わりました。"},
@@ -7667,6 +7667,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"max %1 contract", "ja", "最大 %1 枚"},
         {"min %1 day", "ja", "最低 %1 日"},
         {"Replaced %1 occurrence(s).", "ja", "%1 件を置換しました。"},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "ja", "連続 %1 回のガンマ更新"},
+        {"%1 consecutive gamma update", "ja", "連続 %1 回のガンマ更新"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "ja", "%1 分"},
     };
     return kRows;
 }

@@ -6967,7 +6967,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Evaluated against the %1 dealer book.", "ko", "%1 딜러 북을 기준으로 평가합니다."},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "ko", "%1 딜러 북(%2초 전)을 기준으로 평가합니다. 변화가 연속 %3회 업데이트 동안 유지되어야 발동합니다."},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "ko", "%1 감마 데이터에 쓸 수 있는 기준 시각이 없어 이 알림은 보류 중입니다. 시점을 알 수 없는 북으로는 발동하지 않습니다."},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "ko", "%1 감마 데이터가 %2분 전 것으로 %3분 기준을 넘었습니다. 더 이상 발표되지 않는 벽으로 발동하지 않도록 이 알림은 보류 중입니다."},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "ko", "%1 감마 데이터가 %2 전 것으로 %3분 기준을 넘었습니다. 더 이상 발표되지 않는 벽으로 발동하지 않도록 이 알림은 보류 중입니다."},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "ko", "최근 체결가와 비교합니다. 실시간 체결마다, 체결이 없으면 마지막으로 알려진 가격으로 초당 한 번 비교합니다. 가격 기준값에는 봉 타임프레임이 적용되지 않습니다."},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "ko", "지표 조건은 %1 봉으로 계산됩니다. 알림이 활성화되지 않은 동안에는 아무것도 가져오지 않습니다."},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "ko", "%1의 일중 시계열이 없습니다. 티커만으로는 종목별 차트 경로에서 다른 종목으로 연결됩니다. 이 알림은 평가되고 있지 않습니다. 실행하려면 %2로 바꾸세요."},
@@ -6985,8 +6985,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "ko", "%1 제로 감마 레벨이 직전 위치에서 %2포인트 이상 움직이면 발동합니다."},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "ko", "%1 북의 0DTE 비중이 %2를 하향 돌파하면 발동합니다."},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "ko", "%1 북의 0DTE 비중이 %2를 상향 돌파하면 발동합니다."},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ko", "새 값이 연속 %1회의 감마 업데이트 동안 유지되어야만 발동합니다. 한 번의 움직임은 대개 북이 움직인 것이 아니라 모델의 흔들림입니다. 발동한 행에는 실제 전후 수치가 표시됩니다."},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ko", "감마 데이터가 %1분보다 오래되면 발동하지 않고 보류합니다. 더 이상 발표되지 않는 벽에 대한 알림은 알림이 없는 것보다 나쁩니다."},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "ko", "새 값이 %1 동안 유지되어야만 발동합니다. 한 번의 움직임은 대개 북이 움직인 것이 아니라 모델의 흔들림입니다. 발동한 행에는 실제 전후 수치가 표시됩니다."},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "ko", "감마 데이터가 %1보다 오래되면 발동하지 않고 보류합니다. 더 이상 발표되지 않는 벽에 대한 알림은 알림이 없는 것보다 나쁩니다."},
         {"That session finished green.", "ko", "그 세션은 수익으로 마감했습니다."},
         {"That session finished red.", "ko", "그 세션은 손실로 마감했습니다."},
         {"That session finished flat.", "ko", "그 세션은 본전으로 마감했습니다."},
@@ -7665,6 +7665,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"max %1 contract", "ko", "최대 %1계약"},
         {"min %1 day", "ko", "최소 %1일"},
         {"Replaced %1 occurrence(s).", "ko", "%1개 항목을 바꿨습니다."},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "ko", "연속 %1회의 감마 업데이트"},
+        {"%1 consecutive gamma update", "ko", "연속 %1회의 감마 업데이트"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "ko", "%1분"},
     };
     return kRows;
 }

@@ -6958,7 +6958,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Evaluated against the %1 dealer book.", "pt", "Avaliado contra o livro dos dealers de %1."},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "pt", "Avaliado contra o livro dos dealers de %1, com %2 s. Uma mudança precisa se manter por %3 atualizações seguidas antes de disparar."},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "pt", "O envio de gamma de %1 não traz um carimbo de hora utilizável, então este alerta AGUARDA em vez de disparar sobre um livro de idade desconhecida."},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "pt", "O envio de gamma de %1 tem %2 minutos — além da janela de %3 minutos —, então este alerta AGUARDA em vez de disparar sobre muros que não são mais publicados."},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "pt", "O envio de gamma de %1 tem %2 — além da janela de %3 minutos —, então este alerta AGUARDA em vez de disparar sobre muros que não são mais publicados."},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "pt", "Comparado com o último preço negociado — a cada print ao vivo e, quando nenhum print chega, uma vez por segundo com o último preço conhecido. Nenhum tempo gráfico de barras se aplica a um limite de preço."},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "pt", "As condições do indicador seriam calculadas em barras de %1. Nada é buscado enquanto o alerta não estiver armado."},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "pt", "Não existe série intradiária para %1 — o ticker sozinho leva a outro instrumento na rota de gráficos por símbolo. Este alerta NÃO está sendo avaliado. Mude-o para %2 para que funcione."},
@@ -6976,8 +6976,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "pt", "Dispara quando o nível de gamma zero de %1 se afasta pelo menos %2 pontos de onde estava."},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "pt", "Dispara quando a fatia 0DTE do livro de %1 cruza %2 para baixo."},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "pt", "Dispara quando a fatia 0DTE do livro de %1 cruza %2 para cima."},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "pt", "Só disparo quando a nova leitura se mantém por %1 atualizações de gamma seguidas — um único ciclo de movimento costuma ser o modelo respirando, não o livro se mexendo. A linha disparada traz os números reais de antes e depois."},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "pt", "Se os dados de gamma tiverem mais de %1 minutos, aguardo em vez de disparar: um alerta sobre muros que não são mais publicados é pior do que nenhum alerta."},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "pt", "Só disparo quando a nova leitura se mantém por %1 — um único ciclo de movimento costuma ser o modelo respirando, não o livro se mexendo. A linha disparada traz os números reais de antes e depois."},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "pt", "Se os dados de gamma tiverem mais de %1, aguardo em vez de disparar: um alerta sobre muros que não são mais publicados é pior do que nenhum alerta."},
         {"That session finished green.", "pt", "Essa sessão fechou no azul."},
         {"That session finished red.", "pt", "Essa sessão fechou no vermelho."},
         {"That session finished flat.", "pt", "Essa sessão fechou no zero a zero."},
@@ -7702,6 +7702,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"min %1 day", "pt", "mín. %1 dia"},
         {"Replaced %1 occurrence(s).", "pt", "%1 ocorrências substituídas."},
         {"Replaced %1 occurrence(s). (one)", "pt", "%1 ocorrência substituída."},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "pt", "%1 atualizações de gamma seguidas"},
+        {"%1 consecutive gamma updates (one)", "pt", "%1 atualização de gamma seguida"},
+        {"%1 consecutive gamma update", "pt", "%1 atualização de gamma seguida"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "pt", "%1 minutos"},
+        {"%1 minutes (more than) (one)", "pt", "%1 minuto"},
     };
     return kRows;
 }

@@ -6968,7 +6968,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Evaluated against the %1 dealer book.", "zh", "依据 %1 的做市商账簿评估。"},
         {"Evaluated against the %1 dealer book, %2s old. A change must hold across %3 consecutive updates before it fires.", "zh", "依据 %1 的做市商账簿评估，数据为 %2 秒前。变化须在连续 %3 次更新中保持才会触发。"},
         {"The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book of unknown age.", "zh", "%1 的 Gamma 数据没有可用的时间戳，因此此警报暂停，而不会依据时效未知的账簿触发。"},
-        {"The %1 gamma payload is %2 minutes old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "zh", "%1 的 Gamma 数据已是 %2 分钟前的，超出 %3 分钟的时限，因此此警报暂停，而不会依据已不再发布的墙位触发。"},
+        {"The %1 gamma payload is %2 old — past the %3-minute window — so this alert is HOLDING rather than firing off walls that are no longer being published.", "zh", "%1 的 Gamma 数据已是 %2前的，超出 %3 分钟的时限，因此此警报暂停，而不会依据已不再发布的墙位触发。"},
         {"Compared against the last trade price — on every live print, and once a second from the last known price when no print has arrived. No bar timeframe applies to a price threshold.", "zh", "与最新成交价比较：每笔实时成交时比较一次，没有成交到达时每秒用最后已知价格比较一次。价格阈值不适用任何K线周期。"},
         {"Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the alert is not armed.", "zh", "指标条件将基于 %1 K线计算。警报未启用期间不会获取任何数据。"},
         {"No intraday series exists for %1 — its bare ticker resolves to a different instrument on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to run it.", "zh", "%1 没有日内序列：仅凭代码在按品种的图表路径上会对应到另一个品种。此警报未在评估。请切换为 %2 以运行。"},
@@ -6987,8 +6987,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Fires when the %1 zero-gamma level moves at least %2 points from where it last was.", "zh", "当 %1 的零 Gamma 水平较上次位置移动至少 %2 点时触发。"},
         {"Fires when the 0DTE share of the %1 book crosses %2 downward.", "zh", "当 %1 账簿的 0DTE 占比向下穿越 %2 时触发。"},
         {"Fires when the 0DTE share of the %1 book crosses %2 upward.", "zh", "当 %1 账簿的 0DTE 占比向上穿越 %2 时触发。"},
-        {"I only fire once the new reading has held across %1 consecutive gamma updates — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "zh", "只有新读数在连续 %1 次 Gamma 更新中保持时才会触发：单次变动通常是模型的波动，而不是账簿在变。触发的行会列出实际的前后数值。"},
-        {"If the gamma data is more than %1 minutes old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "zh", "如果 Gamma 数据已超过 %1 分钟，我会暂停而不触发：针对已不再发布的墙位发出的警报，比没有警报更糟。"},
+        {"I only fire once the new reading has held across %1 — one cycle of movement is usually the model breathing, not the book moving. The fired row carries the actual before and after figures.", "zh", "只有新读数在%1中保持时才会触发：单次变动通常是模型的波动，而不是账簿在变。触发的行会列出实际的前后数值。"},
+        {"If the gamma data is more than %1 old I hold instead of firing: an alert about walls that are no longer being published is worse than no alert.", "zh", "如果 Gamma 数据已超过 %1，我会暂停而不触发：针对已不再发布的墙位发出的警报，比没有警报更糟。"},
         {"That session finished green.", "zh", "该时段以盈利收尾。"},
         {"That session finished red.", "zh", "该时段以亏损收尾。"},
         {"That session finished flat.", "zh", "该时段以持平收尾。"},
@@ -7667,6 +7667,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"max %1 contract", "zh", "最多 %1 手"},
         {"min %1 day", "zh", "至少 %1 天"},
         {"Replaced %1 occurrence(s).", "zh", "已替换 %1 处。"},
+        // The alerts' counted waits, in each number form.
+        {"%1 consecutive gamma updates", "zh", "连续 %1 次 Gamma 更新"},
+        {"%1 consecutive gamma update", "zh", "连续 %1 次 Gamma 更新"},
+        // The alerts' counted waits, in each number form.
+        {"%1 minutes (more than)", "zh", "%1 分钟"},
     };
     return kRows;
 }
