@@ -2,6 +2,7 @@
 // as one, German 1 alone, Japanese has one form, Arabic six (0, 1, 2, 3 to 10, 11 to 99, and
 // past a hundred by the last two digits).
 #include "alerts/AlertVocabulary.h"
+#include "audio/SoundLabWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/CsvImportDialog.h"
@@ -695,6 +696,38 @@ std::vector<CountedSite> countedSites()
          {{"de", {"für ES ist 1 Minute alt", "für ES ist 2 Minuten alt", "für ES ist 5 Minuten alt", "für ES ist 11 Minuten alt",
                   "für ES ist 100 Minuten alt"}},
           {"ar", {"عمرها دقيقة واحدة —", "عمرها دقيقتان —", "عمرها 5 دقائق —", "عمرها 11 دقيقةً —", "عمرها 100 دقيقة —"}}},
+         true},
+        // The sound lab's library, normalizing and manifest lines.
+        {"the sound lab's scanned library",
+         [](int n) { return soundLabScanDoneText(n, n == 100); },
+         shellCounts,
+         {{"de", {"1 Datei in der Bibliothek.", "2 Dateien in der Bibliothek.", "5 Dateien in der Bibliothek.",
+                  "11 Dateien in der Bibliothek.", "100 Dateien in der Bibliothek"}},
+          {"ar", {"ملف واحد في المكتبة.", "ملفان في المكتبة.", "5 ملفات في المكتبة.", "11 ملفًا في المكتبة.", "100 ملف في المكتبة"}}},
+         true},
+        {"the sound lab's normalizing cues",
+         [](int n) { return soundLabNormalizingText(n); },
+         shellCounts,
+         {{"de", {"1 Ton wird normalisiert…", "2 Töne werden normalisiert…", "5 Töne werden normalisiert…",
+                  "11 Töne werden normalisiert…", "100 Töne werden normalisiert…"}},
+          {"ar", {"جارٍ تسوية صوت واحد…", "جارٍ تسوية صوتين…", "جارٍ تسوية 5 أصوات…", "جارٍ تسوية 11 صوتًا…", "جارٍ تسوية 100 صوت…"}}}},
+        {"the sound lab's applied manifest",
+         [](int n) { return soundLabManifestAppliedText(n, 3); },
+         shellCounts,
+         {{"de", {"Manifest übernommen: 1 Zuordnung geschrieben, 3 übersprungen/abgelehnt.",
+                  "Manifest übernommen: 2 Zuordnungen geschrieben, 3 übersprungen/abgelehnt.",
+                  "Manifest übernommen: 5 Zuordnungen geschrieben, 3 übersprungen/abgelehnt.",
+                  "Manifest übernommen: 11 Zuordnungen geschrieben, 3 übersprungen/abgelehnt.",
+                  "Manifest übernommen: 100 Zuordnungen geschrieben, 3 übersprungen/abgelehnt."}},
+          {"ar", {"طُبّق البيان: كُتب ربط واحد، وتُخطّي/رُفض 3.", "طُبّق البيان: كُتب ربطان، وتُخطّي/رُفض 3.",
+                  "طُبّق البيان: كُتبت 5 روابط، وتُخطّي/رُفض 3.", "طُبّق البيان: كُتب 11 ربطًا، وتُخطّي/رُفض 3.",
+                  "طُبّق البيان: كُتب 100 ربط، وتُخطّي/رُفض 3."}}}},
+        {"the sound lab's proposed mappings",
+         [](int n) { return soundLabReviewText(n); },
+         shellCounts,
+         {{"de", {"1 vorgeschlagene Zuordnung. ", "2 vorgeschlagene Zuordnungen. ", "5 vorgeschlagene Zuordnungen. ",
+                  "11 vorgeschlagene Zuordnungen. ", "100 vorgeschlagene Zuordnungen. "}},
+          {"ar", {"تعيين مقترح واحد. ", "تعيينان مقترحان. ", "5 تعيينات مقترحة. ", "11 تعيينًا مقترحًا. ", "100 تعيين مقترح. "}}},
          true},
     };
 }

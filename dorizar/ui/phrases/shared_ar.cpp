@@ -3555,7 +3555,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 positioning net-long", "ar", "مراكز %1 صافي شراء"},
         {"%1 positioning net-short", "ar", "مراكز %1 صافي بيع"},
         {"%1 pp", "ar", "%1 نقطة مئوية"},
-        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "ar", "%1 تعيينات مقترحة. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "ar", "%1 تعيين مقترح. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
         {"%1 pt per round trip charged", "ar", "تُحتسب %1 نقطة لكل صفقة ذهاب وإياب"},
         {"%1 pts (%2 ticks)", "ar", "%1 نقطة (%2 تكات)"},
         {"%1 quakes · max M%2%3", "ar", "%1 زلازل · الأقصى M%2%3"},
@@ -8019,6 +8019,23 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 minutes (more than) (two)", "ar", "دقيقتين"},
         {"%1 minutes (more than) (few)", "ar", "%1 دقائق"},
         {"%1 minutes (more than) (many)", "ar", "%1 دقيقةً"},
+        // The sound lab's counts, in each number form.
+        {"%1 file(s) in the library%2. (one)", "ar", "ملف واحد في المكتبة%2."},
+        {"%1 file(s) in the library%2. (two)", "ar", "ملفان في المكتبة%2."},
+        {"%1 file(s) in the library%2. (few)", "ar", "%1 ملفات في المكتبة%2."},
+        {"%1 file(s) in the library%2. (many)", "ar", "%1 ملفًا في المكتبة%2."},
+        {"Normalizing %1 cue(s)… (one)", "ar", "جارٍ تسوية صوت واحد…"},
+        {"Normalizing %1 cue(s)… (two)", "ar", "جارٍ تسوية صوتين…"},
+        {"Normalizing %1 cue(s)… (few)", "ar", "جارٍ تسوية %1 أصوات…"},
+        {"Normalizing %1 cue(s)… (many)", "ar", "جارٍ تسوية %1 صوتًا…"},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "ar", "طُبّق البيان: كُتب ربط واحد، وتُخطّي/رُفض %2."},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (two)", "ar", "طُبّق البيان: كُتب ربطان، وتُخطّي/رُفض %2."},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (few)", "ar", "طُبّق البيان: كُتبت %1 روابط، وتُخطّي/رُفض %2."},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (many)", "ar", "طُبّق البيان: كُتب %1 ربطًا، وتُخطّي/رُفض %2."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "ar", "تعيين مقترح واحد. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (two)", "ar", "تعيينان مقترحان. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (few)", "ar", "%1 تعيينات مقترحة. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (many)", "ar", "%1 تعيينًا مقترحًا. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
     };
     return kRows;
 }

@@ -177,7 +177,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"\"%1\" cleared — back to %2.", "de", "„%1“ geleert — zurück zu %2."},
         {"\"%1\" gain → ×%2.", "de", "„%1“ Verstärkung → ×%2."},
         {"%1  ·  vol %2%", "de", "%1  ·  Lautst. %2%"},
-        {"%1 file(s) in the library%2.", "de", "%1 Datei(en) in der Bibliothek%2."},
+        {"%1 file(s) in the library%2.", "de", "%1 Dateien in der Bibliothek%2."},
         {"%1 → %2 (normalized).", "de", "%1 → %2 (normalisiert)."},
         {"(silent)", "de", "(stumm)"},
         {", via the %1 mixer", "de", ", über den Mischer %1"},
@@ -194,11 +194,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"Import canceled — nothing applied.", "de", "Import abgebrochen — nichts übernommen."},
         {"Import manifest…", "de", "Manifest importieren…"},
         {"Looping bed", "de", "Hintergrundschleife"},
-        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "de", "Manifest übernommen: %1 Zuordnung(en) geschrieben, %2 übersprungen/abgelehnt."},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "de", "Manifest übernommen: %1 Zuordnungen geschrieben, %2 übersprungen/abgelehnt."},
         {"No audio — terminal sounds are disabled (Settings → Audio) or the audio device is unavailable.", "de", "Kein Ton — die Terminal-Töne sind aus (Einstellungen → Audio) oder das Audiogerät ist nicht verfügbar."},
         {"No sound folder selected — click Change… to choose one.", "de", "Kein Tonordner gewählt — klicke auf Ändern…, um einen zu wählen."},
         {"No sound pack found yet.", "de", "Noch kein Tonpaket gefunden."},
-        {"Normalizing %1 cue(s)…", "de", "%1 Ton/Töne werden normalisiert…"},
+        {"Normalizing %1 cue(s)…", "de", "%1 Töne werden normalisiert…"},
         {"Nothing assigned — nothing to normalize.", "de", "Nichts zugewiesen — nichts zu normalisieren."},
         {"Nothing audible — no cue assigned, or terminal sounds are disabled (Settings → Audio).", "de", "Nichts zu hören — kein Ton zugewiesen oder die Terminal-Töne sind aus (Einstellungen → Audio)."},
         {"OGG is not decodable by the audio engine — convert to wav/flac/mp3.", "de", "OGG kann die Audio-Engine nicht decodieren — in wav/flac/mp3 umwandeln."},
@@ -1149,7 +1149,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 positioning net-long", "de", "%1 Positionierung netto long"},
         {"%1 positioning net-short", "de", "%1 Positionierung netto short"},
         {"%1 pp", "de", "%1 PP"},
-        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "de", "%1 vorgeschlagene Zuordnung(en). Fehlende/nicht dekodierbare Dateien werden automatisch abgelehnt; entferne den Haken einer Zeile, um sie zu überspringen."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "de", "%1 vorgeschlagene Zuordnungen. Fehlende/nicht dekodierbare Dateien werden automatisch abgelehnt; entferne den Haken einer Zeile, um sie zu überspringen."},
         {"%1 pt per round trip charged", "de", "%1 Pkt. pro Round Trip berechnet"},
         {"%1 pts (%2 ticks)", "de", "%1 Pkt. (%2 Ticks)"},
         {"%1 quakes · max M%2%3", "de", "%1 Beben · max. M%2%3"},
@@ -7694,6 +7694,11 @@ std::span<const PhraseRow> sharedRows_de()
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "de", "%1 Minuten"},
         {"%1 minutes (more than) (one)", "de", "%1 Minute"},
+        // The sound lab's counts, in each number form.
+        {"%1 file(s) in the library%2. (one)", "de", "%1 Datei in der Bibliothek%2."},
+        {"Normalizing %1 cue(s)… (one)", "de", "%1 Ton wird normalisiert…"},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "de", "Manifest übernommen: %1 Zuordnung geschrieben, %2 übersprungen/abgelehnt."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "de", "%1 vorgeschlagene Zuordnung. Fehlende/nicht dekodierbare Dateien werden automatisch abgelehnt; entferne den Haken einer Zeile, um sie zu überspringen."},
     };
     return kRows;
 }

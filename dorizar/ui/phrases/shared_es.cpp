@@ -177,7 +177,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"\"%1\" cleared — back to %2.", "es", "«%1» borrado — vuelve a %2."},
         {"\"%1\" gain → ×%2.", "es", "Ganancia de «%1» → ×%2."},
         {"%1  ·  vol %2%", "es", "%1  ·  vol. %2%"},
-        {"%1 file(s) in the library%2.", "es", "%1 archivo(s) en la biblioteca%2."},
+        {"%1 file(s) in the library%2.", "es", "%1 archivos en la biblioteca%2."},
         {"%1 → %2 (normalized).", "es", "%1 → %2 (normalizado)."},
         {"(silent)", "es", "(silencio)"},
         {", via the %1 mixer", "es", ", por el mezclador %1"},
@@ -194,11 +194,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"Import canceled — nothing applied.", "es", "Importación cancelada: no se aplicó nada."},
         {"Import manifest…", "es", "Importar manifiesto…"},
         {"Looping bed", "es", "Fondo en bucle"},
-        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "es", "Manifiesto aplicado: %1 asignación(es) escrita(s), %2 omitida(s)/rechazada(s)."},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "es", "Manifiesto aplicado: %1 asignaciones escritas, %2 omitidas/rechazadas."},
         {"No audio — terminal sounds are disabled (Settings → Audio) or the audio device is unavailable.", "es", "Sin audio: los sonidos del terminal están desactivados (Ajustes → Audio) o el dispositivo de audio no está disponible."},
         {"No sound folder selected — click Change… to choose one.", "es", "No hay carpeta de sonidos: pulsa Cambiar… para elegir una."},
         {"No sound pack found yet.", "es", "Aún no se encontró ningún paquete de sonidos."},
-        {"Normalizing %1 cue(s)…", "es", "Normalizando %1 sonido(s)…"},
+        {"Normalizing %1 cue(s)…", "es", "Normalizando %1 sonidos…"},
         {"Nothing assigned — nothing to normalize.", "es", "Nada asignado: nada que normalizar."},
         {"Nothing audible — no cue assigned, or terminal sounds are disabled (Settings → Audio).", "es", "No se oye nada: no hay sonido asignado o los sonidos del terminal están desactivados (Ajustes → Audio)."},
         {"OGG is not decodable by the audio engine — convert to wav/flac/mp3.", "es", "El motor de audio no decodifica OGG: conviértelo a wav/flac/mp3."},
@@ -1154,7 +1154,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 positioning net-long", "es", "%1 posicionamiento neto largo"},
         {"%1 positioning net-short", "es", "%1 posicionamiento neto corto"},
         {"%1 pp", "es", "%1 pp"},
-        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "es", "%1 asignación(es) propuesta(s). Los archivos que faltan o no se pueden decodificar se rechazan automáticamente; desmarca una fila para omitirla."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "es", "%1 asignaciones propuestas. Los archivos que faltan o no se pueden decodificar se rechazan automáticamente; desmarca una fila para omitirla."},
         {"%1 pt per round trip charged", "es", "%1 pt cobrado por operación completa"},
         {"%1 pts (%2 ticks)", "es", "%1 pts (%2 ticks)"},
         {"%1 quakes · max M%2%3", "es", "%1 sismos · máx. M%2%3"},
@@ -7705,6 +7705,11 @@ std::span<const PhraseRow> sharedRows_es()
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "es", "%1 minutos"},
         {"%1 minutes (more than) (one)", "es", "%1 minuto"},
+        // The sound lab's counts, in each number form.
+        {"%1 file(s) in the library%2. (one)", "es", "%1 archivo en la biblioteca%2."},
+        {"Normalizing %1 cue(s)… (one)", "es", "Normalizando %1 sonido…"},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "es", "Manifiesto aplicado: %1 asignación escrita, %2 omitidas/rechazadas."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "es", "%1 asignación propuesta. Los archivos que faltan o no se pueden decodificar se rechazan automáticamente; desmarca una fila para omitirla."},
     };
     return kRows;
 }

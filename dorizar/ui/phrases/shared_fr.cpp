@@ -177,7 +177,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"\"%1\" cleared — back to %2.", "fr", "« %1 » effacé — retour à %2."},
         {"\"%1\" gain → ×%2.", "fr", "Gain de « %1 » → ×%2."},
         {"%1  ·  vol %2%", "fr", "%1  ·  vol. %2%"},
-        {"%1 file(s) in the library%2.", "fr", "%1 fichier(s) dans la bibliothèque%2."},
+        {"%1 file(s) in the library%2.", "fr", "%1 fichiers dans la bibliothèque%2."},
         {"%1 → %2 (normalized).", "fr", "%1 → %2 (normalisé)."},
         {"(silent)", "fr", "(muet)"},
         {", via the %1 mixer", "fr", ", via le mixeur %1"},
@@ -194,11 +194,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Import canceled — nothing applied.", "fr", "Importation annulée — rien n'a été appliqué."},
         {"Import manifest…", "fr", "Importer le manifeste…"},
         {"Looping bed", "fr", "Fond en boucle"},
-        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "fr", "Manifeste appliqué : %1 association(s) écrite(s), %2 ignorée(s)/refusée(s)."},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "fr", "Manifeste appliqué : %1 associations écrites, %2 ignorées/refusées."},
         {"No audio — terminal sounds are disabled (Settings → Audio) or the audio device is unavailable.", "fr", "Pas de son — les sons du terminal sont désactivés (Réglages → Audio) ou le périphérique audio est indisponible."},
         {"No sound folder selected — click Change… to choose one.", "fr", "Aucun dossier de sons choisi — cliquez sur Modifier… pour en choisir un."},
         {"No sound pack found yet.", "fr", "Aucun pack de sons trouvé pour l'instant."},
-        {"Normalizing %1 cue(s)…", "fr", "Normalisation de %1 son(s)…"},
+        {"Normalizing %1 cue(s)…", "fr", "Normalisation de %1 sons…"},
         {"Nothing assigned — nothing to normalize.", "fr", "Rien d'attribué — rien à normaliser."},
         {"Nothing audible — no cue assigned, or terminal sounds are disabled (Settings → Audio).", "fr", "Rien d'audible — aucun son attribué, ou les sons du terminal sont désactivés (Réglages → Audio)."},
         {"OGG is not decodable by the audio engine — convert to wav/flac/mp3.", "fr", "Le moteur audio ne décode pas l'OGG — convertissez en wav/flac/mp3."},
@@ -1143,7 +1143,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 positioning net-long", "fr", "%1 positionnement net acheteur"},
         {"%1 positioning net-short", "fr", "%1 positionnement net vendeur"},
         {"%1 pp", "fr", "%1 pp"},
-        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "fr", "%1 association(s) proposée(s). Les fichiers manquants ou illisibles sont rejetés automatiquement ; décochez une ligne pour l'ignorer."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "fr", "%1 associations proposées. Les fichiers manquants ou illisibles sont rejetés automatiquement ; décochez une ligne pour l'ignorer."},
         {"%1 pt per round trip charged", "fr", "%1 pt facturé par aller-retour"},
         {"%1 pts (%2 ticks)", "fr", "%1 pts (%2 ticks)"},
         {"%1 quakes · max M%2%3", "fr", "%1 séismes · max M%2%3"},
@@ -7702,6 +7702,11 @@ std::span<const PhraseRow> sharedRows_fr()
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "fr", "%1 minutes"},
         {"%1 minutes (more than) (one)", "fr", "%1 minute"},
+        // The sound lab's counts, in each number form.
+        {"%1 file(s) in the library%2. (one)", "fr", "%1 fichier dans la bibliothèque%2."},
+        {"Normalizing %1 cue(s)… (one)", "fr", "Normalisation de %1 son…"},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "fr", "Manifeste appliqué : %1 association écrite, %2 ignorées/refusées."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "fr", "%1 association proposée. Les fichiers manquants ou illisibles sont rejetés automatiquement ; décochez une ligne pour l'ignorer."},
     };
     return kRows;
 }

@@ -1146,7 +1146,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 positioning net-long", "it", "%1 posizionamento net long"},
         {"%1 positioning net-short", "it", "%1 posizionamento net short"},
         {"%1 pp", "it", "%1 pp"},
-        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "it", "%1 associazione/i proposta/e. I file mancanti o non decodificabili vengono scartati automaticamente; deseleziona una riga per saltarla."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "it", "%1 associazioni proposte. I file mancanti o non decodificabili vengono scartati automaticamente; deseleziona una riga per saltarla."},
         {"%1 pt per round trip charged", "it", "%1 pt addebitato per round trip"},
         {"%1 pts (%2 ticks)", "it", "%1 pt (%2 tick)"},
         {"%1 quakes · max M%2%3", "it", "%1 terremoti · max M%2%3"},
@@ -7691,6 +7691,11 @@ std::span<const PhraseRow> sharedRows_it()
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "it", "%1 minuti"},
         {"%1 minutes (more than) (one)", "it", "%1 minuto"},
+        // The sound lab's counts, in each number form.
+        {"%1 file(s) in the library%2. (one)", "it", "%1 file nella libreria%2."},
+        {"Normalizing %1 cue(s)… (one)", "it", "Normalizzazione di %1 suono…"},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "it", "Manifesto applicato: %1 associazione scritta, %2 saltate/rifiutate."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "it", "%1 associazione proposta. I file mancanti o non decodificabili vengono scartati automaticamente; deseleziona una riga per saltarla."},
     };
     return kRows;
 }

@@ -177,7 +177,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"\"%1\" cleared — back to %2.", "pt", "\"%1\" limpo — volta a %2."},
         {"\"%1\" gain → ×%2.", "pt", "Ganho de \"%1\" → ×%2."},
         {"%1  ·  vol %2%", "pt", "%1  ·  vol. %2%"},
-        {"%1 file(s) in the library%2.", "pt", "%1 arquivo(s) na biblioteca%2."},
+        {"%1 file(s) in the library%2.", "pt", "%1 arquivos na biblioteca%2."},
         {"%1 → %2 (normalized).", "pt", "%1 → %2 (normalizado)."},
         {"(silent)", "pt", "(mudo)"},
         {", via the %1 mixer", "pt", ", pelo mixer %1"},
@@ -194,11 +194,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Import canceled — nothing applied.", "pt", "Importação cancelada — nada aplicado."},
         {"Import manifest…", "pt", "Importar manifesto…"},
         {"Looping bed", "pt", "Fundo em loop"},
-        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "pt", "Manifesto aplicado: %1 mapeamento(s) gravado(s), %2 ignorado(s)/recusado(s)."},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected.", "pt", "Manifesto aplicado: %1 mapeamentos gravados, %2 ignorados/recusados."},
         {"No audio — terminal sounds are disabled (Settings → Audio) or the audio device is unavailable.", "pt", "Sem áudio — os sons do terminal estão desativados (Configurações → Áudio) ou o dispositivo de áudio está indisponível."},
         {"No sound folder selected — click Change… to choose one.", "pt", "Nenhuma pasta de sons escolhida — clique em Alterar… para escolher uma."},
         {"No sound pack found yet.", "pt", "Nenhum pacote de sons encontrado ainda."},
-        {"Normalizing %1 cue(s)…", "pt", "Normalizando %1 som(ns)…"},
+        {"Normalizing %1 cue(s)…", "pt", "Normalizando %1 sons…"},
         {"Nothing assigned — nothing to normalize.", "pt", "Nada atribuído — nada a normalizar."},
         {"Nothing audible — no cue assigned, or terminal sounds are disabled (Settings → Audio).", "pt", "Nada audível — nenhum som atribuído, ou os sons do terminal estão desativados (Configurações → Áudio)."},
         {"OGG is not decodable by the audio engine — convert to wav/flac/mp3.", "pt", "O motor de áudio não decodifica OGG — converta para wav/flac/mp3."},
@@ -1150,7 +1150,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 positioning net-long", "pt", "%1 posicionamento líquido comprado"},
         {"%1 positioning net-short", "pt", "%1 posicionamento líquido vendido"},
         {"%1 pp", "pt", "%1 p.p."},
-        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "pt", "%1 mapeamento(s) proposto(s). Arquivos ausentes ou não decodificáveis são rejeitados automaticamente; desmarque uma linha para ignorá-la."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it.", "pt", "%1 mapeamentos propostos. Arquivos ausentes ou não decodificáveis são rejeitados automaticamente; desmarque uma linha para ignorá-la."},
         {"%1 pt per round trip charged", "pt", "%1 pt cobrado por operação completa"},
         {"%1 pts (%2 ticks)", "pt", "%1 pts (%2 ticks)"},
         {"%1 quakes · max M%2%3", "pt", "%1 terremotos · máx. M%2%3"},
@@ -7709,6 +7709,11 @@ std::span<const PhraseRow> sharedRows_pt()
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "pt", "%1 minutos"},
         {"%1 minutes (more than) (one)", "pt", "%1 minuto"},
+        // The sound lab's counts, in each number form.
+        {"%1 file(s) in the library%2. (one)", "pt", "%1 arquivo na biblioteca%2."},
+        {"Normalizing %1 cue(s)… (one)", "pt", "Normalizando %1 som…"},
+        {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "pt", "Manifesto aplicado: %1 mapeamento gravado, %2 ignorados/recusados."},
+        {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "pt", "%1 mapeamento proposto. Arquivos ausentes ou não decodificáveis são rejeitados automaticamente; desmarque uma linha para ignorá-la."},
     };
     return kRows;
 }
