@@ -184,16 +184,33 @@ QString bookRuleExplanation(const AlertEntry& entry)
     }
     if (entry.book_metric == 0)
         return {};
-    const QString confirmation =
-        translate(QStringLiteral("I only fire once the new reading has held across %1 consecutive gamma updates — one "
-                                 "cycle of movement is usually the model breathing, not the book moving. The fired row "
-                                 "carries the actual before and after figures."))
-            .arg(QString::number(kBookRuleConfirmReadings));
-    const QString staleness =
-        translate(QStringLiteral("If the gamma data is more than %1 minutes old I hold instead of firing: an alert "
-                                 "about walls that are no longer being published is worse than no alert."))
-            .arg(QString::number(kBookRuleStaleMinutes));
-    return first + QStringLiteral("\n\n") + confirmation + QStringLiteral("\n\n") + staleness;
+    return first + QStringLiteral("\n\n") + bookRuleConfirmText(kBookRuleConfirmReadings) + QStringLiteral("\n\n")
+        + bookRuleStaleText(kBookRuleStaleMinutes);
+}
+
+QString bookRuleConfirmText(int readings)
+{
+    return translate(QStringLiteral("I only fire once the new reading has held across %1 — one cycle of movement is "
+                                    "usually the model breathing, not the book moving. The fired row carries the actual "
+                                    "before and after figures."))
+        .arg(translateCount(QStringLiteral("%1 consecutive gamma update"), QStringLiteral("%1 consecutive gamma updates"),
+                            readings));
+}
+
+QString bookRuleStaleText(int minutes)
+{
+    return translate(QStringLiteral("If the gamma data is more than %1 old I hold instead of firing: an alert about walls "
+                                    "that are no longer being published is worse than no alert."))
+        .arg(translateCount(QStringLiteral("%1 minute"), QStringLiteral("%1 minutes"), minutes,
+                            QStringLiteral("%1 minutes (more than)")));
+}
+
+QString stalePayloadText(const QString& symbol, int minutes, int windowMinutes)
+{
+    return translate(QStringLiteral("The %1 gamma payload is %2 old — past the %3-minute window — so this alert is "
+                                    "HOLDING rather than firing off walls that are no longer being published."))
+        .arg(symbol, translateCount(QStringLiteral("%1 minute"), QStringLiteral("%1 minutes"), minutes),
+             QString::number(windowMinutes));
 }
 
 } // namespace veltrane

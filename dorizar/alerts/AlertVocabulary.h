@@ -45,5 +45,10 @@ QString alertBasisLabel(const AlertEntry& entry);
 // How a dealer-book rule decides to fire, for its dialog and its table tooltip, in the
 // language shown (GUI thread); empty for an entry that is not one.
 QString bookRuleExplanation(const AlertEntry& entry);
+// Its parts that count: the readings a move must hold for, the age past which it holds, and
+// the hold itself on a payload `minutes` old.
+QString bookRuleConfirmText(int readings);
+QString bookRuleStaleText(int minutes);
+QString stalePayloadText(const QString& symbol, int minutes, int windowMinutes);
 
 } // namespace veltrane

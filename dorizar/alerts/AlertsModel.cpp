@@ -1,5 +1,6 @@
 #include "alerts/AlertsModel.h"
 
+#include "alerts/AlertVocabulary.h"
 #include "services/SettingsBehind.h"
 #include "engine/AlertsV2Workspace.h"
 #include "marketdata/DepthBook.h"
@@ -558,9 +559,7 @@ QString AlertsModel::basisTooltip(const AlertEntry& entry, int64_t nowMs) const
                 return translate(QStringLiteral("The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING "
                                                 "rather than firing off a book of unknown age."))
                     .arg(entry.symbol);
-            return translate(QStringLiteral("The %1 gamma payload is %2 minutes old — past the %3-minute window — so this "
-                                            "alert is HOLDING rather than firing off walls that are no longer being published."))
-                .arg(entry.symbol, QString::number(age / 60000), QString::number(kBookStaleMinutes));
+            return stalePayloadText(entry.symbol, int(age / 60000), kBookStaleMinutes);
         default:
             return {};
         }

@@ -104,6 +104,11 @@ QString labText(const char* utf8)
     return translateUtf8(utf8);
 }
 
+QString labCounted(const char* utf8, int count)
+{
+    return translateCounted(QString::fromUtf8(utf8), count);
+}
+
 // A cue's name as the language shown writes it.
 QString eventLabel(int event)
 {
@@ -143,6 +148,26 @@ QString resolveManifestFile(const QString& name, const QString& libraryRoot, con
 }
 
 } // namespace
+
+QString soundLabScanDoneText(int files, bool capped)
+{
+    return labCounted(kScanDoneStatus, files).arg(capped ? labText(kCappedSuffix) : QString());
+}
+
+QString soundLabNormalizingText(int cues)
+{
+    return labCounted(kNormalizingCues, cues);
+}
+
+QString soundLabManifestAppliedText(int written, int skipped)
+{
+    return labCounted(kManifestApplied, written).arg(skipped);
+}
+
+QString soundLabReviewText(int mappings)
+{
+    return labCounted(kReviewText, mappings);
+}
 
 QString formatCueDuration(double seconds)
 {
@@ -415,9 +440,7 @@ void SoundLabWindow::applyScanSlice(qint64 generation, std::shared_ptr<const QLi
         QTimer::singleShot(0, this, [this, generation, entries, to] { applyScanSlice(generation, entries, to); });
         return;
     }
-    setStatus(labText(kScanDoneStatus)
-                  .arg(QString::number(entries->size()),
-                       entries->size() >= kSoundLabScanCap ? labText(kCappedSuffix) : QLatin1String()));
+    setStatus(soundLabScanDoneText(int(entries->size()), entries->size() >= kSoundLabScanCap));
     applyLibraryFilter();
 }
 
@@ -762,7 +785,7 @@ int SoundLabWindow::applyStagedRows()
     const std::shared_ptr<std::atomic_bool> cancel = cancelScan;
     // Stop ends the measuring between two rows; what was measured by then is still written.
     const auto stop = std::make_shared<std::atomic_bool>(false);
-    auto* progress = new QProgressDialog(labText(kNormalizingCues).arg(total), translate(QString::fromUtf8(kStopLabel)), 0,
+    auto* progress = new QProgressDialog(soundLabNormalizingText(total), translate(QString::fromUtf8(kStopLabel)), 0,
                                          total, this);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(400);
@@ -809,7 +832,7 @@ int SoundLabWindow::applyStagedRows()
             settings.sync();
             SoundEngine::instance().reloadSettings();
             refreshEventTable();
-            setStatus(labText(kManifestApplied).arg(QString::number(written), QString::number(skipped)));
+            setStatus(soundLabManifestAppliedText(written, skipped));
         });
     return total;
 }
@@ -835,7 +858,7 @@ void SoundLabWindow::onImportManifest()
     dialog->setWindowTitle(translate(QLatin1String(kReviewTitle)));
     dialog->setMinimumSize(640, 420);
     auto* layout = new QVBoxLayout(dialog);
-    auto* intro = new QLabel(translate(QLatin1String(kReviewText)).arg(stagedRows.size()), dialog);
+    auto* intro = new QLabel(soundLabReviewText(int(stagedRows.size())), dialog);
     intro->setWordWrap(true);
     intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);

@@ -44,6 +44,12 @@ inline constexpr qint64 kSoundManifestMaxBytes = 1024 * 1024;
 QString formatCueDuration(double seconds);
 QString formatLibraryFileSize(qint64 bytes);
 QString soundManifestPath();
+// The lab's counted lines: the scanned library, the cues being normalized, a manifest's
+// mappings written and skipped, and the mappings an import proposes.
+QString soundLabScanDoneText(int files, bool capped);
+QString soundLabNormalizingText(int cues);
+QString soundLabManifestAppliedText(int written, int skipped);
+QString soundLabReviewText(int mappings);
 
 // Runs on the worker; stops early (with what it has) once cancel is set.
 QList<SoundLabLibraryEntry> libraryScanJob(const QString& root, const std::atomic_bool& cancel);

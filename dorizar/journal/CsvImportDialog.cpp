@@ -1,6 +1,7 @@
 #include "journal/CsvImportDialog.h"
 
 #include "services/SettingsBehind.h"
+#include "journal/JournalCountTexts.h"
 #include "journal/TradeStore.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -467,15 +468,11 @@ void CsvImportDialog::onMappingChanged()
     else
         parts << translate(QString::fromUtf8("→ 0 round trips ⚠ (nothing will show)"));
     if (count.neverFlat > 0)
-        parts << translate(QString::fromUtf8(
-                     "%1 position(s) never flatten — dropped at import (their fills stay re-importable)"))
-                     .arg(count.neverFlat);
+        parts << neverFlatDroppedText(count.neverFlat);
     if (parsed.bad > 0)
         parts << translateCounted(QStringLiteral("%1 row(s) skipped"), parsed.bad);
     if (parsed.multiplierMismatches > 0)
-        parts << translate(QString::fromUtf8("⚠ %1 row(s): source multiplier ≠ the built-in contract table — check "
-                                             "the prices in the preview"))
-                     .arg(parsed.multiplierMismatches);
+        parts << multiplierMismatchText(parsed.multiplierMismatches);
     if (source && presetMap.accountCol != -1)
         parts << translate(QStringLiteral("account labels from the file, \"Imported\" tag"));
     else

@@ -5,6 +5,7 @@
 #include "journal/CsvImportDialog.h"
 #include "ui/Translate.h"
 
+#include "journal/JournalCountTexts.h"
 #include "journal/TradeStore.h"
 
 #include <QComboBox>
@@ -291,10 +292,12 @@ ImportResultText CsvImportDialog::importResultText(const FillImportSummary& summ
 {
     ImportResultText text;
     text.title = translate(QStringLiteral("Import complete"));
-    text.message = translate(QString::fromUtf8("%1 fill(s) imported · %2 duplicate(s) skipped · %3 round trip(s) "
-                                               "formed · %4 open position(s)."))
-                       .arg(QString::number(summary.applied), QString::number(summary.duplicates),
-                            QString::number(summary.roundTrips), QString::number(summary.openPositions));
+    // Each count a clause of its own, so each agrees with its number.
+    text.message = translate(QStringLiteral("%1 · %2 · %3 · %4."))
+                       .arg(translateCounted(QStringLiteral("%1 fill(s) imported"), summary.applied),
+                            translateCounted(QStringLiteral("%1 duplicate(s) skipped"), summary.duplicates),
+                            translateCounted(QStringLiteral("%1 round trip(s) formed"), summary.roundTrips),
+                            translateCounted(QStringLiteral("%1 open position(s)"), summary.openPositions));
     if (summary.applied > 0 && summary.roundTrips == 0) {
         text.title = translate(QString::fromUtf8("Import finished — but nothing to show"));
         text.message += QStringLiteral("\n\n") + translate(QString::fromUtf8(
@@ -304,10 +307,10 @@ ImportResultText CsvImportDialog::importResultText(const FillImportSummary& summ
             "re-importable."));
     } else if (summary.openPositions > 0) {
         text.message += QStringLiteral("\n\n")
-                        + translate(QStringLiteral("Note: %1 position(s) never flatten in this file and were left out of "
-                                                   "the blotter (their fills stay re-importable once a later export "
-                                                   "closes them)."))
-                              .arg(summary.openPositions);
+                        + translateCounted(QStringLiteral("Note: %1 position(s) never flatten in this file and were "
+                                                          "left out of the blotter (their fills stay re-importable once "
+                                                          "a later export closes them)."),
+                                           summary.openPositions);
     }
     return text;
 }
@@ -322,7 +325,7 @@ void CsvImportDialog::onImport()
     importing_ = true;
     // Another click, file or mapping meanwhile would import the same rows twice.
     setEnabled(false);
-    statusLabel->setText(translate(QString::fromUtf8("importing %1 fill(s)…")).arg(parsed.fills.size()));
+    statusLabel->setText(importingFillsText(int(parsed.fills.size())));
     TradeStore::instance().importFillsInSlices(parsed.fills, QString::fromLatin1(kDefaultAccount),
                                                QString::fromLatin1(kImportTag), source ? source->id : QString(), this,
                                                [this](const FillImportSummary& summary) { onImportBooked(summary); });

@@ -14,6 +14,16 @@ namespace veltrane {
 
 namespace {
 
+QString winnersText(int winners)
+{
+    return translateCount(QStringLiteral("%1 winner"), QStringLiteral("%1 winners"), winners);
+}
+
+QString losersText(int losers)
+{
+    return translateCount(QStringLiteral("%1 loser"), QStringLiteral("%1 losers"), losers);
+}
+
 bool mirrorLinkedToSetup(const JournalTrade& trade)
 {
     return trade.playbookSnapshotId != -1 && trade.playbookNodeId != 0;
@@ -75,21 +85,22 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
     // Whole sentences per number, so that each language words its own plural.
     QStringList& lines = mirror.lines;
     const QString tradeCount = QString::number(mirror.tradeCount);
-    const QString sessions = QString::number(mirror.sessionCount);
-    if (mirror.tradeCount == 1)
-        lines << translate(QStringLiteral("You closed %1 trade across %2 session this month.")).arg(tradeCount, sessions);
-    else if (mirror.sessionCount == 1)
-        lines << translate(QStringLiteral("You closed %1 trades across %2 session this month.")).arg(tradeCount, sessions);
-    else
-        lines << translate(QStringLiteral("You closed %1 trades across %2 sessions this month.")).arg(tradeCount, sessions);
+    const QString sessions =
+        translateCount(QStringLiteral("%1 session"), QStringLiteral("%1 sessions"), mirror.sessionCount);
+    // The trades' count agrees with the sentence; the sessions' is a counted piece of it, filled last.
+    lines << translateCount(QStringLiteral("You closed %1 trade across %2 this month."),
+                            QStringLiteral("You closed %1 trades across %2 this month."), mirror.tradeCount)
+                 .arg(sessions);
     if (mirror.sessionCount == 1) {
         const double net = dayNet.first();
         lines << (net > 0.0   ? translate(QStringLiteral("That session finished green."))
                   : net < 0.0 ? translate(QStringLiteral("That session finished red."))
                               : translate(QStringLiteral("That session finished flat.")));
     } else {
-        lines << translate(QStringLiteral("%1 of those %2 sessions finished green."))
-                     .arg(QString::number(mirror.greenSessionCount), sessions);
+        // The green count agrees with the verb, the sessions with their noun.
+        lines << translateCount(QStringLiteral("%1 of those %2 finished green."),
+                                QStringLiteral("%1 of those %2 finished green."), mirror.greenSessionCount)
+                     .arg(sessions);
     }
     const int longPct = int(std::round(longs * 100.0 / mirror.tradeCount));
     lines << translate(QStringLiteral("%1% of your entries were long, %2% short."))
@@ -98,21 +109,22 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
     if (winners >= 5 && losers >= 5) {
         const double avgLoss = loserLoss / losers;
         if (avgLoss > 1e-9) {
-            lines << translate(QStringLiteral("Your average winner is %1x your average loser — %2 winners, %3 losers."))
-                         .arg(QString::number((winnerNet / winners) / avgLoss, 'f', 2), QString::number(winners),
-                              QString::number(losers));
+            lines << translate(QStringLiteral("Your average winner is %1x your average loser — %2, %3."))
+                         .arg(QString::number((winnerNet / winners) / avgLoss, 'f', 2), winnersText(winners),
+                              losersText(losers));
         }
         const int64_t winMinutes = winnerHold / winners / 60000;
         const int64_t lossMinutes = loserHold / losers / 60000;
         if (winMinutes > 0 || lossMinutes > 0) {
-            lines << translate(QStringLiteral("You held your %1 winners %2 min on average, your %3 losers %4 min."))
-                         .arg(QString::number(winners), QString::number(winMinutes), QString::number(losers),
+            lines << translate(QStringLiteral("You held your %1 %2 min on average, your %3 %4 min."))
+                         .arg(winnersText(winners), QString::number(winMinutes), losersText(losers),
                               QString::number(lossMinutes));
         }
     }
     if (winners + losers >= 1)
-        lines << translate(QStringLiteral("%1 of %2 decided trades closed green."))
-                     .arg(QString::number(winners), QString::number(winners + losers));
+        lines << translateCount(QStringLiteral("%1 of %2 closed green."), QStringLiteral("%1 of %2 closed green."), winners)
+                     .arg(translateCount(QStringLiteral("%1 decided trade"), QStringLiteral("%1 decided trades"),
+                                         winners + losers));
     lines << translate(QStringLiteral("%1 of %2 trades carry a playbook setup."))
                  .arg(QString::number(linked), tradeCount);
 
@@ -128,9 +140,9 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
         for (const JournalTag& tag : tags) {
             if (tag.id != topTag)
                 continue;
-            lines << (topCount == 1 ? translate(QStringLiteral("The tag you reached for most was \"%1\" — %2 trade."))
-                                    : translate(QStringLiteral("The tag you reached for most was \"%1\" — %2 trades.")))
-                         .arg(tag.name, QString::number(topCount));
+            lines << translate(QStringLiteral("The tag you reached for most was \"%1\" — %2."))
+                         .arg(tag.name, translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), topCount,
+                                                       QStringLiteral("%1 trades (tag count)")));
             break;
         }
     }

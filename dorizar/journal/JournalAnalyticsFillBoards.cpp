@@ -2,6 +2,7 @@
 // bracket on the recorded tape. They paint the fetch blocks' members and compute nothing
 // beyond averages and differences.
 #include "journal/JournalAnalyticsView.h"
+#include "journal/JournalCountTexts.h"
 
 #include "ui/PaintedText.h"
 #include "ui/Translate.h"
@@ -94,8 +95,7 @@ void JournalAnalyticsView::drawFillQualityBoard(QPainter& painter, const QRect& 
     small.setPointSize(8);
     painter.setFont(small);
     const QString status = p < 1 ? translate(QStringLiteral("live fills only · 1 s book"))
-                                 : translate(QStringLiteral("grading %1 of %2 fills")).arg(QString::number(n - p),
-                                                                                           QString::number(n));
+                                 : gradingFillsText(n - p, n);
     drawCell(painter, QRect(x, y, w - 4, 16), Qt::AlignRight, status, palette.textDim);
 
     const double avgSlippage = s.graded >= 1 ? s.slippageTicksSum / s.graded : std::nan("");
@@ -241,8 +241,7 @@ void JournalAnalyticsView::drawHeldToPlanBoard(QPainter& painter, const QRect& r
     small.setPointSize(8);
     painter.setFont(small);
     const QString status = pending < 1 ? translate(QStringLiteral("model fills · 1-minute tape"))
-                                       : translate(QStringLiteral("replaying %1 of %2 trades")).arg(QString::number(items - pending),
-                                                                                                    QString::number(items));
+                                       : replayingTradesText(items - pending, items);
     drawCell(painter, QRect(r.x(), r.y(), r.width() - 4, 16), Qt::AlignRight, status, palette.textDim);
 
     // The summary's replayed count is the outcomes compared against the trade.

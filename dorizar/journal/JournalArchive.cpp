@@ -1,6 +1,7 @@
 #include "journal/JournalArchive.h"
 
 #include "journal/JournalArchiveZip.h"
+#include "journal/JournalCountTexts.h"
 #include "services/CsvEscape.h"
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
@@ -355,11 +356,8 @@ QStringList describeArchive(const JournalArchiveManifest& m)
     // The reason images were left out comes with the manifest, in the words it was written in.
     QStringList lines;
     lines.append(translate(QStringLiteral("Taken %1 UTC")).arg(isoUtcSeconds(m.createdUnixMs).replace(QLatin1Char('T'), QLatin1Char(' '))));
-    lines.append(translate(QStringLiteral("%1 closed round trips · %2 fills · %3 open positions"))
-                     .arg(QString::number(m.closedTrades), QString::number(m.fills), QString::number(m.openTrips)));
-    lines.append(translate(QStringLiteral("%1 tags in %2 groups · %3 day cards · %4 trades tagged to a playbook step"))
-                     .arg(QString::number(m.tags), QString::number(m.tagGroups), QString::number(m.dayNotes),
-                          QString::number(m.playbookLinks)));
+    lines.append(archiveBookText(m.closedTrades, m.fills, m.openTrips));
+    lines.append(archiveTagsText(m.tags, m.tagGroups, m.dayNotes, m.playbookLinks));
     lines.append(translate(QStringLiteral("%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches"))
                      .arg(QString::number(m.playbooks), QString::number(m.levels), QString::number(m.levelsArmed),
                           QString::number(m.levelTouches)));

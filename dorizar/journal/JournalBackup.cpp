@@ -1,6 +1,7 @@
 #include "journal/JournalBackup.h"
 
 #include "journal/JournalArchiveExport.h"
+#include "journal/JournalCountTexts.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
@@ -102,7 +103,7 @@ QString backupBlockReason()
     const TradeStore& store = TradeStore::instance();
     // `pendingCloseCount` is the archive's `pendingCloseWrites`.
     if (const int held = store.pendingCloseCount(); held > 0)
-        return translate(QStringLiteral("%1 just-closed trade(s) have not reached the database yet")).arg(held);
+        return pendingClosesReasonText(held);
     if (store.isImporting())
         return translate(QStringLiteral("an import is still replaying fills"));
     return QString();
@@ -268,8 +269,7 @@ JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
         // A thirteenth attempt in a row goes ahead, so open positions never stop backups for good.
         if (const int open = openRoundTripCount(); open > 0 && standDownCount_ < kMaxStandDowns) {
             ++standDownCount_;
-            report.error =
-                translate(QStringLiteral("Standing down while %1 position(s) are open — retrying shortly.")).arg(open);
+            report.error = standDownText(open);
             lastStatus.clear();
             retrySoon_ = true;
             return g;

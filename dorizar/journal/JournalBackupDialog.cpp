@@ -3,6 +3,7 @@
 #include "journal/JournalArchive.h"
 #include "journal/JournalArchiveExport.h"
 #include "journal/JournalBackup.h"
+#include "journal/JournalCountTexts.h"
 #include "journal/JournalDb.h"
 #include "journal/JournalSaveFileName.h"
 #include "journal/TradeStore.h"
@@ -375,12 +376,10 @@ void JournalBackupDialog::refreshBookSummary()
     dbPathLabel->setText(QDir::toNativeSeparators(dbPath));
     QStringList warnings;
     if (const int32_t held = store.pendingCloseCount(); held > 0)
-        warnings << QStringLiteral("%1 just-closed trade(s) have not reached the database yet — an archive taken "
-                                   "right now would be missing them.")
-                        .arg(held);
+        warnings << pendingClosesWarningText(held);
     if (!JournalDb::instance().isOpen())
-        warnings << QStringLiteral("The journal database is not open this session, so there is nothing here I can "
-                                   "archive.");
+        warnings << translate(QStringLiteral("The journal database is not open this session, so there is nothing "
+                                             "here I can archive."));
     warningLabel->setText(warnings.join(QLatin1Char(' ')));
     warningLabel->setVisible(!warnings.isEmpty());
 
@@ -405,10 +404,7 @@ void JournalBackupDialog::showBookFiles(int captureFiles, qint64 captureBytes, q
     TradeFilter closedOnly;
     closedOnly.includeOpen = false;
     const int32_t trips = TradeStore::instance().countMatching(closedOnly);
-    summaryLabel->setText(translate(QStringLiteral("%1 closed round trips · %2 image(s) in the capture folder (%3) · "
-                                                   "database %4"))
-                              .arg(QString::number(trips), QString::number(captureFiles),
-                                   formatByteSize(captureBytes), formatByteSize(dbBytes)));
+    summaryLabel->setText(bookSummaryText(trips, captureFiles, formatByteSize(captureBytes), formatByteSize(dbBytes)));
     includeImagesBox->setText(
         captureFiles == 0
             ? translate(QStringLiteral("Include the capture images (there are none yet)"))

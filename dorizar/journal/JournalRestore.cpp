@@ -1,6 +1,7 @@
 #include "journal/JournalRestore.h"
 
 #include "journal/JournalBackup.h"
+#include "journal/JournalCountTexts.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
@@ -141,15 +142,9 @@ QStringList planLines(const JournalRestorePlan& plan)
     QStringList lines;
     lines.append(translate(QStringLiteral("This REPLACES your journal. It is not a merge — two books cannot be combined without "
                                           "double-counting trades, so I will not pretend to try.")));
-    lines.append(translate(QStringLiteral("On this machine right now: %1 closed round trips, a %2 database, and %3 image(s) "
-                                          "sitting in the capture folder."))
-                     .arg(QString::number(plan.currentClosedTrades), formatByteSize(plan.currentDatabaseBytes),
-                          QString::number(plan.currentCaptureFiles)));
-    lines.append(translate(QStringLiteral("In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still "
-                                          "points at, which is why that can be lower than the folder count above without "
-                                          "anything being lost."))
-                     .arg(QString::number(m.closedTrades),
-                          QString::number(plan.capturesIncluded ? m.captureFiles : 0)));
+    lines.append(restoreMachineText(plan.currentClosedTrades, formatByteSize(plan.currentDatabaseBytes),
+                                    plan.currentCaptureFiles));
+    lines.append(restoreArchiveText(m.closedTrades, plan.capturesIncluded ? m.captureFiles : 0));
     lines.append(translate(QStringLiteral("Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — "
                                           "this is not only about trades.")));
     lines.append(translate(QStringLiteral("Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the "

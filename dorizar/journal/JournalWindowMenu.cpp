@@ -7,6 +7,7 @@
 #include "journal/DaySummary.h"
 #include "journal/JournalBlotterModel.h"
 #include "journal/JournalBlotterView.h"
+#include "journal/JournalCountTexts.h"
 #include "journal/JournalRecords.h"
 #include "journal/TradeStore.h"
 #include "ui/LiteralMenuText.h"
@@ -131,8 +132,7 @@ void JournalWindow::onBlotterContextMenu(const QPoint& pos)
         copyAbove->setToolTip(QString::fromUtf8(kBlotterMenuAboveUntagged));
     } else {
         const QString names = tagNamesOf(above.tagIds, tags);
-        copyAbove->setToolTip(n == 1 ? translate(QStringLiteral("Apply to this trade: %1")).arg(names)
-                                     : translate(QStringLiteral("Apply to %1 trades: %2")).arg(QString::number(n), names));
+        copyAbove->setToolTip(applyTagsTipText(n, names));
     }
     QAction* clearTags = menu.addAction(forSelection("Clear tags from this trade", "Clear tags from %1 trades"));
     clearTags->setEnabled(!counts.isEmpty());

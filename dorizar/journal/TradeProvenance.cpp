@@ -77,14 +77,12 @@ QString commissionProvenanceNote(int estimated, int unverified)
     if (unverified > 0 && estimated > 0)
         return translate(QStringLiteral("Commissions: %1 estimated, %2 with no fee data (those nets are gross)"))
             .arg(QString::number(estimated), QString::number(unverified));
-    if (unverified == 1)
-        return translate(QStringLiteral("Commissions: no fee data on %1 trade — those nets are gross")).arg(unverified);
-    if (unverified > 1)
-        return translate(QStringLiteral("Commissions: no fee data on %1 trades — those nets are gross")).arg(unverified);
-    if (estimated == 1)
-        return translate(QStringLiteral("Commissions: %1 trade estimated from your schedule")).arg(estimated);
-    if (estimated > 1)
-        return translate(QStringLiteral("Commissions: %1 trades estimated from your schedule")).arg(estimated);
+    if (unverified > 0)
+        return translateCount(QStringLiteral("Commissions: no fee data on %1 trade — those nets are gross"),
+                              QStringLiteral("Commissions: no fee data on %1 trades — those nets are gross"), unverified);
+    if (estimated > 0)
+        return translateCount(QStringLiteral("Commissions: %1 trade estimated from your schedule"),
+                              QStringLiteral("Commissions: %1 trades estimated from your schedule"), estimated);
     return QString();
 }
 

@@ -67,6 +67,23 @@ QString formatEvalSignedMoney(double value)
     return value > 0.5 ? QStringLiteral("+") + formatEvalMoney(value) : formatEvalMoney(value);
 }
 
+QString evalReportHeadText(const QString& rulesName, const QString& symbol, int sessions)
+{
+    // One pass: a "%" in the rules' name is never read as a place for the next value.
+    return translate(QStringLiteral("EVAL REPORT · %1 · %2 · %3"))
+        .arg(rulesName, symbol, translateCount(QStringLiteral("%1 session"), QStringLiteral("%1 sessions"), sessions));
+}
+
+QString evalMaxContractsText(int contracts)
+{
+    return translateCount(QStringLiteral("max %1 contract"), QStringLiteral("max %1 contracts"), contracts);
+}
+
+QString evalMinDaysText(int days)
+{
+    return translateCount(QStringLiteral("min %1 day"), QStringLiteral("min %1 days"), days);
+}
+
 EvalRun::EvalRun(const EvalAccountRules& rules, double pointValue)
     : rules_(rules), pointValue_(std::isfinite(pointValue) && pointValue > 0 ? pointValue : 1.0),
       highWater_(rules.startingBalance)
@@ -206,15 +223,16 @@ void EvalRun::endSession(int64_t tMs)
         return;
     if (targetReached() && daysTraded_ >= rules_.minZorevavDays) {
         status_ = EvalStatus::Passed;
-        resultText_ = translate(QStringLiteral("Target reached: balance %1 on day %2, %3 days traded"))
+        resultText_ = translate(QStringLiteral("Target reached: balance %1 on day %2, %3"))
                           .arg(formatEvalMoney(balance()), QString::number(sessionNumber_),
-                               QString::number(daysTraded_));
+                               translateCount(QStringLiteral("%1 day traded"), QStringLiteral("%1 days traded"),
+                                              daysTraded_));
     } else if (sessionNumber_ >= rules_.sessions) {
         status_ = EvalStatus::Ended;
-        const QString text = rules_.sessions == 1 ? QStringLiteral("Target not reached in %1 session: %2 of %3")
-                                                  : QStringLiteral("Target not reached in %1 sessions: %2 of %3");
-        resultText_ = translate(text).arg(QString::number(rules_.sessions), formatEvalSignedMoney(realizedPnl_),
-                                          formatEvalSignedMoney(rules_.profitTarget));
+        // The count goes in first, a number; the two sums then in one pass.
+        resultText_ = translateCount(QStringLiteral("Target not reached in %1 session: %2 of %3"),
+                                     QStringLiteral("Target not reached in %1 sessions: %2 of %3"), rules_.sessions)
+                          .arg(formatEvalSignedMoney(realizedPnl_), formatEvalSignedMoney(rules_.profitTarget));
     } else {
         return;
     }
@@ -240,8 +258,9 @@ bool EvalRun::allowsOrder(bool isBuy, int qty, int workingBuys, int workingSells
     const int64_t worst = std::max(longExposure, shortExposure);
     if (worst <= rules_.maxContracts)
         return true;
-    return refuse(translate(QStringLiteral("Max %1 contracts: this order could take you to %2"))
-                      .arg(QString::number(rules_.maxContracts), QString::number(worst)));
+    return refuse(translateCount(QStringLiteral("Max %1 contract: this order could take you to %2"),
+                                 QStringLiteral("Max %1 contracts: this order could take you to %2"), rules_.maxContracts)
+                      .arg(QString::number(worst)));
 }
 
 void EvalRun::endRun(const QString& text, int64_t tMs)

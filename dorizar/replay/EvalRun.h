@@ -119,6 +119,10 @@ private:
 QString formatEvalMoney(double value);
 // "+$3,000" above half a dollar, else as formatEvalMoney.
 QString formatEvalSignedMoney(double value);
+// The evaluation report's head and its rules' counts, each in the language's number form.
+QString evalReportHeadText(const QString& rulesName, const QString& symbol, int sessions);
+QString evalMaxContractsText(int contracts);
+QString evalMinDaysText(int days);
 
 // One replayable session, ms since the epoch.
 struct SessionWindow {

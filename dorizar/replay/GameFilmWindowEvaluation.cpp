@@ -146,9 +146,7 @@ QString GameFilmWindow::evalReportText() const
     const EvalRun& run = *evalRun;
     const EvalAccountRules& rules = run.rules();
     QStringList lines;
-    lines << translate(rules.sessions == 1 ? QStringLiteral("EVAL REPORT · %1 · %2 · %3 session")
-                                           : QStringLiteral("EVAL REPORT · %1 · %2 · %3 sessions"))
-                 .arg(rules.name, symbol_, QString::number(rules.sessions));
+    lines << evalReportHeadText(rules.name, symbol_, rules.sessions);
     QString verdict = translate(QStringLiteral("IN PROGRESS"));
     if (run.status() == EvalStatus::Passed)
         verdict = translate(QStringLiteral("PASSED"));
@@ -172,8 +170,7 @@ QString GameFilmWindow::evalReportText() const
         ruleParts << translate(rules.dailyLossFailsRun ? QStringLiteral("daily loss %1 fails the run")
                                                        : QStringLiteral("daily loss %1 ends the day"))
                          .arg(formatEvalMoney(rules.dailyLossLimit));
-    ruleParts << translate(QStringLiteral("max %1 contracts")).arg(rules.maxContracts)
-              << translate(QStringLiteral("min %1 days")).arg(rules.minZorevavDays);
+    ruleParts << evalMaxContractsText(rules.maxContracts) << evalMinDaysText(rules.minZorevavDays);
     lines << ruleParts.join(QStringLiteral(" · ")) << QString();
     lines << QStringLiteral(" #  %1%2%3%4%5")
                  .arg(translate(QStringLiteral("DATE")).leftJustified(12),

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ChartStreamHolds.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
@@ -73,9 +74,6 @@ constexpr char kMinimalField[] = "minimal";
 constexpr int kMaxRecreatedExtrasPerKind = 24;
 constexpr int kExtrasToastWarning = 2;
 constexpr char kExtrasRefusedTitle[] = "Workspace restore";
-constexpr char kExtrasRefusedBody[] =
-    "%1 extra panel(s) were not opened: a workspace opens at most %2 extra charts, %2 extra ladders and %2 extra "
-    "gamma boards.";
 
 QString openingSymbol(const QString& symbol)
 {
@@ -591,8 +589,7 @@ void announceRefusedExtras(int refused)
               kMaxRecreatedExtrasPerKind);
     ToastManager::instance().showToast(
         kExtrasToastWarning, translate(QLatin1String(kExtrasRefusedTitle)),
-        translate(QLatin1String(kExtrasRefusedBody))
-            .arg(QString::number(refused), QString::number(kMaxRecreatedExtrasPerKind)));
+        refusedExtrasText(refused, kMaxRecreatedExtrasPerKind));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellContextParts.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
@@ -27,13 +28,6 @@ namespace {
 constexpr char kImportToastTitle[] = "Journal auto-import";
 constexpr char kJournalToastTitle[] = "Journal";
 constexpr char kUnreadableHeldClosesText[] = "%1 held closes could not be read";
-
-QString importToastBody(int fills, int roundTrips, const QString& fileName)
-{
-    // One multi-argument pass: a "%1" inside the file name is never substituted again.
-    return translate(QStringLiteral("%1 — %2 fill(s), %3 trade(s)"))
-        .arg(fileName, QString::number(fills), QString::number(roundTrips));
-}
 
 // A value the journal could not fill (NaN) is no value.
 double finiteOrZero(double value)
@@ -110,7 +104,7 @@ void wireJournalStore(MainShellWindow* win)
     QObject::connect(importer, &WatchedFolderImport::filesImported, win,
             [](int fills, int roundTrips, int /*duplicates*/, const QString& fileName) {
                 ToastManager::instance().showToast(ToastManager::Fill, translate(QString::fromLatin1(kImportToastTitle)),
-                                                   importToastBody(fills, roundTrips, fileName));
+                                                   journalImportToastText(fills, roundTrips, fileName));
             });
     const QString folder =
         settingValue(QLatin1String(WatchedFolderImport::kFolderSettingsKey), QString()).toString();

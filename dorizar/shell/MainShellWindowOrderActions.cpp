@@ -23,6 +23,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
@@ -104,9 +105,6 @@ constexpr auto kMarketOptionRefused = "Paper order refused — market %1 %2 %3 w
 constexpr auto kMarketSubmitted = "Market %1 %2 %3 submitted — fills on the next tape print";
 
 constexpr auto kFlattenAll = "Flatten All — %1%2";
-constexpr auto kFlattenCancelOnly = "working orders cancelled on %1 symbol(s) — no open positions";
-constexpr auto kFlattenCloses = "close orders submitted for %1 position(s)%2; fills confirm on tape";
-constexpr auto kFlattenCancelMore = ", working orders cancelled on %1 more";
 constexpr auto kFlattenClean = "Flatten All — paper book already clean%1";
 // Sends of one cancel the broker may refuse under the lockout before the trader is asked.
 constexpr int kLockoutCancelTries = 3;
@@ -732,11 +730,7 @@ int MainShellWindow::flattenAll()
         return 0;
     }
     SoundEngine::instance().play(SoundEvent::flatten);
-    const QString body =
-        closes == 0 ? translateCounted(QString::fromUtf8(kFlattenCancelOnly), cancelOnly)
-                    : translateCounted(QString::fromUtf8(kFlattenCloses), closes)
-                          .arg(cancelOnly > 0 ? tr8(kFlattenCancelMore).arg(cancelOnly) : QString());
-    showStatus(*this, tr8(kFlattenAll).arg(body, suffix), brokerLive ? kFlattenLiveMs : kFlattenMs);
+    showStatus(*this, tr8(kFlattenAll).arg(flattenBodyText(closes, cancelOnly), suffix), brokerLive ? kFlattenLiveMs : kFlattenMs);
     logFormat(LogLevel::Info, "Flatten All — {} position close(s), {} cancel-only symbol(s) off the engine book (brokerLive={})",
               closes, cancelOnly, brokerLive);
     return closes + cancelOnly;

@@ -6,6 +6,7 @@
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
@@ -411,8 +412,7 @@ void MainShellWindow::onDetachAllPanels()
         placeOnScreenGrid(container, cell.monitor, cell.column, cell.row, cell.columns, cell.rows);
     }
     statusBar()->showMessage(
-        translate(QStringLiteral("Detached %1 panels across %2 monitor(s)")).arg(QString::number(docks.size()),
-                                                                                 QString::number(monitors)),
+        detachedPanelsText(int(docks.size()), monitors),
         kDetachedMessageMs);
 }
 

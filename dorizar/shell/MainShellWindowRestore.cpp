@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
@@ -616,10 +617,7 @@ void MainShellWindow::remapFloatingPanels()
     logFormat(LogLevel::Info, "floats: monitor remap - {} re-placed, {} folded to main (monitor gone), {} unresolved",
               counts.replaced, counts.folded, counts.unresolved);
     if (counts.folded > 0 && findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
-        statusBar()->showMessage(translate(QStringLiteral("%1 floating panel(s) came back on a monitor that is no "
-                                                          "longer connected - docked them here."))
-                                     .arg(counts.folded),
-                                 kFoldedMessageMs);
+        statusBar()->showMessage(floatsFoldedText(counts.folded), kFoldedMessageMs);
 }
 
 void MainShellWindow::sweepSliverDocks(const QString& phase)

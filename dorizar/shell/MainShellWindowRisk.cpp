@@ -22,6 +22,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
@@ -122,13 +123,6 @@ constexpr auto kLockedMoveBody = "%1 refused — daily loss limit hit: a working
 constexpr auto kRiskCapTitle = "RISK CAP";
 constexpr auto kMaxOrderBody = "Order of %1 refused — max order size is %2 (Settings → Risk).";
 constexpr auto kMaxPositionBody = "Position would reach %1 %2 — max position is %3 (Settings → Risk).";
-constexpr auto kLiveCancelledBody =
-    "Cancelled %1 working broker order(s) that would have added risk. Protective exits were left alone.";
-constexpr auto kTrimmedExitsBody =
-    "Cut %1 working exit order(s) down to the open position: filled whole they would have reversed it.";
-constexpr auto kTrimmedBrokerExitsBody =
-    "Asked the broker to cut %1 working exit order(s) down to the open position: filled whole they would have "
-    "reversed it.";
 constexpr auto kAwaitingRecordTitle = "ORDER NOT SENT";
 constexpr auto kReleasedTitle = "RISK";
 constexpr auto kReleasedBody = "New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
@@ -431,13 +425,13 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         if (!riskLocked || lockoutTradeDay != day)
             return;
         if (trimmed >= 1)
-            warnToast(kRiskLockedTitle, translateCounted(QString::fromUtf8(kTrimmedExitsBody), trimmed));
+            warnToast(kRiskLockedTitle, lockoutTrimmedText(trimmed));
         if (liveCancelled >= 1) {
             logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
-            warnToast(kRiskLockedTitle, translateCounted(QString::fromUtf8(kLiveCancelledBody), liveCancelled));
+            warnToast(kRiskLockedTitle, lockoutCancelledText(liveCancelled));
         }
         if (replacesSent >= 1)
-            warnToast(kRiskLockedTitle, translateCounted(QString::fromUtf8(kTrimmedBrokerExitsBody), replacesSent));
+            warnToast(kRiskLockedTitle, lockoutBrokerTrimmedText(replacesSent));
 
         if (!orderState->riskLockoutBadge) {
             orderState->riskLockoutBadge = makeLockoutBadge(statusBar());

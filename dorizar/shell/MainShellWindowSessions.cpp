@@ -1,6 +1,7 @@
 // The shell's handlers of the broker sessions, the paper route and the order ticket.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -58,8 +59,6 @@ constexpr char kBookCheckTitle[] = "Broker book check";
 constexpr char kBookCheckText[] =
     "Your broker's book and mine don't agree. I haven't changed anything — nothing was adopted, nothing was dropped.";
 constexpr char kBookCheckedClean[] = "Broker book checked — it matches mine";
-constexpr char kRestoredOrdersEnded[] =
-    "Broker book checked — %1 order(s) from before the restart no longer work at the broker and are off the book";
 constexpr char kBrokerOrdersTitle[] = "Broker orders";
 constexpr char kRegistryUnreadable[] =
     "The stored list of working broker orders (%1) could not be read and was set aside — orders still working at the "
@@ -239,7 +238,7 @@ void onFixReconciliation(MainShellWindow& shell, const FixSession::ReconcileRepo
         return ended.contains(QString::fromUtf8(order.clOrdId));
     });
     if (!ended.isEmpty())
-        showStatus(shell, translateCounted(QString::fromUtf8(kRestoredOrdersEnded), ended.size()), kStateMessageMs);
+        showStatus(shell, restoredOrdersEndedText(int(ended.size())), kStateMessageMs);
     else if (shown.isVerifiedClean())
         showStatus(shell, translate(QString::fromUtf8(kBookCheckedClean)), kStateMessageMs);
     if (!shown.hasDifferences())

@@ -3,6 +3,7 @@
 // the first paint, spread over the first 14 seconds.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellPanelState.h"
 #include "shell/PerfOverlayInstaller.h"
 
@@ -380,7 +381,7 @@ void MainShellWindow::voiceClipStatusToast()
     QString title;
     int level = ToastManager::Warning;
     if (clips >= 1) {
-        title = translate(QStringLiteral("Voice: Ship voice — %1 clips loaded")).arg(clips);
+        title = shipVoiceClipsText(clips);
         level = ToastManager::Info;
     } else if (clips == 0) {
         title = translate(QStringLiteral("Voice: branded vocab NOT loaded (0 clips)"));

@@ -26,6 +26,7 @@
 #include "services/Logger.h"
 #include "shell/PanelKeys.h"
 #include "shell/PaperInstrument.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
@@ -70,7 +71,6 @@ constexpr char kBracketWaitsForStopText[] = "%1 — the R multiples wait for a s
 // Said when the ticket has a stop but no price to take an R from.
 constexpr char kBracketWaitsForPriceText[] = "%1 — the R multiples wait for a price on the ticket";
 constexpr char kPositionCalcSource[] = "Position Calc";
-constexpr char kCalcCountNotSent[] = "Position Calc: %1 contract(s) — nothing sent to the order ticket";
 constexpr int kCalcCountNoticeMs = 4000;
 constexpr char kTrailBookRefused[] = "the working book refused the move";
 constexpr char kTrailRiskLockout[] = "risk lockout - the terminal is not sending orders";
@@ -466,7 +466,7 @@ void onPositionCalcSend(MainShellWindow* win, int contracts)
 {
     // A count of 0 or less neither opens nor focuses the ticket; the user is told why.
     if (contracts <= 0) {
-        const QString notice = translateCounted(utf8(kCalcCountNotSent), contracts);
+        const QString notice = calcCountNotSentText(contracts);
         logFormat(LogLevel::Info, "{}", notice.toStdString());
         showStatus(*win, notice, kCalcCountNoticeMs);
         return;

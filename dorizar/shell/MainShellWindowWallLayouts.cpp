@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 #include "services/SettingsBehind.h"
@@ -333,13 +334,9 @@ void MainShellWindow::reportWallLayoutApplied(const QString& name, int folded, i
                              kWallFallbackMessageMs);
     QString body = translate(QStringLiteral("\"%1\" applied.")).arg(name);
     if (folded > 0)
-        body += QLatin1Char(' ')
-            + translate(QStringLiteral("%1 panel(s) moved into the main window because their monitor is not connected."))
-                  .arg(folded);
+        body += QLatin1Char(' ') + wallFoldedPanelsText(folded);
     if (lost > 0)
-        body += QLatin1Char(' ')
-            + translate(QString::fromUtf8("%1 panel(s) could not be restored — reopen them and re-capture the layout."))
-                  .arg(lost);
+        body += QLatin1Char(' ') + wallLostPanelsText(lost);
     body += QLatin1Char(' ') + translate(QStringLiteral("Re-capture the layout to make the current arrangement permanent."));
     ToastManager::instance().showToast(kWallToastWarning, translate(QLatin1String(kWallToastTitle)), body);
 }

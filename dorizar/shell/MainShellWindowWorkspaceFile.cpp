@@ -3,6 +3,7 @@
 #include "services/AppVersion.h"
 #include "services/Logger.h"
 #include "services/SaveFileCommit.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellWorkspaceSave.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
@@ -46,7 +47,6 @@ constexpr char kWsFileSkippedTitle[] = "Workspace import";
 constexpr char kWsFileRefusedBody[] =
     "Only layout and panel settings are taken from a file; these keep their values here: %1";
 constexpr char kWsFileRefusedMore[] = "%1 and %2 more";
-constexpr char kWsFileUnreadableBody[] = "%1 setting(s) in the file could not be read and were skipped.";
 constexpr char kWsFileLayoutsRefusedBody[] =
     "These panel layouts were not imported, because %1; they keep their values here: %2";
 constexpr char kWsFileWindowStateRefusedBody[] =
@@ -82,7 +82,7 @@ QString workspaceImportSkippedText(const WorkspaceImportReport& report)
     if (!report.refused.isEmpty())
         parts << translateUtf8(kWsFileRefusedBody).arg(namedWorkspaceKeys(report.refused, kWsFileRefusedShown));
     if (report.skippedUnreadable > 0)
-        parts << translateUtf8(kWsFileUnreadableBody).arg(report.skippedUnreadable);
+        parts << workspaceUnreadableText(report.skippedUnreadable);
     if (!report.refusedLayouts.isEmpty())
         parts << translateUtf8(kWsFileLayoutsRefusedBody)
                      .arg(report.layoutRefusal, namedWorkspaceKeys(report.refusedLayouts, kWsFileRefusedShown));

@@ -382,7 +382,7 @@ void StudyEditorWindow::replaceAll()
         ++count;
     }
     edit.endEditBlock();
-    appendOutput(QString::fromUtf8(kReplacedText).arg(count), false);
+    appendOutput(translateCounted(QString::fromUtf8(kReplacedText), count), false);
 }
 
 } // namespace veltrane

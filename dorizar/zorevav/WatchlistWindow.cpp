@@ -640,9 +640,8 @@ QString WatchlistWindow::statusText() const
 QString WatchlistWindow::statusLine(bool readingsWhole) const
 {
     const qsizetype count = model_ ? model_->rowCount() : 0;
-    QString head = count == 0   ? translate(QStringLiteral("No symbols"))
-                   : count == 1 ? translate(QStringLiteral("1 symbol"))
-                                : translate(QStringLiteral("%1 symbols")).arg(count);
+    QString head = count == 0 ? translate(QStringLiteral("No symbols"))
+                              : translateCount(QStringLiteral("%1 symbol"), QStringLiteral("%1 symbols"), count);
     if (count > 0) {
         bool anyLive = false;
         for (const QString& symbol : symbols())

@@ -177,10 +177,10 @@ TEST_F(JournalBackupTest, TheRefusalsReadInTheLanguageShown)
         const char* standingDown;
     } cases[] = {
         {"de", "Wartet auf einen sicheren Moment — ein Journal-Schreibvorgang läuft.",
-         "Pausiert, solange 1 Position(en) offen sind — neuer Versuch in Kürze."},
+         "Pausiert, solange 1 Position offen ist — neuer Versuch in Kürze."},
         {"ja", "安全なタイミングを待っています — ジャーナルの書き込みが進行中です。",
          "ポジション 1 件を保有中のため見送り — まもなく再試行します。"},
-        {"ar", "في انتظار لحظة آمنة — كتابة في اليوميات جارية.", "متوقف ما دامت 1 مراكز مفتوحة — إعادة المحاولة قريبًا."},
+        {"ar", "في انتظار لحظة آمنة — كتابة في اليوميات جارية.", "متوقف ما دام مركز واحد مفتوحًا — إعادة المحاولة قريبًا."},
     };
     JournalDb& db = JournalDb::instance();
     for (const auto& c : cases) {

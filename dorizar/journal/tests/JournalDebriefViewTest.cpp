@@ -197,15 +197,15 @@ TEST_F(JournalDebriefViewTest, TheMirrorReadsInTheLanguageShown)
     } cases[] = {
         {"de",
          {"Du hast diesen Monat 2 Trades in 1 Session geschlossen.", "Diese Session endete im Plus.",
-          "1 von 2 entschiedenen Trades schlossen im Plus.",
+          "1 von 2 entschiedenen Trades schloss im Plus.",
           "Am häufigsten hast du den Tag „Mirror breakout“ verwendet — 2 Trades."}},
         {"ja",
          {"今月は 1 セッションで 2 トレードを決済しました。", "そのセッションはプラスで終わりました。",
           "勝敗のついた 2 トレードのうち 1 トレードがプラスで決済されました。",
           "いちばん多く使ったタグは「Mirror breakout」でした（2 トレード）。"}},
         {"ar",
-         {"أغلقت هذا الشهر 2 صفقات في 1 جلسة.", "انتهت تلك الجلسة رابحة.", "أُغلقت 1 من 2 صفقات محسومة رابحة.",
-          "الوسم الذي لجأت إليه أكثر هو «Mirror breakout» — 2 صفقات."}},
+         {"أغلقت هذا الشهر صفقتين في جلسة واحدة.", "انتهت تلك الجلسة رابحة.", "أُغلقت صفقة واحدة من أصل صفقتين محسومتين رابحة.",
+          "الوسم الذي لجأت إليه أكثر هو «Mirror breakout» — صفقتان."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

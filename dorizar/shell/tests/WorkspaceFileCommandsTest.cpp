@@ -181,11 +181,11 @@ TEST_F(WorkspaceFileCommandsTest, ImportToastReadsInTheLanguageShown)
         const char* unreadable;
     } cases[] = {
         {"de", "Aus einer Datei werden nur Layout- und Panel-Einstellungen übernommen; diese behalten hier ihre Werte: %1",
-         "1 Einstellung(en) in der Datei konnten nicht gelesen werden und wurden übersprungen."},
+         "1 Einstellung in der Datei konnte nicht gelesen werden und wurde übersprungen."},
         {"ja", "ファイルから取り込むのはレイアウトとパネルの設定だけです。次の設定はここでの値のままです: %1",
          "ファイル内の 1 件の設定を読み取れず、スキップしました。"},
         {"ar", "لا يُؤخذ من الملف إلا إعدادات التخطيط واللوحات؛ وتحتفظ هذه بقيمها هنا: %1",
-         "تعذّرت قراءة 1 إعداد في الملف فتُخطّي."},
+         "تعذّرت قراءة إعداد واحد في الملف فتُخطّي."},
     };
     QStringList toasts;
     const auto unhook = qScopeGuard([] { ToastManager::instance().setRecorder({}); });

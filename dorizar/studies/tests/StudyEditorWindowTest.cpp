@@ -6,6 +6,7 @@
 #include "studies/CppHighlighter.h"
 #include "studies/PluginTrustStore.h"
 #include "studies/StudyRegistry.h"
+#include "ui/Translate.h"
 
 #include "GuiThreadWorkRecorder.h"
 #include "StudiesWidgetApp.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -330,6 +332,32 @@ protected:
     QLineEdit* find = nullptr;
     QLineEdit* replace = nullptr;
 };
+
+// The count of replacements reads in the language's number form.
+TEST_F(StudyEditorFindTest, ReplaceAllCountsInTheLanguagesNumberForm)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        int count;
+        const char* text;
+    } cases[] = {
+        {"de", 1, "1 Vorkommen ersetzt."},       {"de", 2, "2 Vorkommen ersetzt."},
+        {"fr", 1, "1 occurrence remplacée."},    {"fr", 11, "11 occurrences remplacées."},
+        {"ar", 1, "استُبدل موضع واحد."},          {"ar", 2, "استُبدل موضعان."},
+        {"ar", 5, "استُبدلت 5 مواضع."},           {"ar", 11, "استُبدل 11 موضعًا."},
+        {"ar", 100, "استُبدل 100 موضع."},
+    };
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.language));
+        editor->setPlainText(QStringLiteral("x ").repeated(c.count));
+        find->setText(QStringLiteral("x"));
+        replace->setText(QStringLiteral("y"));
+        window.replaceAll();
+        EXPECT_TRUE(output(window).endsWith(QString::fromUtf8(c.text))) << c.language << " " << c.count << ": "
+                                                                         << output(window).toStdString();
+    }
+}
 
 TEST_F(StudyEditorFindTest, FindIgnoresCaseAndWrapsBothWays)
 {
