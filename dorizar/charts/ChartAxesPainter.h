@@ -53,6 +53,7 @@ public:
         return labels_.blob(font, variant, text);
     }
     qsizetype labelCount() const { return labels_.size(); }
+    ChartLabelCache& labels() { return labels_; }
 
     // fgDimmed at ethShadeAlpha over bg, opaque; recomputed only for a new theme.
     uint32_t sessionShadeColor(const ChartLook& look);

@@ -1316,10 +1316,7 @@ private:
     // Folded into the scene key, so a dragged line is drawn where it is held.
     uint64_t tradingDragKey() const;
 
-    void drawCrosshair(QPainter& painter, const ChartViewport& viewport);
     void drawDataBox(QPainter& painter, int64_t index);
-    void drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport);
-    void drawLiveTag(QPainter& painter);
 
     // (end of crosshair, hover and trading-line drags)
 
