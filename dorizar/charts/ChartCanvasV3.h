@@ -699,9 +699,6 @@ private:
     // Gamma level lines and period level lines over the plot, each frame.
     // Period level lines and event markers over the plot, each frame.
     void paintMarketOverlays(QPainter& painter);
-    void paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport);
-    void paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
-                          Qt::PenStyle style, const QString& label);
     uint64_t marketOverlayKey() const;
 
     ChartMarketLevels market_;
