@@ -1,5 +1,6 @@
-// The crosshair's readouts: dashed lines, the price and time boxes, the data box of the
-// bar under the pointer, a linked chart's crosshair line and the LIVE tag.
+// The crosshair's readouts: what the price and time boxes and the data box of the bar
+// under the pointer read, the data box itself and the LIVE tag's press; the lines, boxes,
+// linked line and tag are painted by the crosshair painter.
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartCrosshairPainter.h"
