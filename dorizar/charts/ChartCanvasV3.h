@@ -8,7 +8,7 @@
 // ChartDrawingPainter.h, ChartViewMotion.h, ...).
 #pragma once
 
-#include "charts/ChartAxisLabels.h"
+#include "charts/ChartAxesPainter.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
@@ -699,9 +699,6 @@ private:
     // Gamma level lines and period level lines over the plot, each frame.
     // Period level lines and event markers over the plot, each frame.
     void paintMarketOverlays(QPainter& painter);
-    void paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport);
-    void paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
-                          Qt::PenStyle style, const QString& label);
     uint64_t marketOverlayKey() const;
 
     ChartMarketLevels market_;
@@ -1023,7 +1020,7 @@ public:
     // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
-    int labelCacheSize() const { return int(axisLabels_.labels.size()); }
+    int labelCacheSize() const { return int(axes_.labelCount()); }
     // Draws a cached label with its baseline at y.
     static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
     static SkFont axisLabelFont(int variant);
@@ -1040,8 +1037,6 @@ public:
     void drawStatusLine(QPainter& painter);
     void drawCrosshairReadouts(QPainter& painter);
     void drawStudyLegend(QPainter& painter);
-    // fgDimmed at ethShadeAlpha over bg, opaque; recomputed only for a new theme.
-    uint32_t sessionShadeColor();
 
     // Set by the first GPU frame; 0 on the raster path.
     int64_t firstCandleStartMs = 0;
@@ -1051,10 +1046,9 @@ public:
     bool firstCandleSeen() const { return firstCandleSeen_; }
 
 private:
-    void drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
-    void drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport);
-    void drawTimeLabels(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
-    ChartAxisLabels axisLabels_;
+    ChartAxesPainter axes_;
+    // The axes' view of this frame: the plot, the displayed mapping and the bars in view.
+    ChartAxesFrame axesFrame() const;
     void logFirstCandleOnce();
     // The plain close where the bar has one, else the Heikin-Ashi close.
     double tradedClose(int64_t index) const;
@@ -1319,10 +1313,7 @@ private:
     // Folded into the scene key, so a dragged line is drawn where it is held.
     uint64_t tradingDragKey() const;
 
-    void drawCrosshair(QPainter& painter, const ChartViewport& viewport);
     void drawDataBox(QPainter& painter, int64_t index);
-    void drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport);
-    void drawLiveTag(QPainter& painter);
 
     // (end of crosshair, hover and trading-line drags)
 

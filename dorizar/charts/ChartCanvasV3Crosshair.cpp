@@ -1,54 +1,26 @@
-// The crosshair's readouts: dashed lines, the price and time boxes, the data box of the
-// bar under the pointer, a linked chart's crosshair line and the LIVE tag.
+// The crosshair's readouts: what the price and time boxes and the data box of the bar
+// under the pointer read, the data box itself and the LIVE tag's press; the lines, boxes,
+// linked line and tag are painted by the crosshair painter.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartCrosshairPainter.h"
 #include "charts/ChartDataBox.h"
-#include "charts/ChartPaint.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
 
 #include <QPainter>
-#include <QPen>
 
 #include <cmath>
 
 namespace veltrane {
 namespace {
 
-constexpr int kCrosshairLineAlpha = 0xB0;
-constexpr int kLinkedLineAlpha = 0x70;
-constexpr float kPriceBoxHalfHeight = 7.0f;
-constexpr float kPriceBoxTextInset = 5.0f;
-constexpr float kPriceBoxBaselineShift = 3.0f;
-constexpr float kTimeBoxPadding = 10.0f;
-constexpr float kTimeBoxMinRoom = 12.0f;
-constexpr float kTimeBoxTop = 2.0f;
-constexpr float kTimeBoxHeight = 14.0f;
-constexpr float kTimeBoxBaseline = 13.0f;
-
 constexpr float kDataBoxInset = 4.0f;
 constexpr char16_t kDataBoxSeparator = 0x1F;
 
-constexpr float kLiveTagPadding = 14.0f;
-constexpr float kLiveTagHeight = 16.0f;
-constexpr float kLiveTagRightGap = 8.0f;
-constexpr float kLiveTagBottomGap = 24.0f;
-constexpr float kLiveTagTextX = 7.0f;
-constexpr float kLiveTagBaseline = 11.0f;
-constexpr int kLiveTagFillAlpha = 0x30;
-constexpr int kLiveTagOutlineAlpha = 0xA0;
 constexpr int kLiveTagSelectTool = 0;
 constexpr int kLiveTagProbeTool = 8;
-
-QPen crosshairPen(uint32_t argb, const QVector<qreal>& dashes)
-{
-    QPen pen(QColor::fromRgba(argb), 1.0);
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setDashPattern(dashes);
-    return pen;
-}
 
 uint64_t dataBoxFold(uint64_t hash, const QString& text)
 {
@@ -125,59 +97,25 @@ ChartCanvasV3::DataBoxContent ChartCanvasV3::dataBoxContent(int64_t index) const
 
 void ChartCanvasV3::drawCrosshairReadouts(QPainter& painter)
 {
-    const ChartViewport viewport = displayedViewport();
+    const ChartAxesFrame frame = axesFrame();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    drawCrosshair(painter, viewport);
-    drawLinkedCrosshair(painter, viewport);
-    drawLiveTag(painter);
+    const ChartCrosshairPainter::Texts texts{
+        [this](double price) { return crosshairPriceText(price); },
+        [this](int64_t index) { return barTimeMs(barAt(index)[chart_slot::kTime]); },
+        [this](int64_t timeMs) { return crosshairTimeText(timeMs); }};
+    const int64_t hovered = ChartCrosshairPainter::paintCrosshair(painter, frame, axes_.labels(), hover_.x(),
+                                                                  hover_.y(), texts);
+    if (hovered >= 0)
+        drawDataBox(painter, hovered);
+    float timeX = 0;
+    const bool linkedTime = hover_.externalTime() != kNoCrosshair;
+    const bool timeMaps = linkedTime && timeToX(hover_.externalTime(), frame.viewport, timeX);
+    ChartCrosshairPainter::paintLinkedLine(painter, frame, hover_.externalFraction(), linkedTime, hover_.x() < 0,
+                                           timeMaps ? &timeX : nullptr);
+    liveTagRect = ChartCrosshairPainter::paintLiveTag(
+        painter, frame, axes_.labels(), translate(QStringLiteral("LIVE")) + QLatin1Char(' ') + QChar(0x203A));
     painter.restore();
-}
-
-void ChartCanvasV3::drawCrosshair(QPainter& painter, const ChartViewport& viewport)
-{
-    const int px = hover_.x();
-    const int py = hover_.y();
-    if (px < 0 || py < 0 || px >= width() || py >= height())
-        return;
-    const float left = plot_.left;
-    const float top = plot_.top;
-    const float right = left + plot_.width;
-    const float bottom = top + plot_.height;
-    const float x = float(px);
-    const float y = float(py);
-    if (x < left || x > right || y < top || y > bottom || frame_.visibleBarCount <= 0)
-        return;
-
-    const uint64_t lastVisible = frame_.firstVisibleBar + uint64_t(frame_.visibleBarCount) - 1;
-    const uint64_t index = std::min(lastVisible, viewport.xToBar(x));
-    const float centre = viewport.barToX(index);
-    const QPen pen = crosshairPen(withAlpha(look_.theme.fgDimmed, kCrosshairLineAlpha), dashEffect4x4());
-    const qreal lineX = std::round(centre) + 0.5;
-    drawAxisLine(painter, QPointF(lineX, top), QPointF(lineX, bottom), pen);
-    drawAxisLine(painter, QPointF(left, y + 0.5), QPointF(right, y + 0.5), pen);
-
-    const SkFont font = axisLabelFont(0);
-    const float boxLeft = float(width()) - kChartPriceAxisWidth;
-    painter.fillRect(QRectF(boxLeft, y - kPriceBoxHalfHeight, kChartPriceAxisWidth, 2 * kPriceBoxHalfHeight),
-                     QColor::fromRgba(look_.theme.borderStrong));
-    drawLabel(painter, labelBlob(font, 0, crosshairPriceText(viewport.yToPrice(y))), boxLeft + kPriceBoxTextInset,
-              y + kPriceBoxBaselineShift, look_.theme.fg);
-
-    const int64_t n = loadedBars();
-    const int64_t timeIndex = std::min<int64_t>(int64_t(index), n - 1);
-    const LabelBlob& timeLabel =
-        labelBlob(font, 0, crosshairTimeText(barTimeMs(barAt(timeIndex)[chart_slot::kTime])));
-    if (plot_.width > timeLabel.width + kTimeBoxMinRoom) {
-        const float boxWidth = timeLabel.width + kTimeBoxPadding;
-        const float at = std::clamp(centre - boxWidth / 2, left, right - boxWidth);
-        painter.fillRect(QRectF(at, bottom + kTimeBoxTop, boxWidth, kTimeBoxHeight),
-                         QColor::fromRgba(look_.theme.borderStrong));
-        drawLabel(painter, timeLabel, at + kPriceBoxTextInset, bottom + kTimeBoxBaseline, look_.theme.fg);
-    }
-
-    if (index >= frame_.firstVisibleBar && index <= lastVisible)
-        drawDataBox(painter, int64_t(index));
 }
 
 void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
@@ -203,57 +141,13 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
     painter.drawImage(QPointF(deviceX / ratio, deviceY / ratio), hover_.dataBox());
 }
 
-void ChartCanvasV3::drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport)
-{
-    const double fraction = hover_.externalFraction();
-    const bool linkedTime = hover_.externalTime() != kNoCrosshair;
-    const float left = plot_.left;
-    const float right = left + plot_.width;
-    float x = 0;
-    if (fraction >= 0 && std::isfinite(fraction) && !linkedTime) {
-        x = float(fraction * plot_.width + left);
-    } else if (linkedTime && hover_.x() < 0) {
-        if (!timeToX(hover_.externalTime(), viewport, x))
-            return;
-        x = std::clamp(x, left, right);
-    } else {
-        return;
-    }
-    const qreal lineX = std::round(x) + 0.5;
-    drawAxisLine(painter, QPointF(lineX, plot_.top), QPointF(lineX, plot_.top + plot_.height),
-                 crosshairPen(withAlpha(look_.theme.accent, kLinkedLineAlpha), dashEffect3x5()));
-}
-
-void ChartCanvasV3::drawLiveTag(QPainter& painter)
-{
-    liveTagRect = QRectF();
-    const int64_t n = loadedBars();
-    if (n <= 0 || frame_.visibleBarCount <= 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)
-        return;
-    const QString text = translate(QStringLiteral("LIVE")) + QLatin1Char(' ') + QChar(0x203A);
-    const LabelBlob& label = labelBlob(axisLabelFont(1), 1, text);
-    const float w = label.width + kLiveTagPadding;
-    const float left = plot_.left + plot_.width - w - kLiveTagRightGap;
-    const float top = plot_.top + plot_.height - kLiveTagBottomGap;
-    const QRectF tag(left, top, w, kLiveTagHeight);
-    painter.fillRect(tag, QColor::fromRgba(withAlpha(look_.theme.accent, kLiveTagFillAlpha)));
-    QPen outline(QColor::fromRgba(withAlpha(look_.theme.accent, kLiveTagOutlineAlpha)), 1.0);
-    outline.setCosmetic(true);
-    painter.setPen(outline);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(tag);
-    drawLabel(painter, label, left + kLiveTagTextX, top + kLiveTagBaseline, look_.theme.accent);
-    liveTagRect = tag;
-}
-
 bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
 {
     if ((liveTagRect.width() == 0 && liveTagRect.height() == 0) || !liveTagRect.contains(pos))
         return false;
     if (tool_.tool != kLiveTagSelectTool && tool_.tool != kLiveTagProbeTool)
         return false;
-    const int64_t n = loadedBars();
-    if (n <= 0 || frame_.visibleBarCount == 0 || int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n)
+    if (!ChartCrosshairPainter::liveTagShown(axesFrame()))
         return false;
     resetView();
     update();

@@ -3,32 +3,11 @@
 // events.
 #include "charts/ChartCanvasV3.h"
 
-#include "charts/ChartPaint.h"
-#include "ui/SkiaText.h"
-#include "ui/Translate.h"
-#include "ui/Typefaces.h"
+#include "charts/ChartPeriodLevelLines.h"
 
-#include <QDateTime>
 #include <QPainter>
 
-#include <algorithm>
-#include <cmath>
-
 namespace veltrane {
-
-namespace {
-
-constexpr float kOverlayLabelSize = 9.0f;
-// Period levels: last week, this week, the week's open.
-constexpr QRgb kPeriodLevelColours[] = {0xFFB07CE0u, 0xFF36B5A8u, 0xFFD0B050u};
-
-QRgb periodLevelColour(int32_t kind)
-{
-    return kind >= 0 && kind < int32_t(std::size(kPeriodLevelColours)) ? kPeriodLevelColours[kind]
-                                                                       : kPeriodLevelColours[0];
-}
-
-} // namespace
 
 // -- setters --
 
@@ -117,36 +96,8 @@ void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
     // A visible session levels study draws the period levels with its own rows.
     if (!sessionLevelsStudyVisible())
-        paintPeriodLevelLines(painter, viewport);
+        ChartPeriodLevelLines::paint(painter, viewport, plot_, displayLow(), displayHigh(), market_.periodLevels());
     painter.restore();
-}
-
-void ChartCanvasV3::paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
-                                     Qt::PenStyle style, const QString& label)
-{
-    if (!std::isfinite(price) || price <= displayLow() || price >= displayHigh())
-        return;
-    const qreal y = std::round(viewport.priceToY(price)) + 0.5;
-    QPen pen(QColor::fromRgba(colour), 1.5);
-    pen.setStyle(style);
-    painter.setPen(pen);
-    painter.drawLine(QPointF(plot_.left, y), QPointF(plot_.left + plot_.width, y));
-    if (label.isEmpty())
-        return;
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = kOverlayLabelSize;
-    const QByteArray text = label.toUtf8();
-    const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
-    drawSkText(&painter, text.constData(), plot_.left + plot_.width - textWidth - 6, float(y) - 3, font,
-               QColor::fromRgba(colour));
-}
-
-void ChartCanvasV3::paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport)
-{
-    for (const ChartPeriodLevel& level : std::as_const(market_.periodLevels()))
-        paintOverlayLine(painter, viewport, level.price, periodLevelColour(level.kind), Qt::DashLine,
-                         QString::fromLatin1(level.label));
 }
 
 } // namespace veltrane

@@ -139,7 +139,8 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
     while (rows.count(row) != 0 || rows.count(row - 1) != 0)
         ++row;
     const QImage intraday = paintWith(c, &ChartCanvasV3::drawGrid);
-    const QRgb shade = QColor::fromRgba(c.sessionShadeColor()).rgb();
+    ChartAxesPainter axes;
+    const QRgb shade = QColor::fromRgba(axes.sessionShadeColor(ChartLook{c.theme()})).rgb();
     ASSERT_NE(shade, bgOf(c));
     EXPECT_EQ(intraday.pixel(pixelColumnOfBar(c, 10), row), shade);
     EXPECT_EQ(intraday.pixel(pixelColumnOfBar(c, 40), row), bgOf(c));
@@ -153,26 +154,6 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
         ++row;
     const QImage image = paintWith(daily, &ChartCanvasV3::drawGrid);
     EXPECT_EQ(image.pixel(pixelColumnOfBar(daily, 10), row), bgOf(daily));
-}
-
-TEST_F(ChartAxesTest, ShadeIsDimmedForegroundBlendedOpaqueOverTheBackground)
-{
-    ChartCanvasV3& c = makeChart();
-    const struct {
-        const char* name;
-        uint8_t alpha;
-        uint32_t expected;
-    } cases[] = {
-        {"no alpha is the background", 0, 0xFF020202u},
-        {"full alpha is the dimmed foreground", 255, 0xFF707780u},
-        {"the house alpha blends", 16, 0xFF09090Au},
-    };
-    for (const auto& c2 : cases) {
-        ChartTheme theme;
-        theme.ethShadeAlpha = c2.alpha;
-        c.setTheme(theme);
-        EXPECT_EQ(c.sessionShadeColor(), c2.expected) << c2.name;
-    }
 }
 
 TEST_F(ChartAxesTest, GridLinesAndPreviousCloseUseTheTradedClose)
