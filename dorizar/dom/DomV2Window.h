@@ -275,7 +275,6 @@ public:
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
     // York) up to the moment the symbol was loaded, one ladder of the process at a time.
     void startSessionVwapSeed();
-    void releaseSeedSlot();
     // The shell's restart of every ladder's session at the New York session boundary.
     void startNewSession();
     // 18:00 New York of the trading day the moment belongs to.
@@ -283,12 +282,8 @@ public:
     // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
     void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
     // The seed's clock; the depth clock unless a test drives it.
-    void setSeedClock(std::function<int64_t()> clock) { seed_.clock = std::move(clock); }
-    int64_t seedNowMs() const { return seed_.clock ? seed_.clock() : depthClockMs(); }
-    int64_t sessionStartMs() const { return seed_.sessionStartMs; }
-    int64_t seedCoveredFromMs() const { return seed_.coveredFromMs; }
-    int seedWindowsLeft() const { return seed_.windowsLeft; }
-    bool holdsSeedSlot() const { return seed_.holdsSlot; }
+    void setSeedClock(std::function<int64_t()> clock) { seed_.setClock(std::move(clock)); }
+    const DomSessionSeed& sessionSeed() const { return seed_; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
     HistoricalTickFetcher* historicalTickFetcher() const { return backfill_.fetcher; }
@@ -298,8 +293,7 @@ public:
     int clusterGridTicks() const { return constants_.clusterGridTicks; }
     int fadePrints() const { return constants_.fadePrints; }
     double clusterBigVolume() const { return constants_.clusterBigVolume; }
-    int seedState() const { return seed_.state; }
-    int64_t seedAnchorMs() const { return seed_.anchorMs; }
+    int64_t seedAnchorMs() const { return seed_.anchorMs(); }
 
     // (end of core: interface)
 
@@ -657,17 +651,11 @@ private:
     // Replaces the fetcher in the slot, dropping the old one's reply; true when the new
     // one is taken and its signals are still to connect.
     bool adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher);
-    void seedStep();
-    void requestSeedWindow(int64_t from, int64_t to);
-    void foldSeedTicks(const QList<HistoricalTick>& ticks);
+    // Wires the seed to the prints it folds into and the frames it paces.
+    void wireSessionSeed();
     // A print of the session's history into the profile, and into the baseline when it came
     // before the baseline's moment.
     void addSeedTickToProfile(const HistoricalTick& tick);
-    void finishSeed(int state);
-    void onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
-                           bool truncated, bool clamped);
-    void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
-                            const QString& reason);
     DomRenkoBricks renko_;
     PanelDataFetcher* renkoFetcher_ = nullptr;
     QTimer* renkoTimer_ = nullptr;

@@ -160,10 +160,7 @@ void DomV2Window::loadSymbolSettings()
     clearDeltaBaseline();
 
     // Session VWAP seed.
-    seed_.restart(seedNowMs());
-    if (seed_.fetcher)
-        seed_.fetcher->cancel();
-    releaseSeedSlot();
+    seed_.restart(seed_.nowMs());
 
     // Gauges and clusters.
     flowGauges_.reset();
@@ -259,7 +256,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     if (symbol != identity_.symbol || ticks.isEmpty())
         return;
 
-    const bool seedProfile = seed_.state == 0 && prints_.sessionProfile().isEmpty();
+    const bool seedProfile = seed_.state() == DomSessionSeed::Idle && prints_.sessionProfile().isEmpty();
     if (seedProfile) {
         prints_.clearProfile();
         baseline_.forgetProfile();
