@@ -250,7 +250,6 @@ public:
     {
         DomPrintMemory::mergeFootprintBar(destination, source);
     }
-    std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars(); }
     int footprintRetention() const { return 45; }
@@ -286,9 +285,7 @@ public:
     const DomSessionSeed& sessionSeed() const { return seed_; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
-    HistoricalTickFetcher* historicalTickFetcher() const { return backfill_.fetcher; }
-    const QString& backfilledSymbol() const { return backfill_.symbol; }
-    int backfillWindowsLeft() const { return backfill_.windowsLeft; }
+    const DomTickBackfill& tickBackfill() const { return backfill_; }
     bool isCrypto() const { return constants_.isCrypto; }
     int clusterGridTicks() const { return constants_.clusterGridTicks; }
     int fadePrints() const { return constants_.fadePrints; }
@@ -529,8 +526,6 @@ public slots:
     void onInstrumentRecordSettled(const QString& symbol);
     void domshotApplyScroll(int absoluteTicks);
     void domshotApplyFrac(double frac);
-    void onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
-                               bool truncated, bool clamped);
     // (end of core: slots)
 
     // -- book: slots --
@@ -668,7 +663,6 @@ private:
     };
     SymbolSettings readSymbolSettings() const;
     void readFeelSettings();
-    void applySymbolConstants();
     // (end of core: members)
 
     // -- book: members --

@@ -73,9 +73,7 @@ void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
 void DomV2Window::stopLiveBackfill()
 {
     modes_.historyFetch = false;
-    if (backfill_.fetcher)
-        backfill_.fetcher->cancel();
-    backfill_.windowsLeft = 0;
+    backfill_.stop();
     seed_.stop();
     frames_.repaintSoon = true;
     update();
