@@ -18,6 +18,7 @@
 #include "dom/DomContextMenu.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
+#include "dom/DomFeedStatus.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFlowGauges.h"
 #include "dom/DomFootprintColumn.h"
@@ -298,10 +299,10 @@ public:
     bool hasBook() const { return quote_.hasBook; }
     // The shell's word on the market feed, shown over a missing book: connected and waiting
     // for the book, reconnecting, session expired, or (any other, and until told) no feed.
-    static constexpr int kFeedConnected = 0;
-    static constexpr int kFeedReconnecting = 1;
-    static constexpr int kFeedSessionExpired = 2;
-    static constexpr int kFeedNone = 3;
+    static constexpr int kFeedConnected = DomFeedStatus::Connected;
+    static constexpr int kFeedReconnecting = DomFeedStatus::Reconnecting;
+    static constexpr int kFeedSessionExpired = DomFeedStatus::SessionExpired;
+    static constexpr int kFeedNone = DomFeedStatus::None;
     void setFeedState(int state);
     int feedState() const { return quote_.feedState; }
     double bestBid() const { return quote_.bid; }
@@ -857,14 +858,6 @@ private:
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
     // (end of rows)
 
-    // Later layers of the frame.
-    void paintFeedStatusOverlay(QPainter& painter);
-
-public:
-    // The two lines a frame without a book shows for a feed state, in the language shown.
-    static std::pair<QString, QString> feedStatusLines(int feedState);
-
-private:
     void computeFrameScales();
     // How this frame's row layer goes onto the frame.
     struct LayerBlit {
