@@ -2,7 +2,7 @@
 // windows it takes no more once it has moved on.
 #include "dom/DomSessionSeed.h"
 
-#include "journal/HistoricalTickFetcher.h"
+#include "DomTestSupport.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -23,22 +23,7 @@ const int64_t kSeedMachineSessionStart =
     QDateTime(QDate(2026, 3, 10), QTime(18, 0), QTimeZone(QByteArrayLiteral("America/New_York"))).toMSecsSinceEpoch();
 const int64_t kSeedMachineNow = kSeedMachineSessionStart + 30 * 60'000;
 
-class SeedMachineFetcher : public HistoricalTickFetcher {
-public:
-    struct Request {
-        QString symbol;
-        int64_t fromMs = 0;
-        int64_t toMs = 0;
-    };
-    void fetchWindow(const QString& symbol, qint64 fromMs, qint64 toMs) override
-    {
-        requests.push_back({symbol, fromMs, toMs});
-    }
-    void cancel() override { ++cancels; }
-
-    std::vector<Request> requests;
-    int cancels = 0;
-};
+using testing_support::FakeTickFetcher;
 
 // A seed on its own fetcher and clock, recording what it hands its ladder.
 struct SeedMachineRig {
@@ -56,11 +41,11 @@ struct SeedMachineRig {
     // Answers the newest request.
     void answer(const QList<HistoricalTick>& ticks, bool truncated = false)
     {
-        const SeedMachineFetcher::Request last = fetcher.requests.back();
+        const FakeTickFetcher::Request last = fetcher.requests.back();
         seed.windowReady(last.symbol, last.fromMs, ticks, truncated, false);
     }
 
-    SeedMachineFetcher fetcher;
+    FakeTickFetcher fetcher;
     DomSessionSeed seed;
     std::vector<int64_t> folded;
     int foldedWindows = 0;

@@ -2,7 +2,7 @@
 // bars it makes of a window's ticks.
 #include "dom/DomTickBackfill.h"
 
-#include "journal/HistoricalTickFetcher.h"
+#include "DomTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,7 @@ namespace {
 constexpr int64_t kTickBackfillWindowMs = 898'000;
 constexpr int64_t kTickBackfillNow = 1'700'000'000'000;
 
-class TickBackfillFetcher : public HistoricalTickFetcher {
-public:
-    void fetchWindow(const QString& symbol, qint64 fromMs, qint64 toMs) override
-    {
-        requests.push_back({symbol, fromMs, toMs});
-    }
-    void cancel() override { ++cancels; }
-
-    struct Request {
-        QString symbol;
-        int64_t fromMs = 0;
-        int64_t toMs = 0;
-    };
-    std::vector<Request> requests;
-    int cancels = 0;
-};
+using testing_support::FakeTickFetcher;
 
 TEST(DomTickBackfill, WalksBackWholeWindowsWhileFollowUpsAreLeft)
 {
@@ -45,7 +30,7 @@ TEST(DomTickBackfill, WalksBackWholeWindowsWhileFollowUpsAreLeft)
         {"a stopped backfill asks for nothing more", {false, false}, true, 1},
     };
     for (const Case& c : cases) {
-        TickBackfillFetcher fetcher;
+        FakeTickFetcher fetcher;
         DomTickBackfill backfill;
         backfill.setFetcher(&fetcher);
         backfill.start(QStringLiteral("NQ"), kTickBackfillNow);
@@ -55,7 +40,7 @@ TEST(DomTickBackfill, WalksBackWholeWindowsWhileFollowUpsAreLeft)
         EXPECT_EQ(backfill.symbol(), QStringLiteral("NQ")) << c.name;
         if (c.stopAfterFirst) {
             backfill.stop();
-            EXPECT_EQ(fetcher.cancels, 1) << c.name;
+            EXPECT_EQ(fetcher.aborts, 1) << c.name;
         }
         for (bool truncated : c.truncatedAnswers)
             backfill.followUp(QStringLiteral("NQ"), fetcher.requests.back().fromMs, truncated);
