@@ -35,6 +35,21 @@ bool sweepDue(uint64_t printSeq)
     return (printSeq & 0xFF) == 0;
 }
 
+void recomputePointOfControl(FootprintBar& bar)
+{
+    bar.maxLevelVolume = 0;
+    bar.pocKey = 0;
+    bool any = false;
+    for (auto it = bar.levels.cbegin(); it != bar.levels.cend(); ++it) {
+        const double total = it.value().buy + it.value().sell;
+        if (!any || total > bar.maxLevelVolume || (total == bar.maxLevelVolume && it.key() < bar.pocKey)) {
+            bar.maxLevelVolume = total;
+            bar.pocKey = it.key();
+            any = true;
+        }
+    }
+}
+
 } // namespace
 
 void addPrintToFootprintBar(FootprintBar& bar, double price, double size, bool isBuy)
@@ -222,6 +237,27 @@ void DomPrintMemory::mergeFootprintBar(FootprintBar& destination, const Footprin
     destination.high = std::max(destination.high, source.high);
     if (source.low > 0)
         destination.low = destination.low <= 0 ? source.low : std::min(destination.low, source.low);
+}
+
+std::vector<FootprintBar> DomPrintMemory::footprintBarsOf(int minutes) const
+{
+    if (minutes <= 1)
+        return {footprintBars_.begin(), footprintBars_.end()};
+    std::vector<FootprintBar> groups;
+    int64_t groupStart = 0;
+    for (const FootprintBar& bar : footprintBars_) {
+        const int64_t start = bar.timeKey - bar.timeKey % minutes;
+        if (groups.empty() || start != groupStart) {
+            groupStart = start;
+            groups.push_back(bar);
+            groups.back().timeKey = start;
+        } else {
+            mergeFootprintBar(groups.back(), bar);
+        }
+    }
+    for (FootprintBar& group : groups)
+        recomputePointOfControl(group);
+    return groups;
 }
 
 void DomPrintMemory::dropRenkoPrintsBefore(int64_t ms)

@@ -157,6 +157,8 @@ public:
     // Back-filled minutes before (or replacing) the live ones, the newest `kept` staying.
     void takeBackfilledBars(std::vector<FootprintBar> run, std::size_t kept);
     static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source);
+    // The footprint bars gathered into bars of `minutes`, each with its own point of control.
+    std::vector<FootprintBar> footprintBarsOf(int minutes) const;
     void clearRenkoPrints() { renkoPrints_.clear(); }
     // The multi-window prints go and their memory with them, not just the items.
     void releaseMtfPrints() { std::deque<DomMtfPrint>().swap(mtfPrints_); }

@@ -2,9 +2,14 @@
 // and thresholds and how many prints fade.
 #pragma once
 
+#include <QString>
+
 namespace veltrane {
 
 struct DomSymbolConstants {
+    // ES and NQ have their own; a crypto market clusters every tick and never calls a size big.
+    static DomSymbolConstants forSymbol(const QString& symbol);
+
     bool isCrypto = false;
     int clusterGridTicks = 1;
     int fadePrints = 100;

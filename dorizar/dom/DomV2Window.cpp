@@ -92,7 +92,8 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     readFeelSettings();
 
     resetRows();
-    seed_.anchorMs = seedNowMs();
+    wireSessionSeed();
+    seed_.restart(seed_.nowMs());
 
     buildOrderBar();
     applyLeastHeight();
@@ -117,8 +118,6 @@ DomV2Window::~DomV2Window()
 {
     if (gl_.active())
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
-    seed_.state = 0;
-    releaseSeedSlot();
     surface_.image = QImage();
 }
 

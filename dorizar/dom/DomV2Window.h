@@ -18,6 +18,7 @@
 #include "dom/DomContextMenu.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
+#include "dom/DomFeedStatus.h"
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFlowGauges.h"
 #include "dom/DomFootprintColumn.h"
@@ -250,7 +251,6 @@ public:
     {
         DomPrintMemory::mergeFootprintBar(destination, source);
     }
-    std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars(); }
     int footprintRetention() const { return 45; }
@@ -275,7 +275,6 @@ public:
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
     // York) up to the moment the symbol was loaded, one ladder of the process at a time.
     void startSessionVwapSeed();
-    void releaseSeedSlot();
     // The shell's restart of every ladder's session at the New York session boundary.
     void startNewSession();
     // 18:00 New York of the trading day the moment belongs to.
@@ -283,23 +282,16 @@ public:
     // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
     void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
     // The seed's clock; the depth clock unless a test drives it.
-    void setSeedClock(std::function<int64_t()> clock) { seed_.clock = std::move(clock); }
-    int64_t seedNowMs() const { return seed_.clock ? seed_.clock() : depthClockMs(); }
-    int64_t sessionStartMs() const { return seed_.sessionStartMs; }
-    int64_t seedCoveredFromMs() const { return seed_.coveredFromMs; }
-    int seedWindowsLeft() const { return seed_.windowsLeft; }
-    bool holdsSeedSlot() const { return seed_.holdsSlot; }
+    void setSeedClock(std::function<int64_t()> clock) { seed_.setClock(std::move(clock)); }
+    const DomSessionSeed& sessionSeed() const { return seed_; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
-    HistoricalTickFetcher* historicalTickFetcher() const { return backfill_.fetcher; }
-    const QString& backfilledSymbol() const { return backfill_.symbol; }
-    int backfillWindowsLeft() const { return backfill_.windowsLeft; }
+    const DomTickBackfill& tickBackfill() const { return backfill_; }
     bool isCrypto() const { return constants_.isCrypto; }
     int clusterGridTicks() const { return constants_.clusterGridTicks; }
     int fadePrints() const { return constants_.fadePrints; }
     double clusterBigVolume() const { return constants_.clusterBigVolume; }
-    int seedState() const { return seed_.state; }
-    int64_t seedAnchorMs() const { return seed_.anchorMs; }
+    int64_t seedAnchorMs() const { return seed_.anchorMs(); }
 
     // (end of core: interface)
 
@@ -307,10 +299,10 @@ public:
     bool hasBook() const { return quote_.hasBook; }
     // The shell's word on the market feed, shown over a missing book: connected and waiting
     // for the book, reconnecting, session expired, or (any other, and until told) no feed.
-    static constexpr int kFeedConnected = 0;
-    static constexpr int kFeedReconnecting = 1;
-    static constexpr int kFeedSessionExpired = 2;
-    static constexpr int kFeedNone = 3;
+    static constexpr int kFeedConnected = DomFeedStatus::Connected;
+    static constexpr int kFeedReconnecting = DomFeedStatus::Reconnecting;
+    static constexpr int kFeedSessionExpired = DomFeedStatus::SessionExpired;
+    static constexpr int kFeedNone = DomFeedStatus::None;
     void setFeedState(int state);
     int feedState() const { return quote_.feedState; }
     double bestBid() const { return quote_.bid; }
@@ -535,8 +527,6 @@ public slots:
     void onInstrumentRecordSettled(const QString& symbol);
     void domshotApplyScroll(int absoluteTicks);
     void domshotApplyFrac(double frac);
-    void onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
-                               bool truncated, bool clamped);
     // (end of core: slots)
 
     // -- book: slots --
@@ -657,17 +647,11 @@ private:
     // Replaces the fetcher in the slot, dropping the old one's reply; true when the new
     // one is taken and its signals are still to connect.
     bool adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher);
-    void seedStep();
-    void requestSeedWindow(int64_t from, int64_t to);
-    void foldSeedTicks(const QList<HistoricalTick>& ticks);
+    // Wires the seed to the prints it folds into and the frames it paces.
+    void wireSessionSeed();
     // A print of the session's history into the profile, and into the baseline when it came
     // before the baseline's moment.
     void addSeedTickToProfile(const HistoricalTick& tick);
-    void finishSeed(int state);
-    void onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
-                           bool truncated, bool clamped);
-    void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
-                            const QString& reason);
     DomRenkoBricks renko_;
     PanelDataFetcher* renkoFetcher_ = nullptr;
     QTimer* renkoTimer_ = nullptr;
@@ -680,7 +664,6 @@ private:
     };
     SymbolSettings readSymbolSettings() const;
     void readFeelSettings();
-    void applySymbolConstants();
     // (end of core: members)
 
     // -- book: members --
@@ -875,14 +858,6 @@ private:
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
     // (end of rows)
 
-    // Later layers of the frame.
-    void paintFeedStatusOverlay(QPainter& painter);
-
-public:
-    // The two lines a frame without a book shows for a feed state, in the language shown.
-    static std::pair<QString, QString> feedStatusLines(int feedState);
-
-private:
     void computeFrameScales();
     // How this frame's row layer goes onto the frame.
     struct LayerBlit {

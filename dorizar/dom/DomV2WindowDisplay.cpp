@@ -200,9 +200,8 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
     paintSnapshot_.openBucket = prints_.bucketByPrice();
     paintSnapshot_.openBucketVolume = prints_.bucketVolume();
     paintSnapshot_.vwap = prints_.sessionVwap();
-    paintSnapshot_.seedState = seed_.state;
-    const int64_t covered = seed_.anchorMs - seed_.coveredFromMs;
-    paintSnapshot_.seedCoveredMs = (seed_.coveredFromMs > 0 && covered > 0) ? covered : 0;
+    paintSnapshot_.seedState = seed_.state();
+    paintSnapshot_.seedCoveredMs = seed_.coveredMs();
 }
 
 QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()

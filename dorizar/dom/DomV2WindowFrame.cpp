@@ -1,6 +1,7 @@
 // The ladder frame: order of work, header strip, geometry and column captions.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomFeedStatus.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomRestingClusters.h"
@@ -118,7 +119,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     if (!quote_.hasBook) {
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
-        paintFeedStatusOverlay(painter);
+        DomFeedStatus::paint(painter, quote_.feedState, surface_.width, surface_.height);
         DomOverlays::paintRefusalBanner(painter, refusalBannerText(now), grid_.rowsTop(), surface_.width);
         return;
     }
@@ -247,36 +248,6 @@ void DomV2Window::setFeedState(int state)
     // Only a frame without a book shows the feed state.
     if (!quote_.hasBook)
         update();
-}
-
-std::pair<QString, QString> DomV2Window::feedStatusLines(int feedState)
-{
-    if (feedState == kFeedConnected)
-        return {translate(QStringLiteral("WAITING FOR THE BOOK")),
-                translate(QStringLiteral("The feed is connected — the book shows with its first depth"))};
-    if (feedState == kFeedReconnecting)
-        return {translate(QStringLiteral("RECONNECTING…")),
-                translate(QStringLiteral("Your session refreshed — restoring the live feed"))};
-    if (feedState == kFeedSessionExpired)
-        return {translate(QStringLiteral("SESSION EXPIRED")),
-                translate(QStringLiteral("Sign in again to restore your live feed"))};
-    return {translate(QStringLiteral("NO LIVE FEED")),
-            translate(QStringLiteral("Connect a data source in Broker Connections"))};
-}
-
-// Why there is no ladder yet, and what happens next: two centred lines.
-void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
-{
-    const auto [headline, subline] = feedStatusLines(quote_.feedState);
-    const double cx = surface_.width / 2.0;
-    const double cy = surface_.height / 2.0;
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const auto centred = [&](const QString& text, const QFont& font, double baseline, uint32_t argb) {
-        const double width = QFontMetricsF(font).horizontalAdvance(text);
-        drawText(painter, text, std::round(cx - width / 2.0), std::round(baseline), font, argb);
-    };
-    centred(headline, makeMonoFont(14, false), cy - 6, DomPalette::warning);
-    centred(subline, makeMonoFont(11, false), cy + 16, DomPalette::caption);
 }
 
 void DomV2Window::paintGridAndOverlays(QPainter& painter, QImage* direct)

@@ -24,35 +24,11 @@ const QString kFootprintBrickKeyPrefix = QStringLiteral("dom/fp_brick/");
 const QString kTapePacedFadeKey = QStringLiteral("dom/feel/tape_paced_fade");
 const QString kReconTapeStyleKey = QStringLiteral("dom/rtape/style");
 
-// About fifteen minutes of ticks per backend window.
-constexpr int64_t kBackfillWindowMs = 898'000;
-constexpr int kBackfillFollowUps = 2;
 constexpr int kFootprintBarsKept = 45;
-constexpr int64_t kMinuteMs = 60'000;
 
 double normalisedBrick(double b)
 {
     return b == 1 || b == 2 || b == 4 ? b : 0;
-}
-
-bool usableTick(const HistoricalTick& tick)
-{
-    return std::isfinite(tick.price) && std::isfinite(tick.size) && tick.price > 0 && tick.size > 0;
-}
-
-void recomputePointOfControl(FootprintBar& bar)
-{
-    bar.maxLevelVolume = 0;
-    bar.pocKey = 0;
-    bool any = false;
-    for (auto it = bar.levels.cbegin(); it != bar.levels.cend(); ++it) {
-        const double total = it.value().buy + it.value().sell;
-        if (!any || total > bar.maxLevelVolume || (total == bar.maxLevelVolume && it.key() < bar.pocKey)) {
-            bar.maxLevelVolume = total;
-            bar.pocKey = it.key();
-            any = true;
-        }
-    }
 }
 } // namespace
 
@@ -71,32 +47,6 @@ void DomV2Window::readFeelSettings()
     settings_.tapePacedFade = settingValue(kTapePacedFadeKey, false).toBool();
     settings_.reconTapeStyle = ReconTapeStyle(std::clamp(settingValue(kReconTapeStyleKey, 1).toInt(), 0, 2));
     settings_.keepCentered = settingValue(QLatin1String(kKeepCenteredKey), false).toBool();
-}
-
-void DomV2Window::applySymbolConstants()
-{
-    const QString& s = identity_.symbol;
-    constants_.isCrypto = s.contains(QLatin1Char('-')) || knownCryptoAssets().contains(cryptoBaseAsset(s));
-    if (s == QLatin1String("ES")) {
-        constants_.clusterGridTicks = 1;
-        constants_.fadePrints = 100;
-        constants_.clusterBigVolume = 275;
-    } else if (s == QLatin1String("NQ")) {
-        constants_.clusterGridTicks = 4;
-        constants_.fadePrints = 100;
-        constants_.clusterBigVolume = 35;
-    } else {
-        constants_.fadePrints = 200;
-        constants_.clusterGridTicks = constants_.isCrypto ? 1 : 4;
-        constants_.clusterBigVolume = constants_.isCrypto ? 0 : 25;
-    }
-    constants_.clusterStaleFactor = 10;
-    constants_.clusterMinPrint = 0;
-
-    // The catalogue's tick before the first book as after it, so the rows, their decimals
-    // and every order the ladder sends agree with the rest of the desk.
-    InstrumentCatalogue::instance().want(s);
-    grid_.setBaseTick(tickSizeForSymbol(s));
 }
 
 void DomV2Window::setSymbol(const QString& symbol)
@@ -124,7 +74,7 @@ void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
 
 void DomV2Window::fetchOwedHistory()
 {
-    if (!modes_.screenshot && backfill_.symbol != identity_.symbol)
+    if (!modes_.screenshot && backfill_.symbol() != identity_.symbol)
         backfillRecentTicks();
     startSessionVwapSeed();
 }
@@ -160,15 +110,16 @@ void DomV2Window::loadSymbolSettings()
     clearDeltaBaseline();
 
     // Session VWAP seed.
-    seed_.restart(seedNowMs());
-    if (seed_.fetcher)
-        seed_.fetcher->cancel();
-    releaseSeedSlot();
+    seed_.restart(seed_.nowMs());
 
     // Gauges and clusters.
     flowGauges_.reset();
 
-    applySymbolConstants();
+    constants_ = DomSymbolConstants::forSymbol(identity_.symbol);
+    // The catalogue's tick before the first book as after it, so the rows, their decimals
+    // and every order the ladder sends agree with the rest of the desk.
+    InstrumentCatalogue::instance().want(identity_.symbol);
+    grid_.setBaseTick(tickSizeForSymbol(identity_.symbol));
     const SymbolSettings stored = readSymbolSettings();
     grid_.setTickGroup(stored.tickGroup);
     settings_.fpTimeframeMin = stored.footprintMinutes;
@@ -236,94 +187,53 @@ bool DomV2Window::adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickF
 
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 {
-    if (!adoptTickFetcher(backfill_.fetcher, fetcher))
+    HistoricalTickFetcher* slot = backfill_.fetcher();
+    if (!adoptTickFetcher(slot, fetcher))
         return;
-    connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onBackfillWindowReady);
+    backfill_.setFetcher(slot);
+    connect(fetcher, &HistoricalTickFetcher::windowReady, this,
+            [this](const QString& symbol, qint64 fromMs, qint64 /*toMs*/, const QList<HistoricalTick>& ticks,
+                   bool truncated, bool /*clamped*/) {
+                if (symbol != identity_.symbol || ticks.isEmpty())
+                    return;
+
+                const bool seedProfile = seed_.state() == DomSessionSeed::Idle && prints_.sessionProfile().isEmpty();
+                if (seedProfile) {
+                    prints_.clearProfile();
+                    baseline_.forgetProfile();
+                }
+
+                // Before the first book the catalogue's tick, never another instrument's quarter.
+                const double barTick = grid_.bookTick() > 0 ? grid_.bookTick() : tickSizeForSymbol(identity_.symbol);
+                const auto intoProfile = [&](const HistoricalTick& tick) {
+                    if (!seedProfile)
+                        return;
+                    addSeedTickToProfile(tick);
+                    prints_.markProfileChanged();
+                };
+                std::vector<FootprintBar> run = DomTickBackfill::minuteBars(ticks, barTick, intoProfile);
+                prints_.takeBackfilledBars(std::move(run), size_t(kFootprintBarsKept));
+                backfill_.followUp(identity_.symbol, fromMs, truncated);
+
+                prints_.markBucketsChanged();
+                // The next paced frame shows it, as with the seed's windows.
+                frames_.repaintSoon = true;
+            });
 }
 
 void DomV2Window::backfillRecentTicks()
 {
     if (!modes_.historyFetch || identity_.symbol.isEmpty() || sessionToken().isEmpty())
         return;
-    if (!backfill_.fetcher)
+    if (!backfill_.fetcher())
         setHistoricalTickFetcher(new HistoricalTickFetcher(this));
-    backfill_.symbol = identity_.symbol;
-    backfill_.windowsLeft = kBackfillFollowUps;
-    const int64_t now = depthClockMs();
-    backfill_.fetcher->fetchWindow(identity_.symbol, now - kBackfillWindowMs, now);
-}
-
-void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
-                                        const QList<HistoricalTick>& ticks, bool truncated, bool /*clamped*/)
-{
-    if (symbol != identity_.symbol || ticks.isEmpty())
-        return;
-
-    const bool seedProfile = seed_.state == 0 && prints_.sessionProfile().isEmpty();
-    if (seedProfile) {
-        prints_.clearProfile();
-        baseline_.forgetProfile();
-    }
-
-    // Before the first book the catalogue's tick, never another instrument's quarter.
-    const double barTick = grid_.bookTick() > 0 ? grid_.bookTick() : tickSizeForSymbol(identity_.symbol);
-    std::vector<FootprintBar> run;
-    for (const HistoricalTick& tick : ticks) {
-        if (!usableTick(tick))
-            continue;
-        const int64_t minute = tick.tsMs / kMinuteMs;
-        if (run.empty() || run.back().timeKey != minute) {
-            FootprintBar bar;
-            bar.timeKey = minute;
-            bar.high = tick.price;
-            bar.low = tick.price;
-            bar.tick = barTick;
-            run.push_back(std::move(bar));
-        }
-        addPrintToFootprintBar(run.back(), tick.price, tick.size, tick.isBuy);
-        if (!seedProfile)
-            continue;
-        addSeedTickToProfile(tick);
-        prints_.markProfileChanged();
-    }
-
-    prints_.takeBackfilledBars(std::move(run), size_t(kFootprintBarsKept));
-
-    if (!truncated && backfill_.windowsLeft > 0 && backfill_.fetcher) {
-        --backfill_.windowsLeft;
-        backfill_.fetcher->fetchWindow(identity_.symbol, fromMs - kBackfillWindowMs, fromMs);
-    }
-
-    prints_.markBucketsChanged();
-    // The next paced frame shows it, as with the seed's windows.
-    frames_.repaintSoon = true;
-}
-
-std::vector<FootprintBar> DomV2Window::aggregateFootprintBars(int minutes) const
-{
-    if (minutes <= 1)
-        return {prints_.footprintBars().begin(), prints_.footprintBars().end()};
-    std::vector<FootprintBar> groups;
-    int64_t groupStart = 0;
-    for (const FootprintBar& bar : prints_.footprintBars()) {
-        const int64_t start = bar.timeKey - bar.timeKey % minutes;
-        if (groups.empty() || start != groupStart) {
-            groupStart = start;
-            groups.push_back(bar);
-            groups.back().timeKey = start;
-        } else {
-            mergeFootprintBar(groups.back(), bar);
-        }
-    }
-    for (FootprintBar& group : groups)
-        recomputePointOfControl(group);
-    return groups;
+    backfill_.start(identity_.symbol, depthClockMs());
 }
 
 std::vector<FootprintBarSummary> DomV2Window::footprintBarSummaries(int minutes) const
 {
     std::vector<FootprintBarSummary> summaries;
-    for (const FootprintBar& bar : aggregateFootprintBars(minutes)) {
+    for (const FootprintBar& bar : prints_.footprintBarsOf(minutes)) {
         FootprintBarSummary summary;
         summary.timeKey = bar.timeKey;
         for (const DomBuySell& cell : bar.levels) {

@@ -91,7 +91,7 @@ TEST_F(DomFeedOverlayTest, TheLinesReadInTheLanguageShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         setLanguage(QString::fromLatin1(c.language));
-        const auto [headline, subline] = DomV2Window::feedStatusLines(c.state);
+        const auto [headline, subline] = DomFeedStatus::lines(c.state);
         EXPECT_EQ(headline, QString::fromUtf8(c.headline));
         EXPECT_EQ(subline, QString::fromUtf8(c.subline));
     }

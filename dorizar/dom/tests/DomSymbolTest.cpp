@@ -159,13 +159,13 @@ TEST_F(DomSymbolTest, BackfillAsksForTheLastFifteenMinutesOnlyWhenAllowed)
         window->setSymbol(QStringLiteral("NQ"));
         ASSERT_EQ(fetcher_->requests.size(), c.requests);
         if (c.requests == 0) {
-            EXPECT_TRUE(window->backfilledSymbol().isEmpty());
+            EXPECT_TRUE(window->tickBackfill().symbol().isEmpty());
             continue;
         }
         EXPECT_EQ(fetcher_->requests[0].symbol, QStringLiteral("NQ"));
         EXPECT_EQ(fetcher_->requests[0].fromMs, kDomNowMs - kWindowMs);
         EXPECT_EQ(fetcher_->requests[0].toMs, kDomNowMs);
-        EXPECT_EQ(window->backfilledSymbol(), QStringLiteral("NQ"));
+        EXPECT_EQ(window->tickBackfill().symbol(), QStringLiteral("NQ"));
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(DomSymbolTest, BackfillWalksBackAtMostThreeWindows)
         EXPECT_EQ(fetcher_->requests[i].toMs, fetcher_->requests[i - 1].fromMs);
         EXPECT_EQ(fetcher_->requests[i].fromMs, fetcher_->requests[i - 1].fromMs - kWindowMs);
     }
-    EXPECT_EQ(window->backfillWindowsLeft(), 0);
+    EXPECT_EQ(window->tickBackfill().windowsLeft(), 0);
 }
 
 // Ticks backfilled before the first book land in footprint rows of the instrument's own tick.
