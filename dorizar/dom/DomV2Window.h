@@ -316,8 +316,8 @@ public:
     double bestBid() const { return quote_.bid; }
     double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
-    int64_t lastBookMs() const { return guards_.lastBookMs; }
-    int64_t lastDepthMs() const { return guards_.lastDepthMs; }
+    int64_t lastBookMs() const { return guards_.lastBookMs(); }
+    int64_t lastDepthMs() const { return guards_.lastDepthMs(); }
     const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents(); }
     double liquidityFlow15() const { return bookMemory_.liquidityFlow15(); }
     double liquidityFlow20() const { return bookMemory_.liquidityFlow20(); }
@@ -340,7 +340,7 @@ public:
     static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
     Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);
-    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops; }
+    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops(); }
     Q_INVOKABLE QString depthOrderingSource() const;
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)
@@ -691,8 +691,6 @@ private:
     DomBookMemory bookMemory_;
     std::vector<DomRow> spareRows_;
 
-    bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);
-    int64_t domshotStaleAgeMs();
     double bookTickFor(const DepthBook& book, double bid, double ask) const;
     // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
     double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
