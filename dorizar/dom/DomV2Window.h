@@ -986,8 +986,8 @@ private:
 public:
     // The row height whose fonts were last laid out and drawn off the paint (0: none yet),
     // and whether that is still under way.
-    float warmedRowHeight() const { return warmup_.warmedRowH; }
-    bool textWarmupPending() const { return warmup_.step >= 0; }
+    float warmedRowHeight() const { return warmup_.warmedRowH(); }
+    bool textWarmupPending() const { return warmup_.pending(); }
 
 private:
     // A ladder's first frame at a row height meets every glyph of its fonts for the first
@@ -995,7 +995,6 @@ private:
     // surface is sized, the fonts are drawn into a scratch image a few at a time, each in
     // an event of its own.
     void scheduleTextWarmup();
-    void warmTextStep();
     DomTextWarmup warmup_;
     // (end of text warm-up)
 };
