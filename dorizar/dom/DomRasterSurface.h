@@ -2,6 +2,8 @@
 // and the images of a new size the pool makes for it, with the paint pacing's clocks.
 #pragma once
 
+#include "dom/DomFrameCost.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -25,8 +27,7 @@ struct DomRasterSurface {
 
     int64_t lastPaintTickMs = 0;
     int64_t lastLayerPaintMs = 0;
-    double expectedFrameMs = 0;
-    double frameSpreadMs = 0;
+    DomFrameCost frameCost;
     QTimer* paceTimer = nullptr;
 };
 

@@ -412,9 +412,7 @@ public:
     bool paceFrame();
     // What the ladder claims for its next frame in the pass it joins: the running mean of
     // its frames and of how far they strayed from it.
-    double expectedFrameMs() const { return surface_.expectedFrameMs + surface_.frameSpreadMs; }
-    // A frame took `ms`.
-    void noteFrameCost(double ms);
+    double expectedFrameMs() const { return surface_.frameCost.claimMs(); }
     // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
     // would otherwise paint again with every frame.
     QRegion liveFrameRegion() const;
