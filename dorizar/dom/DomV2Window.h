@@ -900,10 +900,8 @@ private:
     void paintSidePanelsAndStrips(QPainter& painter);
     // The flow column: its fill and frame, and the basket legs when the basket view is on.
     void paintFlowColumn(QPainter& painter, int64_t now);
-    void paintBasketLegs(QPainter& painter, const QRectF& area, int64_t now);
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
-    void paintBasketCandles(QPainter& painter, const QRectF& area);
 public:
     // Times the basket panel was painted afresh rather than reused.
     uint64_t basketPanelPaints() const { return basket_.panelPaints(); }
