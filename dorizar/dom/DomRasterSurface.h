@@ -3,12 +3,12 @@
 #pragma once
 
 #include "dom/DomFrameCost.h"
+#include "dom/DomSurfaceImages.h"
 
 #include <QImage>
 
 #include <cstdint>
 
-class QThreadPool;
 class QTimer;
 
 namespace veltrane {
@@ -18,10 +18,8 @@ struct DomRasterSurface {
     int width = 0;
     int height = 0;
     bool painted = false;
-    bool imagesPending = false;
-    uint64_t imagesGeneration = 0;
-    // Null: the ladders' shared surface pool.
-    QThreadPool* imagePool = nullptr;
+    // Those of a new size, on their way from the pool.
+    DomSurfaceImages images;
     // The row layer's image of the surface's size, made with it on the pool.
     QImage rowLayerSpare;
 

@@ -476,9 +476,9 @@ public:
     bool surfacePainted() const { return surface_.painted; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
-    bool surfaceImagesPending() const { return surface_.imagesPending; }
+    bool surfaceImagesPending() const { return surface_.images.pending(); }
     // The pool those images are made on (the ladders' own unless a test steers another).
-    void setSurfaceImagePool(QThreadPool* pool) { surface_.imagePool = pool; }
+    void setSurfaceImagePool(QThreadPool* pool) { surface_.images.setPool(pool); }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
@@ -794,10 +794,6 @@ private:
 
     // -- presentation: members --
     DomRasterSurface surface_;
-    void makeSurfaceImagesOnPool(QSize size);
-    // Images asked for before land unused: the surface is no longer waiting for them.
-    void forgetSurfaceImagesOnTheirWay();
-    void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
     GpuCanvasPath gl_;
 

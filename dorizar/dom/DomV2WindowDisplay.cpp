@@ -261,7 +261,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
     if (surface_.width <= 0 || surface_.height <= 0)
         return;
     QPainter painter(this);
-    if (surface_.imagesPending || !isSurfaceInSync()) {
+    if (surface_.images.pending() || !isSurfaceInSync()) {
         paintUnreadySurface(painter);
         return;
     }
