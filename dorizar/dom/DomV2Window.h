@@ -308,8 +308,8 @@ public:
     double bestBid() const { return quote_.bid; }
     double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
-    int64_t lastBookMs() const { return guards_.lastBookMs; }
-    int64_t lastDepthMs() const { return guards_.lastDepthMs; }
+    int64_t lastBookMs() const { return guards_.lastBookMs(); }
+    int64_t lastDepthMs() const { return guards_.lastDepthMs(); }
     const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents(); }
     double liquidityFlow15() const { return bookMemory_.liquidityFlow15(); }
     double liquidityFlow20() const { return bookMemory_.liquidityFlow20(); }
@@ -332,7 +332,7 @@ public:
     static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
     Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);
-    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops; }
+    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops(); }
     Q_INVOKABLE QString depthOrderingSource() const;
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)
@@ -404,9 +404,7 @@ public:
     bool paceFrame();
     // What the ladder claims for its next frame in the pass it joins: the running mean of
     // its frames and of how far they strayed from it.
-    double expectedFrameMs() const { return surface_.expectedFrameMs + surface_.frameSpreadMs; }
-    // A frame took `ms`.
-    void noteFrameCost(double ms);
+    double expectedFrameMs() const { return surface_.frameCost.claimMs(); }
     // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
     // would otherwise paint again with every frame.
     QRegion liveFrameRegion() const;
@@ -470,9 +468,9 @@ public:
     bool surfacePainted() const { return surface_.painted; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
-    bool surfaceImagesPending() const { return surface_.imagesPending; }
+    bool surfaceImagesPending() const { return surface_.images.pending(); }
     // The pool those images are made on (the ladders' own unless a test steers another).
-    void setSurfaceImagePool(QThreadPool* pool) { surface_.imagePool = pool; }
+    void setSurfaceImagePool(QThreadPool* pool) { surface_.images.setPool(pool); }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
@@ -674,8 +672,6 @@ private:
     DomBookMemory bookMemory_;
     std::vector<DomRow> spareRows_;
 
-    bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);
-    int64_t domshotStaleAgeMs();
     double bookTickFor(const DepthBook& book, double bid, double ask) const;
     // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
     double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
@@ -781,10 +777,6 @@ private:
 
     // -- presentation: members --
     DomRasterSurface surface_;
-    void makeSurfaceImagesOnPool(QSize size);
-    // Images asked for before land unused: the surface is no longer waiting for them.
-    void forgetSurfaceImagesOnTheirWay();
-    void onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer);
     void paintUnreadySurface(QPainter& painter);
     GpuCanvasPath gl_;
 
@@ -879,10 +871,8 @@ private:
     void paintSidePanelsAndStrips(QPainter& painter);
     // The flow column: its fill and frame, and the basket legs when the basket view is on.
     void paintFlowColumn(QPainter& painter, int64_t now);
-    void paintBasketLegs(QPainter& painter, const QRectF& area, int64_t now);
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
-    void paintBasketCandles(QPainter& painter, const QRectF& area);
 public:
     // Times the basket panel was painted afresh rather than reused.
     uint64_t basketPanelPaints() const { return basket_.panelPaints(); }
@@ -963,8 +953,8 @@ private:
 public:
     // The row height whose fonts were last laid out and drawn off the paint (0: none yet),
     // and whether that is still under way.
-    float warmedRowHeight() const { return warmup_.warmedRowH; }
-    bool textWarmupPending() const { return warmup_.step >= 0; }
+    float warmedRowHeight() const { return warmup_.warmedRowH(); }
+    bool textWarmupPending() const { return warmup_.pending(); }
 
 private:
     // A ladder's first frame at a row height meets every glyph of its fonts for the first
@@ -972,7 +962,6 @@ private:
     // surface is sized, the fonts are drawn into a scratch image a few at a time, each in
     // an event of its own.
     void scheduleTextWarmup();
-    void warmTextStep();
     DomTextWarmup warmup_;
     // (end of text warm-up)
 };

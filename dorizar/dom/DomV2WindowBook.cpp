@@ -1,6 +1,6 @@
-// Depth-book ingest: the symbol, relay, crossed-book, ordering and reconnect guards,
-// then one pass per side that rebuilds the rows, the size memories, the pulled-liquidity
-// events and the liquidity gauges, and installs the book.
+// Depth-book ingest: the symbol guard and the book guards' verdict, then one pass per side
+// that rebuilds the rows, the size memories, the pulled-liquidity events and the liquidity
+// gauges, and installs the book.
 #include "dom/DomV2Window.h"
 
 #include "marketdata/DepthBook.h"
@@ -15,30 +15,12 @@ namespace veltrane {
 
 namespace {
 
-constexpr int64_t kBrokerDepthHoldMs = 5000;
-constexpr int64_t kReconnectGapMs = 4000;
-constexpr int kCrossedFramesHeld = 3;
-constexpr int kBackwardFramesDropped = 20;
 constexpr int64_t kWheelQuietMs = 259;
 constexpr int64_t kStaticRebuildGapMs = 49;
-constexpr char kStaleAgeVariable[] = "VELTRANE_DOMSHOT_STALEAGE";
 
 double finiteOrZero(double v)
 {
     return std::isfinite(v) ? v : 0.0;
-}
-
-const char* orderingSourceText(DepthStampKind kind)
-{
-    switch (kind) {
-    case DepthStampKind::Timestamp:
-        return "timestamp";
-    case DepthStampKind::Sequence:
-        return "seq";
-    case DepthStampKind::None:
-        break;
-    }
-    return "none";
 }
 
 } // namespace
@@ -53,18 +35,17 @@ bool DomV2Window::ladderSymbolMatches(const QString& ladderSymbol, const QString
 
 bool DomV2Window::isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs)
 {
-    return lastDepthMs >= 1 && nowMs - lastDepthMs > kReconnectGapMs;
+    return DomBookGuards::isPostReconnectPullGap(nowMs, lastDepthMs);
 }
 
 bool DomV2Window::depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value)
 {
-    const int none = static_cast<int>(DepthStampKind::None);
-    return kind != none && lastKind != none && kind == lastKind && value < lastValue;
+    return DomBookGuards::isOutOfOrder(lastKind, lastValue, kind, value);
 }
 
 QString DomV2Window::depthOrderingSource() const
 {
-    return QString::fromLatin1(orderingSourceText(guards_.lastKeyKind));
+    return guards_.orderingSource();
 }
 
 bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
@@ -75,95 +56,6 @@ bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
 void DomV2Window::ingestDepthSnapshot(const QString& symbol, const QJsonObject& data, bool brokerDirect)
 {
     ingestDepthBook(symbol, std::make_shared<const DepthBook>(parseDepthBook(data)), brokerDirect);
-}
-
-int64_t DomV2Window::domshotStaleAgeMs()
-{
-    // Only the screenshot harness ages books; a live ladder never reads the variable.
-    if (!depthClockPinned())
-        return 0;
-    if (guards_.staleAgeMs < 0) {
-        bool ok = false;
-        const int age = qEnvironmentVariableIntValue(kStaleAgeVariable, &ok);
-        guards_.staleAgeMs = ok ? age : 0;
-    }
-    return guards_.staleAgeMs;
-}
-
-bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase)
-{
-    if (brokerDirect) {
-        guards_.brokerDepthUntilMs = now + kBrokerDepthHoldMs;
-    } else if (now < guards_.brokerDepthUntilMs) {
-        return false;
-    }
-
-    if (book.crossed) {
-        ++guards_.crossedRun;
-        if (guards_.crossedRun <= kCrossedFramesHeld) {
-            if (!guards_.warnedCrossed) {
-                guards_.warnedCrossed = true;
-                logFormat(LogLevel::Warn,
-                          "DomV2Window: crossed depth frame for {} (bid {} >= ask {}) - holding last good book "
-                          "(card 90fb20)",
-                          identity_.symbol.toStdString(), book.bestBid, book.bestAsk);
-            }
-            return false;
-        }
-        rebase = true;
-    } else {
-        guards_.crossedRun = 0;
-    }
-
-    const DepthStampKind kind = book.stampKind;
-    const int64_t value = book.stamp;
-    if (guards_.haveLastKey && brokerDirect != guards_.lastKeyBrokerDirect) {
-        guards_.haveLastKey = false;
-    } else if (guards_.haveLastKey && kind != DepthStampKind::None
-               && depthFrameIsOutOfOrder(static_cast<int>(guards_.lastKeyKind), guards_.lastKeyValue,
-                                         static_cast<int>(kind), value)) {
-        ++guards_.outOfOrderDrops;
-        ++guards_.backwardRun;
-        if (guards_.backwardRun <= kBackwardFramesDropped) {
-            if (!guards_.warnedOutOfOrder) {
-                guards_.warnedOutOfOrder = true;
-                logFormat(LogLevel::Warn,
-                          "DomV2Window: out-of-order depth frame for {} ({} {} < last {}) - dropped, not diffed "
-                          "(card 90fb20)",
-                          identity_.symbol.toStdString(), orderingSourceText(kind), value, guards_.lastKeyValue);
-            }
-            return false;
-        }
-        if (!guards_.warnedBackwardRebase) {
-            guards_.warnedBackwardRebase = true;
-            logFormat(LogLevel::Warn,
-                      "DomV2Window: depth ordering key for {} moved BACKWARD for {} frames ({} {} < last {}) - "
-                      "treating as a producer clock step, re-basing (card 90fb20)",
-                      identity_.symbol.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
-                      guards_.lastKeyValue);
-        }
-        rebase = true;
-    } else if (kind != DepthStampKind::None) {
-        // A forward frame ends the episode, so the next clock step is logged again.
-        guards_.warnedBackwardRebase = false;
-    }
-    guards_.backwardRun = 0;
-    if (kind == DepthStampKind::None && !guards_.warnedNoKey) {
-        guards_.warnedNoKey = true;
-        logFormat(LogLevel::Warn,
-                  "DomV2Window: depth feed for {} carries no seq/timestamp - frame ordering is UNKNOWN; only the "
-                  "crossed-BBO re-base guards this ladder (card 90fb20)",
-                  identity_.symbol.toStdString());
-    }
-    guards_.lastKeyKind = kind;
-    guards_.lastKeyValue = value;
-    guards_.haveLastKey = kind != DepthStampKind::None;
-    guards_.lastKeyBrokerDirect = brokerDirect;
-
-    if (quote_.hasBook && isPostReconnectPullGap(now, guards_.lastDepthMs))
-        rebase = true;
-    guards_.lastDepthMs = now;
-    return true;
 }
 
 double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) const
@@ -210,7 +102,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
         return;
     const int64_t now = depthClockMs();
     bool rebase = false;
-    if (!passDepthGuards(*book, brokerDirect, now, rebase))
+    if (!guards_.pass(*book, brokerDirect, now, quote_.hasBook, identity_.symbol, rebase))
         return;
     if (book->bids.empty() && book->asks.empty())
         return;
@@ -238,7 +130,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     spareRows_ = std::move(rows);
     quote_.reference = mid;
     // A book handed over from another user keeps its own age.
-    guards_.lastBookMs = depthBookTimeMs(*book, now) - domshotStaleAgeMs();
+    guards_.setLastBookMs(depthBookTimeMs(*book, now) - guards_.staleAgeMs(depthClockPinned()));
     prints_.refreshVwap();
 
     if (quote_.hasBook) {

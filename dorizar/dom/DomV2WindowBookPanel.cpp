@@ -23,8 +23,8 @@ void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
         overlay.bottomRowPrice = grid_.rows().back().price;
     }
     overlay.mid = quote_.bid > 0 && quote_.ask > 0 ? (quote_.bid + quote_.ask) / 2 : grid_.anchorPrice();
-    const bool marksFresh = flowDetector_.hasMarks() && guards_.lastBookMs >= 1
-                            && now - guards_.lastBookMs <= kBookMarksFreshMs && flowDetectorLastMs_ >= 1
+    const bool marksFresh = flowDetector_.hasMarks() && guards_.lastBookMs() >= 1
+                            && now - guards_.lastBookMs() <= kBookMarksFreshMs && flowDetectorLastMs_ >= 1
                             && now - flowDetectorLastMs_ <= kBookMarksFreshMs;
     overlay.marks = marksFresh ? &flowDetector_ : nullptr;
     overlay.nowMs = now;

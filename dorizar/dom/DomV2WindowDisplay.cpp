@@ -230,16 +230,6 @@ QString DomV2Window::profileSummaryText() const
     return text.trimmed();
 }
 
-void DomV2Window::noteFrameCost(double ms)
-{
-    // Claimed at their mean alone, the ladder's larger frames overran the pass the charts
-    // had filled to the budget.
-    const auto runningMean = [](double mean, double value) { return mean <= 0 ? value : 0.75 * mean + 0.25 * value; };
-    if (surface_.expectedFrameMs > 0)
-        surface_.frameSpreadMs = runningMean(surface_.frameSpreadMs, std::abs(ms - surface_.expectedFrameMs));
-    surface_.expectedFrameMs = runningMean(surface_.expectedFrameMs, ms);
-}
-
 void DomV2Window::paintUnreadySurface(QPainter& painter)
 {
     // A deferred resize, or a surface whose images are still on the pool: the last frame
@@ -270,7 +260,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
     if (surface_.width <= 0 || surface_.height <= 0)
         return;
     QPainter painter(this);
-    if (surface_.imagesPending || !isSurfaceInSync()) {
+    if (surface_.images.pending() || !isSurfaceInSync()) {
         paintUnreadySurface(painter);
         return;
     }
@@ -286,7 +276,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
     presentOpaqueFrame(painter, surface_.image, event->region());
     // The ladder never waits for its frame; the charts' live frames make room for it.
     const double tookMs = double(took.nsecsElapsed()) / 1e6;
-    noteFrameCost(tookMs);
+    surface_.frameCost.note(tookMs);
     PaintPacer::instance().painted(this, tookMs);
     PaintPacer::instance().tookInPass(tookMs);
 }

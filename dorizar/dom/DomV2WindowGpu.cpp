@@ -173,8 +173,8 @@ int DomV2Window::paceIntervalMs() const
         return 33;
     if (prints_.profileDirty() && now / 1000 != paintSnapshot_.second)
         return 100;
-    if (quote_.hasBook && guards_.lastBookMs > 0 && now - guards_.lastBookMs > kStaleBookMs)
-        return now - guards_.lastBookMs < kVeryStaleBookMs ? 500 : 1000;
+    if (quote_.hasBook && guards_.lastBookMs() > 0 && now - guards_.lastBookMs() > kStaleBookMs)
+        return now - guards_.lastBookMs() < kVeryStaleBookMs ? 500 : 1000;
     return 0;
 }
 

@@ -2,13 +2,9 @@
 // re-centre.
 #include "dom/DomV2Window.h"
 
-
-#include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,20 +14,6 @@ namespace veltrane {
 namespace {
 
 constexpr int kDeferredRebuildMs = 90;
-constexpr int kSurfacePoolThreads = 2;
-
-// The ladders' own pool: the global one also runs long jobs (an engine's start, a file's
-// decode), and a ladder's first frame must not wait behind them.
-QThreadPool& ladderSurfacePool()
-{
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(kSurfacePoolThreads);
-        created->setObjectName(QStringLiteral("ladder-surfaces"));
-        return created;
-    }();
-    return *pool;
-}
 
 } // namespace
 
@@ -48,7 +30,7 @@ int DomV2Window::orderBarHeight() const
 bool DomV2Window::isSurfaceInSync() const
 {
     // A surface whose images are on their way already has its size.
-    const QSize made = surface_.imagesPending ? QSize(surface_.width, surface_.height) : surface_.image.size();
+    const QSize made = surface_.images.pending() ? QSize(surface_.width, surface_.height) : surface_.image.size();
     return !made.isEmpty() && made == targetSurfaceSize();
 }
 
@@ -62,7 +44,7 @@ void DomV2Window::rebuildSurface()
     if (resize_.rebuildTimer)
         resize_.rebuildTimer->stop();
     const QSize target = targetSurfaceSize();
-    if (target == QSize(surface_.width, surface_.height) && (!surface_.image.isNull() || surface_.imagesPending)) {
+    if (target == QSize(surface_.width, surface_.height) && (!surface_.image.isNull() || surface_.images.pending())) {
         update();
         return;
     }
@@ -70,17 +52,27 @@ void DomV2Window::rebuildSurface()
     surface_.height = target.height();
     surface_.rowLayerSpare = QImage();
     if (target.isEmpty()) {
-        forgetSurfaceImagesOnTheirWay();
+        surface_.images.forget();
         surface_.image = QImage();
         return;
     }
     if (gl_.active()) {
         // Images still on their way are for an older size: this surface stands instead.
-        forgetSurfaceImagesOnTheirWay();
+        surface_.images.forget();
         surface_.image = QImage(target, QImage::Format_ARGB32_Premultiplied);
         surface_.image.fill(Qt::transparent);
     } else {
-        makeSurfaceImagesOnPool(target);
+        surface_.images.make(target, this, [this](const QImage& surface, const QImage& layer) {
+            // Made for a surface rebuilt since.
+            if (surface.size() != QSize(surface_.width, surface_.height))
+                return;
+            surface_.image = surface;
+            surface_.rowLayerSpare = layer;
+            staticLayerValid_ = false;
+            // The ladder's frame is due at once: it was held back only for these.
+            update();
+            emit surfaceImagesLanded();
+        });
     }
     surface_.painted = false;
     staticLayerValid_ = false;
@@ -88,54 +80,6 @@ void DomV2Window::rebuildSurface()
     resizeGlCanvas();
     scheduleTextWarmup();
     update();
-}
-
-void DomV2Window::forgetSurfaceImagesOnTheirWay()
-{
-    ++surface_.imagesGeneration;
-    surface_.imagesPending = false;
-}
-
-void DomV2Window::makeSurfaceImagesOnPool(QSize size)
-{
-    const uint64_t generation = ++surface_.imagesGeneration;
-    surface_.imagesPending = true;
-    QPointer<DomV2Window> self(this);
-    QThreadPool* pool = surface_.imagePool ? surface_.imagePool : &ladderSurfacePool();
-    pool->start([self, generation, size] {
-        // Filled here, so that every page is touched off the GUI thread.
-        const auto touched = [size] {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            return image;
-        };
-        const QImage surface = touched();
-        const QImage layer = touched();
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, generation, surface, layer] {
-                if (!self.isNull())
-                    self->onSurfaceImagesMade(generation, surface, layer);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void DomV2Window::onSurfaceImagesMade(uint64_t generation, const QImage& surface, const QImage& layer)
-{
-    // Made for a surface rebuilt since.
-    if (generation != surface_.imagesGeneration || surface.size() != QSize(surface_.width, surface_.height))
-        return;
-    surface_.imagesPending = false;
-    surface_.image = surface;
-    surface_.rowLayerSpare = layer;
-    staticLayerValid_ = false;
-    // The ladder's frame is due at once: it was held back only for these.
-    update();
-    emit surfaceImagesLanded();
 }
 
 void DomV2Window::resizeEvent(QResizeEvent* e)

@@ -6,7 +6,7 @@ namespace veltrane {
 
 bool DomV2Window::bookTooOldToTrade(int64_t nowMs) const
 {
-    return guards_.lastBookMs >= 1 && nowMs - guards_.lastBookMs > kTradingBookMaxAgeMs;
+    return guards_.lastBookMs() >= 1 && nowMs - guards_.lastBookMs() > kTradingBookMaxAgeMs;
 }
 
 void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now)
@@ -23,7 +23,7 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
                                  identity_.symbol,
                                  now,
                                  flowDetectorLastMs_,
-                                 guards_.lastBookMs,
+                                 guards_.lastBookMs(),
                                  quote_.hasBook,
                                  trading_.armed(),
                                  prints_.lastTradePrice(),

@@ -83,15 +83,8 @@ void DomV2Window::loadSymbolSettings()
 {
     // Book state.
     quote_.hasBook = false;
-    guards_.brokerDepthUntilMs = 0;
+    guards_.forgetFeed();
     prints_.forgetMarket();
-    guards_.lastDepthMs = 0;
-    guards_.lastKeyKind = DepthStampKind::None;
-    guards_.lastKeyValue = 0;
-    guards_.haveLastKey = false;
-    guards_.lastKeyBrokerDirect = false;
-    guards_.backwardRun = 0;
-    guards_.crossedRun = 0;
 
     // Trade markers and the click flash.
     quote_.bid = 0;

@@ -597,11 +597,11 @@ TEST_F(DomPresentationTest, ALadderFrameClaimsWhatItsLargerFramesCost)
         {"varying", {1.0, 4.0, 1.0, 4.0}, 4.0},
     };
     for (const Case& k : cases) {
-        auto window = makeWindow();
+        DomFrameCost cost;
         for (const double ms : k.framesMs)
-            window->noteFrameCost(ms);
-        EXPECT_GE(window->expectedFrameMs(), k.largestMs) << k.name;
-        EXPECT_LE(window->expectedFrameMs(), k.largestMs + 1.0) << k.name << ": no more than the larger frames need";
+            cost.note(ms);
+        EXPECT_GE(cost.claimMs(), k.largestMs) << k.name;
+        EXPECT_LE(cost.claimMs(), k.largestMs + 1.0) << k.name << ": no more than the larger frames need";
     }
 }
 

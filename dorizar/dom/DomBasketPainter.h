@@ -1,0 +1,31 @@
+// Paints the basket view: the legs' bars hinged on the price line in the flow column, and
+// the basket's candles as a footprint in the right-hand panel.
+#pragma once
+
+#include "marketdata/Mag7Tracker.h"
+
+#include <QList>
+#include <QRectF>
+
+#include <vector>
+
+class QPainter;
+
+namespace veltrane {
+
+class DomBasketPainter {
+public:
+    // A full-pressure leg's bar reaches this much of the area's height.
+    static constexpr double kLegReach = 0.46;
+
+    // The price line at `priceY` and one bar per leg, `bars` (-1..1, one per leg) long: a
+    // buying leg rises above the line, a selling one hangs below, each under its letter.
+    static void paintLegs(QPainter& painter, const QRectF& area, float priceY, const QList<Mag7Leg>& legs,
+                          const std::vector<float>& bars);
+    // Every candle on one price scale of basket buckets, newest at the right; per bucket the
+    // buy half left and the sell half right, shaded by volume, the candle's busiest bucket
+    // outlined.
+    static void paintCandles(QPainter& painter, const QRectF& area, const QList<Mag7Candle>& candles);
+};
+
+} // namespace veltrane

@@ -1,0 +1,111 @@
+// The basket painter on its own, on an image: the legs' bars about the price line and the
+// candles' buy and sell halves.
+#include "dom/DomBasketPainter.h"
+#include "dom/DomBasketStrip.h"
+
+#include "DomTestSupport.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr QRgb kBasketPainterGround = 0xff000000u;
+
+QImage basketPainterImage()
+{
+    QImage image(120, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kBasketPainterGround);
+    return image;
+}
+
+// The rows of column x whose colour leans to blue over red (a buying bar) or the reverse.
+int basketPainterRows(const QImage& image, int x, int fromY, int toY, bool blueOverRed)
+{
+    int rows = 0;
+    for (int y = fromY; y < toY; ++y) {
+        const QRgb p = image.pixel(x, y);
+        const bool lit = p != kBasketPainterGround;
+        if (lit && (blueOverRed ? qBlue(p) > qRed(p) + 40 : qRed(p) > qBlue(p) - 40 && qRed(p) > qGreen(p) + 60))
+            ++rows;
+    }
+    return rows;
+}
+
+class DomBasketPainterTest : public ::testing::Test {
+protected:
+    DomBasketPainterTest() { testing_support::domTestApp(); }
+};
+
+TEST_F(DomBasketPainterTest, ABuyingLegRisesAboveThePriceLineAndASellingOneHangsBelow)
+{
+    struct Case {
+        const char* name;
+        float bar;
+        int above; // bar rows expected above the line
+        int below;
+    };
+    const QRectF area(0, 0, 40, 200);
+    const float priceY = 100;
+    const int reach = int(DomBasketPainter::kLegReach * area.height() * 0.5);
+    for (const Case& c : {Case{"buying", 0.5f, reach, 0}, Case{"selling", -0.5f, 0, reach}}) {
+        QImage image = basketPainterImage();
+        QPainter painter(&image);
+        Mag7Leg leg;
+        leg.letter = QStringLiteral("A");
+        DomBasketPainter::paintLegs(painter, area, priceY, {leg}, {c.bar});
+        painter.end();
+        // The bar's middle column; the letter's box sits past the bar's far end.
+        const int x = 20;
+        EXPECT_NEAR(basketPainterRows(image, x, int(priceY) - reach, int(priceY) - 1, true), c.above, 2) << c.name;
+        EXPECT_NEAR(basketPainterRows(image, x, int(priceY) + 1, int(priceY) + reach, false), c.below, 2) << c.name;
+        EXPECT_EQ(basketPainterRows(image, x, int(priceY) + 1, int(priceY) + reach, true), 0) << c.name;
+    }
+}
+
+TEST_F(DomBasketPainterTest, NoBarsForLegsWithoutOneAndTheLineStill)
+{
+    QImage image = basketPainterImage();
+    QPainter painter(&image);
+    Mag7Leg leg;
+    leg.letter = QStringLiteral("A");
+    // Legs handed over before a step has eased their bars: nothing to draw them from.
+    DomBasketPainter::paintLegs(painter, QRectF(0, 0, 40, 200), 100, {leg, leg}, {});
+    painter.end();
+    EXPECT_NE(image.pixel(5, 100), kBasketPainterGround) << "the price line";
+    EXPECT_EQ(image.pixel(20, 60), kBasketPainterGround);
+    EXPECT_EQ(image.pixel(20, 140), kBasketPainterGround);
+}
+
+TEST_F(DomBasketPainterTest, ACandlePaintsItsBuysLeftAndItsSellsRight)
+{
+    Mag7Candle candle;
+    candle.levels.insert(10, BuySellVolume{500, 0});
+    candle.levels.insert(9, BuySellVolume{0, 500});
+    const QRectF area(0, 0, 60, 200);
+    const DomBasketScale scale = DomBasketStrip::scaleFor({candle}, area);
+    ASSERT_FALSE(scale.empty());
+    QImage image = basketPainterImage();
+    QPainter painter(&image);
+    DomBasketPainter::paintCandles(painter, area, {candle});
+    painter.end();
+
+    const float colX = float(area.right()) - 3 - scale.columnWidth;
+    const int left = int(colX + 3);
+    const int right = int(colX + scale.columnWidth - 4);
+    const auto greenish = [](QRgb p) { return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p); };
+    const int buyRow = int(scale.cellTop(10) + scale.cellHeight / 2);
+    const int sellRow = int(scale.cellTop(9) + scale.cellHeight / 2);
+    EXPECT_TRUE(greenish(image.pixel(left, buyRow))) << "the buys on the left";
+    EXPECT_FALSE(greenish(image.pixel(right, buyRow))) << "no sells at the buying bucket";
+    const QRgb sold = image.pixel(right, sellRow);
+    EXPECT_GT(qRed(sold), qGreen(sold) + 40) << "the sells on the right";
+}
+
+} // namespace
+} // namespace veltrane
