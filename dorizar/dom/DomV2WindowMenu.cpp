@@ -35,15 +35,19 @@ constexpr auto kColumnsSetting = "dom/columns";
 
 QString DomV2Window::columnLabel(const QString& key)
 {
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("depthProfile"), QStringLiteral("Depth Profile (right gutter)")},
-        {QStringLiteral("gexLevels"), QStringLiteral("Gamma Levels overlay")},
-        {QStringLiteral("volumeBuckets"), QStringLiteral("Volume Buckets")},
-        {QStringLiteral("tapeStrip"), QStringLiteral("Tape (last trades)")},
-        {QStringLiteral("reconTape"), QStringLiteral("Reconstructed tape (beta)")},
-        {QStringLiteral("cumDepth"), QStringLiteral("Cumulative depth (Σ from inside)")},
-    };
-    return labels.value(key, key);
+    if (key == QLatin1String("depthProfile"))
+        return translate(QStringLiteral("Depth Profile (right gutter)"));
+    if (key == QLatin1String("gexLevels"))
+        return translate(QStringLiteral("Gamma Levels overlay"));
+    if (key == QLatin1String("volumeBuckets"))
+        return translate(QStringLiteral("Volume Buckets"));
+    if (key == QLatin1String("tapeStrip"))
+        return translate(QStringLiteral("Tape (last trades)"));
+    if (key == QLatin1String("reconTape"))
+        return translate(QStringLiteral("Reconstructed tape (beta)"));
+    if (key == QLatin1String("cumDepth"))
+        return translate(QStringLiteral("Cumulative depth (\u03a3 from inside)"));
+    return key;
 }
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
@@ -207,7 +211,7 @@ std::unique_ptr<QDialog> DomV2Window::makeColumnsDialog()
     dialog->setWindowTitle(translate(QStringLiteral("DOM Columns")));
     auto* layout = new QVBoxLayout(dialog.get());
     layout->addWidget(new QLabel(
-        QStringLiteral("Tick to show a column; use Up/Down to reorder the\nright-edge columns. Saved with your workspace."),
+        translate(QStringLiteral("Tick to show a column; use Up/Down to reorder the\nright-edge columns. Saved with your workspace.")),
         dialog.get()));
     auto* list = new QListWidget(dialog.get());
     list->setObjectName(QStringLiteral("domColumnsList"));
@@ -219,8 +223,8 @@ std::unique_ptr<QDialog> DomV2Window::makeColumnsDialog()
     }
     layout->addWidget(list);
     auto* moves = new QHBoxLayout;
-    auto* up = new QPushButton(QStringLiteral("Move Up"), dialog.get());
-    auto* down = new QPushButton(QStringLiteral("Move Down"), dialog.get());
+    auto* up = new QPushButton(translate(QStringLiteral("Move Up")), dialog.get());
+    auto* down = new QPushButton(translate(QStringLiteral("Move Down")), dialog.get());
     up->setObjectName(QStringLiteral("domColumnsUp"));
     down->setObjectName(QStringLiteral("domColumnsDown"));
     moves->addWidget(up);

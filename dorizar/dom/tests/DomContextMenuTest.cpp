@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -161,6 +162,25 @@ TEST_F(DomContextMenuTest, MenuChoicesReachTheSettingsFileOffTheGuiThread)
     EXPECT_EQ(stored(QStringLiteral("dom/tick_group/ES")).toInt(), 4);
     EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 2);
     EXPECT_TRUE(stored(QStringLiteral("dom/keep_centered")).toBool());
+}
+
+// Every text of the columns dialog, its columns' names too, reads in the language shown.
+TEST_F(DomContextMenuTest, TheColumnsDialogReadsInTheLanguageShown)
+{
+    auto window = ladder();
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("de"));
+    std::unique_ptr<QDialog> dialog = window->makeColumnsDialog();
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("domColumnsList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 6);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Tiefenprofil (rechter Rand)"));
+    EXPECT_EQ(list->item(5)->text(), QStringLiteral("Kumulierte Tiefe (\u03a3 von innen)"));
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("domColumnsUp"))->text(), translate(QStringLiteral("Move Up")));
+    EXPECT_NE(dialog->findChild<QPushButton*>(QStringLiteral("domColumnsUp"))->text(), QStringLiteral("Move Up"));
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_TRUE(labels.front()->text().startsWith(QStringLiteral("Anhaken"))) << labels.front()->text().toStdString();
 }
 
 TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)

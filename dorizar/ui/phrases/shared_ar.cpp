@@ -8371,6 +8371,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (two)", "ar", "تعيينان مقترحان. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (few)", "ar", "%1 تعيينات مقترحة. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (many)", "ar", "%1 تعيينًا مقترحًا. تُرفض الملفات المفقودة/غير القابلة للفك تلقائيًا؛ ألغِ تحديد أي صف لتخطيه."},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "ar", "ملف العمق (الهامش الأيمن)"},
+        {"Gamma Levels overlay", "ar", "مستويات غاما فوق السلم"},
+        {"Volume Buckets", "ar", "سلال الحجم"},
+        {"Tape (last trades)", "ar", "الشريط (آخر الصفقات)"},
+        {"Reconstructed tape (beta)", "ar", "الشريط المُعاد بناؤه (تجريبي)"},
+        {"Cumulative depth (Σ from inside)", "ar", "العمق التراكمي (Σ من الداخل)"},
     };
     return kRows;
 }

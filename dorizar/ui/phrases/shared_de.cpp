@@ -7809,6 +7809,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"Normalizing %1 cue(s)… (one)", "de", "%1 Ton wird normalisiert…"},
         {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "de", "Manifest übernommen: %1 Zuordnung geschrieben, %2 übersprungen/abgelehnt."},
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "de", "%1 vorgeschlagene Zuordnung. Fehlende/nicht dekodierbare Dateien werden automatisch abgelehnt; entferne den Haken einer Zeile, um sie zu überspringen."},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "de", "Tiefenprofil (rechter Rand)"},
+        {"Gamma Levels overlay", "de", "Gamma-Niveaus als Overlay"},
+        {"Volume Buckets", "de", "Volumen-Buckets"},
+        {"Tape (last trades)", "de", "Tape (letzte Trades)"},
+        {"Reconstructed tape (beta)", "de", "Rekonstruiertes Tape (Beta)"},
+        {"Cumulative depth (Σ from inside)", "de", "Kumulierte Tiefe (Σ von innen)"},
     };
     return kRows;
 }

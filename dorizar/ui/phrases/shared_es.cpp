@@ -7820,6 +7820,13 @@ std::span<const PhraseRow> sharedRows_es()
         {"Normalizing %1 cue(s)… (one)", "es", "Normalizando %1 sonido…"},
         {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "es", "Manifiesto aplicado: %1 asignación escrita, %2 omitidas/rechazadas."},
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "es", "%1 asignación propuesta. Los archivos que faltan o no se pueden decodificar se rechazan automáticamente; desmarca una fila para omitirla."},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "es", "Perfil de profundidad (margen derecho)"},
+        {"Gamma Levels overlay", "es", "Niveles gamma superpuestos"},
+        {"Volume Buckets", "es", "Cubos de volumen"},
+        {"Tape (last trades)", "es", "Tape (últimas operaciones)"},
+        {"Reconstructed tape (beta)", "es", "Tape reconstruido (beta)"},
+        {"Cumulative depth (Σ from inside)", "es", "Profundidad acumulada (Σ desde dentro)"},
     };
     return kRows;
 }

@@ -7818,6 +7818,13 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Normalizing %1 cue(s)… (one)", "fr", "Normalisation de %1 son…"},
         {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "fr", "Manifeste appliqué : %1 association écrite, %2 ignorées/refusées."},
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "fr", "%1 association proposée. Les fichiers manquants ou illisibles sont rejetés automatiquement ; décochez une ligne pour l'ignorer."},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "fr", "Profil de profondeur (marge droite)"},
+        {"Gamma Levels overlay", "fr", "Niveaux gamma en surimpression"},
+        {"Volume Buckets", "fr", "Paniers de volume"},
+        {"Tape (last trades)", "fr", "Tape (derniers trades)"},
+        {"Reconstructed tape (beta)", "fr", "Tape reconstitué (bêta)"},
+        {"Cumulative depth (Σ from inside)", "fr", "Profondeur cumulée (Σ depuis l'intérieur)"},
     };
     return kRows;
 }

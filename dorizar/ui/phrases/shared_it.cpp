@@ -7806,6 +7806,13 @@ std::span<const PhraseRow> sharedRows_it()
         {"Normalizing %1 cue(s)… (one)", "it", "Normalizzazione di %1 suono…"},
         {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "it", "Manifesto applicato: %1 associazione scritta, %2 saltate/rifiutate."},
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "it", "%1 associazione proposta. I file mancanti o non decodificabili vengono scartati automaticamente; deseleziona una riga per saltarla."},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "it", "Profilo di profondità (margine destro)"},
+        {"Gamma Levels overlay", "it", "Livelli gamma in sovrimpressione"},
+        {"Volume Buckets", "it", "Secchi di volume"},
+        {"Tape (last trades)", "it", "Tape (ultimi trade)"},
+        {"Reconstructed tape (beta)", "it", "Tape ricostruito (beta)"},
+        {"Cumulative depth (Σ from inside)", "it", "Profondità cumulata (Σ dall'interno)"},
     };
     return kRows;
 }

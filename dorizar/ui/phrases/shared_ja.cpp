@@ -7777,6 +7777,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 consecutive gamma update", "ja", "連続 %1 回のガンマ更新"},
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "ja", "%1 分"},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "ja", "板の厚みプロファイル（右端）"},
+        {"Gamma Levels overlay", "ja", "ガンマ水準のオーバーレイ"},
+        {"Volume Buckets", "ja", "出来高バケット"},
+        {"Tape (last trades)", "ja", "テープ（直近の約定）"},
+        {"Reconstructed tape (beta)", "ja", "再構成テープ（ベータ）"},
+        {"Cumulative depth (Σ from inside)", "ja", "累積板厚（内側からのΣ）"},
     };
     return kRows;
 }

@@ -7775,6 +7775,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 consecutive gamma update", "ko", "연속 %1회의 감마 업데이트"},
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "ko", "%1분"},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "ko", "호가 깊이 프로파일 (오른쪽 여백)"},
+        {"Gamma Levels overlay", "ko", "감마 레벨 오버레이"},
+        {"Volume Buckets", "ko", "거래량 버킷"},
+        {"Tape (last trades)", "ko", "테이프 (최근 체결)"},
+        {"Reconstructed tape (beta)", "ko", "재구성 테이프 (베타)"},
+        {"Cumulative depth (Σ from inside)", "ko", "누적 호가 깊이 (안쪽부터 Σ)"},
     };
     return kRows;
 }

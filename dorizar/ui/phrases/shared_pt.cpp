@@ -7825,6 +7825,13 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Normalizing %1 cue(s)… (one)", "pt", "Normalizando %1 som…"},
         {"Manifest applied: %1 mapping(s) written, %2 skipped/rejected. (one)", "pt", "Manifesto aplicado: %1 mapeamento gravado, %2 ignorados/recusados."},
         {"%1 proposed mapping(s). Missing/undecodable files are rejected automatically; uncheck any row to skip it. (one)", "pt", "%1 mapeamento proposto. Arquivos ausentes ou não decodificáveis são rejeitados automaticamente; desmarque uma linha para ignorá-la."},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "pt", "Perfil de profundidade (margem direita)"},
+        {"Gamma Levels overlay", "pt", "Níveis gama sobrepostos"},
+        {"Volume Buckets", "pt", "Baldes de volume"},
+        {"Tape (last trades)", "pt", "Tape (últimas operações)"},
+        {"Reconstructed tape (beta)", "pt", "Tape reconstruído (beta)"},
+        {"Cumulative depth (Σ from inside)", "pt", "Profundidade acumulada (Σ de dentro)"},
     };
     return kRows;
 }

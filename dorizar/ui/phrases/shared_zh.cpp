@@ -7777,6 +7777,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 consecutive gamma update", "zh", "连续 %1 次 Gamma 更新"},
         // The alerts' counted waits, in each number form.
         {"%1 minutes (more than)", "zh", "%1 分钟"},
+        // The ladder's columns as its columns dialog lists them
+        {"Depth Profile (right gutter)", "zh", "深度分布（右侧边栏）"},
+        {"Gamma Levels overlay", "zh", "Gamma 水平叠加"},
+        {"Volume Buckets", "zh", "成交量分桶"},
+        {"Tape (last trades)", "zh", "逐笔（最近成交）"},
+        {"Reconstructed tape (beta)", "zh", "重建逐笔（测试版）"},
+        {"Cumulative depth (Σ from inside)", "zh", "累计深度（由内向外 Σ）"},
     };
     return kRows;
 }
