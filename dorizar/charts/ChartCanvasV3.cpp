@@ -168,9 +168,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     resetPagingState();
     resetLiveState();
     build_.startLoading(nowMs());
-    chain_.points.clear();
-    chain_.spot = 0;
-    ++chain_.generation;
+    chain_.dropPoints();
     if (compare_.isActive() && compare_.symbol() == symbol.toUpper())
         setCompareSymbol(QString());
     rebuildWorkspace(true);
