@@ -570,7 +570,6 @@ public:
     void jumpToDate(const QDate& date);
     // Acts on the pending jump; run again whenever bars arrive.
     void jumpToTime();
-    int32_t displayZoneOffsetSec(int64_t unixSec) const;
     // x of the visible bar nearest the time (a tie goes to the earlier bar); false
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
