@@ -54,19 +54,7 @@ void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject
 {
     if (!ChartLiveFeed::feedsChart(symbol, identity_.symbol))
         return;
-    const int64_t now = nowMs();
-    bool touched = false;
-    for (const QLatin1StringView side : {QLatin1StringView("bids"), QLatin1StringView("asks")}) {
-        const QJsonArray levels = payload.value(side).toArray();
-        for (const QJsonValue& value : levels) {
-            const QJsonObject level = value.toObject();
-            const double price = level.value(QLatin1StringView("price")).toDouble();
-            const uint32_t size = DepthHeatStore::sizeFor(level.value(QLatin1StringView("size")).toDouble());
-            if (!std::isfinite(price) || price <= 0 || size == 0)
-                continue;
-            touched = heat_.record(DepthHeatStore::keyFor(price), size, now) || touched;
-        }
-    }
+    const bool touched = heat_.recordSnapshot(payload, nowMs());
     // Through the frame tick, so it shares the paint budget with the other live charts.
     if (heat_.settle(touched, switches_.heatmap, nowMs()))
         markFrameDirty();
@@ -77,15 +65,7 @@ void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const
     if (!book || !ChartLiveFeed::feedsChart(symbol, identity_.symbol))
         return;
     // The heat of a book handed over by another user stands at the time the book came.
-    const int64_t now = depthBookTimeMs(*book, nowMs());
-    bool touched = false;
-    for (const std::vector<DepthLevel>* side : {&book->bids, &book->asks}) {
-        for (const DepthLevel& level : *side) {
-            if (!std::isfinite(level.price) || level.price <= 0 || level.size <= 0)
-                continue;
-            touched = heat_.record(DepthHeatStore::keyFor(level.price), uint32_t(level.size), now) || touched;
-        }
-    }
+    const bool touched = heat_.recordBook(*book, depthBookTimeMs(*book, nowMs()));
     // Through the frame tick, so it shares the paint budget with the other live charts.
     if (heat_.settle(touched, switches_.heatmap, nowMs()))
         markFrameDirty();
