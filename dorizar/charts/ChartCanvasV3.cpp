@@ -146,9 +146,9 @@ void ChartCanvasV3::historyPollTick()
     if (identity_.symbol.isEmpty() || !isVisible())
         return;
     const int64_t now = nowMs();
-    if (!history_.takePoll(now, identity_.timeframeMs, live_.printsSincePoll))
+    if (!history_.takePoll(now, identity_.timeframeMs, live_.printsSincePoll()))
         return;
-    live_.printsSincePoll = 0;
+    live_.resetPoll();
     emit historyRequested(identity_.symbol, identity_.timeframe);
     if (compare_.isActive())
         emit historyRequested(compare_.symbol(), identity_.timeframe);
@@ -160,7 +160,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
         return;
     resetInteraction();
     identity_.symbol = symbol;
-    live_.printSymbolMatches.clear();
+    live_.forgetSymbols();
     setTradeOverlay(ChartTradeOverlay{});
     refreshSymbolDerived();
     identity_.displayLabel.clear();
@@ -168,9 +168,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     resetPagingState();
     resetLiveState();
     build_.startLoading(nowMs());
-    chain_.points.clear();
-    chain_.spot = 0;
-    ++chain_.generation;
+    chain_.dropPoints();
     if (compare_.isActive() && compare_.symbol() == symbol.toUpper())
         setCompareSymbol(QString());
     rebuildWorkspace(true);

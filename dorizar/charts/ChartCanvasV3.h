@@ -570,7 +570,6 @@ public:
     void jumpToDate(const QDate& date);
     // Acts on the pending jump; run again whenever bars arrive.
     void jumpToTime();
-    int32_t displayZoneOffsetSec(int64_t unixSec) const;
     // x of the visible bar nearest the time (a tie goes to the earlier bar); false
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
@@ -633,20 +632,14 @@ public:
     bool isSessionStatsEnabled() const { return switches_.sessionStats; }
     bool isPriceLimitsEnabled() const { return switches_.priceLimits; }
 
-    void applyLivePrint(double price, double size, bool isBuy);
-    // fromMs <= time < toMs, oldest first.
-    QList<ChartPrint> printsBetween(int64_t fromMs, int64_t toMs) const;
-    // Prints and books alike: the chart's symbol is the reference, so an ES chart takes
-    // ESZ5 but an ESZ5 chart does not take every ES contract.
-    static bool depthSymbolMatches(const QString& incoming, const QString& chartSymbol);
     // Live bar, last price, recent prints, heat store and heat caches, for a new symbol.
     void resetLiveState();
     void clearLiveBar();
 
     double lastPrice() const { return live_.lastPrice; }
     const ChartLiveBar& liveBar() const { return live_.liveBar; }
-    int32_t printsSincePoll() const { return live_.printsSincePoll; }
-    const ChartPrintRing& recentPrints() const { return live_.recentPrints; }
+    int32_t printsSincePoll() const { return live_.printsSincePoll(); }
+    const ChartPrintRing& recentPrints() const { return live_.prints(); }
     const DepthHeatStore& heatStore() const { return heat_.store(); }
     uint64_t heatGeneration() const { return heat_.generation(); }
     bool hasHeatCaches() const { return heat_.hasLayer(); }
@@ -655,7 +648,6 @@ public:
 private:
     // Store, drop the layer pictures, repaint; the same value does nothing.
     void setLayerSwitch(bool& field, bool on);
-    bool takesPrintsOf(const QString& symbol);
 
     ChartLiveFeed live_;
     ChartLayerSwitches switches_;
@@ -1184,7 +1176,6 @@ private:
     // -- readouts --
 public:
     // The print ledger's prints with fromMs <= time < toMs, oldest first.
-    QList<ChartPrint> printsInWindow(int64_t fromMs, int64_t toMs) const { return printsBetween(fromMs, toMs); }
     // The loaded bar under x, the last loaded one past it; -1 without bars in view or
     // outside the plot's width.
     int64_t barIndexAtX(float x) const;

@@ -243,12 +243,12 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
                ReadoutTone::Plain);
 
     // The ledger is read once; it keeps filling while the dialog is open.
-    const QList<ChartPrint> prints = t0 < end ? printsInWindow(t0, end) : QList<ChartPrint>();
+    const QList<ChartPrint> prints = t0 < end ? live_.printsBetween(t0, end) : QList<ChartPrint>();
     double sum = 0;
     for (const ChartPrint& print : prints)
         sum += print.size;
-    const int held = live_.recentPrints.size();
-    const int64_t oldestMs = live_.recentPrints.firstTimeMs();
+    const int held = live_.prints().size();
+    const int64_t oldestMs = live_.prints().firstTimeMs();
     const QString oldestText = held > 0 ? autopsyTimeText(oldestMs, QStringLiteral("dd MMM  HH:mm:ss")) : QString();
     if (t0 >= end) {
         d.addSection(translate(QStringLiteral("PRINTS")));

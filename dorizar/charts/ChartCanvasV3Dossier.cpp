@@ -27,7 +27,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
     inputs.gexLevels = market_.gexLevels();
     inputs.sessionTemplate = identity_.sessionTemplate;
     inputs.prints =
-        live_.recentPrints.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+        live_.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
     return makePriceDossier(inputs, price, this);
 }
 

@@ -6,7 +6,6 @@
 #include "charts/ChartBuildJob.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TimeframeIds.h"
-#include "settings/DisplayZone.h"
 
 #include <QTimer>
 
@@ -131,13 +130,7 @@ void ChartCanvasV3::jumpToDate(const QDate& date)
 {
     if (!date.isValid())
         return;
-    // Midnight of that date in the display zone, right across a daylight-saving change.
-    const int64_t t = date.startOfDay(Qt::UTC).toSecsSinceEpoch();
-    const int32_t a = displayZoneOffsetSec(t);
-    int64_t start = t - a;
-    const int32_t c = displayZoneOffsetSec(start);
-    if (c != a)
-        start = t - c;
+    const int64_t start = ChartHistoryPaging::displayMidnightSec(date);
     if (start <= 0) {
         // No series reaches back before the epoch; say so rather than ignore the request.
         emit jumpToDateFailed(jumpPastText());
@@ -196,11 +189,6 @@ void ChartCanvasV3::resetPagingState()
     history_.resetPaging();
     if (jumpRetryTimer_)
         jumpRetryTimer_->stop();
-}
-
-int32_t ChartCanvasV3::displayZoneOffsetSec(int64_t unixSec) const
-{
-    return displayZoneOffsetAt(unixSec);
 }
 
 bool ChartCanvasV3::timeToX(int64_t ms, const ChartViewport& viewport, float& x) const

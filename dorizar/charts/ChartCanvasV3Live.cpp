@@ -4,7 +4,6 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "marketdata/DepthBook.h"
-#include "marketdata/Symbols.h"
 #include "marketdata/TradeBatchSymbols.h"
 
 #include <cmath>
@@ -12,30 +11,14 @@
 
 namespace veltrane {
 
-namespace {
-
-// Live books redraw the heat at most this often; other layers repaint on their own.
-
-// Unreadable numbers and other instruments never reach the bar, the ring or the poll count.
-bool printReadable(double price, double size)
-{
-    return std::isfinite(price) && price > 0 && std::isfinite(size) && size >= 0;
-}
-
-bool printAccepted(const QString& chartSymbol, const QString& symbol, double price, double size)
-{
-    return printReadable(price, size) && symbolsMatch(chartSymbol, symbol);
-}
-
-} // namespace
-
 void ChartCanvasV3::setLastTrade(const QString& symbol, double price, double size, bool isBuy)
 {
-    if (!printAccepted(identity_.symbol, symbol, price, size))
+    if (!ChartLiveFeed::readable(price, size) || !ChartLiveFeed::feedsChart(symbol, identity_.symbol))
         return;
-    ++live_.printsSincePoll;
+    live_.countPrint();
     refreshLiveState();
-    applyLivePrint(price, size, isBuy);
+    if (live_.apply(price, size, isBuy, identity_.tickSize, flags_.live))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::setLastTrades(const QList<TradeTick>& batch)
@@ -51,70 +34,27 @@ void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
     // Every print of a batch carries the batch's arrival time.
     const int64_t now = nowMs();
     bool first = true;
-    for (const qsizetype i : grouped.printsWhere([this](const QString& symbol) { return takesPrintsOf(symbol); })) {
+    const auto takes = [this](const QString& symbol) { return live_.takesPrintsOf(symbol, identity_.symbol); };
+    for (const qsizetype i : grouped.printsWhere(takes)) {
         const TradeTick& tick = batch.at(i);
-        if (!printReadable(tick.price, tick.size))
+        if (!ChartLiveFeed::readable(tick.price, tick.size))
             continue;
-        ++live_.printsSincePoll;
+        live_.countPrint();
         if (first) {
             refreshLiveState();
             first = false;
         }
-        live_.recentPrints.append(ChartPrint{now, tick.price, tick.size, tick.isBuy});
-        applyLivePrint(tick.price, tick.size, tick.isBuy);
+        live_.record(ChartPrint{now, tick.price, tick.size, tick.isBuy});
+        if (live_.apply(tick.price, tick.size, tick.isBuy, identity_.tickSize, flags_.live))
+            markFrameDirty();
     }
-}
-
-// A desk's charts meet the same few instruments in every batch: each is matched against the
-// chart's symbol once, not once a batch in every chart.
-bool ChartCanvasV3::takesPrintsOf(const QString& symbol)
-{
-    constexpr std::size_t kRememberedSymbols = 64;
-    for (const auto& [seen, matches] : live_.printSymbolMatches) {
-        if (seen == symbol)
-            return matches;
-    }
-    if (live_.printSymbolMatches.size() >= kRememberedSymbols)
-        live_.printSymbolMatches.clear();
-    const bool matches = symbolsMatch(identity_.symbol, symbol);
-    live_.printSymbolMatches.emplace_back(symbol, matches);
-    return matches;
-}
-
-void ChartCanvasV3::applyLivePrint(double price, double size, bool isBuy)
-{
-    if (applyLivePrintTo(live_.liveBar, live_.lastPrice, price, size, isBuy, identity_.tickSize, flags_.live))
-        markFrameDirty();
-}
-
-QList<ChartPrint> ChartCanvasV3::printsBetween(int64_t fromMs, int64_t toMs) const
-{
-    return live_.recentPrints.printsBetween(fromMs, toMs);
-}
-
-bool ChartCanvasV3::depthSymbolMatches(const QString& incoming, const QString& chartSymbol)
-{
-    // The prints' rule: a book without a symbol, or for a chart without one, feeds nothing.
-    return symbolsMatch(chartSymbol, incoming);
 }
 
 void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject& payload)
 {
-    if (!depthSymbolMatches(symbol, identity_.symbol))
+    if (!ChartLiveFeed::feedsChart(symbol, identity_.symbol))
         return;
-    const int64_t now = nowMs();
-    bool touched = false;
-    for (const QLatin1StringView side : {QLatin1StringView("bids"), QLatin1StringView("asks")}) {
-        const QJsonArray levels = payload.value(side).toArray();
-        for (const QJsonValue& value : levels) {
-            const QJsonObject level = value.toObject();
-            const double price = level.value(QLatin1StringView("price")).toDouble();
-            const uint32_t size = DepthHeatStore::sizeFor(level.value(QLatin1StringView("size")).toDouble());
-            if (!std::isfinite(price) || price <= 0 || size == 0)
-                continue;
-            touched = heat_.record(DepthHeatStore::keyFor(price), size, now) || touched;
-        }
-    }
+    const bool touched = heat_.recordSnapshot(payload, nowMs());
     // Through the frame tick, so it shares the paint budget with the other live charts.
     if (heat_.settle(touched, switches_.heatmap, nowMs()))
         markFrameDirty();
@@ -122,18 +62,10 @@ void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject
 
 void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    if (!book || !depthSymbolMatches(symbol, identity_.symbol))
+    if (!book || !ChartLiveFeed::feedsChart(symbol, identity_.symbol))
         return;
     // The heat of a book handed over by another user stands at the time the book came.
-    const int64_t now = depthBookTimeMs(*book, nowMs());
-    bool touched = false;
-    for (const std::vector<DepthLevel>* side : {&book->bids, &book->asks}) {
-        for (const DepthLevel& level : *side) {
-            if (!std::isfinite(level.price) || level.price <= 0 || level.size <= 0)
-                continue;
-            touched = heat_.record(DepthHeatStore::keyFor(level.price), uint32_t(level.size), now) || touched;
-        }
-    }
+    const bool touched = heat_.recordBook(*book, depthBookTimeMs(*book, nowMs()));
     // Through the frame tick, so it shares the paint budget with the other live charts.
     if (heat_.settle(touched, switches_.heatmap, nowMs()))
         markFrameDirty();
@@ -157,14 +89,12 @@ void ChartCanvasV3::seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& 
 
 void ChartCanvasV3::clearLiveBar()
 {
-    live_.liveBar = ChartLiveBar{};
-    live_.lastPrice = 0.0;
+    live_.clearBar();
 }
 
 void ChartCanvasV3::resetLiveState()
 {
-    clearLiveBar();
-    live_.recentPrints.clear();
+    live_.clear();
     heat_.clear();
 }
 

@@ -1,6 +1,11 @@
 #include "charts/ChartHeatLayerState.h"
 
 #include "charts/ChartHeatImage.h"
+#include "marketdata/DepthBook.h"
+
+#include <QJsonArray>
+
+#include <cmath>
 
 namespace veltrane {
 namespace {
@@ -8,6 +13,36 @@ namespace {
 constexpr int64_t kHeatRepaintGapMs = 5000;
 
 } // namespace
+
+bool ChartHeatLayerState::recordSnapshot(const QJsonObject& payload, int64_t timeMs)
+{
+    bool touched = false;
+    for (const QLatin1StringView side : {QLatin1StringView("bids"), QLatin1StringView("asks")}) {
+        const QJsonArray levels = payload.value(side).toArray();
+        for (const QJsonValue& value : levels) {
+            const QJsonObject level = value.toObject();
+            const double price = level.value(QLatin1StringView("price")).toDouble();
+            const uint32_t size = DepthHeatStore::sizeFor(level.value(QLatin1StringView("size")).toDouble());
+            if (!std::isfinite(price) || price <= 0 || size == 0)
+                continue;
+            touched = record(DepthHeatStore::keyFor(price), size, timeMs) || touched;
+        }
+    }
+    return touched;
+}
+
+bool ChartHeatLayerState::recordBook(const DepthBook& book, int64_t timeMs)
+{
+    bool touched = false;
+    for (const std::vector<DepthLevel>* side : {&book.bids, &book.asks}) {
+        for (const DepthLevel& level : *side) {
+            if (!std::isfinite(level.price) || level.price <= 0 || level.size <= 0)
+                continue;
+            touched = record(DepthHeatStore::keyFor(level.price), uint32_t(level.size), timeMs) || touched;
+        }
+    }
+    return touched;
+}
 
 bool ChartHeatLayerState::settle(bool touched, bool shown, int64_t nowMs)
 {

@@ -6,6 +6,7 @@
 #include "charts/DepthHeatStore.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QPicture>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 namespace veltrane {
 
 struct ChartHeatLayer;
+struct DepthBook;
 class ChartHeatLayerBuilds;
 
 // A layer reaches the screen only for the key last asked while the memory holds levels; its
@@ -26,6 +28,10 @@ public:
     uint64_t generation() const { return generation_; }
     // One level of a book; true when the memory changed.
     bool record(int64_t key, uint32_t size, int64_t timeMs) { return store_.record(key, size, timeMs); }
+    // Every readable level of a book ({"bids": [{"price", "size"}...], "asks": [...]} or the
+    // parsed form), a price of 0 or less or no size skipped; true when the memory changed.
+    bool recordSnapshot(const QJsonObject& payload, int64_t timeMs);
+    bool recordBook(const DepthBook& book, int64_t timeMs);
     // After a book: the memory is held within its cap. True (a new generation) when the book
     // changed it, the heat is shown and 5 s passed since the last such repaint.
     bool settle(bool touched, bool shown, int64_t nowMs);

@@ -1,5 +1,7 @@
 #include "charts/ChartHistoryPaging.h"
 
+#include "settings/DisplayZone.h"
+
 #include <algorithm>
 
 namespace veltrane {
@@ -117,6 +119,15 @@ ChartHistoryPaging::JumpStep ChartHistoryPaging::nextJumpStep(int64_t firstBarMs
 int ChartHistoryPaging::retryDelayMs(int64_t nowMs) const
 {
     return int(std::clamp<int64_t>(kOlderRetryGapMs - (nowMs - failedAtMs_), 1, kOlderRetryGapMs));
+}
+
+int64_t ChartHistoryPaging::displayMidnightSec(const QDate& date)
+{
+    const int64_t t = date.startOfDay(Qt::UTC).toSecsSinceEpoch();
+    const int32_t a = displayZoneOffsetAt(t);
+    const int64_t start = t - a;
+    const int32_t c = displayZoneOffsetAt(start);
+    return c != a ? t - c : start;
 }
 
 void ChartHistoryPaging::resetPaging()

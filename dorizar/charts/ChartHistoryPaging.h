@@ -4,6 +4,7 @@
 // the requests and runs the timers; every clock reading comes in as an argument.
 #pragma once
 
+#include <QDate>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
     // The owner's answer: bars added (they come through the store), 0 none, negative failed.
     void noteOlderResult(int added, int64_t nowMs);
 
+    // Midnight of that date in the display zone, in seconds, right across a daylight-saving
+    // change.
+    static int64_t displayMidnightSec(const QDate& date);
     // A jump to [startMs, endMs]; false, and nothing pending, for a start at or before the
     // epoch or an end before the start.
     bool startJump(int64_t startMs, int64_t endMs, int attempts);

@@ -1,10 +1,11 @@
 // What live prints leave on a chart between two history loads: the forming bar, the last
-// price and the recent prints.
+// price and the recent prints, and which instruments' prints the chart takes.
 #pragma once
 
 #include "charts/ChartLiveBar.h"
 #include "charts/ChartPrintRing.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -13,15 +14,50 @@
 
 namespace veltrane {
 
-struct ChartLiveFeed {
+class ChartLiveFeed {
+public:
+    // Read by the painters and readouts; moved only by apply() and the history re-seed.
     double lastPrice = 0.0;
-    // Each instrument the prints came in, and whether it is this chart's; forgotten with the
-    // chart's symbol.
-    std::vector<std::pair<QString, bool>> printSymbolMatches;
     ChartLiveBar liveBar;
-    // Read and reset by the history poll.
-    int32_t printsSincePoll = 0;
-    ChartPrintRing recentPrints;
+
+    // Prints and books alike: the chart's symbol is the reference, so an ES chart takes
+    // ESZ5 but an ESZ5 chart does not take every ES contract; an empty symbol on either
+    // side feeds nothing.
+    static bool feedsChart(const QString& incoming, const QString& chartSymbol);
+    // A finite positive price and a finite size of 0 or more.
+    static bool readable(double price, double size);
+
+    // feedsChart, remembered per instrument: a desk's charts meet the same few instruments
+    // in every batch.
+    bool takesPrintsOf(const QString& symbol, const QString& chartSymbol);
+    // The chart's symbol changed: what was remembered no longer holds.
+    void forgetSymbols() { printSymbolMatches_.clear(); }
+
+    // Counts one accepted print towards the history poll.
+    void countPrint() { ++printsSincePoll_; }
+    int32_t printsSincePoll() const { return printsSincePoll_; }
+    void resetPoll() { printsSincePoll_ = 0; }
+
+    // The print moves the bar and the last price (see applyLivePrintTo); true when the last
+    // price changed, so the caller repaints.
+    bool apply(double price, double size, bool isBuy, double tickSize, bool live);
+    void record(const ChartPrint& print) { recentPrints_.append(print); }
+
+    // fromMs <= time < toMs, oldest first.
+    QList<ChartPrint> printsBetween(int64_t fromMs, int64_t toMs) const
+    {
+        return recentPrints_.printsBetween(fromMs, toMs);
+    }
+    const ChartPrintRing& prints() const { return recentPrints_; }
+
+    void clearBar();
+    // Bar, last price and recent prints, for a new symbol.
+    void clear();
+
+private:
+    std::vector<std::pair<QString, bool>> printSymbolMatches_;
+    int32_t printsSincePoll_ = 0;
+    ChartPrintRing recentPrints_;
 };
 
 } // namespace veltrane

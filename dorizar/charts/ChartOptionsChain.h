@@ -1,9 +1,10 @@
-// The options chain the chart's option studies and overlays read: fetched on a timer while
-// a study needs it, parsed into points around the money.
+// The options chain the chart's option studies and overlays read: fetched on a
+// timer while a study needs it, parsed into points around the money.
 #pragma once
 
 #include "charts/OptionStructure.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -15,15 +16,44 @@ namespace veltrane {
 
 class PanelDataFetcher;
 
-struct ChartOptionsChain {
+class ChartOptionsChain {
+public:
+    // A chain body read into the chart's prices; touches nothing shared, so it
+    // runs anywhere.
+    struct Parsed {
+        QList<ChainPoint> points;
+        double spot = 0;
+        int64_t expirySec = 0;
+        // The engine read the body: spot and expiry hold.
+        bool read = false;
+        // Set when the body did not read.
+        QString failure;
+    };
+    // Strikes and mids scaled by reference over the chain's spot (1 without
+    // either); a strike past the doubles is dropped, an unquoted value reads 0.
+    static Parsed parse(const QString& underlying, const QByteArray& body, double reference);
+
+    // The owner wires these; the chain only names them.
     PanelDataFetcher* fetcher = nullptr;
     QTimer* timer = nullptr;
+
+    // Read by the painters and overlays; every change below moves the generation.
     QString underlying;
     QString status;
     QList<ChainPoint> points;
     double spot = 0;
     int64_t expirySec = 0;
     uint64_t generation = 0;
+
+    void startFetch(const QString& chainUnderlying);
+    // The points of the last good chain stay.
+    void fail(const QString& reason);
+    // A parse of the stored body (empty when nothing is stored): a failure drops
+    // the points and says so; the fetching text already shown stays over an empty
+    // chain.
+    void install(const QString& chainUnderlying, bool stored, Parsed parsed);
+    // A new symbol: its chain is not the old one's.
+    void dropPoints();
 };
 
 } // namespace veltrane

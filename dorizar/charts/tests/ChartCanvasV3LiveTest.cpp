@@ -134,7 +134,7 @@ TEST_F(ChartLiveTest, AGroupedBatchGivesEachChartItsOwnPrintsInBatchOrder)
         settle();
         c.setGroupedTrades(grouped);
         QList<double> prices;
-        for (const ChartPrint& p : c.printsBetween(kChartNowMs, kChartNowMs + 1))
+        for (const ChartPrint& p : c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 1))
             prices.append(p.price);
         EXPECT_EQ(c.printsSincePoll(), prices.size()) << symbol;
         return prices;
@@ -164,7 +164,7 @@ TEST_F(ChartLiveTest, AChartThatChangesItsSymbolTakesTheNewInstrumentFromTheSame
     settle();
     c.setLastTrades(batch(1));
     EXPECT_EQ(c.lastPrice(), 18001.0);
-    const QList<ChartPrint> taken = c.printsBetween(kChartNowMs, kChartNowMs + 1);
+    const QList<ChartPrint> taken = c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 1);
     ASSERT_FALSE(taken.isEmpty());
     EXPECT_EQ(taken.last().price, 18001.0);
     for (const ChartPrint& p : taken)
@@ -180,14 +180,14 @@ TEST_F(ChartLiveTest, BatchPrintsCarryTheArrivalTimeInOrder)
     clockMs += 250;
     c.setLastTrades({tick("ES", 5000.5, 1.0, true)});
 
-    const QList<ChartPrint> firstBatch = c.printsBetween(kChartNowMs, kChartNowMs + 1);
+    const QList<ChartPrint> firstBatch = c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 1);
     ASSERT_EQ(firstBatch.size(), 2);
     EXPECT_EQ(firstBatch[0].price, 5000.0);
     EXPECT_EQ(firstBatch[0].size, 2.0);
     EXPECT_TRUE(firstBatch[0].buy);
     EXPECT_EQ(firstBatch[1].price, 5000.25);
     EXPECT_FALSE(firstBatch[1].buy);
-    EXPECT_EQ(c.printsBetween(kChartNowMs, kChartNowMs + 251).size(), 3);
+    EXPECT_EQ(c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 251).size(), 3);
     EXPECT_EQ(c.printsSincePoll(), 3);
     EXPECT_EQ(c.lastPrice(), 5000.5);
 }
@@ -247,7 +247,7 @@ TEST(ChartDepthSymbolTest, BooksMatchTheChartsInstrumentAsPrintsDo)
         {"SIRI", "SI", false},  {"ESTC", "ES", false},    {"BTC-PERP", "BTC-PERP", true},
     };
     for (const Case& tc : cases)
-        EXPECT_EQ(ChartCanvasV3::depthSymbolMatches(QString::fromLatin1(tc.incoming), QString::fromLatin1(tc.chart)),
+        EXPECT_EQ(ChartLiveFeed::feedsChart(QString::fromLatin1(tc.incoming), QString::fromLatin1(tc.chart)),
                   tc.matches)
             << tc.incoming << " on " << tc.chart;
 }
@@ -436,7 +436,7 @@ TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
     EXPECT_EQ(c.lastPrice(), 0.0);
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_EQ(c.recentPrints().size(), 0);
-    EXPECT_TRUE(c.printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
+    EXPECT_TRUE(c.recentPrints().printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
     EXPECT_EQ(c.heatStore().size(), 0);
     EXPECT_GT(c.heatGeneration(), heat);
     EXPECT_FALSE(c.hasHeatCaches());

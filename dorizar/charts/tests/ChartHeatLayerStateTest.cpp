@@ -1,11 +1,16 @@
 #include "charts/ChartHeatLayerState.h"
 
 #include "charts/ChartHeatImage.h"
+#include "marketdata/DepthBook.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace veltrane {
@@ -151,6 +156,34 @@ TEST(ChartHeatLayerStateTest, AnInstalledLayerBelongsToTheViewItWasRequestedFor)
     EXPECT_FALSE(heat.shownFor(42));
     EXPECT_TRUE(heat.image().isNull());
     EXPECT_TRUE(heat.picture().isNull());
+}
+
+TEST(ChartHeatLayerStateTest, OnlyTheReadableLevelsOfABookReachTheMemory)
+{
+    // Each form carries two readable levels (100 on the bid, 101 on the ask) among unreadable ones.
+    QJsonArray bids{QJsonObject{{"price", 100.0}, {"size", 5}}, QJsonObject{{"price", 0.0}, {"size", 5}},
+                    QJsonObject{{"price", -1.0}, {"size", 5}}, QJsonObject{{"price", 99.0}, {"size", 0}},
+                    QJsonObject{{"size", 3}}};
+    const QJsonObject payload{{"bids", bids}, {"asks", QJsonArray{QJsonObject{{"price", 101.0}, {"size", 2}}}}};
+    DepthBook book;
+    book.bids = {{100.0, 5}, {0.0, 5}, {-1.0, 5}, {std::numeric_limits<double>::quiet_NaN(), 5}, {99.0, 0}};
+    book.asks = {{101.0, 2}};
+
+    for (const bool parsed : {false, true}) {
+        ChartHeatLayerState heat;
+        EXPECT_TRUE(parsed ? heat.recordBook(book, 1'000) : heat.recordSnapshot(payload, 1'000)) << parsed;
+        EXPECT_EQ(heat.store().size(), 2) << parsed;
+        EXPECT_NE(heat.store().level(DepthHeatStore::keyFor(100.0)), nullptr) << parsed;
+        EXPECT_NE(heat.store().level(DepthHeatStore::keyFor(101.0)), nullptr) << parsed;
+    }
+
+    ChartHeatLayerState empty;
+    const QJsonObject zeroPrice{{"bids", QJsonArray{QJsonObject{{"price", 0.0}, {"size", 4}}}}};
+    EXPECT_FALSE(empty.recordSnapshot(zeroPrice, 1'000));
+    DepthBook unreadable;
+    unreadable.asks = {{-5.0, 3}};
+    EXPECT_FALSE(empty.recordBook(unreadable, 1'000));
+    EXPECT_EQ(empty.store().size(), 0);
 }
 
 } // namespace

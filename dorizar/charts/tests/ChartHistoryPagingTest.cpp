@@ -171,5 +171,24 @@ TEST(ChartHistoryPagingTest, AJumpOutsideTheLoadedBarsFailsWaitsRetriesOrPagesOl
     EXPECT_EQ(spent.jumpAttemptsLeft(), 0);
 }
 
+TEST(ChartHistoryPagingTest, AJumpDateStartsAtMidnightInTheDisplayZone)
+{
+    // Exchange time: Eastern standard time is UTC-5, daylight time UTC-4.
+    struct Case {
+        const char* name;
+        QDate date;
+        int64_t startSec;
+    };
+    const Case cases[] = {
+        {"standard time", QDate(2026, 3, 3), 1772514000},
+        {"the Sunday clocks go forward", QDate(2026, 3, 8), 1772946000},
+        {"daylight time", QDate(2026, 3, 9), 1773028800},
+        {"the Sunday clocks go back", QDate(2026, 11, 1), 1793505600},
+        {"standard time again", QDate(2026, 11, 2), 1793595600},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChartHistoryPaging::displayMidnightSec(c.date), c.startSec) << c.name;
+}
+
 } // namespace
 } // namespace veltrane

@@ -1,0 +1,124 @@
+#include "charts/ChartOptionsChain.h"
+
+#include "engine/EngineError.h"
+#include "engine/OptionsChainV2Workspace.h"
+#include "ui/Translate.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr qsizetype kChainReasonChars = 40;
+// A chain's expiry date is midnight UTC; its options stop trading 20 hours
+// later.
+constexpr int64_t kChainExpiryCloseSec = 72'000;
+
+// The chain's prices in the chart's: chart reference price over the chain's
+// spot.
+double chainPriceScale(double reference, double spot)
+{
+    return reference > 0 && spot > 0 ? reference / spot : 1.0;
+}
+
+// The bid and ask average when either is quoted, else the last price.
+double chainSideMid(double bid, double ask, double last)
+{
+    return bid > 0 || ask > 0 ? (bid + ask) / 2 : last;
+}
+
+// A value that does not survive scaling reads as not quoted.
+double chainFinite(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+ChainPoint chainPointOf(const OptionsChainV2Row& row, double scale)
+{
+    return ChainPoint{
+        .strike = row.strike * scale,
+        .callDelta = chainFinite(row.call_delta),
+        .callVega = chainFinite(row.call_vega),
+        .callMid = chainFinite(chainSideMid(row.call_bid, row.call_ask, row.call_last) * scale),
+        .putMid = chainFinite(chainSideMid(row.put_bid, row.put_ask, row.put_last) * scale),
+        .callIv = chainFinite(row.call_iv),
+        .putIv = chainFinite(row.put_iv),
+    };
+}
+
+} // namespace
+
+ChartOptionsChain::Parsed ChartOptionsChain::parse(const QString& underlying, const QByteArray& body, double reference)
+{
+    Parsed parsed;
+    if (body.isEmpty())
+        return parsed;
+    try {
+        const OptionsChainV2Workspace chain = OptionsChainV2Workspace::computeFromJson(underlying, body);
+        const OptionsChainV2Result& result = *chain.result();
+        const double scale = chainPriceScale(reference, result.underlying_price);
+        parsed.read = true;
+        parsed.spot = scale * result.underlying_price;
+        parsed.expirySec =
+            result.expiry_unix_s > 0 ? result.expiry_unix_s + kChainExpiryCloseSec : result.expiry_unix_s;
+        parsed.points.reserve(qsizetype(result.row_count));
+        for (uint64_t i = 0; i < result.row_count; ++i) {
+            const ChainPoint point = chainPointOf(result.rows[i], scale);
+            // A strike past the doubles has no place on the price axis.
+            if (std::isfinite(point.strike))
+                parsed.points.append(point);
+        }
+    } catch (const EngineError& error) {
+        parsed = Parsed{};
+        parsed.failure = error.message;
+    } catch (const std::exception& error) {
+        parsed = Parsed{};
+        parsed.failure = QString::fromUtf8(error.what());
+    }
+    return parsed;
+}
+
+void ChartOptionsChain::startFetch(const QString& chainUnderlying)
+{
+    underlying = chainUnderlying;
+    status = translate(QStringLiteral("fetching %1...")).arg(chainUnderlying);
+    ++generation;
+}
+
+void ChartOptionsChain::fail(const QString& reason)
+{
+    status = translate(QStringLiteral("error: %1")).arg(reason.left(kChainReasonChars));
+    ++generation;
+}
+
+void ChartOptionsChain::install(const QString& chainUnderlying, bool stored, Parsed parsed)
+{
+    points = std::move(parsed.points);
+    spot = parsed.read ? parsed.spot : 0;
+    if (parsed.read)
+        expirySec = parsed.expirySec;
+    if (!parsed.failure.isNull()) {
+        points.clear();
+        status = translate(QStringLiteral("%1 parse error")).arg(chainUnderlying);
+    }
+    if (points.isEmpty()) {
+        // The fetching text or a parse error already shown stays.
+        if (stored && status.isEmpty())
+            status = translate(QStringLiteral("%1 chain empty")).arg(chainUnderlying);
+    } else {
+        status = translate(QStringLiteral("%1 strikes (%2)")).arg(QString::number(points.size()), chainUnderlying);
+    }
+    ++generation;
+}
+
+void ChartOptionsChain::dropPoints()
+{
+    points.clear();
+    spot = 0;
+    ++generation;
+}
+
+} // namespace veltrane

@@ -1,0 +1,88 @@
+#include "charts/ChartLiveFeed.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+constexpr double kLiveFeedNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLiveFeedInf = std::numeric_limits<double>::infinity();
+
+TEST(ChartLiveFeedTest, OnlyFinitePositivePricesAndNonNegativeSizesAreReadable)
+{
+    struct Case {
+        double price;
+        double size;
+        bool readable;
+    };
+    const Case cases[] = {
+        {5000.25, 2.0, true},  {5000.25, 0.0, true},          {0.0, 1.0, false},
+        {-1.0, 1.0, false},    {kLiveFeedNaN, 1.0, false},    {kLiveFeedInf, 1.0, false},
+        {5000.0, -1.0, false}, {5000.0, kLiveFeedNaN, false}, {5000.0, kLiveFeedInf, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChartLiveFeed::readable(c.price, c.size), c.readable) << c.price << " x " << c.size;
+}
+
+TEST(ChartLiveFeedTest, RemembersEachInstrumentsMatchUntilTheSymbolChanges)
+{
+    ChartLiveFeed feed;
+    EXPECT_TRUE(feed.takesPrintsOf(QStringLiteral("ESZ5"), QStringLiteral("ES")));
+    EXPECT_FALSE(feed.takesPrintsOf(QStringLiteral("NQ"), QStringLiteral("ES")));
+    // The answers stand for the chart's symbol they were asked under...
+    EXPECT_TRUE(feed.takesPrintsOf(QStringLiteral("ESZ5"), QStringLiteral("NQ")));
+    EXPECT_FALSE(feed.takesPrintsOf(QStringLiteral("NQ"), QStringLiteral("NQ")));
+    // ...until the symbol changes.
+    feed.forgetSymbols();
+    EXPECT_FALSE(feed.takesPrintsOf(QStringLiteral("ESZ5"), QStringLiteral("NQ")));
+    EXPECT_TRUE(feed.takesPrintsOf(QStringLiteral("NQ"), QStringLiteral("NQ")));
+}
+
+TEST(ChartLiveFeedTest, TheRememberedInstrumentsStayBoundedAndStartOverWhenFull)
+{
+    ChartLiveFeed feed;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_FALSE(feed.takesPrintsOf(QStringLiteral("X%1").arg(i), QStringLiteral("ES")));
+    // The 65th instrument starts the memory over, so X0 is asked afresh.
+    EXPECT_TRUE(feed.takesPrintsOf(QStringLiteral("ES"), QStringLiteral("ES")));
+    EXPECT_TRUE(feed.takesPrintsOf(QStringLiteral("X0"), QStringLiteral("X0")));
+}
+
+TEST(ChartLiveFeedTest, PrintsCountTowardsThePollUntilItIsTaken)
+{
+    ChartLiveFeed feed;
+    feed.countPrint();
+    feed.countPrint();
+    EXPECT_EQ(feed.printsSincePoll(), 2);
+    feed.resetPoll();
+    EXPECT_EQ(feed.printsSincePoll(), 0);
+}
+
+TEST(ChartLiveFeedTest, ClearingEmptiesTheBarThePriceAndTheRing)
+{
+    ChartLiveFeed feed;
+    feed.liveBar.valid = true;
+    feed.liveBar.timeMs = 60'000;
+    feed.liveBar.open = feed.liveBar.high = feed.liveBar.low = feed.liveBar.close = 100.0;
+    feed.lastPrice = 100.0;
+    EXPECT_TRUE(feed.apply(101.0, 3.0, true, 0.25, true));
+    EXPECT_EQ(feed.lastPrice, 101.0);
+    EXPECT_EQ(feed.liveBar.high, 101.0);
+    feed.record(ChartPrint{60'500, 101.0, 3.0, true});
+    feed.record(ChartPrint{61'000, 101.0, 1.0, false});
+    EXPECT_EQ(feed.printsBetween(60'000, 61'000).size(), 1);
+
+    feed.clearBar();
+    EXPECT_FALSE(feed.liveBar.valid);
+    EXPECT_EQ(feed.lastPrice, 0.0);
+    EXPECT_EQ(feed.prints().size(), 2);
+
+    feed.clear();
+    EXPECT_EQ(feed.prints().size(), 0);
+    EXPECT_TRUE(feed.printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
+}
+
+} // namespace
+} // namespace veltrane
