@@ -289,8 +289,9 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
 
     const QString reconciliation = autopsyReconciliationText(prints.size(), sum, v.volume);
     const QString ledger = held == 0 ? translate(QStringLiteral("LEDGER · empty."))
-                                     : translate(QStringLiteral("LEDGER · %1 prints held, oldest %2."))
-                                           .arg(QString::number(held), oldestText);
+                                     : translateCount(QStringLiteral("LEDGER · %1 print held, oldest %2."),
+                                                    QStringLiteral("LEDGER · %1 prints held, oldest %2."), held)
+                                           .arg(oldestText);
     const QString fingerprintNote =
         v.forming
             ? translate(QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value "

@@ -180,7 +180,7 @@ QStringList ChartDrawingPlacement::rulerTexts(const ChartDrawingFrame& frame) co
         span = QString::asprintf("%lldh %02lldm", hours, minutes - 60 * hours);
     }
     return {QString::asprintf("%+.*f  (%+.2f%%)", frame.decimals, delta, percent),
-            translate(QStringLiteral("%1 bars  %2")).arg(QString::number(bars), span)};
+            translateCount(QStringLiteral("%1 bar  %2"), QStringLiteral("%1 bars  %2"), bars).arg(span)};
 }
 
 void ChartDrawingPlacement::paintRuler(QPainter& painter, const ChartDrawingFrame& frame) const

@@ -368,7 +368,8 @@ QString ChartGammaLadder::title(int ladderMode) const
     for (const GexStrike& s : market_.strikes())
         beyond += s.strike < view_.low || s.strike > view_.high ? 1 : 0;
     if (ladderMode == kLadderNarrow)
-        return beyond > 0 ? translate(QStringLiteral("GAMMA WALLS \u00b7 %1 strikes beyond view")).arg(beyond)
+        return beyond > 0 ? translateCount(QStringLiteral("GAMMA WALLS \u00b7 %1 strike beyond view"),
+                                           QStringLiteral("GAMMA WALLS \u00b7 %1 strikes beyond view"), beyond)
                           : translate(QStringLiteral("GAMMA WALLS"));
     return beyond > 0 ? translate(QStringLiteral("GAMMA OI+VOL \u00b7 %1 beyond view")).arg(beyond)
                       : translate(QStringLiteral("GAMMA OI+VOL"));

@@ -109,7 +109,7 @@ void ChartOptionsChain::install(const QString& chainUnderlying, bool stored, Par
         if (stored && status.isEmpty())
             status = translate(QStringLiteral("%1 chain empty")).arg(chainUnderlying);
     } else {
-        status = translate(QStringLiteral("%1 strikes (%2)")).arg(QString::number(points.size()), chainUnderlying);
+        status = translateCount(QStringLiteral("%1 strike (%2)"), QStringLiteral("%1 strikes (%2)"), qint64(points.size())).arg(chainUnderlying);
     }
     ++generation;
 }

@@ -86,8 +86,7 @@ std::vector<DomContextMenu::Entry> DomContextMenu::entries(const State& state)
                              state.footprintBrick <= 0 && state.footprintMinutes == n));
     out.push_back(menuSeparator(bars));
     for (const double brick : {1.0, 2.0, 4.0}) {
-        const QString text = brick == 1 ? QStringLiteral("Renko, 1 point bricks")
-                                        : translate(QStringLiteral("Renko, %1 point bricks")).arg(brick, 0, 'g');
+        const QString text = translateCounted(QStringLiteral("Renko, %1 point bricks"), qint64(brick));
         out.push_back(menuChoice(bars, text, Effect::FootprintBrick, brick, state.footprintBrick == brick));
     }
 

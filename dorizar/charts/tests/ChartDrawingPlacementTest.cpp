@@ -225,6 +225,7 @@ TEST_F(ChartDrawingPlacementPreviewTest, TheRulerReadsTheChangeBarsAndTime)
         {"within the bar", {105, timeOf(3)}, {105, timeOf(3) + 30'000}, 20, "+0.00  (+0.00%)", "0 bars  30s"},
         {"past the hour", {105, timeOf(0)}, {106, timeOf(0) + 3'900'000}, 20, "+1.00  (+0.95%)", "65 bars  1h 05m"},
         {"no spacing known", {102, timeOf(2)}, {104.5, timeOf(12)}, 0, "+2.50  (+2.45%)", "0 bars  10m"},
+        {"one bar", {105, timeOf(3)}, {105, timeOf(4)}, 20, "+0.00  (+0.00%)", "1 bar  1m"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

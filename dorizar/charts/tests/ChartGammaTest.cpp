@@ -1025,7 +1025,7 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
     const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
     EXPECT_EQ(c.gammaLadderTitle(kLadderFull), text);
-    EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strikes beyond view"));
+    EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
     EXPECT_TRUE(showsOverlayText(image, text, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                  withAlpha(c.theme().fgMuted, 0xB4)));
 }
@@ -1039,10 +1039,10 @@ TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
         const char* walls;
         const char* wallsInView;
     } cases[] = {
-        {"de", "GAMMA OI+VOLUMEN · 1 außerhalb der Ansicht", "GAMMA-WALLS · 1 Strikes außerhalb der Ansicht",
+        {"de", "GAMMA OI+VOLUMEN · 1 außerhalb der Ansicht", "GAMMA-WALLS · 1 Strike außerhalb der Ansicht",
          "GAMMA-WALLS"},
         {"ja", "ガンマ OI+出来高 · 表示範囲外 1", "ガンマ・ウォール · 表示範囲外の権利行使価格 1", "ガンマ・ウォール"},
-        {"ar", "غاما OI+الحجم · 1 خارج العرض", "جدران غاما · 1 أسعار تنفيذ خارج العرض", "جدران غاما"},
+        {"ar", "غاما OI+الحجم · 1 خارج العرض", "جدران غاما · سعر تنفيذ واحد خارج العرض", "جدران غاما"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.language);

@@ -497,7 +497,7 @@ TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
     } cases[] = {
         {"de", "10 Bars  10m"},
         {"ja", "10本  10m"},
-        {"ar", "10 شمعة  10m"},
+        {"ar", "10 شمعات  10m"},
     };
     chart->drawingPlacement().beginMeasure({5000, barMs(10)});
     chart->drawingPlacement().moveMeasure({5010, barMs(20)});
