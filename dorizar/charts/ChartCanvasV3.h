@@ -24,6 +24,7 @@
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartEconMarkerPainter.h"
 #include "charts/ChartFrameLayout.h"
+#include "charts/ChartFramePacer.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
 #include "charts/ChartGammaLadder.h"
@@ -201,8 +202,6 @@ public:
     // Backend and frame pump.
     void chooseRenderBackend();
     void adaptFrameInterval();
-    // floor(1000 / hz) clamped to 6..32 ms; 16 ms for no screen or 1 Hz or less.
-    static int frameIntervalForRate(double hz);
     void frameTick();
     // The repaint of a frame the paint pacer held back, when its turn comes.
     void presentPacedFrame();
@@ -211,16 +210,8 @@ public:
     double expectedNextFrameMs() const;
     // The next frame records the layers again before it paints (new study results or bars).
     bool layersRecordNextFrame() const;
-    // What a first render with bars has cost the charts of this process, per million
-    // device pixels: the first renders of a desk land together, and a chart that never
-    // rendered knows its own cost no better than its neighbours'. 0 before any.
-    static double firstBarsRenderMsPerMegapixel();
-    static void noteFirstBarsRender(double megapixels, double ms);
-    // Tests start from a process that rendered nothing.
-    static void forgetFirstBarsRendersForTest();
-    // What this chart's first render with bars is expected to cost: the process's first
-    // renders scaled to its size, or the whole budget before any was measured.
-    double firstBarsRenderEstimateMs() const;
+    // What the next frame will do, for the pacer's estimates.
+    ChartFrameOutlook frameOutlook() const;
     bool barsRenderedOnSurface() const { return pass_.barsRendered; }
     // Of the surface as made, or as the widget's size would make it.
     double surfaceMegapixels() const;
@@ -906,7 +897,6 @@ private:
     // For a paint that yields: the surface's frame, the one before a rebuild stretched, or
     // the background; the frame is claimed again at the next tick.
     void showFrameBefore(const QRegion& damaged);
-    double fullRenderEstimateMs() const;
     // A paint the pacer did not grant that would render the scene whole or record its
     // layers (this chart's first bars among them): it shows the frame the surface holds and
     // claims its own instead.

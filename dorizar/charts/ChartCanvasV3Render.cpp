@@ -216,7 +216,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         // Only a whole first render teaches: one whose layers were recorded and made on
         // the pool before it costs a part of one.
         if (!std::exchange(pass_.barsRendered, true) && paintingOnScreen() && perf.layerRec != recordings)
-            noteFirstBarsRender(surfaceMegapixels(), tookMs);
+            ChartFramePacer::noteFirstBarsRender(surfaceMegapixels(), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
         perf.recordRecordingFrame(tookMs);
