@@ -23,6 +23,7 @@
 #include "charts/ChartDrawingStyleMenu.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartEconMarkerPainter.h"
+#include "charts/ChartFrameKeys.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePacer.h"
 #include "charts/ChartFramePump.h"
@@ -910,10 +911,13 @@ public:
 
     // The chart's cache keys: FNV-style folds; floats enter rounded at a scale, doubles
     // compared exactly by their bits.
-    static constexpr uint64_t kKeySeed = 0xcbf29ce484222325ull;
-    static constexpr uint64_t foldKey(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001b3ull; }
-    static uint64_t foldScaled(uint64_t hash, double value, double scale);
-    static uint64_t foldBits(uint64_t hash, double value);
+    static constexpr uint64_t kKeySeed = ChartFrameKeys::kSeed;
+    static constexpr uint64_t foldKey(uint64_t hash, uint64_t value) { return ChartFrameKeys::fold(hash, value); }
+    static uint64_t foldScaled(uint64_t hash, double value, double scale)
+    {
+        return ChartFrameKeys::foldScaled(hash, value, scale);
+    }
+    static uint64_t foldBits(uint64_t hash, double value) { return ChartFrameKeys::foldBits(hash, value); }
 
     // Runs once per rendered frame, GUI thread: advances the kinetic scroll, the spacing
     // animation and the price-range easing, lays the frame out, finds the hovered bar and
@@ -923,7 +927,6 @@ public:
     uint64_t contentKey() const;
     // contentKey less what reaches the base only through new layers.
     uint64_t baseContentKey() const;
-    uint64_t foldLiveContent(uint64_t key) const;
     // baseContentKey and what else forces a full render.
     uint64_t sceneKey() const;
     // The overlays only the live pass paints.
@@ -957,7 +960,6 @@ public:
 private:
     void requestStaleHistory();
     uint64_t findHoverBar() const;
-    bool hasOverlayStudy(bool withCones) const;
 
     ChartViewMotion motion_;
     // (end of frame preparation)
