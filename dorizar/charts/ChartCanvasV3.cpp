@@ -189,7 +189,7 @@ void ChartCanvasV3::invalidateLayers()
 
 void ChartCanvasV3::invalidateLayerPictures()
 {
-    dropLayerPictures();
+    layers_.dropPictures();
     ++layers_.invalidations;
     markFrameDirty();
 }

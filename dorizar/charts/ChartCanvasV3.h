@@ -793,7 +793,7 @@ private:
 public:
     // The cached pictures: main holds every layer, variant leaves out the translucent
     // fills, lite leaves out the heavy layers shown while the user interacts.
-    enum class LayerRole { Main, Variant, Lite };
+    using LayerRole = ChartLayerRole;
     using LayerPicture = std::shared_ptr<const QPicture>;
 
     // The live pass on top of the cached layers: the running bar, the marks and the axes.
@@ -819,9 +819,6 @@ public:
     // shared: a picture without a widget grab, whose image of its own was fresh memory at
     // every draw. Null for a GL chart or one of no size.
     QImage drawnFrame();
-    // Drops the main and variant pictures (the lite one goes with them).
-    void dropLayerPictures();
-
     const LayerPicture& mainPicture() const { return layers_.main; }
     // Recorded when first asked for after the main one: a settled, still chart shows only
     // the main picture, so a new study result records one picture, not three.

@@ -384,7 +384,7 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
 
 void ChartCanvasV3::dropAllLayerCaches()
 {
-    dropLayerPictures();
+    layers_.dropPictures();
     heat_.dropLayer();
     layers_.image = QImage();
     layers_.baseFrame = QImage();

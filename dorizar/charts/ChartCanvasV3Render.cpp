@@ -643,15 +643,13 @@ void ChartCanvasV3::recordLayers()
     ++perf.layerRec;
     const PerfScope recordTime(perf.recNs);
     if (visibleBarCount() == 0) {
-        layers_.main = recordPicture(size(), {});
-        layers_.variant = layers_.main;
-        layers_.lite = layers_.variant;
+        layers_.installOnly(recordPicture(size(), {}));
         layers_.image = QImage();
         return;
     }
     layers_.recordedLow = displayLow();
     layers_.recordedHigh = displayHigh();
-    layers_.main = recordLayerPicture(LayerRole::Main);
+    LayerPicture main = recordLayerPicture(LayerRole::Main);
 
     bool variantNeeded = false;
     if (studyList_ != nullptr) {
@@ -668,10 +666,8 @@ void ChartCanvasV3::recordLayers()
             }
         }
     }
-    layers_.variantDiffers = variantNeeded;
-    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && series_.chartType() == 0);
-    layers_.variant.reset();
-    layers_.lite.reset();
+    layers_.installMain(std::move(main), variantNeeded,
+                        isVolumeProfileEnabled() || (isAreaFillEnabled() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
     if (gl_.active() || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
@@ -688,16 +684,12 @@ void ChartCanvasV3::recordLayers()
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
 {
-    if (!layers_.variant && layers_.main)
-        layers_.variant = layers_.variantDiffers ? recordLayerPicture(LayerRole::Variant) : layers_.main;
-    return layers_.variant;
+    return layers_.variant([this](LayerRole role) { return recordLayerPicture(role); });
 }
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 {
-    if (!layers_.lite && layers_.main)
-        layers_.lite = layers_.liteDiffers ? recordLayerPicture(LayerRole::Lite) : variantPicture();
-    return layers_.lite;
+    return layers_.lite([this](LayerRole role) { return recordLayerPicture(role); });
 }
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
@@ -729,13 +721,6 @@ bool ChartCanvasV3::paintingOnScreen() const
         return false;
     const QPaintDevice* target = redirected(nullptr);
     return target == nullptr || target->devType() != QInternal::Pixmap;
-}
-
-void ChartCanvasV3::dropLayerPictures()
-{
-    layers_.main.reset();
-    layers_.variant.reset();
-    layers_.lite.reset();
 }
 
 uint64_t ChartCanvasV3::layerKey() const
@@ -814,10 +799,8 @@ bool ChartCanvasV3::layerRangeStillFits() const
 
 void ChartCanvasV3::prepareLayers()
 {
-    if (layers_.main && !layerRangeStillFits()) {
-        layers_.main.reset();
-        layers_.variant.reset();
-    }
+    if (layers_.main && !layerRangeStillFits())
+        layers_.dropPictures();
     const uint64_t key = layerKey();
     if (!layers_.main || key != layers_.key) {
         recordLayers();
