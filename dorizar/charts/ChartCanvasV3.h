@@ -860,8 +860,6 @@ private:
     bool heatLayerOffThread() const;
     ChartHeatLayerBuilds& heatBuilds();
     void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);
-    // Whether the layer pictures may be kept for the new displayed range.
-    bool layerRangeStillFits() const;
     bool mainLayerImageOffThread() const;
     // A frame the data moved, painted on screen, whose main layer needs a new image: the
     // image is made on the pool and the frame before stays until it lands.

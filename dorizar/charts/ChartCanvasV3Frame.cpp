@@ -236,7 +236,8 @@ uint64_t ChartCanvasV3::overlayKey() const
 
 uint64_t ChartCanvasV3::frameKey() const
 {
-    uint64_t key = ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
+    uint64_t key =
+        ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
     key = foldKey(key, uint64_t(int64_t(hover_.x())));
     key = foldKey(key, uint64_t(int64_t(hover_.y())));
     key = foldScaled(key, hover_.externalFraction(), 1000);

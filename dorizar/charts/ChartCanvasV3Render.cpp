@@ -35,9 +35,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr double kRangeMoveEpsilon = 1e-9;
-// While the range eases, pictures within this share of the span are stretched.
-constexpr double kStretchTolerance = 0.06;
 constexpr double kMinSpan = 1e-9;
 constexpr int kBlitBandRows = 32;
 
@@ -85,11 +82,6 @@ std::shared_ptr<QPicture> recordPicture(QSize size, const std::function<void(QPa
     if (paint)
         paint(painter);
     return picture;
-}
-
-double stretchCoordinate(double price, bool logMode)
-{
-    return logMode ? std::log(std::max(price, kChartMinLogPrice)) : price;
 }
 
 } // namespace
@@ -387,11 +379,11 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     const double lo = displayLow();
     const double hi = displayHigh();
     const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
-    const double span = std::max(stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode), kMinSpan);
-    const double recordedSpan = std::max(
-        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode), kMinSpan);
+    const auto stretch = [logMode](double price) { return ChartLayerPictures::stretchCoordinate(price, logMode); };
+    const double span = std::max(stretch(hi) - stretch(lo), kMinSpan);
+    const double recordedSpan = std::max(stretch(layers_.recordedHigh) - stretch(layers_.recordedLow), kMinSpan);
     const double ratio = recordedSpan / span;
-    const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(layers_.recordedHigh, logMode);
+    const double hiShift = stretch(hi) - stretch(layers_.recordedHigh);
     const double ty = plot_.inverted ? -hiShift * plot_.height / span + (plot_.top + plot_.height) * (1 - ratio)
                                      : hiShift * plot_.height / span + plot_.top * (1 - ratio);
 
@@ -778,28 +770,10 @@ uint64_t ChartCanvasV3::heatKey() const
     return foldKey(heatViewKey(), heat_.generation());
 }
 
-bool ChartCanvasV3::layerRangeStillFits() const
-{
-    const double lo = displayLow();
-    const double hi = displayHigh();
-    const bool moved = std::abs(layers_.recordedLow - lo) > kRangeMoveEpsilon
-                       || std::abs(layers_.recordedHigh - hi) > kRangeMoveEpsilon;
-    if (!moved)
-        return true;
-    if (!isRangeAnimating())
-        return false;
-    const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
-    const double span = stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode);
-    const double recordedSpan =
-        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode);
-    if (!(span > 0))
-        return false;
-    return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
-}
-
 void ChartCanvasV3::prepareLayers()
 {
-    if (layers_.main && !layerRangeStillFits())
+    // The pictures may be kept for the new displayed range.
+    if (layers_.main && !layers_.rangeStillFits(displayLow(), displayHigh(), isRangeAnimating(), plot_.scaleMode == 1))
         layers_.dropPictures();
     const uint64_t key = layerKey();
     if (!layers_.main || key != layers_.key) {

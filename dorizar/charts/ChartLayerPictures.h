@@ -37,6 +37,12 @@ struct ChartLayerPictures {
     // Drops the main picture and the ones made from it.
     void dropPictures();
 
+    // Where a price sits on the axis the pictures are stretched along: its log on a log scale.
+    static double stretchCoordinate(double price, bool logMode);
+    // The pictures still serve the display range lo..hi: the range they were recorded for,
+    // or, while it eases, one they reach stretched by a few percent of the span.
+    bool rangeStillFits(double lo, double hi, bool easing, bool logScale) const;
+
     uint64_t picturesRecorded = 0;
     // The pool's answer changed the main-layer image since the last full render.
     bool imageChanged = false;

@@ -103,3 +103,37 @@ TEST(ChartLayerPicturesTest, ANewMainPictureMakesTheOthersAgain)
     EXPECT_EQ(rec.roles.size(), 2u) << "the first main picture's two, nothing since";
     EXPECT_NE(oldVariant, main);
 }
+
+// Pictures recorded for 100..110 serve the range they were recorded for, and while it
+// eases, one whose span is within a few percent of theirs; a log scale compares log spans.
+TEST(ChartLayerPicturesTest, PicturesServeTheirRangeOrOneTheEasingStretchesThemTo)
+{
+    struct Case {
+        const char* name;
+        double lo;
+        double hi;
+        bool easing;
+        bool logScale;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"the recorded range", 100.0, 110.0, false, false, true},
+        {"within the move tolerance", 100.0 + 1e-10, 110.0, false, false, true},
+        {"moved and settled", 101.0, 111.0, false, false, false},
+        {"shifted while easing", 101.0, 111.0, true, false, true},
+        {"span grew five percent while easing", 100.0, 110.5, true, false, true},
+        {"span grew ten percent while easing", 100.0, 111.0, true, false, false},
+        {"span shrank ten percent while easing", 100.0, 109.0, true, false, false},
+        {"inverted while easing", 110.0, 100.0, true, false, false},
+        {"linear span alike, log span not", 10.0, 20.0, true, true, false},
+        {"linear span alike on a linear scale", 10.0, 20.0, true, false, true},
+        {"log span alike, linear span not", 1000.0, 1100.0, true, true, true},
+        {"log span alike on a linear scale", 1000.0, 1100.0, true, false, false},
+    };
+    for (const Case& c : cases) {
+        ChartLayerPictures pictures;
+        pictures.recordedLow = 100.0;
+        pictures.recordedHigh = 110.0;
+        EXPECT_EQ(pictures.rangeStillFits(c.lo, c.hi, c.easing, c.logScale), c.fits) << c.name;
+    }
+}
