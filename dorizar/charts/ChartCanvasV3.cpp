@@ -71,7 +71,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
 
     pump_.timer = new QTimer(this);
     connect(pump_.timer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
-    pump_.timer->start(frameIntervalForRate(0.0));
+    pump_.timer->start(ChartFramePacer::intervalForRate(0.0));
     adaptFrameInterval();
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
@@ -187,7 +187,7 @@ void ChartCanvasV3::invalidateLayers()
 
 void ChartCanvasV3::invalidateLayerPictures()
 {
-    dropLayerPictures();
+    layers_.dropPictures();
     ++layers_.invalidations;
     markFrameDirty();
 }

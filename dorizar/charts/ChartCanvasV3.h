@@ -23,7 +23,9 @@
 #include "charts/ChartDrawingStyleMenu.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartEconMarkerPainter.h"
+#include "charts/ChartFrameKeys.h"
 #include "charts/ChartFrameLayout.h"
+#include "charts/ChartFramePacer.h"
 #include "charts/ChartFramePump.h"
 #include "charts/ChartGammaLabels.h"
 #include "charts/ChartGammaLadder.h"
@@ -201,8 +203,6 @@ public:
     // Backend and frame pump.
     void chooseRenderBackend();
     void adaptFrameInterval();
-    // floor(1000 / hz) clamped to 6..32 ms; 16 ms for no screen or 1 Hz or less.
-    static int frameIntervalForRate(double hz);
     void frameTick();
     // The repaint of a frame the paint pacer held back, when its turn comes.
     void presentPacedFrame();
@@ -211,16 +211,8 @@ public:
     double expectedNextFrameMs() const;
     // The next frame records the layers again before it paints (new study results or bars).
     bool layersRecordNextFrame() const;
-    // What a first render with bars has cost the charts of this process, per million
-    // device pixels: the first renders of a desk land together, and a chart that never
-    // rendered knows its own cost no better than its neighbours'. 0 before any.
-    static double firstBarsRenderMsPerMegapixel();
-    static void noteFirstBarsRender(double megapixels, double ms);
-    // Tests start from a process that rendered nothing.
-    static void forgetFirstBarsRendersForTest();
-    // What this chart's first render with bars is expected to cost: the process's first
-    // renders scaled to its size, or the whole budget before any was measured.
-    double firstBarsRenderEstimateMs() const;
+    // What the next frame will do, for the pacer's estimates.
+    ChartFrameOutlook frameOutlook() const;
     bool barsRenderedOnSurface() const { return pass_.barsRendered; }
     // Of the surface as made, or as the widget's size would make it.
     double surfaceMegapixels() const;
@@ -790,7 +782,7 @@ private:
 public:
     // The cached pictures: main holds every layer, variant leaves out the translucent
     // fills, lite leaves out the heavy layers shown while the user interacts.
-    enum class LayerRole { Main, Variant, Lite };
+    using LayerRole = ChartLayerRole;
     using LayerPicture = std::shared_ptr<const QPicture>;
 
     // The live pass on top of the cached layers: the running bar, the marks and the axes.
@@ -816,9 +808,6 @@ public:
     // shared: a picture without a widget grab, whose image of its own was fresh memory at
     // every draw. Null for a GL chart or one of no size.
     QImage drawnFrame();
-    // Drops the main and variant pictures (the lite one goes with them).
-    void dropLayerPictures();
-
     const LayerPicture& mainPicture() const { return layers_.main; }
     // Recorded when first asked for after the main one: a settled, still chart shows only
     // the main picture, so a new study result records one picture, not three.
@@ -860,8 +849,6 @@ private:
     bool heatLayerOffThread() const;
     ChartHeatLayerBuilds& heatBuilds();
     void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);
-    // Whether the layer pictures may be kept for the new displayed range.
-    bool layerRangeStillFits() const;
     bool mainLayerImageOffThread() const;
     // A frame the data moved, painted on screen, whose main layer needs a new image: the
     // image is made on the pool and the frame before stays until it lands.
@@ -895,7 +882,6 @@ private:
     // For a paint that yields: the surface's frame, the one before a rebuild stretched, or
     // the background; the frame is claimed again at the next tick.
     void showFrameBefore(const QRegion& damaged);
-    double fullRenderEstimateMs() const;
     // A paint the pacer did not grant that would render the scene whole or record its
     // layers (this chart's first bars among them): it shows the frame the surface holds and
     // claims its own instead.
@@ -909,10 +895,13 @@ public:
 
     // The chart's cache keys: FNV-style folds; floats enter rounded at a scale, doubles
     // compared exactly by their bits.
-    static constexpr uint64_t kKeySeed = 0xcbf29ce484222325ull;
-    static constexpr uint64_t foldKey(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001b3ull; }
-    static uint64_t foldScaled(uint64_t hash, double value, double scale);
-    static uint64_t foldBits(uint64_t hash, double value);
+    static constexpr uint64_t kKeySeed = ChartFrameKeys::kSeed;
+    static constexpr uint64_t foldKey(uint64_t hash, uint64_t value) { return ChartFrameKeys::fold(hash, value); }
+    static uint64_t foldScaled(uint64_t hash, double value, double scale)
+    {
+        return ChartFrameKeys::foldScaled(hash, value, scale);
+    }
+    static uint64_t foldBits(uint64_t hash, double value) { return ChartFrameKeys::foldBits(hash, value); }
 
     // Runs once per rendered frame, GUI thread: advances the kinetic scroll, the spacing
     // animation and the price-range easing, lays the frame out, finds the hovered bar and
@@ -922,7 +911,6 @@ public:
     uint64_t contentKey() const;
     // contentKey less what reaches the base only through new layers.
     uint64_t baseContentKey() const;
-    uint64_t foldLiveContent(uint64_t key) const;
     // baseContentKey and what else forces a full render.
     uint64_t sceneKey() const;
     // The overlays only the live pass paints.
@@ -956,7 +944,6 @@ public:
 private:
     void requestStaleHistory();
     uint64_t findHoverBar() const;
-    bool hasOverlayStudy(bool withCones) const;
 
     ChartViewMotion motion_;
     // (end of frame preparation)

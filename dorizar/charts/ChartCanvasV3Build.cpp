@@ -277,8 +277,10 @@ void ChartCanvasV3::rebuildWhenPaced()
         return;
     }
     // A new surface renders whole on fresh images: it costs what a first render does.
-    const double firstMs = hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
-    const double costMs = std::max({fullRenderEstimateMs(), expectedNextFrameMs(), firstMs});
+    const ChartFrameOutlook next = frameOutlook();
+    const double firstMs = next.hasBars ? ChartFramePacer::firstBarsRenderEstimateMs(next.megapixels) : 0.0;
+    const double costMs = std::max({ChartFramePacer::fullRenderEstimateMs(perf, next),
+                                    ChartFramePacer::expectedNextFrameMs(perf, next), firstMs});
     if (!PaintPacer::instance().claim(this, costMs, [this] { rebuildGranted(); })) {
         update();
         return;
@@ -382,7 +384,7 @@ void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares
 
 void ChartCanvasV3::dropAllLayerCaches()
 {
-    dropLayerPictures();
+    layers_.dropPictures();
     heat_.dropLayer();
     layers_.image = QImage();
     layers_.baseFrame = QImage();

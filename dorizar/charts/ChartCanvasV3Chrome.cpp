@@ -173,7 +173,7 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
         drawChrome(painter);
         return;
     }
-    const bool clipped = frame_.visibleBarCount > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
+    const bool clipped = frame_.visibleBarCount > 0 && plot_.width > 1 && !ChartFrameKeys::overlayStudyShown(studyList_.get(), false) && !chromeWholeBlit;
     chrome_.cache.image().draw(painter,
                                clipped ? ChartChromeCache::blitRegion(width(), height(), ratio, trendPanel_.rect()) : QRegion());
 }

@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 
-#include <bit>
 #include <cmath>
 
 namespace veltrane {
@@ -21,41 +20,8 @@ constexpr double kFirstFrameMs = 16.0;
 constexpr double kMaxFrameStepMs = 100.0;
 constexpr double kRecentInteractionMs = 250.0;
 constexpr int64_t kLastIntradayIntervalMs = 86399999;
-constexpr uint64_t kFlagOn = 0x9e37;
-
-// Overlays of these studies move with the view, so the cached layers do too.
-constexpr std::array<const char*, 11> kViewBoundStudies = {
-    "greeks", "payoff", "deltacone", "vegacone", "cone", "algocone", "sigma", "rr", "swings", "srzones", "sessions"};
-// The first eight of them also follow the last trade price.
-constexpr size_t kPriceBoundStudies = 8;
-
-uint64_t flag(bool on) { return on ? kFlagOn : 0; }
-
-uint64_t foldLiveBarPrices(uint64_t key, const ChartLiveBar& bar)
-{
-    if (!bar.valid)
-        return key;
-    key = ChartCanvasV3::foldScaled(key, bar.open, 100);
-    key = ChartCanvasV3::foldScaled(key, bar.high, 100);
-    key = ChartCanvasV3::foldScaled(key, bar.low, 100);
-    return ChartCanvasV3::foldScaled(key, bar.close, 100);
-}
 
 } // namespace
-
-uint64_t ChartCanvasV3::foldScaled(uint64_t hash, double value, double scale)
-{
-    const double scaled = value * scale;
-    // A non-finite or out-of-range value still changes the key, without undefined casts.
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18)
-        return foldBits(hash, scaled);
-    return foldKey(hash, uint64_t(std::llround(scaled)));
-}
-
-uint64_t ChartCanvasV3::foldBits(uint64_t hash, double value)
-{
-    return foldKey(hash, std::bit_cast<uint64_t>(value));
-}
 
 void ChartCanvasV3::startKineticScroll(double barsPerSecond)
 {
@@ -155,34 +121,11 @@ uint64_t ChartCanvasV3::prepareFrame()
     return frameKey();
 }
 
-bool ChartCanvasV3::hasOverlayStudy(bool withPrice) const
-{
-    if (studyList_ == nullptr)
-        return false;
-    const size_t count = withPrice ? kPriceBoundStudies : kViewBoundStudies.size();
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (!entry.visible)
-            continue;
-        for (size_t i = 0; i < count; ++i) {
-            if (entry.typeId == QLatin1String(kViewBoundStudies[i]))
-                return true;
-        }
-    }
-    return false;
-}
-
-uint64_t ChartCanvasV3::contentKey() const
-{
-    return foldLiveContent(baseContentKey());
-}
-
 // New study results, a heat request and the minute change the chrome and the study panes;
 // the base changes with them only once new layers are drawn, which the paint path sees.
-uint64_t ChartCanvasV3::foldLiveContent(uint64_t key) const
+uint64_t ChartCanvasV3::contentKey() const
 {
-    key = foldKey(key, studyBuild_.resultsVersion());
-    key = foldKey(key, heat_.generation());
-    return foldKey(key, uint64_t(nowMs() / 60000));
+    return ChartFrameKeys::foldLiveContent(baseContentKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
 }
 
 uint64_t ChartCanvasV3::baseContentKey() const
@@ -192,9 +135,9 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldKey(key, studyBuild_.generation());
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
-    key = foldKey(key, flag(plot_.inverted));
+    key = ChartFrameKeys::foldFlag(key, plot_.inverted);
     key = foldScaled(key, price_.percentBase(), 1000);
-    if (hasOverlayStudy(false)) {
+    if (ChartFrameKeys::overlayStudyShown(studyList_.get(), false)) {
         key = foldKey(key, time_.view().firstBar);
         key = foldKey(key, uint64_t(int64_t(pixelOffset())));
     }
@@ -203,32 +146,32 @@ uint64_t ChartCanvasV3::baseContentKey() const
     key = foldScaled(key, time_.view().barSpacing, 100);
     key = foldScaled(key, price_.scaleFactor(), 1000);
     key = foldScaled(key, price_.centerOffset(), 1000);
-    key = foldKey(key, flag(roles_.gridActive));
+    key = ChartFrameKeys::foldFlag(key, roles_.gridActive);
     key = foldKey(key, uint64_t(identity_.linkTag));
     key = foldKey(key, fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel));
-    key = foldKey(key, flag(roles_.film));
+    key = ChartFrameKeys::foldFlag(key, roles_.film);
     key = foldKey(key, uint64_t(loadedBars()));
     key = foldScaled(key, price_.displayLow(), 1000);
     key = foldScaled(key, price_.displayHigh(), 1000);
-    if (hasOverlayStudy(true))
+    if (ChartFrameKeys::overlayStudyShown(studyList_.get(), true))
         key = foldScaled(key, live_.lastPrice, 100);
     if (live_.liveBar.valid)
         key = foldKey(key, uint64_t(live_.liveBar.flag));
-    key = foldKey(key, flag(isAreaFillEnabled()));
-    key = foldKey(key, flag(switches_.volumeProfile));
-    key = foldKey(key, flag(switches_.sessionVolumeProfile));
-    key = foldKey(key, flag(switches_.nakedPoc));
-    key = foldKey(key, flag(switches_.developingVa));
-    key = foldKey(key, flag(switches_.heatmap));
+    key = ChartFrameKeys::foldFlag(key, isAreaFillEnabled());
+    key = ChartFrameKeys::foldFlag(key, switches_.volumeProfile);
+    key = ChartFrameKeys::foldFlag(key, switches_.sessionVolumeProfile);
+    key = ChartFrameKeys::foldFlag(key, switches_.nakedPoc);
+    key = ChartFrameKeys::foldFlag(key, switches_.developingVa);
+    key = ChartFrameKeys::foldFlag(key, switches_.heatmap);
     // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
     // a request alone leaves the old one drawn.
     key = foldKey(key, heat_.installed());
-    key = foldKey(key, flag(heatLayerShown()));
+    key = ChartFrameKeys::foldFlag(key, heatLayerShown());
     key = foldKey(key, uint64_t(series_.chartType()));
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chain_.generation);
-    key = foldKey(key, flag(flags_.live));
-    key = foldKey(key, flag(build_.loading()));
+    key = ChartFrameKeys::foldFlag(key, flags_.live);
+    key = ChartFrameKeys::foldFlag(key, build_.loading());
     key = foldKey(key, compare_.generation());
     key = foldKey(key, uint64_t(tool_.tool));
     key = foldScaled(key, extraPriceTag, 100);
@@ -241,14 +184,14 @@ uint64_t ChartCanvasV3::baseContentKey() const
 
 uint64_t ChartCanvasV3::sceneKey() const
 {
-    uint64_t key = foldKey(baseContentKey(), time_.view().firstBar);
-    key = foldKey(key, uint64_t(int64_t(pixelOffset())));
-    key = foldKey(key, flag(motion_.recentInteraction));
-    if (series_.chartType() != 0) {
-        key = foldScaled(key, live_.lastPrice, 100);
-        key = foldLiveBarPrices(key, live_.liveBar);
-    }
-    return key;
+    ChartSceneMotion motion;
+    motion.firstBar = time_.view().firstBar;
+    motion.pixelOffset = int64_t(pixelOffset());
+    motion.recentInteraction = motion_.recentInteraction;
+    motion.chartType = series_.chartType();
+    motion.lastPrice = live_.lastPrice;
+    motion.liveBar = &live_.liveBar;
+    return ChartFrameKeys::scene(baseContentKey(), motion);
 }
 
 // The orders, the position, alerts, trade marks, time bands, drawings, hover and the
@@ -266,16 +209,16 @@ uint64_t ChartCanvasV3::overlayKey() const
         key = foldKey(key, uint64_t(order.id));
         key = foldKey(key, uint64_t(int64_t(order.qty)));
         key = foldBits(key, order.price);
-        key = foldKey(key, flag(order.kind == QLatin1String("STP")));
+        key = ChartFrameKeys::foldFlag(key, order.kind == QLatin1String("STP"));
     }
     key = foldKey(key, uint64_t(int64_t(inputs_.paperPosition.qty)));
     key = foldBits(key, inputs_.paperPosition.avg);
     key = foldKey(key, tradingOverlayGeneration_);
     key = foldKey(key, uint64_t(inputs_.levelRevision));
     key = foldKey(key, drawingGeneration);
-    key = foldKey(key, flag(switches_.priceLimits));
+    key = ChartFrameKeys::foldFlag(key, switches_.priceLimits);
     // Switching the box off must reach the screen as switching it on does.
-    key = foldKey(key, flag(switches_.sessionStats));
+    key = ChartFrameKeys::foldFlag(key, switches_.sessionStats);
     // The box and the gamma labels keep clear of the trend panel, which the chrome lays
     // out after them.
     if (switches_.sessionStats || isGexEnabled())
@@ -293,14 +236,15 @@ uint64_t ChartCanvasV3::overlayKey() const
 
 uint64_t ChartCanvasV3::frameKey() const
 {
-    uint64_t key = foldLiveContent(sceneKey());
+    uint64_t key =
+        ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
     key = foldKey(key, uint64_t(int64_t(hover_.x())));
     key = foldKey(key, uint64_t(int64_t(hover_.y())));
     key = foldScaled(key, hover_.externalFraction(), 1000);
     key = foldKey(key, uint64_t(hover_.externalTime()));
     key = foldKey(key, hover_.bar());
     key = foldScaled(key, live_.lastPrice, 100);
-    key = foldLiveBarPrices(key, live_.liveBar);
+    key = ChartFrameKeys::foldLiveBarPrices(key, live_.liveBar);
     key = foldKey(key, overlayKey());
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.

@@ -19,14 +19,8 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kMinFrameMs = 6;
-constexpr int kMaxFrameMs = 32;
-constexpr int kDefaultFrameMs = 16;
 constexpr int64_t kLiveCheckMs = 1000;
 constexpr int64_t kAnimationFrameMs = 16;
-// What a chart that never recorded its layers claims for its first recording: claiming
-// nothing, a desk's charts all painted their first bars in one pass, 10-20 ms at start-up.
-constexpr double kFirstRecordingFrameMs = 2.0;
 constexpr int64_t kPerfLogMs = 2000;
 constexpr int64_t kLastIntradayBarMs = 86'399'999;
 
@@ -106,18 +100,12 @@ void ChartCanvasV3::startGpu(const QString& reason)
     QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
 }
 
-int ChartCanvasV3::frameIntervalForRate(double hz)
-{
-    const int interval = hz > 1.0 ? int(std::floor(1000.0 / hz)) : kDefaultFrameMs;
-    return std::clamp(interval, kMinFrameMs, kMaxFrameMs);
-}
-
 void ChartCanvasV3::adaptFrameInterval()
 {
     if (pump_.timer == nullptr || pump_.timerStopped)
         return;
     const QScreen* display = screen();
-    const int interval = frameIntervalForRate(display != nullptr ? display->refreshRate() : 0.0);
+    const int interval = ChartFramePacer::intervalForRate(display != nullptr ? display->refreshRate() : 0.0);
     if (interval == pump_.interval)
         return;
     pump_.interval = interval;
@@ -195,36 +183,18 @@ void ChartCanvasV3::presentPacedFrame()
 
 double ChartCanvasV3::expectedNextFrameMs() const
 {
-    // A live frame costs what the last few cost, give or take how far they strayed: claimed
-    // at their mean alone, the charts painting in one pass overran the window's budget.
-    double ms = perf.expectedFrameMs + perf.frameSpreadMs;
-    if (sceneKey() != pass_.lastSceneKey || layers_.imageChanged || !surface_.presented || !pass_.barsRendered)
-        ms = std::max(ms, fullRenderEstimateMs());
-    // Recording costs what this chart's recordings have cost, not a whole render: the
-    // start-up's renders would hold it back for many windows. What recording costs varies
-    // with what changed, and a desk's charts record together: their spread counts too.
-    if (layersRecordNextFrame())
-        ms = std::max(ms, perf.expectedRecordingFrameMs > 0
-                              ? perf.expectedRecordingFrameMs + perf.recordingFrameSpreadMs
-                              : kFirstRecordingFrameMs);
-    return ms;
+    return ChartFramePacer::expectedNextFrameMs(perf, frameOutlook());
 }
 
-double ChartCanvasV3::fullRenderEstimateMs() const
+ChartFrameOutlook ChartCanvasV3::frameOutlook() const
 {
-    if (perf.expectedFullRenderMs > 0 && pass_.barsRendered)
-        return perf.expectedFullRenderMs;
-    return hasBarsToRender() ? firstBarsRenderEstimateMs() : 0.0;
-}
-
-double ChartCanvasV3::firstBarsRenderEstimateMs() const
-{
-    const double rate = firstBarsRenderMsPerMegapixel();
-    // The first chart to render its bars claims the whole window: it paints alone, and
-    // what it took tells the others.
-    if (rate <= 0)
-        return PaintPacer::kBudgetMs;
-    return std::max(kFirstRecordingFrameMs, rate * surfaceMegapixels());
+    ChartFrameOutlook next;
+    next.wholeScene = sceneKey() != pass_.lastSceneKey || layers_.imageChanged || !surface_.presented;
+    next.recordsLayers = layersRecordNextFrame();
+    next.barsRendered = pass_.barsRendered;
+    next.hasBars = hasBarsToRender();
+    next.megapixels = surfaceMegapixels();
+    return next;
 }
 
 double ChartCanvasV3::surfaceMegapixels() const

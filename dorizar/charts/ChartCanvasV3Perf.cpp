@@ -15,37 +15,6 @@ void ChartCanvasV3::recordFrameTime(double ms)
     chartPaintTimes().record(ms);
 }
 
-namespace {
-
-double& firstBarsMsPerMegapixel()
-{
-    static double rate = 0;
-    return rate;
-}
-
-} // namespace
-
-double ChartCanvasV3::firstBarsRenderMsPerMegapixel()
-{
-    return firstBarsMsPerMegapixel();
-}
-
-void ChartCanvasV3::noteFirstBarsRender(double megapixels, double ms)
-{
-    if (!(megapixels > 0) || !(ms > 0))
-        return;
-    const double rate = ms / megapixels;
-    double& known = firstBarsMsPerMegapixel();
-    // Up at once, down over a few renders: a claim under what renders cost lets several
-    // into one pass, one over it only spreads them over more windows.
-    known = known <= 0 || rate > known ? rate : 0.75 * known + 0.25 * rate;
-}
-
-void ChartCanvasV3::forgetFirstBarsRendersForTest()
-{
-    firstBarsMsPerMegapixel() = 0;
-}
-
 void ChartCanvasV3::resetPerfCounters()
 {
     perf = PerfCounters{};

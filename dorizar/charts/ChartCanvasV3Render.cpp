@@ -35,9 +35,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr double kRangeMoveEpsilon = 1e-9;
-// While the range eases, pictures within this share of the span are stretched.
-constexpr double kStretchTolerance = 0.06;
 constexpr double kMinSpan = 1e-9;
 constexpr int kBlitBandRows = 32;
 
@@ -85,11 +82,6 @@ std::shared_ptr<QPicture> recordPicture(QSize size, const std::function<void(QPa
     if (paint)
         paint(painter);
     return picture;
-}
-
-double stretchCoordinate(double price, bool logMode)
-{
-    return logMode ? std::log(std::max(price, kChartMinLogPrice)) : price;
 }
 
 } // namespace
@@ -216,7 +208,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         // Only a whole first render teaches: one whose layers were recorded and made on
         // the pool before it costs a part of one.
         if (!std::exchange(pass_.barsRendered, true) && paintingOnScreen() && perf.layerRec != recordings)
-            noteFirstBarsRender(surfaceMegapixels(), tookMs);
+            ChartFramePacer::noteFirstBarsRender(surfaceMegapixels(), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
         perf.recordRecordingFrame(tookMs);
@@ -387,11 +379,11 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     const double lo = displayLow();
     const double hi = displayHigh();
     const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
-    const double span = std::max(stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode), kMinSpan);
-    const double recordedSpan = std::max(
-        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode), kMinSpan);
+    const auto stretch = [logMode](double price) { return ChartLayerPictures::stretchCoordinate(price, logMode); };
+    const double span = std::max(stretch(hi) - stretch(lo), kMinSpan);
+    const double recordedSpan = std::max(stretch(layers_.recordedHigh) - stretch(layers_.recordedLow), kMinSpan);
     const double ratio = recordedSpan / span;
-    const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(layers_.recordedHigh, logMode);
+    const double hiShift = stretch(hi) - stretch(layers_.recordedHigh);
     const double ty = plot_.inverted ? -hiShift * plot_.height / span + (plot_.top + plot_.height) * (1 - ratio)
                                      : hiShift * plot_.height / span + plot_.top * (1 - ratio);
 
@@ -643,15 +635,13 @@ void ChartCanvasV3::recordLayers()
     ++perf.layerRec;
     const PerfScope recordTime(perf.recNs);
     if (visibleBarCount() == 0) {
-        layers_.main = recordPicture(size(), {});
-        layers_.variant = layers_.main;
-        layers_.lite = layers_.variant;
+        layers_.installOnly(recordPicture(size(), {}));
         layers_.image = QImage();
         return;
     }
     layers_.recordedLow = displayLow();
     layers_.recordedHigh = displayHigh();
-    layers_.main = recordLayerPicture(LayerRole::Main);
+    LayerPicture main = recordLayerPicture(LayerRole::Main);
 
     bool variantNeeded = false;
     if (studyList_ != nullptr) {
@@ -668,10 +658,8 @@ void ChartCanvasV3::recordLayers()
             }
         }
     }
-    layers_.variantDiffers = variantNeeded;
-    layers_.liteDiffers = isVolumeProfileEnabled() || (isAreaFillEnabled() && series_.chartType() == 0);
-    layers_.variant.reset();
-    layers_.lite.reset();
+    layers_.installMain(std::move(main), variantNeeded,
+                        isVolumeProfileEnabled() || (isAreaFillEnabled() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
     if (gl_.active() || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
@@ -688,16 +676,12 @@ void ChartCanvasV3::recordLayers()
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
 {
-    if (!layers_.variant && layers_.main)
-        layers_.variant = layers_.variantDiffers ? recordLayerPicture(LayerRole::Variant) : layers_.main;
-    return layers_.variant;
+    return layers_.variant([this](LayerRole role) { return recordLayerPicture(role); });
 }
 
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 {
-    if (!layers_.lite && layers_.main)
-        layers_.lite = layers_.liteDiffers ? recordLayerPicture(LayerRole::Lite) : variantPicture();
-    return layers_.lite;
+    return layers_.lite([this](LayerRole role) { return recordLayerPicture(role); });
 }
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
@@ -729,13 +713,6 @@ bool ChartCanvasV3::paintingOnScreen() const
         return false;
     const QPaintDevice* target = redirected(nullptr);
     return target == nullptr || target->devType() != QInternal::Pixmap;
-}
-
-void ChartCanvasV3::dropLayerPictures()
-{
-    layers_.main.reset();
-    layers_.variant.reset();
-    layers_.lite.reset();
 }
 
 uint64_t ChartCanvasV3::layerKey() const
@@ -793,31 +770,11 @@ uint64_t ChartCanvasV3::heatKey() const
     return foldKey(heatViewKey(), heat_.generation());
 }
 
-bool ChartCanvasV3::layerRangeStillFits() const
-{
-    const double lo = displayLow();
-    const double hi = displayHigh();
-    const bool moved = std::abs(layers_.recordedLow - lo) > kRangeMoveEpsilon
-                       || std::abs(layers_.recordedHigh - hi) > kRangeMoveEpsilon;
-    if (!moved)
-        return true;
-    if (!isRangeAnimating())
-        return false;
-    const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
-    const double span = stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode);
-    const double recordedSpan =
-        stretchCoordinate(layers_.recordedHigh, logMode) - stretchCoordinate(layers_.recordedLow, logMode);
-    if (!(span > 0))
-        return false;
-    return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
-}
-
 void ChartCanvasV3::prepareLayers()
 {
-    if (layers_.main && !layerRangeStillFits()) {
-        layers_.main.reset();
-        layers_.variant.reset();
-    }
+    // The pictures may be kept for the new displayed range.
+    if (layers_.main && !layers_.rangeStillFits(displayLow(), displayHigh(), isRangeAnimating(), plot_.scaleMode == 1))
+        layers_.dropPictures();
     const uint64_t key = layerKey();
     if (!layers_.main || key != layers_.key) {
         recordLayers();

@@ -17,13 +17,32 @@ class QPicture;
 
 namespace veltrane {
 
+enum class ChartLayerRole { Main, Variant, Lite };
+
+// The variant and lite pictures are made from the main one they go with: never without it,
+// recorded when first asked for where they differ from it, else the picture they fall back
+// to (the lite one to the variant, the variant to the main one).
 struct ChartLayerPictures {
-    std::shared_ptr<const QPicture> main;
-    std::shared_ptr<const QPicture> variant;
-    std::shared_ptr<const QPicture> lite;
-    // What the last recording asked of the variant and lite pictures until they are made.
-    bool variantDiffers = false;
-    bool liteDiffers = false;
+    using Picture = std::shared_ptr<const QPicture>;
+    using Recorder = std::function<Picture(ChartLayerRole)>;
+
+    Picture main;
+
+    // A new main picture; the others are made again from it when asked for.
+    void installMain(Picture picture, bool variantDiffers, bool liteDiffers);
+    // One picture for every role.
+    void installOnly(const Picture& picture);
+    const Picture& variant(const Recorder& record);
+    const Picture& lite(const Recorder& record);
+    // Drops the main picture and the ones made from it.
+    void dropPictures();
+
+    // Where a price sits on the axis the pictures are stretched along: its log on a log scale.
+    static double stretchCoordinate(double price, bool logMode);
+    // The pictures still serve the display range lo..hi: the range they were recorded for,
+    // or, while it eases, one they reach stretched by a few percent of the span.
+    bool rangeStillFits(double lo, double hi, bool easing, bool logScale) const;
+
     uint64_t picturesRecorded = 0;
     // The pool's answer changed the main-layer image since the last full render.
     bool imageChanged = false;
@@ -40,6 +59,13 @@ struct ChartLayerPictures {
     QImage baseFrame;
     // Times the pictures were dropped to be recorded again.
     int invalidations = 0;
+
+private:
+    Picture variant_;
+    Picture lite_;
+    // What the main picture's recording asked of the others until they are made.
+    bool variantDiffers_ = false;
+    bool liteDiffers_ = false;
 };
 
 } // namespace veltrane

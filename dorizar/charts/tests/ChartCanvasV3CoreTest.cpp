@@ -61,7 +61,7 @@ TEST(ChartFrameIntervalTest, FollowsTheScreenRateWithinSixToThirtyTwoMs)
         {"no screen", 0.0, 16},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChartCanvasV3::frameIntervalForRate(c.hz), c.expected) << c.name;
+        EXPECT_EQ(ChartFramePacer::intervalForRate(c.hz), c.expected) << c.name;
 }
 
 TEST(ChartHistoryPollTest, CadenceFollowsBarLengthAndPrints)

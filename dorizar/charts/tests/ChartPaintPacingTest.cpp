@@ -594,7 +594,7 @@ TEST_F(ChartPaintPacingTest, AGrantedFramePaintedAfterItsGrantLapsedClaimsAgain)
 // or four rendered in each pass. The process's first such chart claims the whole budget.
 TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAcrossWindowsAtWhatFirstRendersCost)
 {
-    ChartCanvasV3::forgetFirstBarsRendersForTest();
+    ChartFramePacer::forgetFirstBarsRenders();
     const QString symbol = QStringLiteral("CL");
     std::vector<std::unique_ptr<ChartCanvasV3>> desk;
     for (int i = 0; i < 20; ++i) {
@@ -620,7 +620,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
 
     // What the first renders before cost: 3 ms for a chart of this size.
     const double firstRenderMs = 3.0;
-    ChartCanvasV3::noteFirstBarsRender(desk.front()->surfaceMegapixels(), firstRenderMs);
+    ChartFramePacer::noteFirstBarsRender(desk.front()->surfaceMegapixels(), firstRenderMs);
     for (const auto& c : desk) {
         ASSERT_TRUE(c->hasBarsToRender());
         steerFrameCosts(*c, 0.1); // what their empty frames took
@@ -662,7 +662,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     EXPECT_EQ(int(grantedPerWindow.size()), (int(desk.size()) + perWindow - 1) / perWindow);
     for (const auto& c : desk)
         EXPECT_TRUE(c->barsRenderedOnSurface());
-    ChartCanvasV3::forgetFirstBarsRendersForTest();
+    ChartFramePacer::forgetFirstBarsRenders();
 }
 
 // A paint nobody granted (a layout, a setting, a status line) that would render the scene

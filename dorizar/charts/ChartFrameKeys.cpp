@@ -1,0 +1,88 @@
+#include "charts/ChartFrameKeys.h"
+
+#include "charts/ChartLiveBar.h"
+#include "studies/ChartStudyList.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint64_t kFlagOn = 0x9e37;
+
+// Overlays of these studies move with the view, so the cached layers do too.
+constexpr std::array<const char*, 11> kViewBoundStudies = {
+    "greeks", "payoff", "deltacone", "vegacone", "cone", "algocone", "sigma", "rr", "swings", "srzones", "sessions"};
+// The first eight of them also follow the last trade price.
+constexpr size_t kPriceBoundStudies = 8;
+
+} // namespace
+
+uint64_t ChartFrameKeys::foldScaled(uint64_t hash, double value, double scale)
+{
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18)
+        return foldBits(hash, scaled);
+    return fold(hash, uint64_t(std::llround(scaled)));
+}
+
+uint64_t ChartFrameKeys::foldBits(uint64_t hash, double value)
+{
+    return fold(hash, std::bit_cast<uint64_t>(value));
+}
+
+uint64_t ChartFrameKeys::foldFlag(uint64_t hash, bool on)
+{
+    return fold(hash, on ? kFlagOn : 0);
+}
+
+uint64_t ChartFrameKeys::foldLiveBarPrices(uint64_t key, const ChartLiveBar& bar)
+{
+    if (!bar.valid)
+        return key;
+    key = foldScaled(key, bar.open, 100);
+    key = foldScaled(key, bar.high, 100);
+    key = foldScaled(key, bar.low, 100);
+    return foldScaled(key, bar.close, 100);
+}
+
+uint64_t ChartFrameKeys::foldLiveContent(uint64_t key, uint64_t studyResults, uint64_t heatGeneration, int64_t nowMs)
+{
+    key = fold(key, studyResults);
+    key = fold(key, heatGeneration);
+    return fold(key, uint64_t(nowMs / 60000));
+}
+
+uint64_t ChartFrameKeys::scene(uint64_t baseContent, const ChartSceneMotion& motion)
+{
+    uint64_t key = fold(baseContent, motion.firstBar);
+    key = fold(key, uint64_t(motion.pixelOffset));
+    key = foldFlag(key, motion.recentInteraction);
+    if (motion.chartType != 0) {
+        key = foldScaled(key, motion.lastPrice, 100);
+        if (motion.liveBar != nullptr)
+            key = foldLiveBarPrices(key, *motion.liveBar);
+    }
+    return key;
+}
+
+bool ChartFrameKeys::overlayStudyShown(const ChartStudyList* studies, bool withPrice)
+{
+    if (studies == nullptr)
+        return false;
+    const size_t count = withPrice ? kPriceBoundStudies : kViewBoundStudies.size();
+    for (const ChartStudyList::Entry& entry : studies->entries()) {
+        if (!entry.visible)
+            continue;
+        for (size_t i = 0; i < count; ++i) {
+            if (entry.typeId == QLatin1String(kViewBoundStudies[i]))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace veltrane

@@ -1,0 +1,49 @@
+// How the chart's cache keys are folded: FNV-style folds of what a frame depends on, floats
+// entered rounded at a scale and doubles compared exactly by their bits, and the parts of
+// the keys that do not need the whole chart to decide.
+#pragma once
+
+#include <cstdint>
+
+namespace veltrane {
+
+class ChartStudyList;
+struct ChartLiveBar;
+
+// What moves the scene over the content it shows: the view's scroll, the trader's
+// interaction and, for line charts, the running bar's prices.
+struct ChartSceneMotion {
+    uint64_t firstBar = 0;
+    int64_t pixelOffset = 0;
+    bool recentInteraction = false;
+    int chartType = 0;
+    double lastPrice = 0;
+    const ChartLiveBar* liveBar = nullptr;
+};
+
+class ChartFrameKeys {
+public:
+    static constexpr uint64_t kSeed = 0xcbf29ce484222325ull;
+
+    static constexpr uint64_t fold(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001b3ull; }
+    // `value * scale` rounded; a non-finite or out-of-range value still changes the key,
+    // without an undefined cast.
+    static uint64_t foldScaled(uint64_t hash, double value, double scale);
+    static uint64_t foldBits(uint64_t hash, double value);
+    // A switch folds as a constant of its own, so switching on differs from a zero count.
+    static uint64_t foldFlag(uint64_t hash, bool on);
+    // The running bar's open, high, low and close at cents; nothing without a running bar.
+    static uint64_t foldLiveBarPrices(uint64_t hash, const ChartLiveBar& bar);
+
+    // New study results, a heat request and the minute's turn change the chrome and the
+    // study panes over the base.
+    static uint64_t foldLiveContent(uint64_t key, uint64_t studyResults, uint64_t heatGeneration, int64_t nowMs);
+    // The base content and what else forces a full render.
+    static uint64_t scene(uint64_t baseContent, const ChartSceneMotion& motion);
+
+    // A shown study whose overlay moves with the view; withPrice asks only for those that
+    // also follow the last trade price.
+    static bool overlayStudyShown(const ChartStudyList* studies, bool withPrice);
+};
+
+} // namespace veltrane
