@@ -74,8 +74,7 @@ int64_t barTimeSecAt(const ChartAxesBars& bars, int64_t index)
 
 double ChartAxesPainter::tradedClose(const ChartAxesBars& bars, int64_t index)
 {
-    const std::array<double, kChartBarSlots> bar = bars.at(index);
-    return secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+    return tradedCloseOf(bars.at(index));
 }
 
 uint32_t ChartAxesPainter::sessionShadeColor(const ChartLook& look)

@@ -77,6 +77,11 @@ inline double secondaryOr(const double* bar, int secondary, int primary)
 {
     return bar[secondary] > 0 ? bar[secondary] : bar[primary];
 }
+// The close a bar traded at: the plain close where the bar has one.
+inline double tradedCloseOf(const std::array<double, kChartBarSlots>& bar)
+{
+    return secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+}
 std::array<double, kChartBarSlots> chartBarSlots(const ChartV2Bar& bar);
 
 // With useSecondaryPrices the plain open, high, low and close replace the primary ones

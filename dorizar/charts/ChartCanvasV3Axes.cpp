@@ -34,8 +34,7 @@ void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x
 
 double ChartCanvasV3::tradedClose(int64_t index) const
 {
-    const std::array<double, kChartBarSlots> bar = barAt(index);
-    return secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+    return tradedCloseOf(barAt(index));
 }
 
 ChartAxesFrame ChartCanvasV3::axesFrame() const
