@@ -1125,10 +1125,6 @@ private:
     void finishScaleGesture();
     void hideCrosshair();
     void storePointer(int x, int y);
-    bool resetPaneWeights();
-    // 1 for a study not on the list.
-    double paneWeightOf(quint64 studyId) const;
-    void setPaneWeightOf(quint64 studyId, double weight);
 
     ChartGestureState gesture_;
     // (end of gestures)

@@ -2,8 +2,8 @@
 // price-axis and time-axis stretching, pane divider drags, double-click resets.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartPaneWeights.h"
 #include "services/Logger.h"
-#include "studies/ChartStudyList.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -237,11 +237,12 @@ void ChartCanvasV3::moveTimeAxisDrag(int x)
 
 void ChartCanvasV3::startDividerDrag(int index, int y)
 {
+    const ChartPaneWeights stored(studyList_.get());
     QList<quint64> ids;
     QList<double> weights;
     for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
         ids.append(pane.studyId);
-        weights.append(paneWeightOf(pane.studyId));
+        weights.append(stored.weightOf(pane.studyId));
     }
     if (gesture_.beginDividerDrag(index, y, frame_.studyPanes.heightEach, frame_.studyPanes.blockHeight,
                                   std::move(ids), std::move(weights)))
@@ -251,8 +252,9 @@ void ChartCanvasV3::startDividerDrag(int index, int y)
 void ChartCanvasV3::moveDividerDrag(int y)
 {
     const QList<double> weights = gesture_.dividerWeightsAt(y);
+    ChartPaneWeights stored(studyList_.get());
     for (qsizetype i = 0; i < weights.size(); ++i)
-        setPaneWeightOf(gesture_.dividerStudyIds()[i], weights[i]);
+        stored.setWeightOf(gesture_.dividerStudyIds()[i], weights[i]);
     invalidateLayers();
     update();
 }
@@ -262,32 +264,6 @@ void ChartCanvasV3::endDividerDrag()
     gesture_.endDividerDrag();
     unsetCursor();
     finishScaleGesture();
-}
-
-double ChartCanvasV3::paneWeightOf(quint64 studyId) const
-{
-    const ChartStudyList::Entry* entry = studyList_ != nullptr ? studyList_->entry(studyId) : nullptr;
-    return entry != nullptr ? entry->paneWeight : 1.0;
-}
-
-void ChartCanvasV3::setPaneWeightOf(quint64 studyId, double weight)
-{
-    if (ChartStudyList::Entry* entry = studyList_ != nullptr ? studyList_->entry(studyId) : nullptr)
-        entry->paneWeight = weight;
-}
-
-bool ChartCanvasV3::resetPaneWeights()
-{
-    if (studyList_ == nullptr)
-        return false;
-    bool changed = false;
-    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        if (paneWeightOf(pane.studyId) != 1.0) {
-            setPaneWeightOf(pane.studyId, 1.0);
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 // ---- keys ---------------------------------------------------------------------------
@@ -491,7 +467,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (!frame_.studyPanes.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
-        if (resetPaneWeights()) {
+        if (ChartPaneWeights(studyList_.get()).resetAll(frame_.studyPanes)) {
             invalidateLayers();
             update();
         }
