@@ -739,8 +739,6 @@ public:
     // Lays out the frame: visible bars, bar width, price range, spread and study panes,
     // older-history paging. True when the plot has room to draw in.
     bool layoutFrame();
-    // 28 for a small widget (under 300 high or 420 wide), else 50.
-    float headerInset() const;
     PlotOverlayLayout computeLayout() const;
     // Price under y on the displayed range, rounded to the tick; 0 outside the plot.
     double priceAtY(float y) const;
@@ -752,8 +750,6 @@ public:
     // x of the loaded bar nearest the time, clamped to the plot.
     float heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const;
     float priceToYNow(double price) const;
-    // Index into studyPanes().rects of the pane whose top divider is under the point, or -1.
-    int paneDividerAt(float x, float y) const;
     // 0 linear, 1 logarithmic, 2 percent, 3 indexed.
     void setScaleMode(int mode);
     void setScaleInverted(bool on);
@@ -791,7 +787,6 @@ private:
     PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
     AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
-    void layoutPanes();
 
     using RangeCache = ChartVisibleRangeCache;
     ChartFrameLayout frame_;

@@ -2,6 +2,7 @@
 // price-axis and time-axis stretching, pane divider drags, double-click resets.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartFrameGeometry.h"
 #include "charts/ChartPaneWeights.h"
 #include "services/Logger.h"
 
@@ -47,7 +48,7 @@ qint64 ChartCanvasV3::steadyMs() const
 
 int ChartCanvasV3::inputPlotWidth() const
 {
-    return width() - kChartPlotLeft - kChartPriceAxisWidth;
+    return ChartFrameGeometry(width(), height()).plotWidth();
 }
 
 void ChartCanvasV3::resetView()
@@ -354,7 +355,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     const int x = int(pos.x());
     const int y = int(pos.y());
-    const int divider = frame_.studyPanes.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
+    const int divider = ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y));
     if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
         hover_.setDividerHovered(false);
         startDividerDrag(divider, y);
@@ -366,13 +367,16 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         return;
     }
     hover_.setGrabShown(false);
-    if (x < width() - kChartPriceAxisWidth) {
-        if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
-            startPan(x, y);
-        else
-            startTimeAxisDrag(x);
-    } else {
+    switch (ChartFrameGeometry(width(), height()).regionAt(x, y)) {
+    case ChartFrameGeometry::Region::Plot:
+        startPan(x, y);
+        break;
+    case ChartFrameGeometry::Region::TimeAxis:
+        startTimeAxisDrag(x);
+        break;
+    case ChartFrameGeometry::Region::PriceAxis:
         startPriceAxisDrag(y);
+        break;
     }
     QWidget::mousePressEvent(event);
 }
@@ -466,7 +470,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (!frame_.studyPanes.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
+    if (ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y)) >= 0) {
         if (ChartPaneWeights(studyList_.get()).resetAll(frame_.studyPanes)) {
             invalidateLayers();
             update();
@@ -474,7 +478,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (y >= height() - kChartTimeAxisHeight && x >= kChartPlotLeft && x < width() - kChartPriceAxisWidth) {
+    if (ChartFrameGeometry(width(), height()).regionAt(x, y) == ChartFrameGeometry::Region::TimeAxis) {
         stopViewAnimations();
         time_.reset(kDefaultViewBars);
         gesture_.clearMoved();
