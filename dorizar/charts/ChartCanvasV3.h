@@ -1107,12 +1107,7 @@ protected:
 private:
     void applyWheelStep(int delta, bool ctrl, float anchorX);
     void startPan(int x, int y);
-    void movePan(int x, int y);
     void endPan(int x, int y);
-    void startPriceAxisDrag(int y);
-    void movePriceAxisDrag(int y);
-    void startTimeAxisDrag(int x);
-    void moveTimeAxisDrag(int x);
     void startDividerDrag(int index, int y);
     void moveDividerDrag(int y);
     void endDividerDrag();

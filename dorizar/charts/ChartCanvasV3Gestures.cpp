@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartFrameGeometry.h"
+#include "charts/ChartNavigationDrags.h"
 #include "charts/ChartPaneWeights.h"
 #include "services/Logger.h"
 
@@ -145,20 +146,8 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
 
 void ChartCanvasV3::startPan(int x, int y)
 {
-    time_.pin(loadedBars(), float(inputPlotWidth()));
-    if (gesture_.beginPan(x, y, time_.position(), price_.state()))
+    if (ChartNavigationDrags(gesture_, time_, price_).beginPan(x, y, loadedBars(), float(inputPlotWidth())))
         setCursor(Qt::ClosedHandCursor);
-}
-
-void ChartCanvasV3::movePan(int x, int y)
-{
-    time_.scrollTo(gesture_.panPosition(x, time_.barWidth(float(inputPlotWidth()))), loadedBars());
-    if (gesture_.engageVerticalPan(x, y, price_.low(), price_.high()))
-        price_.hold();
-    if (const auto range = gesture_.verticalPanRange(y, plot_.height, plot_.inverted, plot_.scaleMode == 1))
-        price_.holdRange(range->first, range->second);
-    gesture_.samplePanVelocity(double(steadyMs()), time_.position());
-    hideCrosshair();
 }
 
 void ChartCanvasV3::endPan(int x, int y)
@@ -199,40 +188,6 @@ void ChartCanvasV3::finishScaleGesture()
 }
 
 // ---- axis drags ---------------------------------------------------------------------
-
-void ChartCanvasV3::startPriceAxisDrag(int y)
-{
-    if (gesture_.beginPriceAxisDrag(y, price_.scaleFactor(), price_.state()))
-        setCursor(Qt::SizeVerCursor);
-}
-
-void ChartCanvasV3::movePriceAxisDrag(int y)
-{
-    price_.zoomFromPress(gesture_.priceAxisFactor(y), gesture_.priceAxisPressZoom(), gesture_.priceAxisPressRange(),
-                         plot_.scaleMode == 1);
-    markFrameDirty();
-}
-
-void ChartCanvasV3::startTimeAxisDrag(int x)
-{
-    stopViewAnimations();
-    const float w = float(inputPlotWidth());
-    time_.pin(loadedBars(), w);
-    if (gesture_.beginTimeAxisDrag(x, time_.barWidth(w)))
-        setCursor(Qt::SizeHorCursor);
-}
-
-void ChartCanvasV3::moveTimeAxisDrag(int x)
-{
-    const double f = gesture_.timeAxisFactor(x);
-    const int w = inputPlotWidth();
-    const int64_t bars = loadedBars();
-    // The plot's right edge is the anchor, so the newest bars stay put.
-    if (bars > 0 && w > 1)
-        time_.zoomTo(float(f) * gesture_.timeAxisPressSpacing(), float(w + kChartPlotLeft), float(kChartPlotLeft),
-                     float(w), bars);
-    markFrameDirty();
-}
 
 // ---- pane dividers ------------------------------------------------------------------
 
@@ -372,10 +327,13 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         startPan(x, y);
         break;
     case ChartFrameGeometry::Region::TimeAxis:
-        startTimeAxisDrag(x);
+        stopViewAnimations();
+        if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, loadedBars(), float(inputPlotWidth())))
+            setCursor(Qt::SizeHorCursor);
         break;
     case ChartFrameGeometry::Region::PriceAxis:
-        startPriceAxisDrag(y);
+        if (ChartNavigationDrags(gesture_, time_, price_).beginPriceAxisDrag(y))
+            setCursor(Qt::SizeVerCursor);
         break;
     }
     QWidget::mousePressEvent(event);
@@ -403,7 +361,8 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (gesture_.priceAxisDragging()) {
-        movePriceAxisDrag(y);
+        ChartNavigationDrags(gesture_, time_, price_).movePriceAxisDrag(y, plot_.scaleMode == 1);
+        markFrameDirty();
         return;
     }
     if (tradingLines_.holdsOrder()) {
@@ -415,13 +374,17 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (gesture_.timeAxisDragging()) {
-        moveTimeAxisDrag(x);
+        ChartNavigationDrags(gesture_, time_, price_).moveTimeAxisDrag(x, loadedBars(), inputPlotWidth());
+        markFrameDirty();
         return;
     }
-    if (gesture_.panning())
-        movePan(x, y);
-    else
+    if (gesture_.panning()) {
+        ChartNavigationDrags(gesture_, time_, price_)
+            .movePan(x, y, loadedBars(), float(inputPlotWidth()), plot_, double(steadyMs()));
+        hideCrosshair();
+    } else {
         hoverMove(x, y);
+    }
     QWidget::mouseMoveEvent(event);
 }
 

@@ -1,0 +1,60 @@
+#include "charts/ChartNavigationDrags.h"
+
+namespace veltrane {
+
+ChartNavigationDrags::ChartNavigationDrags(ChartGestureState& gesture, ChartTimeScale& time, ChartPriceScale& price)
+    : gesture_(gesture)
+    , time_(time)
+    , price_(price)
+{
+}
+
+bool ChartNavigationDrags::beginPan(int x, int y, int64_t bars, float plotWidth)
+{
+    time_.pin(bars, plotWidth);
+    return gesture_.beginPan(x, y, time_.position(), price_.state());
+}
+
+void ChartNavigationDrags::movePan(int x, int y, int64_t bars, float plotWidth, const ChartPlotGeometry& plot,
+                                   double nowMs)
+{
+    if (!gesture_.panning())
+        return;
+    time_.scrollTo(gesture_.panPosition(x, time_.barWidth(plotWidth)), bars);
+    if (gesture_.engageVerticalPan(x, y, price_.low(), price_.high()))
+        price_.hold();
+    if (const auto range = gesture_.verticalPanRange(y, plot.height, plot.inverted, plot.scaleMode == 1))
+        price_.holdRange(range->first, range->second);
+    gesture_.samplePanVelocity(nowMs, time_.position());
+}
+
+bool ChartNavigationDrags::beginPriceAxisDrag(int y)
+{
+    return gesture_.beginPriceAxisDrag(y, price_.scaleFactor(), price_.state());
+}
+
+void ChartNavigationDrags::movePriceAxisDrag(int y, bool logScale)
+{
+    if (!gesture_.priceAxisDragging())
+        return;
+    price_.zoomFromPress(gesture_.priceAxisFactor(y), gesture_.priceAxisPressZoom(), gesture_.priceAxisPressRange(),
+                         logScale);
+}
+
+bool ChartNavigationDrags::beginTimeAxisDrag(int x, int64_t bars, float plotWidth)
+{
+    time_.pin(bars, plotWidth);
+    return gesture_.beginTimeAxisDrag(x, time_.barWidth(plotWidth));
+}
+
+void ChartNavigationDrags::moveTimeAxisDrag(int x, int64_t bars, int plotWidth)
+{
+    if (!gesture_.timeAxisDragging())
+        return;
+    const double f = gesture_.timeAxisFactor(x);
+    if (bars > 0 && plotWidth > 1)
+        time_.zoomTo(float(f) * gesture_.timeAxisPressSpacing(), float(plotWidth + kChartPlotLeft),
+                     float(kChartPlotLeft), float(plotWidth), bars);
+}
+
+} // namespace veltrane

@@ -1,0 +1,134 @@
+#include "charts/ChartNavigationDrags.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr int64_t kNavDragsBars = 1000;
+constexpr float kNavDragsPlotWidth = 500.0f;
+
+// 50 bars of 10 px from bar 100 on a 500 px plot, an automatic price range 100..200.
+struct NavDragsRig {
+    NavDragsRig()
+    {
+        time.show(100, 50, 10.0f);
+        price.setRangeNow(100.0, 200.0);
+    }
+    ChartNavigationDrags drags() { return ChartNavigationDrags(gesture, time, price); }
+
+    ChartGestureState gesture;
+    ChartTimeScale time;
+    ChartPriceScale price;
+    ChartPlotGeometry plot{8.0f, 50.0f, kNavDragsPlotWidth, 300.0f};
+};
+
+TEST(ChartNavigationDragsTest, ThePanScrollsABarPerBarWidthAndEngagesTheVerticalPanOnlyPastTheThreshold)
+{
+    struct Case {
+        const char* name;
+        int dx;
+        int dy;
+        double position;
+        bool held;
+    };
+    const std::vector<Case> cases = {
+        {"right shows older bars", 30, 0, 97.0, false},
+        {"left shows newer bars", -50, 0, 105.0, false},
+        {"8 px up stays horizontal", 0, -8, 100.0, false},
+        {"9 px down pans the prices", 2, 9, 99.8, true},
+        {"more sideways than up stays horizontal", 20, -15, 98.0, false},
+    };
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth)) << k.name;
+        rig.drags().movePan(300 + k.dx, 200 + k.dy, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1000.0);
+        EXPECT_NEAR(rig.time.position(), k.position, 1e-9) << k.name;
+        EXPECT_EQ(rig.price.isManual(), k.held) << k.name;
+        if (k.held) {
+            // The engaging move is the vertical pan's origin; the next one moves the prices.
+            rig.drags().movePan(300 + k.dx, 200 + k.dy + 30, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1010.0);
+            EXPECT_GT(rig.price.low(), 100.0) << k.name << ": dragging down shows higher prices";
+            EXPECT_NEAR(rig.price.high() - rig.price.low(), 100.0, 1e-9) << k.name << ": the span stays";
+        } else {
+            EXPECT_DOUBLE_EQ(rig.price.low(), 100.0) << k.name;
+        }
+    }
+}
+
+TEST(ChartNavigationDragsTest, ThePriceAxisDragStretchesTheZoomFromItsPressWithinItsBounds)
+{
+    struct Case {
+        const char* name;
+        int dy;
+        bool zoomsIn;
+    };
+    const std::vector<Case> cases = {{"up zooms in", -60, true}, {"down zooms out", 60, false}};
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        ASSERT_TRUE(rig.drags().beginPriceAxisDrag(300)) << k.name;
+        rig.drags().movePriceAxisDrag(300 + k.dy, false);
+        EXPECT_EQ(rig.price.scaleFactor() > 1.0, k.zoomsIn) << k.name;
+        EXPECT_NE(rig.price.scaleFactor(), 1.0) << k.name;
+        // A second move is measured from the press, not from the last move.
+        const double once = rig.price.scaleFactor();
+        rig.drags().movePriceAxisDrag(300 + k.dy, false);
+        EXPECT_DOUBLE_EQ(rig.price.scaleFactor(), once) << k.name;
+    }
+    NavDragsRig far;
+    far.drags().beginPriceAxisDrag(300);
+    far.drags().movePriceAxisDrag(-100000, false);
+    EXPECT_DOUBLE_EQ(far.price.scaleFactor(), kMaxPriceScaleFactor);
+}
+
+TEST(ChartNavigationDragsTest, TheTimeAxisDragKeepsTheNewestBarInViewAtTheRightEdge)
+{
+    NavDragsRig rig;
+    const auto rightEdgeBar = [&rig] {
+        return rig.time.position() + kNavDragsPlotWidth / rig.time.barWidth(kNavDragsPlotWidth);
+    };
+    const double before = rightEdgeBar();
+    ASSERT_TRUE(rig.drags().beginTimeAxisDrag(300, kNavDragsBars, kNavDragsPlotWidth));
+    rig.drags().moveTimeAxisDrag(380, kNavDragsBars, int(kNavDragsPlotWidth));
+    EXPECT_GT(rig.time.barWidth(kNavDragsPlotWidth), 10.0f) << "dragging right widens the bars";
+    EXPECT_NEAR(rightEdgeBar(), before, 1e-3);
+}
+
+// Each move steps only the drag that runs; the scales stay as they are for any other.
+TEST(ChartNavigationDragsTest, AMoveOfADragThatDoesNotRunLeavesTheScalesAlone)
+{
+    using Step = std::function<void(NavDragsRig&)>;
+    struct Case {
+        const char* name;
+        Step begin;
+    };
+    const std::vector<Case> cases = {
+        {"no drag", [](NavDragsRig&) {}},
+        {"price axis held", [](NavDragsRig& r) { r.drags().beginPriceAxisDrag(300); }},
+        {"time axis held", [](NavDragsRig& r) { r.drags().beginTimeAxisDrag(300, kNavDragsBars, kNavDragsPlotWidth); }},
+        {"divider held", [](NavDragsRig& r) { r.gesture.beginDividerDrag(0, 300, 40, 80, {1}, {1.0}); }},
+    };
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        k.begin(rig);
+        const double position = rig.time.position();
+        const float spacing = rig.time.barWidth(kNavDragsPlotWidth);
+        const double factor = rig.price.scaleFactor();
+        if (!rig.gesture.panning())
+            rig.drags().movePan(100, 20, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1000.0);
+        if (!rig.gesture.priceAxisDragging())
+            rig.drags().movePriceAxisDrag(0, false);
+        if (!rig.gesture.timeAxisDragging())
+            rig.drags().moveTimeAxisDrag(0, kNavDragsBars, int(kNavDragsPlotWidth));
+        EXPECT_DOUBLE_EQ(rig.time.position(), position) << k.name;
+        EXPECT_FLOAT_EQ(rig.time.barWidth(kNavDragsPlotWidth), spacing) << k.name;
+        EXPECT_DOUBLE_EQ(rig.price.scaleFactor(), factor) << k.name;
+        EXPECT_DOUBLE_EQ(rig.price.low(), 100.0) << k.name;
+    }
+}
+
+} // namespace
+} // namespace veltrane
