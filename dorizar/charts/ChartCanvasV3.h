@@ -1108,8 +1108,6 @@ private:
     void applyWheelStep(int delta, bool ctrl, float anchorX);
     void startPan(int x, int y);
     void endPan(int x, int y);
-    void startDividerDrag(int index, int y);
-    void moveDividerDrag(int y);
     void endDividerDrag();
     // After a pan or axis drag: the chrome is rendered anew.
     void finishScaleGesture();

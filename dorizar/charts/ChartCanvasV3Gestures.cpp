@@ -191,30 +191,6 @@ void ChartCanvasV3::finishScaleGesture()
 
 // ---- pane dividers ------------------------------------------------------------------
 
-void ChartCanvasV3::startDividerDrag(int index, int y)
-{
-    const ChartPaneWeights stored(studyList_.get());
-    QList<quint64> ids;
-    QList<double> weights;
-    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        ids.append(pane.studyId);
-        weights.append(stored.weightOf(pane.studyId));
-    }
-    if (gesture_.beginDividerDrag(index, y, frame_.studyPanes.heightEach, frame_.studyPanes.blockHeight,
-                                  std::move(ids), std::move(weights)))
-        setCursor(Qt::SizeVerCursor);
-}
-
-void ChartCanvasV3::moveDividerDrag(int y)
-{
-    const QList<double> weights = gesture_.dividerWeightsAt(y);
-    ChartPaneWeights stored(studyList_.get());
-    for (qsizetype i = 0; i < weights.size(); ++i)
-        stored.setWeightOf(gesture_.dividerStudyIds()[i], weights[i]);
-    invalidateLayers();
-    update();
-}
-
 void ChartCanvasV3::endDividerDrag()
 {
     gesture_.endDividerDrag();
@@ -313,7 +289,9 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     const int divider = ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y));
     if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
         hover_.setDividerHovered(false);
-        startDividerDrag(divider, y);
+        if (ChartNavigationDrags(gesture_, time_, price_)
+                .beginDividerDrag(divider, y, frame_.studyPanes, ChartPaneWeights(studyList_.get())))
+            setCursor(Qt::SizeVerCursor);
         QWidget::mousePressEvent(event);
         return;
     }
@@ -353,7 +331,10 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     }
     if (gesture_.dividerIndex() >= 0) {
         if (left) {
-            moveDividerDrag(y);
+            ChartPaneWeights weights(studyList_.get());
+            ChartNavigationDrags(gesture_, time_, price_).moveDividerDrag(y, weights);
+            invalidateLayers();
+            update();
         } else {
             gesture_.cancel();
             unsetCursor();

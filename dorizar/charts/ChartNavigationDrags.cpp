@@ -1,5 +1,7 @@
 #include "charts/ChartNavigationDrags.h"
 
+#include <utility>
+
 namespace veltrane {
 
 ChartNavigationDrags::ChartNavigationDrags(ChartGestureState& gesture, ChartTimeScale& time, ChartPriceScale& price)
@@ -55,6 +57,29 @@ void ChartNavigationDrags::moveTimeAxisDrag(int x, int64_t bars, int plotWidth)
     if (bars > 0 && plotWidth > 1)
         time_.zoomTo(float(f) * gesture_.timeAxisPressSpacing(), float(plotWidth + kChartPlotLeft),
                      float(kChartPlotLeft), float(plotWidth), bars);
+}
+
+bool ChartNavigationDrags::beginDividerDrag(int index, int y, const StudyPaneLayout& panes,
+                                            const ChartPaneWeights& weights)
+{
+    QList<quint64> ids;
+    QList<double> pressWeights;
+    for (const StudyPaneRect& pane : panes.rects) {
+        ids.append(pane.studyId);
+        pressWeights.append(weights.weightOf(pane.studyId));
+    }
+    return gesture_.beginDividerDrag(index, y, panes.heightEach, panes.blockHeight, std::move(ids),
+                                     std::move(pressWeights));
+}
+
+bool ChartNavigationDrags::moveDividerDrag(int y, ChartPaneWeights& weights)
+{
+    if (gesture_.dividerIndex() < 0)
+        return false;
+    const QList<double> dragged = gesture_.dividerWeightsAt(y);
+    for (qsizetype i = 0; i < dragged.size(); ++i)
+        weights.setWeightOf(gesture_.dividerStudyIds()[i], dragged[i]);
+    return true;
 }
 
 } // namespace veltrane

@@ -1,9 +1,12 @@
 // The steps of the chart's navigation drags between the gesture state and the scales: the
 // pan scrolls the time scale (and, once engaged, holds a panned price range), the price
-// axis stretches the price scale, the time axis the bar spacing.
+// axis stretches the price scale, the time axis the bar spacing, a pane divider the study
+// panes' weights.
 #pragma once
 
+#include "charts/ChartFrameLayout.h"
 #include "charts/ChartGestureState.h"
+#include "charts/ChartPaneWeights.h"
 #include "charts/ChartPriceScale.h"
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewport.h"
@@ -26,6 +29,10 @@ public:
     bool beginTimeAxisDrag(int x, int64_t bars, float plotWidth);
     // The plot's right edge is the anchor, so the newest bars stay put.
     void moveTimeAxisDrag(int x, int64_t bars, int plotWidth);
+    // Divider `index` of the laid-out panes, with the weights the panes hold at the press.
+    bool beginDividerDrag(int index, int y, const StudyPaneLayout& panes, const ChartPaneWeights& weights);
+    // Writes the weights for the pointer at y; false when no divider is held.
+    bool moveDividerDrag(int y, ChartPaneWeights& weights);
 
 private:
     ChartGestureState& gesture_;

@@ -1,8 +1,13 @@
 #include "charts/ChartNavigationDrags.h"
 
+#include "studies/ChartStudyList.h"
+#include "studies/StudyRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace veltrane {
@@ -128,6 +133,83 @@ TEST(ChartNavigationDragsTest, AMoveOfADragThatDoesNotRunLeavesTheScalesAlone)
         EXPECT_DOUBLE_EQ(rig.price.scaleFactor(), factor) << k.name;
         EXPECT_DOUBLE_EQ(rig.price.low(), 100.0) << k.name;
     }
+}
+
+constexpr auto kNavDragsPaneType = "test.chart.navdrags.pane";
+
+class NavDragsPaneStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kNavDragsPaneType; }
+    std::string displayName() const override { return "Pane"; }
+    bool ownPane() const override { return true; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext&, uint64_t, studies::StudyOutput& out) override { out.clear(); }
+};
+
+// Three study panes of 40 px with their gaps, stacked from y 300.
+struct NavDragsPaneRig : NavDragsRig {
+    NavDragsPaneRig()
+    {
+        static const bool registered = [] {
+            studies::StudyRegistry::instance().registerStudy(
+                {.id = kNavDragsPaneType,
+                 .title = kNavDragsPaneType,
+                 .category = "Test",
+                 .factory = [] { return std::make_unique<NavDragsPaneStudy>(); }},
+                false);
+            return true;
+        }();
+        (void)registered;
+        for (float top : {304.0f, 348.0f, 392.0f}) {
+            const quint64 id = list.add(QString::fromLatin1(kNavDragsPaneType));
+            layout.rects.append({id, top, 40.0f});
+        }
+        layout.heightEach = 40.0f;
+        layout.blockHeight = 132.0f;
+    }
+    double weight(int pane) const { return list.entry(layout.rects[pane].studyId)->paneWeight; }
+
+    ChartStudyList list;
+    StudyPaneLayout layout;
+};
+
+TEST(ChartNavigationDragsTest, ADividerDragWritesThePaneWeightsToTheStudyList)
+{
+    struct Case {
+        const char* name;
+        int divider;
+        int dy;
+        // Which way each pane's weight went: +1 up, -1 down, 0 kept.
+        std::vector<int> moved;
+    };
+    const std::vector<Case> cases = {
+        {"the top divider up grows every pane", 0, -30, {1, 1, 1}},
+        {"the top divider down shrinks every pane", 0, 20, {-1, -1, -1}},
+        {"an inner divider down trades from the lower to the upper pane", 2, 15, {0, 1, -1}},
+        {"an inner divider up trades the other way", 1, -15, {-1, 1, 0}},
+    };
+    for (const Case& k : cases) {
+        NavDragsPaneRig rig;
+        ASSERT_NE(rig.layout.rects[0].studyId, 0u);
+        ChartPaneWeights weights(&rig.list);
+        ASSERT_TRUE(rig.drags().beginDividerDrag(k.divider, 300, rig.layout, weights)) << k.name;
+        EXPECT_TRUE(rig.drags().moveDividerDrag(300 + k.dy, weights)) << k.name;
+        for (int pane = 0; pane < 3; ++pane) {
+            const double w = rig.weight(pane);
+            const int moved = w > 1.0 ? 1 : (w < 1.0 ? -1 : 0);
+            EXPECT_EQ(moved, k.moved[std::size_t(pane)]) << k.name << ": pane " << pane << " weighs " << w;
+        }
+    }
+}
+
+TEST(ChartNavigationDragsTest, ADividerMoveWithoutAHeldDividerWritesNothing)
+{
+    NavDragsPaneRig rig;
+    ChartPaneWeights weights(&rig.list);
+    ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth));
+    EXPECT_FALSE(rig.drags().moveDividerDrag(250, weights));
+    for (int pane = 0; pane < 3; ++pane)
+        EXPECT_DOUBLE_EQ(rig.weight(pane), 1.0) << pane;
 }
 
 } // namespace
