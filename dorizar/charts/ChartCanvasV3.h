@@ -1799,10 +1799,9 @@ public:
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);
-    // Escape, Delete and the view keys; true when the key was taken.
+    // Escape and Delete; true when the key was taken.
     bool escapePlacement();
     bool deleteSelectedDrawings();
-    bool viewKey(QKeyEvent* event);
     // The truncated press of a drawing gesture.
     QPoint gesturePressPoint;
     // (end of chart chrome, status line, study panes and legend)

@@ -5,6 +5,7 @@
 #include "charts/ChartFrameGeometry.h"
 #include "charts/ChartNavigationDrags.h"
 #include "charts/ChartPaneWeights.h"
+#include "charts/ChartViewKeys.h"
 #include "services/Logger.h"
 
 #include <QApplication>
@@ -228,11 +229,27 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (viewKey(event)) {
-        event->accept();
+    switch (ChartViewKeys(time_).press(key, event->modifiers().testFlag(Qt::ShiftModifier), float(inputPlotWidth()),
+                                       frame_.visibleBarCount, loadedBars())) {
+    case ChartViewKeys::Action::None:
+        QWidget::keyPressEvent(event);
         return;
+    case ChartViewKeys::Action::ToggleTrendPanel:
+        trendPanel_.toggleHidden();
+        // The panel is part of the chrome image, which the key does not cover.
+        clearChromeKey();
+        markFrameDirty();
+        break;
+    case ChartViewKeys::Action::ResetView:
+        resetView();
+        break;
+    case ChartViewKeys::Action::Moved:
+        frame_.pixelOffset = 0;
+        markFrameDirty();
+        break;
     }
-    QWidget::keyPressEvent(event);
+    update();
+    event->accept();
 }
 
 void ChartCanvasV3::keyReleaseEvent(QKeyEvent* event)
