@@ -1105,7 +1105,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void applyWheelStep(int delta, bool ctrl, float anchorX);
     void startPan(int x, int y);
     void endPan(int x, int y);
     void endDividerDrag();

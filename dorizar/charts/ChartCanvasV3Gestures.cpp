@@ -23,9 +23,6 @@ namespace {
 
 constexpr int kWheelStep = 120;
 constexpr double kPinchScale = 400.0;
-constexpr double kWheelZoomDivisor = 400.0;
-constexpr float kWheelZoomIn = 1.2f;
-constexpr float kWheelZoomOut = 0.8333333f;
 
 constexpr auto kDblClickAfterPan = "chartv3: dblclick after pan -> treated as grab";
 constexpr auto kStaleGestureFlags =
@@ -115,32 +112,16 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     const int steps = gesture_.wheelSteps(dy, notched);
     const float anchorX = float(event->position().x());
-    for (int i = 0; i < std::abs(steps); ++i)
-        applyWheelStep(steps > 0 ? kWheelStep : -kWheelStep, ctrl, anchorX);
-    event->accept();
-}
-
-void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
-{
-    if (ctrl) {
-        const double l = 1.0 + delta / kWheelZoomDivisor;
-        price_.zoomBy(l, plot_.scaleMode == 1);
+    const ChartNavigationDrags::WheelView view{float(inputPlotWidth()), loadedBars(), frame_.knownBarCount,
+                                               frame_.firstVisibleBar, frame_.visibleBarCount};
+    for (int i = 0; i < std::abs(steps); ++i) {
+        ChartNavigationDrags(gesture_, time_, price_)
+            .wheelStep(steps > 0 ? kWheelStep : -kWheelStep, ctrl, anchorX, plot_.scaleMode == 1, view);
+        if (!ctrl)
+            frame_.pixelOffset = 0;
         markFrameDirty();
-        return;
     }
-    const float w = float(inputPlotWidth());
-    const int64_t bars = loadedBars();
-    // Successive notches compound from the pending target, not from the spacing on screen.
-    const float base = time_.zoomBase(w);
-    const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
-    // Judged on the bars the view was laid out with: a bar opened since then is followed in
-    // by the next layout, so the view still holds the live edge.
-    const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
-    const int64_t first = int64_t(frame_.firstVisibleBar);
-    const bool keepLast = frame_.visibleBarCount != 0 && last >= first && last < first + frame_.visibleBarCount;
-    startSpacingAnimation(target, anchorX, keepLast);
-    frame_.pixelOffset = 0;
-    markFrameDirty();
+    event->accept();
 }
 
 // ---- pan ----------------------------------------------------------------------------

@@ -1,8 +1,17 @@
 #include "charts/ChartNavigationDrags.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace veltrane {
+
+namespace {
+
+constexpr double kNavWheelZoomDivisor = 400.0;
+constexpr float kNavWheelZoomIn = 1.2f;
+constexpr float kNavWheelZoomOut = 0.8333333f;
+
+} // namespace
 
 ChartNavigationDrags::ChartNavigationDrags(ChartGestureState& gesture, ChartTimeScale& time, ChartPriceScale& price)
     : gesture_(gesture)
@@ -80,6 +89,23 @@ bool ChartNavigationDrags::moveDividerDrag(int y, ChartPaneWeights& weights)
     for (qsizetype i = 0; i < dragged.size(); ++i)
         weights.setWeightOf(gesture_.dividerStudyIds()[i], dragged[i]);
     return true;
+}
+
+void ChartNavigationDrags::wheelStep(int delta, bool ctrl, float anchorX, bool logScale, const WheelView& view)
+{
+    if (ctrl) {
+        price_.zoomBy(1.0 + delta / kNavWheelZoomDivisor, logScale);
+        return;
+    }
+    // Successive notches compound from the pending target, not from the spacing on screen.
+    const float base = time_.zoomBase(view.plotWidth);
+    const float target = clampBarWidth(base * (delta > 0 ? kNavWheelZoomIn : kNavWheelZoomOut), view.plotWidth, view.bars);
+    // Judged on the bars the view was laid out with: a bar opened since then is followed in
+    // by the next layout, so the view still holds the live edge.
+    const int64_t last = (view.knownBars > 0 ? std::min(view.knownBars, view.bars) : view.bars) - 1;
+    const int64_t first = int64_t(view.firstVisibleBar);
+    const bool keepLast = view.visibleBarCount != 0 && last >= first && last < first + view.visibleBarCount;
+    time_.startSpacingAnimation(target, anchorX, keepLast);
 }
 
 } // namespace veltrane

@@ -1,7 +1,7 @@
 // The steps of the chart's navigation drags between the gesture state and the scales: the
 // pan scrolls the time scale (and, once engaged, holds a panned price range), the price
 // axis stretches the price scale, the time axis the bar spacing, a pane divider the study
-// panes' weights.
+// panes' weights; and the wheel's zoom steps.
 #pragma once
 
 #include "charts/ChartFrameLayout.h"
@@ -33,6 +33,19 @@ public:
     bool beginDividerDrag(int index, int y, const StudyPaneLayout& panes, const ChartPaneWeights& weights);
     // Writes the weights for the pointer at y; false when no divider is held.
     bool moveDividerDrag(int y, ChartPaneWeights& weights);
+
+    // What the view was laid out with, for a wheel step.
+    struct WheelView {
+        float plotWidth = 0;
+        int64_t bars = 0;
+        int64_t knownBars = 0;
+        uint64_t firstVisibleBar = 0;
+        int64_t visibleBarCount = 0;
+    };
+    // One wheel step of 120 (signed): with Ctrl it zooms the prices, else it eases the bar
+    // spacing toward a step from the pending target, about anchorX (held at the last bar
+    // while that is in view).
+    void wheelStep(int delta, bool ctrl, float anchorX, bool logScale, const WheelView& view);
 
 private:
     ChartGestureState& gesture_;

@@ -212,5 +212,35 @@ TEST(ChartNavigationDragsTest, ADividerMoveWithoutAHeldDividerWritesNothing)
         EXPECT_DOUBLE_EQ(rig.weight(pane), 1.0) << pane;
 }
 
+TEST(ChartNavigationDragsTest, WheelStepsEaseTheSpacingFromThePendingTargetAndCtrlZoomsThePrices)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> deltas;
+        bool ctrl;
+        float target;
+        double priceFactor;
+    };
+    const std::vector<Case> cases = {
+        {"a notch in", {120}, false, 8.0f * 1.2f, 1.0},
+        {"a notch out", {-120}, false, 8.0f * 0.8333333f, 1.0},
+        {"two notches compound", {120, 120}, false, 8.0f * 1.2f * 1.2f, 1.0},
+        {"in then out returns", {120, -120}, false, 8.0f, 1.0},
+        {"ctrl zooms the prices only", {120}, true, 0.0f, 1.3},
+    };
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        rig.time.show(100, 50, 8.0f);
+        const ChartNavigationDrags::WheelView view{400.0f, kNavDragsBars, kNavDragsBars, 100, 50};
+        for (int delta : k.deltas)
+            rig.drags().wheelStep(delta, k.ctrl, 300.0f, false, view);
+        EXPECT_EQ(rig.time.isSpacingAnimating(), !k.ctrl) << k.name;
+        if (!k.ctrl)
+            EXPECT_NEAR(rig.time.spacingTarget(), k.target, 1e-4) << k.name;
+        EXPECT_NEAR(rig.price.scaleFactor(), k.priceFactor, 1e-9) << k.name;
+        EXPECT_DOUBLE_EQ(rig.time.position(), 100.0) << k.name << ": the step eases, it does not jump";
+    }
+}
+
 } // namespace
 } // namespace veltrane
