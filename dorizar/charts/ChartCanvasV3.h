@@ -1106,7 +1106,6 @@ protected:
 
 private:
     void startPan(int x, int y);
-    void endPan(int x, int y);
     void endDividerDrag();
     // After a pan or axis drag: the chrome is rendered anew.
     void finishScaleGesture();

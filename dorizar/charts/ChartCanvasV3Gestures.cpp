@@ -132,22 +132,6 @@ void ChartCanvasV3::startPan(int x, int y)
         setCursor(Qt::ClosedHandCursor);
 }
 
-void ChartCanvasV3::endPan(int x, int y)
-{
-    const ChartGestureState::PanEnd end = gesture_.endPan(x, y, double(steadyMs()));
-    if (end.click)
-        price_.restore(end.savedRange);
-    unsetCursor();
-    if (end.kineticVelocity != 0) {
-        startKineticScroll(end.kineticVelocity);
-        pump_.animationRunning = true;
-    } else {
-        stopKineticScroll();
-    }
-    installParkedWorkspace();
-    storePointer(x, y);
-}
-
 void ChartCanvasV3::hideCrosshair()
 {
     hover_.hide();
@@ -388,7 +372,16 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     } else if (tradingLines_.holdsAlert()) {
         endAlertDrag();
     } else if (gesture_.panning()) {
-        endPan(x, y);
+        const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(steadyMs()));
+        unsetCursor();
+        if (velocity != 0) {
+            startKineticScroll(velocity);
+            pump_.animationRunning = true;
+        } else {
+            stopKineticScroll();
+        }
+        installParkedWorkspace();
+        storePointer(x, y);
         finishScaleGesture();
     } else if (gesture_.priceAxisDragging()) {
         gesture_.endPriceAxisDrag(price_.scaleFactor());

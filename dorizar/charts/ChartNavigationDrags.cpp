@@ -39,6 +39,14 @@ void ChartNavigationDrags::movePan(int x, int y, int64_t bars, float plotWidth, 
     gesture_.samplePanVelocity(nowMs, time_.position());
 }
 
+double ChartNavigationDrags::endPan(int x, int y, double nowMs)
+{
+    const ChartGestureState::PanEnd end = gesture_.endPan(x, y, nowMs);
+    if (end.click)
+        price_.restore(end.savedRange);
+    return end.kineticVelocity;
+}
+
 bool ChartNavigationDrags::beginPriceAxisDrag(int y)
 {
     return gesture_.beginPriceAxisDrag(y, price_.scaleFactor(), price_.state());

@@ -24,6 +24,9 @@ public:
     // runs.
     bool beginPan(int x, int y, int64_t bars, float plotWidth);
     void movePan(int x, int y, int64_t bars, float plotWidth, const ChartPlotGeometry& plot, double nowMs);
+    // Ends the pan: a click (the pointer stayed within 5 px of the press) puts back the
+    // price range the press saw. The kinetic scroll it leaves (bars/s, 0 for none).
+    double endPan(int x, int y, double nowMs);
     bool beginPriceAxisDrag(int y);
     void movePriceAxisDrag(int y, bool logScale);
     bool beginTimeAxisDrag(int x, int64_t bars, float plotWidth);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -239,6 +240,41 @@ TEST(ChartNavigationDragsTest, WheelStepsEaseTheSpacingFromThePendingTargetAndCt
             EXPECT_NEAR(rig.time.spacingTarget(), k.target, 1e-4) << k.name;
         EXPECT_NEAR(rig.price.scaleFactor(), k.priceFactor, 1e-9) << k.name;
         EXPECT_DOUBLE_EQ(rig.time.position(), 100.0) << k.name << ": the step eases, it does not jump";
+    }
+}
+
+TEST(ChartNavigationDragsTest, APanEndingAsAClickPutsBackThePressRangeAndAFlickLeavesAKineticScroll)
+{
+    struct Case {
+        const char* name;
+        // Pointer positions after the press at (300, 200), 10 ms apart.
+        std::vector<std::pair<int, int>> moves;
+        int releaseX;
+        int releaseY;
+        bool restored;
+        int velocitySign;
+    };
+    const std::vector<Case> cases = {
+        {"up and back is a click", {{300, 230}, {300, 260}}, 302, 203, true, 0},
+        {"a flick right scrolls to older bars", {{340, 200}, {380, 200}}, 380, 200, false, -1},
+        {"a flick left scrolls to newer bars", {{260, 200}, {220, 200}}, 220, 200, false, 1},
+    };
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth)) << k.name;
+        double now = 1000.0;
+        for (const auto& [x, y] : k.moves) {
+            rig.drags().movePan(x, y, kNavDragsBars, kNavDragsPlotWidth, rig.plot, now);
+            now += 10.0;
+        }
+        const double velocity = rig.drags().endPan(k.releaseX, k.releaseY, now);
+        EXPECT_FALSE(rig.gesture.panning()) << k.name;
+        if (k.restored) {
+            EXPECT_FALSE(rig.price.isManual()) << k.name << ": the automatic range is back";
+            EXPECT_DOUBLE_EQ(rig.price.low(), 100.0) << k.name;
+            EXPECT_DOUBLE_EQ(rig.price.high(), 200.0) << k.name;
+        }
+        EXPECT_EQ(velocity > 0 ? 1 : (velocity < 0 ? -1 : 0), k.velocitySign) << k.name << ": " << velocity;
     }
 }
 
