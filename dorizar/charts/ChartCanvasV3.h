@@ -720,8 +720,6 @@ public:
     // Lays out the frame: visible bars, bar width, price range, spread and study panes,
     // older-history paging. True when the plot has room to draw in.
     bool layoutFrame();
-    // 28 for a small widget (under 300 high or 420 wide), else 50.
-    float headerInset() const;
     PlotOverlayLayout computeLayout() const;
     // Price under y on the displayed range, rounded to the tick; 0 outside the plot.
     double priceAtY(float y) const;
@@ -733,8 +731,6 @@ public:
     // x of the loaded bar nearest the time, clamped to the plot.
     float heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const;
     float priceToYNow(double price) const;
-    // Index into studyPanes().rects of the pane whose top divider is under the point, or -1.
-    int paneDividerAt(float x, float y) const;
     // 0 linear, 1 logarithmic, 2 percent, 3 indexed.
     void setScaleMode(int mode);
     void setScaleInverted(bool on);
@@ -772,7 +768,6 @@ private:
     PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
     AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
-    void layoutPanes();
 
     using RangeCache = ChartVisibleRangeCache;
     ChartFrameLayout frame_;
@@ -1083,25 +1078,12 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void applyWheelStep(int delta, bool ctrl, float anchorX);
     void startPan(int x, int y);
-    void movePan(int x, int y);
-    void endPan(int x, int y);
-    void startPriceAxisDrag(int y);
-    void movePriceAxisDrag(int y);
-    void startTimeAxisDrag(int x);
-    void moveTimeAxisDrag(int x);
-    void startDividerDrag(int index, int y);
-    void moveDividerDrag(int y);
     void endDividerDrag();
     // After a pan or axis drag: the chrome is rendered anew.
     void finishScaleGesture();
     void hideCrosshair();
     void storePointer(int x, int y);
-    bool resetPaneWeights();
-    // 1 for a study not on the list.
-    double paneWeightOf(quint64 studyId) const;
-    void setPaneWeightOf(quint64 studyId, double weight);
 
     ChartGestureState gesture_;
     // (end of gestures)
@@ -1784,10 +1766,9 @@ public:
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);
-    // Escape, Delete and the view keys; true when the key was taken.
+    // Escape and Delete; true when the key was taken.
     bool escapePlacement();
     bool deleteSelectedDrawings();
-    bool viewKey(QKeyEvent* event);
     // The truncated press of a drawing gesture.
     QPoint gesturePressPoint;
     // (end of chart chrome, status line, study panes and legend)

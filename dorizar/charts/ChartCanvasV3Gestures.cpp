@@ -2,8 +2,11 @@
 // price-axis and time-axis stretching, pane divider drags, double-click resets.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartFrameGeometry.h"
+#include "charts/ChartNavigationDrags.h"
+#include "charts/ChartPaneWeights.h"
+#include "charts/ChartViewKeys.h"
 #include "services/Logger.h"
-#include "studies/ChartStudyList.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,9 +23,6 @@ namespace {
 
 constexpr int kWheelStep = 120;
 constexpr double kPinchScale = 400.0;
-constexpr double kWheelZoomDivisor = 400.0;
-constexpr float kWheelZoomIn = 1.2f;
-constexpr float kWheelZoomOut = 0.8333333f;
 
 constexpr auto kDblClickAfterPan = "chartv3: dblclick after pan -> treated as grab";
 constexpr auto kStaleGestureFlags =
@@ -47,7 +47,7 @@ qint64 ChartCanvasV3::steadyMs() const
 
 int ChartCanvasV3::inputPlotWidth() const
 {
-    return width() - kChartPlotLeft - kChartPriceAxisWidth;
+    return ChartFrameGeometry(width(), height()).plotWidth();
 }
 
 void ChartCanvasV3::resetView()
@@ -112,68 +112,24 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     const int steps = gesture_.wheelSteps(dy, notched);
     const float anchorX = float(event->position().x());
-    for (int i = 0; i < std::abs(steps); ++i)
-        applyWheelStep(steps > 0 ? kWheelStep : -kWheelStep, ctrl, anchorX);
-    event->accept();
-}
-
-void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
-{
-    if (ctrl) {
-        const double l = 1.0 + delta / kWheelZoomDivisor;
-        price_.zoomBy(l, plot_.scaleMode == 1);
+    const ChartNavigationDrags::WheelView view{float(inputPlotWidth()), loadedBars(), frame_.knownBarCount,
+                                               frame_.firstVisibleBar, frame_.visibleBarCount};
+    for (int i = 0; i < std::abs(steps); ++i) {
+        ChartNavigationDrags(gesture_, time_, price_)
+            .wheelStep(steps > 0 ? kWheelStep : -kWheelStep, ctrl, anchorX, plot_.scaleMode == 1, view);
+        if (!ctrl)
+            frame_.pixelOffset = 0;
         markFrameDirty();
-        return;
     }
-    const float w = float(inputPlotWidth());
-    const int64_t bars = loadedBars();
-    // Successive notches compound from the pending target, not from the spacing on screen.
-    const float base = time_.zoomBase(w);
-    const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
-    // Judged on the bars the view was laid out with: a bar opened since then is followed in
-    // by the next layout, so the view still holds the live edge.
-    const int64_t last = (frame_.knownBarCount > 0 ? std::min(frame_.knownBarCount, bars) : bars) - 1;
-    const int64_t first = int64_t(frame_.firstVisibleBar);
-    const bool keepLast = frame_.visibleBarCount != 0 && last >= first && last < first + frame_.visibleBarCount;
-    startSpacingAnimation(target, anchorX, keepLast);
-    frame_.pixelOffset = 0;
-    markFrameDirty();
+    event->accept();
 }
 
 // ---- pan ----------------------------------------------------------------------------
 
 void ChartCanvasV3::startPan(int x, int y)
 {
-    time_.pin(loadedBars(), float(inputPlotWidth()));
-    if (gesture_.beginPan(x, y, time_.position(), price_.state()))
+    if (ChartNavigationDrags(gesture_, time_, price_).beginPan(x, y, loadedBars(), float(inputPlotWidth())))
         setCursor(Qt::ClosedHandCursor);
-}
-
-void ChartCanvasV3::movePan(int x, int y)
-{
-    time_.scrollTo(gesture_.panPosition(x, time_.barWidth(float(inputPlotWidth()))), loadedBars());
-    if (gesture_.engageVerticalPan(x, y, price_.low(), price_.high()))
-        price_.hold();
-    if (const auto range = gesture_.verticalPanRange(y, plot_.height, plot_.inverted, plot_.scaleMode == 1))
-        price_.holdRange(range->first, range->second);
-    gesture_.samplePanVelocity(double(steadyMs()), time_.position());
-    hideCrosshair();
-}
-
-void ChartCanvasV3::endPan(int x, int y)
-{
-    const ChartGestureState::PanEnd end = gesture_.endPan(x, y, double(steadyMs()));
-    if (end.click)
-        price_.restore(end.savedRange);
-    unsetCursor();
-    if (end.kineticVelocity != 0) {
-        startKineticScroll(end.kineticVelocity);
-        pump_.animationRunning = true;
-    } else {
-        stopKineticScroll();
-    }
-    installParkedWorkspace();
-    storePointer(x, y);
 }
 
 void ChartCanvasV3::hideCrosshair()
@@ -199,95 +155,13 @@ void ChartCanvasV3::finishScaleGesture()
 
 // ---- axis drags ---------------------------------------------------------------------
 
-void ChartCanvasV3::startPriceAxisDrag(int y)
-{
-    if (gesture_.beginPriceAxisDrag(y, price_.scaleFactor(), price_.state()))
-        setCursor(Qt::SizeVerCursor);
-}
-
-void ChartCanvasV3::movePriceAxisDrag(int y)
-{
-    price_.zoomFromPress(gesture_.priceAxisFactor(y), gesture_.priceAxisPressZoom(), gesture_.priceAxisPressRange(),
-                         plot_.scaleMode == 1);
-    markFrameDirty();
-}
-
-void ChartCanvasV3::startTimeAxisDrag(int x)
-{
-    stopViewAnimations();
-    const float w = float(inputPlotWidth());
-    time_.pin(loadedBars(), w);
-    if (gesture_.beginTimeAxisDrag(x, time_.barWidth(w)))
-        setCursor(Qt::SizeHorCursor);
-}
-
-void ChartCanvasV3::moveTimeAxisDrag(int x)
-{
-    const double f = gesture_.timeAxisFactor(x);
-    const int w = inputPlotWidth();
-    const int64_t bars = loadedBars();
-    // The plot's right edge is the anchor, so the newest bars stay put.
-    if (bars > 0 && w > 1)
-        time_.zoomTo(float(f) * gesture_.timeAxisPressSpacing(), float(w + kChartPlotLeft), float(kChartPlotLeft),
-                     float(w), bars);
-    markFrameDirty();
-}
-
 // ---- pane dividers ------------------------------------------------------------------
-
-void ChartCanvasV3::startDividerDrag(int index, int y)
-{
-    QList<quint64> ids;
-    QList<double> weights;
-    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        ids.append(pane.studyId);
-        weights.append(paneWeightOf(pane.studyId));
-    }
-    if (gesture_.beginDividerDrag(index, y, frame_.studyPanes.heightEach, frame_.studyPanes.blockHeight,
-                                  std::move(ids), std::move(weights)))
-        setCursor(Qt::SizeVerCursor);
-}
-
-void ChartCanvasV3::moveDividerDrag(int y)
-{
-    const QList<double> weights = gesture_.dividerWeightsAt(y);
-    for (qsizetype i = 0; i < weights.size(); ++i)
-        setPaneWeightOf(gesture_.dividerStudyIds()[i], weights[i]);
-    invalidateLayers();
-    update();
-}
 
 void ChartCanvasV3::endDividerDrag()
 {
     gesture_.endDividerDrag();
     unsetCursor();
     finishScaleGesture();
-}
-
-double ChartCanvasV3::paneWeightOf(quint64 studyId) const
-{
-    const ChartStudyList::Entry* entry = studyList_ != nullptr ? studyList_->entry(studyId) : nullptr;
-    return entry != nullptr ? entry->paneWeight : 1.0;
-}
-
-void ChartCanvasV3::setPaneWeightOf(quint64 studyId, double weight)
-{
-    if (ChartStudyList::Entry* entry = studyList_ != nullptr ? studyList_->entry(studyId) : nullptr)
-        entry->paneWeight = weight;
-}
-
-bool ChartCanvasV3::resetPaneWeights()
-{
-    if (studyList_ == nullptr)
-        return false;
-    bool changed = false;
-    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        if (paneWeightOf(pane.studyId) != 1.0) {
-            setPaneWeightOf(pane.studyId, 1.0);
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 // ---- keys ---------------------------------------------------------------------------
@@ -320,11 +194,27 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (viewKey(event)) {
-        event->accept();
+    switch (ChartViewKeys(time_).press(key, event->modifiers().testFlag(Qt::ShiftModifier), float(inputPlotWidth()),
+                                       frame_.visibleBarCount, loadedBars())) {
+    case ChartViewKeys::Action::None:
+        QWidget::keyPressEvent(event);
         return;
+    case ChartViewKeys::Action::ToggleTrendPanel:
+        trendPanel_.toggleHidden();
+        // The panel is part of the chrome image, which the key does not cover.
+        clearChromeKey();
+        markFrameDirty();
+        break;
+    case ChartViewKeys::Action::ResetView:
+        resetView();
+        break;
+    case ChartViewKeys::Action::Moved:
+        frame_.pixelOffset = 0;
+        markFrameDirty();
+        break;
     }
-    QWidget::keyPressEvent(event);
+    update();
+    event->accept();
 }
 
 void ChartCanvasV3::keyReleaseEvent(QKeyEvent* event)
@@ -378,10 +268,12 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     const int x = int(pos.x());
     const int y = int(pos.y());
-    const int divider = frame_.studyPanes.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
+    const int divider = ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y));
     if (divider >= 0 && frame_.studyPanes.heightEach > 1) {
         hover_.setDividerHovered(false);
-        startDividerDrag(divider, y);
+        if (ChartNavigationDrags(gesture_, time_, price_)
+                .beginDividerDrag(divider, y, frame_.studyPanes, ChartPaneWeights(studyList_.get())))
+            setCursor(Qt::SizeVerCursor);
         QWidget::mousePressEvent(event);
         return;
     }
@@ -390,13 +282,19 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         return;
     }
     hover_.setGrabShown(false);
-    if (x < width() - kChartPriceAxisWidth) {
-        if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
-            startPan(x, y);
-        else
-            startTimeAxisDrag(x);
-    } else {
-        startPriceAxisDrag(y);
+    switch (ChartFrameGeometry(width(), height()).regionAt(x, y)) {
+    case ChartFrameGeometry::Region::Plot:
+        startPan(x, y);
+        break;
+    case ChartFrameGeometry::Region::TimeAxis:
+        stopViewAnimations();
+        if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, loadedBars(), float(inputPlotWidth())))
+            setCursor(Qt::SizeHorCursor);
+        break;
+    case ChartFrameGeometry::Region::PriceAxis:
+        if (ChartNavigationDrags(gesture_, time_, price_).beginPriceAxisDrag(y))
+            setCursor(Qt::SizeVerCursor);
+        break;
     }
     QWidget::mousePressEvent(event);
 }
@@ -415,7 +313,10 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     }
     if (gesture_.dividerIndex() >= 0) {
         if (left) {
-            moveDividerDrag(y);
+            ChartPaneWeights weights(studyList_.get());
+            ChartNavigationDrags(gesture_, time_, price_).moveDividerDrag(y, weights);
+            invalidateLayers();
+            update();
         } else {
             gesture_.cancel();
             unsetCursor();
@@ -423,7 +324,8 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (gesture_.priceAxisDragging()) {
-        movePriceAxisDrag(y);
+        ChartNavigationDrags(gesture_, time_, price_).movePriceAxisDrag(y, plot_.scaleMode == 1);
+        markFrameDirty();
         return;
     }
     if (tradingLines_.holdsOrder()) {
@@ -435,13 +337,17 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (gesture_.timeAxisDragging()) {
-        moveTimeAxisDrag(x);
+        ChartNavigationDrags(gesture_, time_, price_).moveTimeAxisDrag(x, loadedBars(), inputPlotWidth());
+        markFrameDirty();
         return;
     }
-    if (gesture_.panning())
-        movePan(x, y);
-    else
+    if (gesture_.panning()) {
+        ChartNavigationDrags(gesture_, time_, price_)
+            .movePan(x, y, loadedBars(), float(inputPlotWidth()), plot_, double(steadyMs()));
+        hideCrosshair();
+    } else {
         hoverMove(x, y);
+    }
     QWidget::mouseMoveEvent(event);
 }
 
@@ -466,7 +372,16 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     } else if (tradingLines_.holdsAlert()) {
         endAlertDrag();
     } else if (gesture_.panning()) {
-        endPan(x, y);
+        const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(steadyMs()));
+        unsetCursor();
+        if (velocity != 0) {
+            startKineticScroll(velocity);
+            pump_.animationRunning = true;
+        } else {
+            stopKineticScroll();
+        }
+        installParkedWorkspace();
+        storePointer(x, y);
         finishScaleGesture();
     } else if (gesture_.priceAxisDragging()) {
         gesture_.endPriceAxisDrag(price_.scaleFactor());
@@ -490,15 +405,15 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (!frame_.studyPanes.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
-        if (resetPaneWeights()) {
+    if (ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y)) >= 0) {
+        if (ChartPaneWeights(studyList_.get()).resetAll(frame_.studyPanes)) {
             invalidateLayers();
             update();
         }
         event->accept();
         return;
     }
-    if (y >= height() - kChartTimeAxisHeight && x >= kChartPlotLeft && x < width() - kChartPriceAxisWidth) {
+    if (ChartFrameGeometry(width(), height()).regionAt(x, y) == ChartFrameGeometry::Region::TimeAxis) {
         stopViewAnimations();
         time_.reset(kDefaultViewBars);
         gesture_.clearMoved();

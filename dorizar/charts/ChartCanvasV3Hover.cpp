@@ -2,6 +2,7 @@
 // crosshair published to linked charts; the drags of order tags and alert lines.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartFrameGeometry.h"
 #include "ui/Fnv1a64.h"
 
 #include <QCursor>
@@ -28,7 +29,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
         else
             unsetCursor();
     }
-    const bool onDivider = !onChip && paneDividerAt(float(x), float(y)) >= 0;
+    const bool onDivider = !onChip && ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y)) >= 0;
     if (hover_.setDividerHovered(onDivider)) {
         if (onDivider)
             setCursor(Qt::SizeVerCursor);

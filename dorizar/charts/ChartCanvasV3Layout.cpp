@@ -5,9 +5,10 @@
 
 #include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartFrameGeometry.h"
 #include "charts/ChartHeatImage.h"
+#include "charts/ChartPaneWeights.h"
 #include "engine/ChartV2Workspace.h"
-#include "studies/ChartStudyList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +17,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr float kCompactInset = 28.0f;
-constexpr float kFullInset = 50.0f;
-constexpr int kCompactHeight = 300;
-constexpr int kCompactWidth = 420;
 constexpr int64_t kAutoBars = 120;
 constexpr int64_t kMinViewBars = 10;
 constexpr int64_t kMaxViewBars = 5000;
@@ -30,10 +27,6 @@ constexpr double kMinPaddedRange = 0.01;
 constexpr double kLastPriceMarginPx = 50.0;
 constexpr double kMaxLastPriceShare = 0.18;
 
-constexpr float kSpreadMinRoom = 160.0f;
-constexpr float kSpreadShare = 0.18f;
-constexpr float kSpreadMin = 28.0f;
-constexpr float kSpreadMax = 96.0f;
 constexpr float kPaneGap = 4.0f;
 
 constexpr int kMaxPanes = 6;
@@ -42,8 +35,6 @@ constexpr float kPaneMinRoom = 80.0f;
 constexpr float kPaneMin = 28.0f;
 constexpr float kPaneMax = 96.0f;
 constexpr int kPaneShrinkRounds = 8;
-constexpr float kDividerReach = 4.0f;
-constexpr float kDividerAbovePane = 2.0f;
 
 constexpr float kProfileShare = 0.24f;
 constexpr float kProfileGap = 6.0f;
@@ -244,19 +235,20 @@ bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, do
     return true;
 }
 
-float ChartCanvasV3::headerInset() const
-{
-    return height() < kCompactHeight || width() < kCompactWidth ? kCompactInset : kFullInset;
-}
-
 bool ChartCanvasV3::layoutFrame()
 {
     // The plot follows the widget even before bars arrive, so an empty chart paints its
     // frame at the right size.
+    const ChartFrameGeometry geometry(width(), height());
     plot_.left = kChartPlotLeft;
-    plot_.top = headerInset();
-    plot_.width = float(width()) - kChartPlotLeft - kChartPriceAxisWidth;
-    layoutPanes();
+    plot_.top = geometry.headerInset();
+    plot_.width = float(geometry.plotWidth());
+    const ChartPaneStack panes = geometry.panes(plot_.top, compare_.isSpread() && compare_.isActive(),
+                                                ChartPaneWeights(studyList_.get()).requests());
+    frame_.spreadPaneTop = panes.spreadTop;
+    frame_.spreadPaneHeight = panes.spreadHeight;
+    frame_.studyPanes = panes.studies;
+    plot_.height = panes.priceHeight;
     frame_.visibleBarCount = 0;
     const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     if (bars == nullptr)
@@ -341,7 +333,7 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     in.low = visible.low;
     in.high = visible.high;
     in.logarithmic = plot_.scaleMode == 1;
-    in.headroomHeight = double(height()) - headerInset() - kChartTimeAxisHeight;
+    in.headroomHeight = double(height()) - ChartFrameGeometry(width(), height()).headerInset() - kChartTimeAxisHeight;
     const int64_t n = loadedBars();
     if (int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount < n)
         return in;
@@ -364,25 +356,6 @@ AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
     const auto bar = barAt(n - 1);
     in.lastPrice = secondary ? bar[chart_slot::kSecondaryClose] : bar[chart_slot::kClose];
     return in;
-}
-
-void ChartCanvasV3::layoutPanes()
-{
-    float h = float(height()) - plot_.top - kChartTimeAxisHeight;
-    frame_.spreadPaneTop = 0;
-    frame_.spreadPaneHeight = 0;
-    if (compare_.isSpread() && compare_.isActive() && h > kSpreadMinRoom) {
-        frame_.spreadPaneHeight = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
-        frame_.spreadPaneTop = plot_.top + h - frame_.spreadPaneHeight;
-        h -= frame_.spreadPaneHeight + kPaneGap;
-    }
-    QList<StudyPaneRequest> panes;
-    if (studyList_ != nullptr) {
-        for (const ChartStudyList::Entry* entry : studyList_->paneEntries())
-            panes.append({entry->id, entry->paneWeight});
-    }
-    frame_.studyPanes = layoutStudyPanes(panes, plot_.top, h);
-    plot_.height = h - frame_.studyPanes.blockHeight;
 }
 
 PlotOverlayLayout ChartCanvasV3::computeLayout() const
@@ -422,17 +395,6 @@ float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) 
 float ChartCanvasV3::priceToYNow(double price) const
 {
     return displayedViewport().priceToY(price);
-}
-
-int ChartCanvasV3::paneDividerAt(float x, float y) const
-{
-    if (frame_.studyPanes.rects.isEmpty() || x < plot_.left || x > plot_.left + plot_.width)
-        return -1;
-    for (qsizetype i = 0; i < frame_.studyPanes.rects.size(); ++i) {
-        if (std::abs(y - (frame_.studyPanes.rects[i].top - kDividerAbovePane)) <= kDividerReach)
-            return int(i);
-    }
-    return -1;
 }
 
 void ChartCanvasV3::setScaleMode(int mode)

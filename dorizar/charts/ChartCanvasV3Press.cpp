@@ -1,14 +1,12 @@
 // What presses and keys do on the chart beyond the pan and zoom gestures: the trading
 // lines and the toolbar band take their presses, Zone and Measure follow the pointer
-// until the release, and the keys back out of placements, delete the selection, and
-// scroll and zoom the time axis.
+// until the release, and the keys back out of placements and delete the selection.
 #include "charts/ChartCanvasV3.h"
 
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "ui/Translate.h"
 
-#include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
 
@@ -22,12 +20,6 @@ namespace {
 constexpr int kPressProbeTool = 8;
 constexpr float kPressAlertLineSlop = 4.0f;
 constexpr int kPressCandleStyles = 4;
-constexpr double kPressKeyScrollBars = 4.0;
-constexpr double kPressKeyScrollFastBars = 25.0;
-constexpr float kPressZoomIn = 1.2f;
-constexpr float kPressZoomOut = 0.8333333f;
-constexpr float kPressPageZoomIn = 1.6f;
-constexpr float kPressPageZoomOut = 0.625f;
 constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
 
 } // namespace
@@ -212,65 +204,6 @@ bool ChartCanvasV3::deleteSelectedDrawings()
     clearDrawingSelection();
     update();
     emit levelDeleteBatchRequested(ids);
-    return true;
-}
-
-bool ChartCanvasV3::viewKey(QKeyEvent* event)
-{
-    const int64_t bars = loadedBars();
-    if (bars <= 0)
-        return false;
-    const int key = event->key();
-    if (key == Qt::Key_I) {
-        trendPanel_.toggleHidden();
-        // The panel is part of the chrome image, which the key does not cover.
-        clearChromeKey();
-        markFrameDirty();
-        update();
-        return true;
-    }
-    if (key == Qt::Key_Escape || key == Qt::Key_End) {
-        resetView();
-        update();
-        return true;
-    }
-    const float plotWidth = float(width() - kChartPlotLeft - kChartPriceAxisWidth);
-    const float anchor = plotWidth / 2 + float(kChartPlotLeft);
-    // The keys act on the bars on screen, so automatic spacing becomes that spacing.
-    const auto fixSpacing = [&] { time_.fixSpacing(plotWidth, frame_.visibleBarCount); };
-    const auto zoom = [&](float factor) { time_.zoomBy(factor, anchor, float(kChartPlotLeft), plotWidth, bars); };
-    const double step = event->modifiers().testFlag(Qt::ShiftModifier) ? kPressKeyScrollFastBars : kPressKeyScrollBars;
-    switch (key) {
-    case Qt::Key_Home:
-        fixSpacing();
-        time_.scrollTo(0, bars);
-        break;
-    case Qt::Key_Left:
-        fixSpacing();
-        time_.scrollBy(-step, bars);
-        break;
-    case Qt::Key_Right:
-        fixSpacing();
-        time_.scrollBy(step, bars);
-        break;
-    case Qt::Key_Up:
-        zoom(kPressZoomIn);
-        break;
-    case Qt::Key_Down:
-        zoom(kPressZoomOut);
-        break;
-    case Qt::Key_PageUp:
-        zoom(kPressPageZoomIn);
-        break;
-    case Qt::Key_PageDown:
-        zoom(kPressPageZoomOut);
-        break;
-    default:
-        return false;
-    }
-    frame_.pixelOffset = 0;
-    markFrameDirty();
-    update();
     return true;
 }
 

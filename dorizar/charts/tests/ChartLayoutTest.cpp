@@ -1,6 +1,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartFrameGeometry.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 
@@ -454,7 +455,7 @@ TEST_F(ChartLayoutTest, PlotTopShrinksOnSmallChartsAndSpreadPaneTakesItsShare)
             EXPECT_FLOAT_EQ(c.spreadPaneTop(), 0.0f) << k.name;
             EXPECT_FLOAT_EQ(c.plotGeometry().height, room) << k.name;
         }
-        EXPECT_EQ(c.paneDividerAt(100, c.plotGeometry().top), -1) << k.name << ": no panes";
+        EXPECT_EQ(ChartFrameGeometry::dividerAt(c.studyPanes(), c.plotGeometry(), 100, c.plotGeometry().top), -1) << k.name << ": no panes";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartFrameGeometry.h"
 #include "charts/ChartStudyPaneScale.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
@@ -224,7 +225,7 @@ TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollo
     // The divider is the pane's top edge.
     float dividerY = -1;
     for (float y = before.top - 4; y <= before.top + 4; y += 1) {
-        if (c.paneDividerAt(x, y) == 0) {
+        if (ChartFrameGeometry::dividerAt(c.studyPanes(), c.plotGeometry(), x, y) == 0) {
             dividerY = y;
             break;
         }

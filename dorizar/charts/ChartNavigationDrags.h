@@ -1,0 +1,59 @@
+// The steps of the chart's navigation drags between the gesture state and the scales: the
+// pan scrolls the time scale (and, once engaged, holds a panned price range), the price
+// axis stretches the price scale, the time axis the bar spacing, a pane divider the study
+// panes' weights; and the wheel's zoom steps.
+#pragma once
+
+#include "charts/ChartFrameLayout.h"
+#include "charts/ChartGestureState.h"
+#include "charts/ChartPaneWeights.h"
+#include "charts/ChartPriceScale.h"
+#include "charts/ChartTimeScale.h"
+#include "charts/ChartViewport.h"
+
+#include <cstdint>
+
+namespace veltrane {
+
+// A move steps only the drag that runs: the scales stay as they are for any other.
+class ChartNavigationDrags {
+public:
+    ChartNavigationDrags(ChartGestureState& gesture, ChartTimeScale& time, ChartPriceScale& price);
+
+    // Each begin pins an automatic layout to the bars on screen; false while another drag
+    // runs.
+    bool beginPan(int x, int y, int64_t bars, float plotWidth);
+    void movePan(int x, int y, int64_t bars, float plotWidth, const ChartPlotGeometry& plot, double nowMs);
+    // Ends the pan: a click (the pointer stayed within 5 px of the press) puts back the
+    // price range the press saw. The kinetic scroll it leaves (bars/s, 0 for none).
+    double endPan(int x, int y, double nowMs);
+    bool beginPriceAxisDrag(int y);
+    void movePriceAxisDrag(int y, bool logScale);
+    bool beginTimeAxisDrag(int x, int64_t bars, float plotWidth);
+    // The plot's right edge is the anchor, so the newest bars stay put.
+    void moveTimeAxisDrag(int x, int64_t bars, int plotWidth);
+    // Divider `index` of the laid-out panes, with the weights the panes hold at the press.
+    bool beginDividerDrag(int index, int y, const StudyPaneLayout& panes, const ChartPaneWeights& weights);
+    // Writes the weights for the pointer at y; false when no divider is held.
+    bool moveDividerDrag(int y, ChartPaneWeights& weights);
+
+    // What the view was laid out with, for a wheel step.
+    struct WheelView {
+        float plotWidth = 0;
+        int64_t bars = 0;
+        int64_t knownBars = 0;
+        uint64_t firstVisibleBar = 0;
+        int64_t visibleBarCount = 0;
+    };
+    // One wheel step of 120 (signed): with Ctrl it zooms the prices, else it eases the bar
+    // spacing toward a step from the pending target, about anchorX (held at the last bar
+    // while that is in view).
+    void wheelStep(int delta, bool ctrl, float anchorX, bool logScale, const WheelView& view);
+
+private:
+    ChartGestureState& gesture_;
+    ChartTimeScale& time_;
+    ChartPriceScale& price_;
+};
+
+} // namespace veltrane
