@@ -378,7 +378,7 @@ void JournalBackupDialog::refreshBookSummary()
     if (const int32_t held = store.pendingCloseCount(); held > 0)
         warnings << pendingClosesWarningText(held);
     if (!JournalDb::instance().isOpen())
-        warnings << translate(QStringLiteral("The journal database is not open this session, so there is nothing "
+        warnings << translate(QStringLiteral("The journal database is not open in this run, so there is nothing "
                                              "here I can archive."));
     warningLabel->setText(warnings.join(QLatin1Char(' ')));
     warningLabel->setVisible(!warnings.isEmpty());

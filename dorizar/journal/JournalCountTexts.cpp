@@ -83,7 +83,8 @@ QString gradingFillsText(int graded, int fills)
 QString replayingTradesText(int replayed, int trades)
 {
     return translate(QStringLiteral("replaying %1 of %2"))
-        .arg(QString::number(replayed), translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), trades));
+        .arg(QString::number(replayed), translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), trades,
+                                                          QStringLiteral("%1 trades (of a count)")));
 }
 
 QString applyTagsTipText(int trades, const QString& tagNames)

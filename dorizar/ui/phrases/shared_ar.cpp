@@ -8201,7 +8201,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 image(s) (two)", "ar", "صورتان"},
         {"%1 image(s) (few)", "ar", "%1 صور"},
         {"%1 image(s) (many)", "ar", "%1 صورةً"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "ar", "قاعدة بيانات اليومية غير مفتوحة في هذا التشغيل، فلا شيء هنا يمكنني أرشفته."},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "ar", "قاعدة بيانات اليومية غير مفتوحة في هذا التشغيل، فلا شيء هنا يمكنني أرشفته."},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "ar", "استُورد %1 تنفيذ"},
         {"%1 fill(s) imported (one)", "ar", "استُورد تنفيذ واحد"},
@@ -8378,6 +8378,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Tape (last trades)", "ar", "الشريط (آخر الصفقات)"},
         {"Reconstructed tape (beta)", "ar", "الشريط المُعاد بناؤه (تجريبي)"},
         {"Cumulative depth (Σ from inside)", "ar", "العمق التراكمي (Σ من الداخل)"},
+        // The trades a count is of: Arabic puts them after من
+        {"%1 trades (of a count)", "ar", "%1 صفقة"},
+        {"%1 trades (of a count) (one)", "ar", "صفقة واحدة"},
+        {"%1 trades (of a count) (two)", "ar", "صفقتين"},
+        {"%1 trades (of a count) (few)", "ar", "%1 صفقات"},
+        {"%1 trades (of a count) (many)", "ar", "%1 صفقةً"},
     };
     return kRows;
 }

@@ -7735,7 +7735,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 closed round trips (one)", "de", "%1 geschlossener Round Trip"},
         {"%1 image(s)", "de", "%1 Bilder"},
         {"%1 image(s) (one)", "de", "%1 Bild"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "de", "Die Journal-Datenbank ist bei diesem Start nicht geöffnet, hier gibt es also nichts, was ich archivieren kann."},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "de", "Die Journal-Datenbank ist bei diesem Start nicht geöffnet, hier gibt es also nichts, was ich archivieren kann."},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "de", "%1 Ausführungen importiert"},
         {"%1 fill(s) imported (one)", "de", "%1 Ausführung importiert"},

@@ -7746,7 +7746,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 closed round trips (one)", "es", "%1 operación completa cerrada"},
         {"%1 image(s)", "es", "%1 imágenes"},
         {"%1 image(s) (one)", "es", "%1 imagen"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "es", "La base de datos del diario no está abierta en esta ejecución, así que aquí no hay nada que pueda archivar."},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "es", "La base de datos del diario no está abierta en esta ejecución, así que aquí no hay nada que pueda archivar."},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "es", "%1 ejecuciones importadas"},
         {"%1 fill(s) imported (one)", "es", "%1 ejecución importada"},

@@ -7744,7 +7744,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 closed round trips (one)", "fr", "%1 aller-retour clôturé"},
         {"%1 image(s)", "fr", "%1 images"},
         {"%1 image(s) (one)", "fr", "%1 image"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "fr", "La base du journal n'est pas ouverte pour ce lancement : il n'y a rien ici que je puisse archiver."},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "fr", "La base du journal n'est pas ouverte pour ce lancement : il n'y a rien ici que je puisse archiver."},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "fr", "%1 exécutions importées"},
         {"%1 fill(s) imported (one)", "fr", "%1 exécution importée"},

@@ -7732,7 +7732,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 closed round trips (one)", "it", "%1 round trip chiuso"},
         {"%1 image(s)", "it", "%1 immagini"},
         {"%1 image(s) (one)", "it", "%1 immagine"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "it", "Il database del journal non è aperto in questa esecuzione, quindi qui non c'è nulla che possa archiviare."},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "it", "Il database del journal non è aperto in questa esecuzione, quindi qui non c'è nulla che possa archiviare."},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "it", "%1 eseguiti importati"},
         {"%1 fill(s) imported (one)", "it", "%1 eseguito importato"},

@@ -7736,7 +7736,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 just-closed trade(s) have not reached the database yet — an archive taken right now would be missing them.", "ja", "決済直後のトレード %1 件がまだデータベースに届いていません — 今作るアーカイブには含まれません。"},
         {"%1 closed round trips", "ja", "決済済み往復トレード %1 件"},
         {"%1 image(s)", "ja", "画像 %1 枚"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "ja", "今回の起動ではジャーナルのデータベースが開いていないため、ここでアーカイブできるものはありません。"},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "ja", "今回の起動ではジャーナルのデータベースが開いていないため、ここでアーカイブできるものはありません。"},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "ja", "約定 %1 件をインポート"},
         {"%1 duplicate(s) skipped", "ja", "重複 %1 件をスキップ"},

@@ -7734,7 +7734,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 just-closed trade(s) have not reached the database yet — an archive taken right now would be missing them.", "ko", "방금 청산된 거래 %1건이 아직 데이터베이스에 기록되지 않았습니다 — 지금 만드는 보관 파일에는 빠집니다."},
         {"%1 closed round trips", "ko", "청산된 왕복 거래 %1건"},
         {"%1 image(s)", "ko", "이미지 %1개"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "ko", "이번 실행에서는 저널 데이터베이스가 열려 있지 않아 여기서 보관할 것이 없습니다."},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "ko", "이번 실행에서는 저널 데이터베이스가 열려 있지 않아 여기서 보관할 것이 없습니다."},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "ko", "체결 %1건 가져옴"},
         {"%1 duplicate(s) skipped", "ko", "중복 %1건 건너뜀"},

@@ -7751,7 +7751,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 closed round trips (one)", "pt", "%1 operação completa fechada"},
         {"%1 image(s)", "pt", "%1 imagens"},
         {"%1 image(s) (one)", "pt", "%1 imagem"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "pt", "O banco de dados do diário não está aberto nesta execução, então não há nada aqui que eu possa arquivar."},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "pt", "O banco de dados do diário não está aberto nesta execução, então não há nada aqui que eu possa arquivar."},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "pt", "%1 execuções importadas"},
         {"%1 fill(s) imported (one)", "pt", "%1 execução importada"},

@@ -7736,7 +7736,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 just-closed trade(s) have not reached the database yet — an archive taken right now would be missing them.", "zh", "%1 笔刚平仓的交易尚未写入数据库——此时创建的归档将缺少它们。"},
         {"%1 closed round trips", "zh", "%1 笔已平仓往返交易"},
         {"%1 image(s)", "zh", "%1 张图片"},
-        {"The journal database is not open this session, so there is nothing here I can archive.", "zh", "本次运行中日志数据库未打开，因此这里没有可归档的内容。"},
+        {"The journal database is not open in this run, so there is nothing here I can archive.", "zh", "本次运行中日志数据库未打开，因此这里没有可归档的内容。"},
         // The CSV import's counts, in each number form.
         {"%1 fill(s) imported", "zh", "已导入 %1 笔成交"},
         {"%1 duplicate(s) skipped", "zh", "跳过 %1 笔重复"},
