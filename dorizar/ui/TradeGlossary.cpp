@@ -439,7 +439,7 @@ QRegularExpression formsAsWords(const QString& code, const char* forms)
         return caseless(any);
     if (code == QLatin1String("ar"))
         return caseless(start + QStringLiteral("(?:[وفبلك]|[وفبلك]?ال|لل)?") + any +
-                        QStringLiteral("(?:ات|ة|ت|ي|ين|ون|ان|ا)?(?:ها|هم|ه|كم|ك|نا|ي)?") + end);
+                        QStringLiteral("(?:ات|ة|ت|ي|ين|ون|ان|ا)?(?:هما|ها|هم|ه|كم|ك|نا|ي)?") + end);
     if (code == QLatin1String("de"))
         return caseless(start + any + QStringLiteral("(?=-|s?(?:%1)\\p{L}{0,2}%2)|").arg(QString::fromUtf8(kGermanCompoundTails), end) +
                         any + QStringLiteral("\\p{L}{0,2}") + end);
