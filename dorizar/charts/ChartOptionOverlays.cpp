@@ -52,16 +52,6 @@ SkFont optionOverlayFont(float size)
     return font;
 }
 
-// A flat-capped pen whose dash lengths are in pixels whatever its width.
-QPen optionOverlayPen(uint32_t argb, qreal width, qreal on = 0, qreal off = 0)
-{
-    QPen pen(QColor::fromRgba(argb), width);
-    pen.setCapStyle(Qt::FlatCap);
-    if (on > 0)
-        pen.setDashPattern({on / width, off / width});
-    return pen;
-}
-
 // Rows at top, top + 2, ... while not below the plot's bottom.
 int optionPlotRows(const ChartPlotGeometry& plot)
 {
@@ -147,7 +137,7 @@ void ChartOptionOverlays::drawStrikeTicks(QPainter& canvas, const ChartViewport&
     double high = 0;
     optionVisibleRange(viewport, low, high);
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(in.theme->accent, 0x90), 1));
+    canvas.setPen(flatDashPen(withAlpha(in.theme->accent, 0x90), 1));
     for (const OptionLeg* leg = legs.begin(); leg != legs.end(); ++leg) {
         const bool seen = std::any_of(legs.begin(), leg, [leg](const OptionLeg& other) { return other.row == leg->row; });
         const double strike = chain.points[leg->row].strike;
@@ -162,7 +152,7 @@ void ChartOptionOverlays::drawMarker(QPainter& canvas, const ChartOptionInputs& 
                                      uint32_t dotArgb) const
 {
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(in.theme->fgMuted, 0x80), 1));
+    canvas.setPen(flatDashPen(withAlpha(in.theme->fgMuted, 0x80), 1));
     canvas.drawLine(QPointF(x0, y), QPointF(x, y));
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.setPen(Qt::NoPen);
@@ -243,14 +233,14 @@ void ChartOptionOverlays::drawPayoff(QPainter& canvas, const ChartViewport& view
         const QPointF point(x, y);
         if (j > 0) {
             canvas.setRenderHint(QPainter::Antialiasing, true);
-            canvas.setPen(optionOverlayPen(withAlpha(tone, 0xE6), 1.6));
+            canvas.setPen(flatDashPen(withAlpha(tone, 0xE6), 1.6));
             canvas.drawLine(previous, point);
         }
         previous = point;
     }
 
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(in.theme->accent, 0x55), 1));
+    canvas.setPen(flatDashPen(withAlpha(in.theme->accent, 0x55), 1));
     canvas.drawLine(QPointF(x0, top), QPointF(x0, bottom));
     drawStrikeTicks(canvas, viewport, in, legs);
 
@@ -259,7 +249,7 @@ void ChartOptionOverlays::drawPayoff(QPainter& canvas, const ChartViewport& view
     const int decimals = overlayPriceDecimals(reference);
     const SkFont numbers = optionOverlayFont(kOptionNumberFontSize);
     const float lineLeft = plot.left + kOptionBoxShare * plot.width;
-    const QPen breakEvenPen = optionOverlayPen(withAlpha(in.theme->accent, 0xB0), 1, 3, 4);
+    const QPen breakEvenPen = flatDashPen(withAlpha(in.theme->accent, 0xB0), 1, 3, 4);
     double lastPrice = viewport.yToPrice(bottom);
     double lastValue = structurePayoff(chain.points, legs, lastPrice);
     for (float y = bottom - kOptionRowStep; y >= top; y -= kOptionRowStep) {
@@ -310,7 +300,7 @@ void ChartOptionOverlays::drawConeCurve(QPainter& canvas, const ChartPlotGeometr
     }
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(dashed ? optionOverlayPen(argb, 1.2, 3, 3) : optionOverlayPen(argb, 1.7));
+    canvas.setPen(dashed ? flatDashPen(argb, 1.2, 3, 3) : flatDashPen(argb, 1.7));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawPolyline(line);
     canvas.restore();
@@ -410,7 +400,7 @@ void ChartOptionOverlays::drawGreekCone(QPainter& canvas, const ChartViewport& v
         canvas.fillRect(QRectF(QPointF(std::min(a, b), y), QPointF(std::max(a, b), y + kOptionRowStep)), band);
     }
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(optionOverlayPen(withAlpha(in.theme->accent, 0x55), 1));
+    canvas.setPen(flatDashPen(withAlpha(in.theme->accent, 0x55), 1));
     canvas.drawLine(QPointF(x0, top), QPointF(x0, bottom));
     drawConeCurve(canvas, plot, cache.nearExpiry, withAlpha(in.theme->accent, 0x90), true);
     drawConeCurve(canvas, plot, cache.now, vega ? kVegaConeCurveColour : withAlpha(in.theme->up, 0xF0), false);

@@ -99,6 +99,15 @@ const QVector<qreal>& dashEffect6x4() { return dashEffects().d6x4; }
 const QVector<qreal>& dashEffect8x4() { return dashEffects().d8x4; }
 const QVector<qreal>& dashEffect8x3() { return dashEffects().d8x3; }
 
+QPen flatDashPen(uint32_t argb, qreal width, qreal on, qreal off)
+{
+    QPen pen(QColor::fromRgba(argb), width);
+    pen.setCapStyle(Qt::FlatCap);
+    if (on > 0)
+        pen.setDashPattern({on / width, off / width});
+    return pen;
+}
+
 uint32_t toSkColor(const QColor& colour, int alpha)
 {
     return alphaByte(alpha) | (colour.rgb() & 0x00FFFFFFu);

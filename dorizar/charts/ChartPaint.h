@@ -34,6 +34,9 @@ const QVector<qreal>& dashEffect4x4();
 const QVector<qreal>& dashEffect6x4();
 const QVector<qreal>& dashEffect8x4();
 const QVector<qreal>& dashEffect8x3();
+// A flat-capped pen whose dash lengths (on, off) are in pixels whatever its width; solid
+// without them.
+QPen flatDashPen(uint32_t argb, qreal width, qreal on = 0, qreal off = 0);
 
 // Colours are packed ARGB (alpha in the top byte); QColor::fromRgba reads them.
 uint32_t toSkColor(const QColor& colour, int alpha);

@@ -40,16 +40,6 @@ SkFont rangeOverlayFont()
     return font;
 }
 
-// A flat-capped pen whose dash lengths are in pixels whatever its width.
-QPen rangeOverlayPen(uint32_t argb, qreal width, qreal on = 0, qreal off = 0)
-{
-    QPen pen(QColor::fromRgba(argb), width);
-    pen.setCapStyle(Qt::FlatCap);
-    if (on > 0)
-        pen.setDashPattern({on / width, off / width});
-    return pen;
-}
-
 // Text whose right end sits 4 px left of `right`.
 void rangeDrawRightAligned(QPainter& canvas, const QString& text, float right, float baseline, uint32_t argb)
 {
@@ -226,7 +216,7 @@ void ChartRangeOverlays::drawConeAnchorAndLabels(QPainter& canvas, const ChartVi
     canvas.save();
     canvas.setClipRect(QRectF(plot.left, plot.top, plot.width, plot.height), Qt::IntersectClip);
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(rangeOverlayPen(withAlpha(in.theme->accent, 0x60), 1, 2, 4));
+    canvas.setPen(flatDashPen(withAlpha(in.theme->accent, 0x60), 1, 2, 4));
     canvas.drawLine(QPointF(viewport.barToX(uint64_t(start)), y),
                     QPointF(viewport.barToX(uint64_t(start + length - 1)), y));
     canvas.restore();
@@ -268,7 +258,7 @@ void ChartRangeOverlays::drawVolConeEdge(QPainter& canvas, const ChartViewport& 
 {
     const double sigma = m.sigma;
     drawConeEdge(canvas, viewport, m.start, m.length, m.anchor, [sigma](int64_t j) { return sigma * std::sqrt(double(j)); },
-                 sigmas, up, rangeOverlayPen(argb, 1.2, 3, 3));
+                 sigmas, up, flatDashPen(argb, 1.2, 3, 3));
 }
 
 void ChartRangeOverlays::drawForecastConeEdge(QPainter& canvas, const ChartViewport& viewport,
@@ -276,7 +266,7 @@ void ChartRangeOverlays::drawForecastConeEdge(QPainter& canvas, const ChartViewp
                                               float width) const
 {
     drawConeEdge(canvas, viewport, m.start, m.length, m.anchor, [&m](int64_t j) { return m.cum[size_t(j)]; }, sigmas,
-                 up, rangeOverlayPen(argb, width));
+                 up, flatDashPen(argb, width));
 }
 
 void ChartRangeOverlays::drawVolCone(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in)
@@ -399,7 +389,7 @@ void ChartRangeOverlays::drawSigmaBands(QPainter& canvas, const ChartViewport& v
         if (!rangeInside(level.price, low, high))
             continue;
         const qreal y = std::round(viewport.priceToY(level.price)) + 0.5;
-        canvas.setPen(rangeOverlayPen(withAlpha(in.theme->accent, level.major ? 0xA0 : 0x50), 1, 3, 4));
+        canvas.setPen(flatDashPen(withAlpha(in.theme->accent, level.major ? 0xA0 : 0x50), 1, 3, 4));
         canvas.drawLine(QPointF(plot.left, y), QPointF(right, y));
         rangeDrawRightAligned(canvas, QString::fromLatin1(level.label), right, float(y) - 2.5f,
                               withAlpha(in.theme->accent, level.major ? 0xD0 : 0x80));
@@ -411,7 +401,7 @@ void ChartRangeOverlays::drawRiskRewardLine(QPainter& canvas, const ChartPlotGeo
                                             bool dashed) const
 {
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.setPen(dashed ? rangeOverlayPen(argb, 1, 4, 4) : rangeOverlayPen(argb, 1));
+    canvas.setPen(dashed ? flatDashPen(argb, 1, 4, 4) : flatDashPen(argb, 1));
     canvas.drawLine(QPointF(plot.left, y), QPointF(plot.left + plot.width, y));
 }
 
