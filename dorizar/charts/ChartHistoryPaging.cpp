@@ -2,6 +2,8 @@
 
 #include "settings/DisplayZone.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace veltrane {
@@ -123,11 +125,7 @@ int ChartHistoryPaging::retryDelayMs(int64_t nowMs) const
 
 int64_t ChartHistoryPaging::displayMidnightSec(const QDate& date)
 {
-    const int64_t t = date.startOfDay(Qt::UTC).toSecsSinceEpoch();
-    const int32_t a = displayZoneOffsetAt(t);
-    const int64_t start = t - a;
-    const int32_t c = displayZoneOffsetAt(start);
-    return c != a ? t - c : start;
+    return displayWallTimeToMs(date, QTime(0, 0)) / 1000;
 }
 
 void ChartHistoryPaging::resetPaging()
