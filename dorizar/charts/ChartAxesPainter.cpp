@@ -1,5 +1,6 @@
 #include "charts/ChartAxesPainter.h"
 
+#include "charts/ChartFrameKeys.h"
 #include "charts/ChartPaint.h"
 #include "charts/ChartTimeScale.h"
 #include "charts/SessionTemplates.h"
@@ -33,12 +34,6 @@ constexpr int kTimeLabelCount = ChartTimeScale::kLabelCount;
 
 constexpr int kPrevCloseAlpha = 0x80;
 constexpr int kLastPriceAlpha = 0xCC;
-
-constexpr uint64_t kAxesKeySeed = 0xcbf29ce484222325ull;
-constexpr uint64_t foldAxesKey(uint64_t hash, uint64_t value)
-{
-    return (hash ^ value) * 0x100000001b3ull;
-}
 
 QColor argbColour(uint32_t argb)
 {
@@ -267,14 +262,14 @@ void ChartAxesPainter::paintTimeLabels(QPainter& painter, const ChartAxesFrame& 
     const float plotRight = frame.plot.left + frame.plot.width;
     std::array<float, kTimeLabelCount> xs{};
     float ascent = 0;
-    uint64_t key = foldAxesKey(foldAxesKey(kAxesKeySeed, colour), std::bit_cast<uint32_t>(baseline));
+    uint64_t key = ChartFrameKeys::fold(ChartFrameKeys::fold(ChartFrameKeys::kSeed, colour), std::bit_cast<uint32_t>(baseline));
     for (int i = 0; i < kTimeLabelCount; ++i) {
         const QString& text = texts[std::size_t(i)];
         const ChartLabelBlob& blob = label(font, 0, text);
         const float centre = frame.viewport.barToX(first + uint64_t(offsets[std::size_t(i)]));
         xs[std::size_t(i)] = std::clamp(centre - blob.width / 2, plotLeft, std::max(plotLeft, plotRight - blob.width));
         ascent = std::max(ascent, blob.ascent);
-        key = foldAxesKey(foldAxesKey(key, qHash(text)), std::bit_cast<uint32_t>(xs[std::size_t(i)]));
+        key = ChartFrameKeys::fold(ChartFrameKeys::fold(key, qHash(text)), std::bit_cast<uint32_t>(xs[std::size_t(i)]));
     }
     // The labels stay between the plot's edges and within a line of the baseline; nothing
     // is painted past the widget.
