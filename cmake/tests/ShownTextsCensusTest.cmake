@@ -64,11 +64,12 @@ expect("without the shown gate the run only reports" status EQUAL 0 AND out MATC
   AND out MATCHES "shown in English \\(not counted\\)")
 
 # A rule by window and pattern exempts the texts of its window it matches ("*" any window's),
-# beside the exact lines; the same text on a window the rule does not name is counted.
-file(WRITE ${WORK}/shown-exempt.txt "# names as the feed gives them\nshell\tre:^Granmoor .* plc$\n*\tre:^Ironvale \n# kept\nshell\tKeep the position exactly\n")
+# beside the exact lines (an exact "*" line on every window); the same text on a window the
+# rule does not name is counted.
+file(WRITE ${WORK}/shown-exempt.txt "# names as the feed gives them\nshell\tre:^Granmoor .* plc$\n*\tre:^Ironvale \n# kept\nshell\tKeep the position exactly\n*\tHold the position flat\n")
 set(ENV{VELTRANE_SHOWN_EXEMPT} ${WORK}/shown-exempt.txt)
-set(ENV{SHOWN_shell} "Granmoor position plc|Ironvale position Corp|Keep the position exactly")
-set(ENV{SHOWN_onAddJournalPanel} "Granmoor position plc|Ironvale position Corp")
+set(ENV{SHOWN_shell} "Granmoor position plc|Ironvale position Corp|Keep the position exactly|Hold the position flat")
+set(ENV{SHOWN_onAddJournalPanel} "Granmoor position plc|Ironvale position Corp|Hold the position flat")
 set(ENV{SHOWN_agSheet} "農業")
 census(--every-window --shown-gate ja)
 expect("a window's rule, an every-window rule and an exact line exempt what they match, and no more"
