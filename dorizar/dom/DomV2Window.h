@@ -287,10 +287,7 @@ public:
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
     const DomTickBackfill& tickBackfill() const { return backfill_; }
-    bool isCrypto() const { return constants_.isCrypto; }
-    int clusterGridTicks() const { return constants_.clusterGridTicks; }
-    int fadePrints() const { return constants_.fadePrints; }
-    double clusterBigVolume() const { return constants_.clusterBigVolume; }
+    const DomSymbolConstants& symbolConstants() const { return constants_; }
     int64_t seedAnchorMs() const { return seed_.anchorMs(); }
 
     // (end of core: interface)
@@ -369,9 +366,10 @@ public:
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
     const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
-    const std::deque<DomOrderMove>& orderMoves() const { return orders_.moves(); }
-    int64_t clickFlashMs() const { return orders_.clickFlash().ms; }
-    int64_t notArmedFlashMs() const { return trading_.refusedAtMs(); }
+    // The click flash and the order moves the ladder draws.
+    const DomOrderMarks& orderMarks() const { return orders_; }
+    // The ticket and the last refused click.
+    const DomClickTrading& clickTrading() const { return trading_; }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
     const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes(); }
@@ -383,14 +381,8 @@ public:
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
     QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
-    double clickFlashPrice() const { return orders_.clickFlash().price; }
-    bool clickFlashBuy() const { return orders_.clickFlash().buy; }
-    int clickFlashQty() const { return orders_.clickFlash().qty; }
     const EdgeHint& statsEdge() const { return stats_.edge(); }
     int64_t statsEdgeMs() const { return stats_.edgeMs(); }
-    static QString bracketPresetLabel(int index) { return DomClickTrading::bracketPresetLabel(index); }
-    static QString bracketPresetChipText(int index) { return DomClickTrading::bracketPresetChipText(index); }
-    static int bracketPresetContracts(int index) { return DomClickTrading::bracketPresetContracts(index); }
     // (end of trading: interface)
 
     // -- presentation: interface --
@@ -428,7 +420,7 @@ public:
     const ChartTheme& theme() const { return theme_; }
     const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
     const QString& gexStatus() const { return gamma_.status; }
-    uint64_t basketVersion() const { return basket_.version(); }
+    const DomBasketStrip& basketStrip() const { return basket_; }
     const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
     const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
@@ -498,14 +490,8 @@ public:
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return header_.title(); }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
-    QRectF followChipRect() const { return header_.rect(ChipFollow); }
-    QRectF tickGroupChipRect() const { return header_.rect(ChipTickGroup); }
-    QRectF baselineChipRect() const { return header_.rect(ChipBaseline); }
-    QRectF basketChipRect() const { return header_.rect(ChipBasket); }
-    QRectF slChipRect() const { return header_.rect(ChipStopLoss); }
-    QRectF tpChipRect() const { return header_.rect(ChipTakeProfit); }
-    QRectF presetChipRect() const { return header_.rect(ChipPreset); }
-    QRectF qtyChipRect() const { return header_.rect(ChipQty); }
+    // The clickable chips' boxes as the last frame drew them.
+    const DomHeaderTargets& headerTargets() const { return header_; }
     // The box the last frame drew the header chip with this id in; empty when not drawn.
     QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;
@@ -729,12 +715,10 @@ public:
     using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
     const std::vector<OrderMarker>& orderMarkerRects() const { return orderDrag_.markers(); }
-    uint64_t dragOrderId() const { return orderDrag_.orderId(); }
-    bool dragOrderMoved() const { return orderDrag_.moved(); }
+    const DomOrderDrag& orderDrag() const { return orderDrag_; }
     double dragPrice() const { return orderDrag_.price(); }
     int hoverRow() const { return pointer_.hoverRow(); }
     bool hoverIsBid() const { return pointer_.hoverIsBid(); }
-    ClickRefusal clickRefusal() const { return trading_.refusal(); }
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
@@ -873,10 +857,6 @@ private:
     void paintFlowColumn(QPainter& painter, int64_t now);
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
-public:
-    // Times the basket panel was painted afresh rather than reused.
-    uint64_t basketPanelPaints() const { return basket_.panelPaints(); }
-private:
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
 public:

@@ -192,7 +192,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.riskLockout = w.isRiskLocked();
     s.slTicks = w.slTicks();
     s.tpTicks = w.tpTicks();
-    s.presetChipText = DomV2Window::bracketPresetChipText(w.bracketPresetIndex()).toUtf8();
+    s.presetChipText = DomClickTrading::bracketPresetChipText(w.bracketPresetIndex()).toUtf8();
     s.tradeQty = w.tradeQty();
     s.tradeModeLabel = w.tradeModeLabel().toUtf8();
     s.streamLiveLabel = streamLiveLabelActive();

@@ -135,7 +135,7 @@ void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
 {
     auto* menu = new QMenu(this);
     for (int i = 0; i < DomClickTrading::kBracketPresetCount; ++i) {
-        QAction* action = menu->addAction(bracketPresetLabel(i));
+        QAction* action = menu->addAction(DomClickTrading::bracketPresetLabel(i));
         action->setCheckable(true);
         action->setChecked(i == trading_.bracketPresetIndex());
         action->setData(i);
@@ -145,8 +145,8 @@ void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
         return;
     const int index = chosen->data().toInt();
     trading_.applyBracketPreset(index);
-    if (bracketPresetContracts(index) >= 1)
-        setTradeQtyCapped(bracketPresetContracts(index));
+    if (DomClickTrading::bracketPresetContracts(index) >= 1)
+        setTradeQtyCapped(DomClickTrading::bracketPresetContracts(index));
     update();
 }
 

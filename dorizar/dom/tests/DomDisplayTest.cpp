@@ -149,23 +149,23 @@ TEST_F(DomDisplayTest, Mag7StateBumpsTheVersionOnlyForNewContent)
     const QList<DomV2Window::Mag7Leg> legs{{QStringLiteral("AAPL"), QStringLiteral("A"), 1.5, 0.2, 1.0}};
     DomV2Window::Mag7Candle candle;
     candle.levels.insert(3, DomBuySell{10, 4});
-    const uint64_t v0 = window->basketVersion();
+    const uint64_t v0 = window->basketStrip().version();
 
     window->setMag7State(legs, 2.0, {candle}, 0.5);
-    EXPECT_EQ(window->basketVersion(), v0 + 1);
+    EXPECT_EQ(window->basketStrip().version(), v0 + 1);
     window->setMag7State(legs, 2.0, {candle}, 0.5);
-    EXPECT_EQ(window->basketVersion(), v0 + 1);
+    EXPECT_EQ(window->basketStrip().version(), v0 + 1);
 
     // A norm or tick too small to divide by counts as 1.
     window->setMag7State(legs, 1.0, {candle}, 1.0);
-    EXPECT_EQ(window->basketVersion(), v0 + 2);
+    EXPECT_EQ(window->basketStrip().version(), v0 + 2);
     window->setMag7State(legs, 0.0, {candle}, 1e-13);
-    EXPECT_EQ(window->basketVersion(), v0 + 2);
+    EXPECT_EQ(window->basketStrip().version(), v0 + 2);
 
     DomV2Window::Mag7Candle moved = candle;
     moved.levels[3].buy = 11;
     window->setMag7State(legs, 1.0, {moved}, 1.0);
-    EXPECT_EQ(window->basketVersion(), v0 + 3);
+    EXPECT_EQ(window->basketStrip().version(), v0 + 3);
 }
 
 TEST_F(DomDisplayTest, ScreenshotModeIgnoresBasketCandles)
@@ -178,9 +178,9 @@ TEST_F(DomDisplayTest, ScreenshotModeIgnoresBasketCandles)
     DomV2Window::Mag7Candle b;
     b.levels.insert(2, DomBuySell{5, 5});
     window->setMag7State(legs, 1, {a}, 1);
-    const uint64_t v = window->basketVersion();
+    const uint64_t v = window->basketStrip().version();
     window->setMag7State(legs, 1, {b}, 1);
-    EXPECT_EQ(window->basketVersion(), v);
+    EXPECT_EQ(window->basketStrip().version(), v);
 }
 
 // -- delta-profile baseline --

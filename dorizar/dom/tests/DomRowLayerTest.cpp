@@ -149,7 +149,7 @@ TEST_F(DomRowLayerTest, SmallClustersLeaveTheReconTapeBeforeBigOnes)
         window->ingestTradeAtTime(symbol, 4999.0, c.firstPrint, true, -1);
         for (int i = 0; i < 150; ++i)
             window->ingestTradeAtTime(symbol, 5001.0, 0.01, true, -1);
-        ASSERT_EQ(window->fadePrints(), 100) << c.name;
+        ASSERT_EQ(window->symbolConstants().fadePrints, 100) << c.name;
         frame(*window);
         EXPECT_NEAR(window->frameScales().reconMax, c.reconMax, 1e-9) << c.name;
     }

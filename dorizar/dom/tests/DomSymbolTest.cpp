@@ -38,10 +38,10 @@ TEST_P(DomSymbolConstantsTest, FollowTheSymbol)
     auto window = makeWindow();
     window->setSymbol(QString::fromLatin1(c.symbol));
     EXPECT_DOUBLE_EQ(window->baseTick(), c.baseTick);
-    EXPECT_EQ(window->isCrypto(), c.crypto);
-    EXPECT_EQ(window->clusterGridTicks(), c.gridTicks);
-    EXPECT_EQ(window->fadePrints(), c.fadePrints);
-    EXPECT_DOUBLE_EQ(window->clusterBigVolume(), c.bigVolume);
+    EXPECT_EQ(window->symbolConstants().isCrypto, c.crypto);
+    EXPECT_EQ(window->symbolConstants().clusterGridTicks, c.gridTicks);
+    EXPECT_EQ(window->symbolConstants().fadePrints, c.fadePrints);
+    EXPECT_DOUBLE_EQ(window->symbolConstants().clusterBigVolume, c.bigVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(
