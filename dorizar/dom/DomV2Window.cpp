@@ -2,6 +2,7 @@
 // screenshot harness's scroll hooks.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomFlowSettings.h"
 #include "dom/DomPalette.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
@@ -111,7 +112,8 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     staticLayerValid_ = false;
     update();
 
-    loadFlowSettings();
+    flowDetector_.setConfig(DomFlowSettings::read());
+    frames_.repaintSoon = true;
 }
 
 DomV2Window::~DomV2Window()

@@ -530,8 +530,6 @@ public slots:
     // (end of trades: slots)
 
     // -- flow: slots --
-    void loadFlowSettings();
-    void saveFlowSettings();
     void openFlowSettingsDialog();
     // (end of flow: slots)
 

@@ -1,5 +1,7 @@
 #include "DomTestSupport.h"
 
+#include "dom/DomFlowSettings.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -48,8 +50,8 @@ TEST_F(DomFlowSettingsTest, LoadReadsNormalisesAndSaveWritesBack)
     store(QStringLiteral("dom/flow/sr_window_ms"), QStringLiteral("soon"));
     store(QStringLiteral("dom/flow/sr_filled_frac"), 0.25);
 
+    // The window reads them as it is made.
     auto window = makeWindow();
-    window->loadFlowSettings();
     const DomFlowConfig& cfg = window->flowDetector().config();
     EXPECT_FALSE(cfg.enabled);
     EXPECT_EQ(cfg.ibMinRefills, 5);
@@ -60,7 +62,7 @@ TEST_F(DomFlowSettingsTest, LoadReadsNormalisesAndSaveWritesBack)
     EXPECT_DOUBLE_EQ(cfg.srFilledFrac, 0.25);
     EXPECT_EQ(cfg.ibHoldMs, DomFlowConfig{}.ibHoldMs);
 
-    window->saveFlowSettings();
+    DomFlowSettings::write(window->flowDetector().config());
     EXPECT_NEAR(storedFlow("ib_refill_frac").toDouble(), 0.9, 1e-12);
     EXPECT_EQ(storedFlow("max_marks").toInt(), 32);
     EXPECT_EQ(storedFlow("sr_window_ms").toInt(), 1500);
@@ -69,7 +71,6 @@ TEST_F(DomFlowSettingsTest, LoadReadsNormalisesAndSaveWritesBack)
 
     // What was saved loads back to the same configuration.
     auto again = makeWindow();
-    again->loadFlowSettings();
     EXPECT_EQ(again->flowDetector().config(), cfg);
 }
 
@@ -77,7 +78,6 @@ TEST_F(DomFlowSettingsTest, DialogShowsTheCurrentNumbers)
 {
     store(QStringLiteral("dom/flow/ib_refill_gap_ms"), 2500);
     auto window = makeWindow();
-    window->loadFlowSettings();
 
     runDialog(*window, QDialogButtonBox::Cancel, [](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Iceberg / stop-run detection"));
@@ -129,7 +129,6 @@ TEST_F(DomFlowSettingsTest, DialogOutcomes)
         store(QStringLiteral("dom/flow/ib_hold_ms"), custom.ibHoldMs);
         store(QStringLiteral("dom/flow/ib_min_refills"), custom.ibMinRefills);
         auto window = makeWindow();
-        window->loadFlowSettings();
         ASSERT_EQ(window->flowDetector().config(), custom) << c.name;
         testing_support::TestSettings().remove(QStringLiteral("dom/flow"));
 
