@@ -15,6 +15,11 @@ void DomPointerState::pressRows(float y, bool priceColumn, int scrollTicks, doub
     dragStartFrac_ = scrollFrac;
 }
 
+int DomPointerState::wheelScrollTarget(int scrollTicks, int steps)
+{
+    return std::clamp(scrollTicks + steps * kRowsPerWheelStep, -kMaxScrollRows, kMaxScrollRows);
+}
+
 std::optional<double> DomPointerState::dragTo(float y, float rowHeight)
 {
     const double dy = double(y) - dragStartY_;

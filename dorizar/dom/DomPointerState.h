@@ -12,6 +12,7 @@ namespace veltrane {
 class DomPointerState {
 public:
     static constexpr int kMaxScrollRows = 500;
+    static constexpr int kRowsPerWheelStep = 3;
     static constexpr double kDragThresholdPx = 4;
     static constexpr int kWheelStep = 120;
     static constexpr int kMaxWheelAccum = 240;
@@ -32,6 +33,9 @@ public:
     // Whole wheel steps in this event: one per notch, else 120 units of a finer delta
     // each; the remainder is forgotten after a pause.
     int takeWheelSteps(int angleDelta, bool notched, int64_t nowMs);
+    // The scroll `steps` whole wheel steps from scrollTicks ask for, kRowsPerWheelStep rows a
+    // step and kMaxScrollRows at most either way; positive steps show higher prices.
+    static int wheelScrollTarget(int scrollTicks, int steps);
     // When the wheel last scrolled the rows (not a wheel over the quantity or a bracket).
     void noteScroll(int64_t nowMs) { lastScrollMs_ = nowMs; }
     int64_t lastScrollMs() const { return lastScrollMs_; }

@@ -743,13 +743,9 @@ private:
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
     bool pressLadderRows(const QPointF& pos);
-    void dragView(float y);
     void updateHover(const QPointF& pos);
-    void scrollRowsBy(int rows);
     // D, G, T and V show or hide a column; false for any other key.
     bool toggleColumnForKey(int key);
-    // The best bid, snapped to the grid, becomes the anchor (when there is one).
-    void anchorOnBestBid();
     // The grid moved: rows from the size memories when a book is shown, else a repaint.
     void rebuildRowsOrRepaint();
     // The frame's geometry for the current surface and switches.

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::array<int, 4> kTickGroups{1, 2, 4, 8};
 constexpr int kFallbackTickGroup = 2;
-constexpr int kRowsPerWheelStep = 3;
 
 int nextTickGroup(int current)
 {
@@ -106,14 +105,9 @@ void DomV2Window::cycleFollowChip()
     if (settings_.followPrice) {
         grid_.setScrollTicks(0);
         staticLayerValid_ = false;
-        anchorOnBestBid();
+        grid_.anchorOn(quote_.bid);
     }
     rebuildRowsOrRepaint();
-}
-
-void DomV2Window::anchorOnBestBid()
-{
-    grid_.anchorOn(quote_.bid);
 }
 
 void DomV2Window::rebuildRowsOrRepaint()
@@ -193,22 +187,16 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
         return;
     }
     if (pointer_.pressedOnRows() && leftHeld && grid_.rowHeight() > 0) {
-        dragView(float(pos.y()));
+        if (const std::optional<double> scrolled = pointer_.dragTo(float(pos.y()), grid_.rowHeight())) {
+            settings_.followPrice = false;
+            grid_.scrollToRows(*scrolled);
+            rebuildRowsOrRepaint();
+        }
         e->accept();
         return;
     }
     updateHover(pos);
     QWidget::mouseMoveEvent(e);
-}
-
-void DomV2Window::dragView(float y)
-{
-    const std::optional<double> scrolled = pointer_.dragTo(y, grid_.rowHeight());
-    if (!scrolled)
-        return;
-    settings_.followPrice = false;
-    grid_.scrollToRows(*scrolled);
-    rebuildRowsOrRepaint();
 }
 
 void DomV2Window::updateHover(const QPointF& pos)
@@ -265,7 +253,7 @@ void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
     settings_.followPrice = true;
     grid_.setScroll(0, 0);
     staticLayerValid_ = false;
-    anchorOnBestBid();
+    grid_.anchorOn(quote_.bid);
     rebuildRowsOrRepaint();
     e->accept();
 }
@@ -298,14 +286,7 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     }
     settings_.followPrice = false;
     pointer_.noteScroll(now);
-    scrollRowsBy(steps * kRowsPerWheelStep);
-}
-
-// Positive rows show higher prices.
-void DomV2Window::scrollRowsBy(int rows)
-{
-    const int scrolled = std::clamp(grid_.scrollTicks() + rows, -DomPointerState::kMaxScrollRows,
-                                    DomPointerState::kMaxScrollRows);
+    const int scrolled = DomPointerState::wheelScrollTarget(grid_.scrollTicks(), steps);
     if (scrolled == grid_.scrollTicks())
         return;
     grid_.setScrollTicks(scrolled);

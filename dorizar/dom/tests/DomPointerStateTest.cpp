@@ -34,6 +34,25 @@ TEST(DomPointerState, WheelStepsByNotchOrByWholeHundredTwenties)
     }
 }
 
+TEST(DomPointerState, WheelStepsScrollThreeRowsEachWithinTheBound)
+{
+    struct Case {
+        const char* name;
+        int scrollTicks;
+        int steps;
+        int expected;
+    };
+    const Case cases[] = {
+        {"one step up shows three rows higher", 0, 1, 3},
+        {"two steps down from a scrolled view", 10, -2, 4},
+        {"no step stays", 7, 0, 7},
+        {"up stops at the bound", DomPointerState::kMaxScrollRows - 1, 1, DomPointerState::kMaxScrollRows},
+        {"down stops at the bound", -DomPointerState::kMaxScrollRows + 2, -4, -DomPointerState::kMaxScrollRows},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DomPointerState::wheelScrollTarget(c.scrollTicks, c.steps), c.expected) << c.name;
+}
+
 TEST(DomPointerState, ViewDragStartsPastTheThresholdAndStaysInBounds)
 {
     DomPointerState pointer;
