@@ -79,6 +79,25 @@ void DomBasketPainter::paintCandles(QPainter& painter, const QRectF& area, const
     }
 }
 
+float DomBasketPainter::priceLineY(const DomRowGrid& grid, double bid, double ask)
+{
+    double ref = 0;
+    if (bid > 0 && ask > 0)
+        ref = (bid + ask) / 2;
+    else if (bid > 0)
+        ref = bid;
+    else if (ask > 0)
+        ref = ask;
+    else if (grid.anchorPrice() > 0)
+        ref = grid.anchorPrice();
+    const double step = grid.rowStep();
+    if (!(ref > 0) || step <= 0 || grid.anchorPrice() <= 0)
+        return kNoPriceY;
+    const double snapped = std::round(ref / step) * step;
+    return float(grid.fractionalRowForPrice(snapped) * grid.rowHeight() + grid.rowsTop() + grid.rowHeight() / 2
+                 + grid.scrollFrac() * grid.rowHeight());
+}
+
 void DomBasketPainter::paintLegs(QPainter& painter, const QRectF& area, float priceY, const QList<Mag7Leg>& legs,
                                  const std::vector<float>& bars)
 {

@@ -2,6 +2,7 @@
 // the basket's candles as a footprint in the right-hand panel.
 #pragma once
 
+#include "dom/DomRowGrid.h"
 #include "marketdata/Mag7Tracker.h"
 
 #include <QList>
@@ -17,6 +18,12 @@ class DomBasketPainter {
 public:
     // A full-pressure leg's bar reaches this much of the area's height.
     static constexpr double kLegReach = 0.46;
+    // Where a price line goes when there is none: far off any column.
+    static constexpr float kNoPriceY = -1e6f;
+
+    // The pixel-centred y of the flow column's price line: the mid, else the side there is,
+    // else the anchor, snapped to the row step; kNoPriceY without a price, a step or an anchor.
+    static float priceLineY(const DomRowGrid& grid, double bid, double ask);
 
     // The price line at `priceY` and one bar per leg, `bars` (-1..1, one per leg) long: a
     // buying leg rises above the line, a selling one hangs below, each under its letter.

@@ -851,8 +851,6 @@ private:
     void paintFlowColumn(QPainter& painter, int64_t now);
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
-    // The y of the reference price in the flow column; far off the canvas without one.
-    float basketPriceLineY() const;
 public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.

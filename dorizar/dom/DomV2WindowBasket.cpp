@@ -19,7 +19,6 @@ namespace veltrane {
 namespace {
 
 constexpr int64_t kBasketLegAnimateMs = 400;
-constexpr float kBasketNoPriceY = -1e6f;
 
 constexpr uint32_t kBasketTitleColor = 0xff6a6a72u;
 constexpr double kBasketTitlePt = 8.5;
@@ -35,25 +34,6 @@ DomFlowGauges::Values DomV2Window::stepFlowGauges()
     return flowGauges_.step(grid_.rows(), flows, prints_.recentPrintSizes());
 }
 
-float DomV2Window::basketPriceLineY() const
-{
-    double ref = 0;
-    if (quote_.bid > 0 && quote_.ask > 0)
-        ref = (quote_.bid + quote_.ask) / 2;
-    else if (quote_.bid > 0)
-        ref = quote_.bid;
-    else if (quote_.ask > 0)
-        ref = quote_.ask;
-    else if (grid_.anchorPrice() > 0)
-        ref = grid_.anchorPrice();
-    const double step = rowStep();
-    if (!(ref > 0) || step <= 0 || grid_.anchorPrice() <= 0)
-        return kBasketNoPriceY;
-    const double snapped = std::round(ref / step) * step;
-    return float(fractionalRowForPrice(snapped) * grid_.rowHeight() + grid_.rowsTop() + grid_.rowHeight() / 2
-                 + grid_.scrollFrac() * grid_.rowHeight());
-}
-
 void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
 {
     const DomColumnSpan& column = frameLayout_.gauge;
@@ -64,11 +44,12 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
     painter.fillRect(area, argbColor(DomPalette::gaugeBg));
     painter.save();
     painter.setClipRect(area);
+    const float priceY = DomBasketPainter::priceLineY(grid_, quote_.bid, quote_.ask);
     if (switches_.mag7) {
         frames_.animateUntilMs = basket_.stepLegs(now) ? now + kBasketLegAnimateMs : 0;
-        DomBasketPainter::paintLegs(painter, area, basketPriceLineY(), basket_.legs(), basket_.legBars());
+        DomBasketPainter::paintLegs(painter, area, priceY, basket_.legs(), basket_.legBars());
     } else
-        DomFlowGauges::paint(painter, area, basketPriceLineY(), grid_.rowHeight(), stepFlowGauges());
+        DomFlowGauges::paint(painter, area, priceY, grid_.rowHeight(), stepFlowGauges());
     painter.restore();
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);

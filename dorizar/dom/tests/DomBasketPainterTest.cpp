@@ -82,6 +82,38 @@ TEST_F(DomBasketPainterTest, NoBarsForLegsWithoutOneAndTheLineStill)
     EXPECT_EQ(image.pixel(20, 140), kBasketPainterGround);
 }
 
+TEST_F(DomBasketPainterTest, ThePriceLineSitsMidRowAtTheMidElseASideElseTheAnchor)
+{
+    struct Case {
+        const char* name;
+        double bid;
+        double ask;
+        double anchor;
+        int scrollTicks;
+        double scrollFrac;
+        float expected;
+    };
+    // 20 rows of 10 px from y 30, a quarter a row: the anchor's row is row 10, its centre 135.
+    const Case cases[] = {
+        {"the mid", 5000, 5000.5, 5000, 0, 0, 125},
+        {"a mid between rows snaps to the nearer step", 5000, 5000.25, 5000, 0, 0, 125},
+        {"the bid alone", 4999.5, 0, 5000, 0, 0, 155},
+        {"the ask alone", 0, 5000.5, 5000, 0, 0, 115},
+        {"no book: the anchor", 0, 0, 5000, 0, 0, 135},
+        {"moved with the scroll and its fraction", 0, 0, 5000, 2, 0.5, 160},
+        {"no anchor: off the column", 5000, 5000.5, 0, 0, 0, DomBasketPainter::kNoPriceY},
+    };
+    for (const Case& c : cases) {
+        DomRowGrid grid;
+        grid.setVisibleRows(20);
+        grid.setRowGeometry(30, 10);
+        grid.setBaseTick(0.25);
+        grid.setAnchorPrice(c.anchor);
+        grid.setScroll(c.scrollTicks, c.scrollFrac);
+        EXPECT_FLOAT_EQ(DomBasketPainter::priceLineY(grid, c.bid, c.ask), c.expected) << c.name;
+    }
+}
+
 TEST_F(DomBasketPainterTest, ACandlePaintsItsBuysLeftAndItsSellsRight)
 {
     Mag7Candle candle;
