@@ -42,11 +42,6 @@ int readSizePct()
 }
 } // namespace
 
-int clampFootprintTimeframe(int minutes)
-{
-    return minutes == 3 || minutes == 5 ? minutes : 1;
-}
-
 int clampSizePercentile(int percentile)
 {
     return percentile == 80 || percentile == 85 || percentile == 90 || percentile == 95 ? percentile : 90;
@@ -74,13 +69,13 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     setMouseTracking(true);
     identity_.symbolHash = fnv1a64(identity_.symbol);
 
-    const SymbolSettings stored = readSymbolSettings();
-    grid_.setTickGroup(stored.tickGroup);
-    settings_.fpTimeframeMin = stored.footprintMinutes;
-    settings_.fpBrick = stored.footprintBrick;
-    if (stored.footprintBrick > 0) {
+    const DomSymbolSettings stored = DomSymbolSettings::read(identity_.symbol);
+    grid_.setTickGroup(stored.tickGroup());
+    settings_.fpTimeframeMin = stored.footprintMinutes();
+    settings_.fpBrick = stored.footprintBrick();
+    if (stored.footprintBrick() > 0) {
         // Applied once the event loop runs, so that the brick's fetch starts from there.
-        const double brick = stored.footprintBrick;
+        const double brick = stored.footprintBrick();
         QTimer::singleShot(0, this, [this, brick] {
             settings_.fpBrick = 0;
             setFootprintBrick(brick);
@@ -90,7 +85,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     // The ladder's settings are written by the settings writer: read as last set.
     settings_.sizePct = readSizePct();
     settings_.statsBoxPlacement = std::clamp(settingValue(kStatsBoxPlacementKey, 1).toInt(), 0, 3);
-    readFeelSettings();
+    DomSymbolSettings::readFeelInto(settings_);
 
     resetRows();
     wireSessionSeed();

@@ -52,6 +52,7 @@
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
+#include "dom/DomSymbolSettings.h"
 #include "dom/DomTapeStrip.h"
 #include "dom/DomTextWarmup.h"
 #include "dom/DomTickBackfill.h"
@@ -141,8 +142,6 @@ inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, doubl
     return stopOrderSide(inBidColumn, inAskColumn, price, bestBid, bestAsk);
 }
 
-// The footprint's timeframes are 1, 3 and 5 minutes; anything else reads as 1.
-int clampFootprintTimeframe(int minutes);
 // The size emphasis is the 80th, 85th, 90th or 95th percentile; anything else reads as 90.
 int clampSizePercentile(int percentile);
 
@@ -639,13 +638,6 @@ private:
     QTimer* renkoTimer_ = nullptr;
     void fetchRenkoBricks();
 
-    struct SymbolSettings {
-        int tickGroup = 1;
-        int footprintMinutes = 1;
-        double footprintBrick = 0;
-    };
-    SymbolSettings readSymbolSettings() const;
-    void readFeelSettings();
     // (end of core: members)
 
     // -- book: members --
@@ -722,7 +714,7 @@ public:
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = 4000;
     bool bookTooOldToTrade(int64_t nowMs) const;
-    static constexpr auto kKeepCenteredKey = "dom/keep_centered";
+    static constexpr auto kKeepCenteredKey = DomSymbolSettings::kKeepCenteredKey;
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;

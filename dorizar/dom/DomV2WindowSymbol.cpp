@@ -7,7 +7,6 @@
 #include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
 #include "services/SessionToken.h"
-#include "services/SettingsBehind.h"
 #include "ui/Fnv1a64.h"
 
 #include <QTimer>
@@ -18,36 +17,8 @@
 namespace veltrane {
 
 namespace {
-const QString kTickGroupKeyPrefix = QStringLiteral("dom/tick_group/");
-const QString kFootprintMinutesKeyPrefix = QStringLiteral("dom/fp_tf/");
-const QString kFootprintBrickKeyPrefix = QStringLiteral("dom/fp_brick/");
-const QString kTapePacedFadeKey = QStringLiteral("dom/feel/tape_paced_fade");
-const QString kReconTapeStyleKey = QStringLiteral("dom/rtape/style");
-
 constexpr int kFootprintBarsKept = 45;
-
-double normalisedBrick(double b)
-{
-    return b == 1 || b == 2 || b == 4 ? b : 0;
-}
 } // namespace
-
-DomV2Window::SymbolSettings DomV2Window::readSymbolSettings() const
-{
-    // Read as last set: a change may still be on its way to the file.
-    SymbolSettings stored;
-    stored.tickGroup = std::max(settingValue(kTickGroupKeyPrefix + identity_.symbol, 1).toInt(), 1);
-    stored.footprintMinutes = clampFootprintTimeframe(settingValue(kFootprintMinutesKeyPrefix + identity_.symbol, 1).toInt());
-    stored.footprintBrick = normalisedBrick(settingValue(kFootprintBrickKeyPrefix + identity_.symbol, 0.0).toDouble());
-    return stored;
-}
-
-void DomV2Window::readFeelSettings()
-{
-    settings_.tapePacedFade = settingValue(kTapePacedFadeKey, false).toBool();
-    settings_.reconTapeStyle = ReconTapeStyle(std::clamp(settingValue(kReconTapeStyleKey, 1).toInt(), 0, 2));
-    settings_.keepCentered = settingValue(QLatin1String(kKeepCenteredKey), false).toBool();
-}
 
 void DomV2Window::setSymbol(const QString& symbol)
 {
@@ -113,18 +84,18 @@ void DomV2Window::loadSymbolSettings()
     // and every order the ladder sends agree with the rest of the desk.
     InstrumentCatalogue::instance().want(identity_.symbol);
     grid_.setBaseTick(tickSizeForSymbol(identity_.symbol));
-    const SymbolSettings stored = readSymbolSettings();
-    grid_.setTickGroup(stored.tickGroup);
-    settings_.fpTimeframeMin = stored.footprintMinutes;
+    const DomSymbolSettings stored = DomSymbolSettings::read(identity_.symbol);
+    grid_.setTickGroup(stored.tickGroup());
+    settings_.fpTimeframeMin = stored.footprintMinutes();
 
     settings_.fpBrick = 0;
     renko_.clear();
     if (renkoTimer_)
         renkoTimer_->stop();
-    if (stored.footprintBrick > 0)
-        setFootprintBrick(stored.footprintBrick);
+    if (stored.footprintBrick() > 0)
+        setFootprintBrick(stored.footprintBrick());
 
-    readFeelSettings();
+    DomSymbolSettings::readFeelInto(settings_);
 
     // Grid and the per-price slices.
     grid_.setScrollTicks(0);
@@ -141,7 +112,7 @@ void DomV2Window::setTickGroup(int n)
     if (n == grid_.tickGroup())
         return;
     grid_.setTickGroup(n);
-    writeSettingBehind(kTickGroupKeyPrefix + identity_.symbol, n);
+    DomSymbolSettings::writeTickGroup(identity_.symbol, n);
     if (grid_.anchorPrice() > 0)
         grid_.setAnchorPrice(snapPriceToRowGrid(grid_.anchorPrice(), tickInUse(), grid_.tickGroup()));
     staticLayerValid_ = false;
@@ -156,7 +127,7 @@ void DomV2Window::setFootprintMinutes(int n)
     if (n == settings_.fpTimeframeMin && settings_.fpBrick <= 0)
         return;
     settings_.fpTimeframeMin = n;
-    writeSettingBehind(kFootprintMinutesKeyPrefix + identity_.symbol, n);
+    DomSymbolSettings::writeFootprintMinutes(identity_.symbol, n);
     setFootprintBrick(0);
     frames_.repaintSoon = true;
     update();
