@@ -730,7 +730,6 @@ private:
 
     void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
-    void cycleFollowChip();
     void openBracketPresetMenu(const QPoint& globalPos);
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);

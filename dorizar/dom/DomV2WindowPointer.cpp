@@ -2,6 +2,7 @@
 // orders, dragging and cancelling working orders, scrolling and column keys.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomFollowChip.h"
 #include "dom/DomFrameLayout.h"
 #include "services/SettingsBehind.h"
 #include "ui/ParentedModal.h"
@@ -50,9 +51,19 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
 {
     const int32_t chip = header_.pressedAt(pos);
     switch (chip) {
-    case ChipFollow:
-        cycleFollowChip();
+    case ChipFollow: {
+        const DomFollowChip mode = DomFollowChip(settings_.followPrice, settings_.keepCentered).next();
+        settings_.followPrice = mode.followPrice();
+        settings_.keepCentered = mode.keepCentered();
+        writeSettingBehind(QLatin1String(kKeepCenteredKey), settings_.keepCentered);
+        if (settings_.followPrice) {
+            grid_.setScrollTicks(0);
+            staticLayerValid_ = false;
+            grid_.anchorOn(quote_.bid);
+        }
+        rebuildRowsOrRepaint();
         break;
+    }
     case ChipTickGroup:
         setTickGroup(nextTickGroup(grid_.tickGroup()));
         break;
@@ -87,27 +98,6 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
         return false;
     }
     return true;
-}
-
-// LOCK → FOLLOW → CENTER → LOCK.
-void DomV2Window::cycleFollowChip()
-{
-    if (!settings_.followPrice) {
-        settings_.followPrice = true;
-        settings_.keepCentered = false;
-    } else if (settings_.keepCentered) {
-        settings_.followPrice = false;
-        settings_.keepCentered = false;
-    } else {
-        settings_.keepCentered = true;
-    }
-    writeSettingBehind(QLatin1String(kKeepCenteredKey), settings_.keepCentered);
-    if (settings_.followPrice) {
-        grid_.setScrollTicks(0);
-        staticLayerValid_ = false;
-        grid_.anchorOn(quote_.bid);
-    }
-    rebuildRowsOrRepaint();
 }
 
 void DomV2Window::rebuildRowsOrRepaint()
