@@ -26,6 +26,11 @@ constexpr uint32_t kBasketLabelColor = 0xffd8d8e0u;
 constexpr double kBasketLabelPt = 8;
 constexpr float kBasketLabelMinCellH = 9;
 
+constexpr uint32_t kBasketTitleColor = 0xff6a6a72u;
+constexpr double kBasketTitlePt = 8.5;
+constexpr char kMag7FootprintTitle[] = "MAG7 FOOTPRINT";
+constexpr char kFdaxFootprintTitle[] = "FDAX FOOTPRINT";
+
 // Short enough for a 26-pixel column: "850", "12K", "1.4M".
 QString basketVolumeText(double volume)
 {
@@ -134,6 +139,33 @@ void DomBasketPainter::paintLegs(QPainter& painter, const QRectF& area, float pr
         drawText(painter, QPointF(cx - metrics.horizontalAdvance(letter) / 2, boxY + 0.74 * lh), letter);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void DomBasketPainter::paintFootprintPanel(QPainter& painter, const QRectF& area, DomBasketStrip& basket, bool eurex)
+{
+    if (area.width() <= 4 || area.height() <= 0)
+        return;
+    if (basket.candles().isEmpty()) {
+        basket.dropPanel();
+        painter.fillRect(area, argbColor(DomPalette::basketPanelBg));
+    } else {
+        // The candles change at most every 300 ms; the frames in between reuse the picture.
+        const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
+                           int(std::ceil(area.right()) - std::floor(area.left())),
+                           int(std::ceil(area.bottom()) - std::floor(area.top())));
+        const QImage& picture = basket.panel(area, pixels, [&](QPainter& cached) {
+            cached.fillRect(area, argbColor(DomPalette::basketPanelBg));
+            cached.setClipRect(area);
+            paintCandles(cached, area, basket.candles());
+        });
+        painter.drawImage(pixels.topLeft(), picture);
+    }
+    painter.setPen(QPen(argbColor(DomPalette::border), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+    const char* title = eurex ? kFdaxFootprintTitle : kMag7FootprintTitle;
+    drawText(painter, QString::fromLatin1(title), area.x() + 2, area.y() - 3, makeMonoFont(kBasketTitlePt, false),
+             kBasketTitleColor);
 }
 
 } // namespace veltrane

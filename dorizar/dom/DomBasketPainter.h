@@ -14,6 +14,8 @@ class QPainter;
 
 namespace veltrane {
 
+class DomBasketStrip;
+
 class DomBasketPainter {
 public:
     // A full-pressure leg's bar reaches this much of the area's height.
@@ -33,6 +35,10 @@ public:
     // buy half left and the sell half right, shaded by volume, the candle's busiest bucket
     // outlined.
     static void paintCandles(QPainter& painter, const QRectF& area, const QList<Mag7Candle>& candles);
+    // The right-hand panel of the basket view over `area`: the basket's candles, from the
+    // strip's picture while they have not changed, framed and titled for the basket
+    // (the DAX's or the seven's); nothing in an area 4 px wide or less or without height.
+    static void paintFootprintPanel(QPainter& painter, const QRectF& area, DomBasketStrip& basket, bool eurex);
 };
 
 } // namespace veltrane

@@ -840,8 +840,6 @@ private:
     void paintSidePanelsAndStrips(QPainter& painter);
     // The flow column: its fill and frame, and the basket legs when the basket view is on.
     void paintFlowColumn(QPainter& painter, int64_t now);
-    // The right-hand panel in the basket view: the basket's candles as a footprint.
-    void paintBasketFootprintPanel(QPainter& painter);
 public:
     // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.

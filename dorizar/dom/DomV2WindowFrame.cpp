@@ -1,6 +1,7 @@
 // The ladder frame: order of work, header strip, geometry and column captions.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomBasketPainter.h"
 #include "dom/DomFeedStatus.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
@@ -264,10 +265,13 @@ void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
     const int64_t now = depthClockMs();
     paintFlowColumn(painter, now);
     blitProfile_.emplace(&frameProfile_, ProfileGutter);
-    if (switches_.mag7)
-        paintBasketFootprintPanel(painter);
-    else
+    if (switches_.mag7) {
+        const QRectF panel(frameLayout_.depthProfile.x, grid_.rowsTop(), frameLayout_.depthProfile.w,
+                           float(grid_.visibleRows()) * grid_.rowHeight());
+        DomBasketPainter::paintFootprintPanel(painter, panel, basket_, isEurexSymbol(identity_.symbol));
+    } else {
         paintBookPanel(painter, now);
+    }
 }
 
 int DomV2Window::bestBidRow() const

@@ -4,6 +4,7 @@
 #include "dom/DomBasketStrip.h"
 
 #include "DomTestSupport.h"
+#include "dom/DomPalette.h"
 
 #include <QImage>
 #include <QPainter>
@@ -112,6 +113,58 @@ TEST_F(DomBasketPainterTest, ThePriceLineSitsMidRowAtTheMidElseASideElseTheAncho
         grid.setScroll(c.scrollTicks, c.scrollFrac);
         EXPECT_FLOAT_EQ(DomBasketPainter::priceLineY(grid, c.bid, c.ask), c.expected) << c.name;
     }
+}
+
+TEST_F(DomBasketPainterTest, TheFootprintPanelReusesItsPictureUntilTheCandlesChange)
+{
+    Mag7Candle candle;
+    candle.levels.insert(10, BuySellVolume{500, 0});
+    const QRectF area(10, 20, 80, 160);
+    DomBasketStrip basket;
+    basket.setState({}, 1, {candle}, 0.25);
+    QImage image = basketPainterImage();
+    QPainter painter(&image);
+    DomBasketPainter::paintFootprintPanel(painter, area, basket, false);
+    DomBasketPainter::paintFootprintPanel(painter, area, basket, false);
+    EXPECT_EQ(basket.panelPaints(), 1u) << "the second frame copies the first one's picture";
+
+    Mag7Candle busier = candle;
+    busier.levels.insert(9, BuySellVolume{0, 700});
+    basket.setState({}, 1, {busier}, 0.25);
+    DomBasketPainter::paintFootprintPanel(painter, area, basket, false);
+    EXPECT_EQ(basket.panelPaints(), 2u) << "new candles paint afresh";
+    painter.end();
+    EXPECT_EQ(image.pixel(13, 170), QRgb(DomPalette::basketPanelBg)) << "the panel's ground inside";
+    EXPECT_EQ(image.pixel(5, 100), kBasketPainterGround) << "nothing left of the panel";
+}
+
+TEST_F(DomBasketPainterTest, TheFootprintPanelIsTitledForItsBasketAndSkipsANarrowArea)
+{
+    struct Case {
+        const char* name;
+        QRectF area;
+        bool eurex;
+        bool painted;
+    };
+    const Case cases[] = {
+        {"the seven's panel", QRectF(10, 20, 80, 160), false, true},
+        {"the DAX's panel", QRectF(10, 20, 80, 160), true, true},
+        {"4 px wide", QRectF(10, 20, 4, 160), false, false},
+        {"no height", QRectF(10, 20, 80, 0), false, false},
+    };
+    QImage titles[2];
+    for (const Case& c : cases) {
+        DomBasketStrip basket;
+        QImage image = basketPainterImage();
+        QPainter painter(&image);
+        DomBasketPainter::paintFootprintPanel(painter, c.area, basket, c.eurex);
+        painter.end();
+        EXPECT_EQ(image != basketPainterImage(), c.painted) << c.name;
+        if (c.painted)
+            titles[c.eurex ? 1 : 0] = image.copy(0, 0, image.width(), 20);
+    }
+    EXPECT_NE(titles[0], basketPainterImage().copy(0, 0, 120, 20)) << "a title above the panel";
+    EXPECT_NE(titles[0], titles[1]) << "each basket its own title";
 }
 
 TEST_F(DomBasketPainterTest, ACandlePaintsItsBuysLeftAndItsSellsRight)
