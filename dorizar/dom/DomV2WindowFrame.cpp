@@ -161,9 +161,22 @@ void DomV2Window::paintFrame(QPainter& painter)
         painter.translate(0, scrollPx);
         direct = nullptr;
     }
-    paintGridAndOverlays(painter, direct);
+    paintGridLines(painter, direct);
+    // The thresholds are the frame's size percentiles at the user's emphasis setting.
+    DomRestingClusters::paint(painter, grid_.rows(), grid_.rowsTop(), grid_.rowHeight(),
+                              {layout.bid, scales_.frame().bidScale}, {layout.ask, scales_.frame().askScale});
+    paintOverlays(painter, layout, depthClockMs());
     painter.restore();
-    paintSidePanelsAndStrips(painter);
+    const int64_t sidesNow = depthClockMs();
+    paintFlowColumn(painter, sidesNow);
+    blitProfile_.emplace(&frameProfile_, ProfileGutter);
+    if (switches_.mag7) {
+        const QRectF panel(layout.depthProfile.x, grid_.rowsTop(), layout.depthProfile.w,
+                           float(grid_.visibleRows()) * grid_.rowHeight());
+        DomBasketPainter::paintFootprintPanel(painter, panel, basket_, isEurexSymbol(identity_.symbol));
+    } else {
+        paintBookPanel(painter, sidesNow);
+    }
     paintScrolledStrips(painter);
     blitProfile_.reset();
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
@@ -249,29 +262,6 @@ void DomV2Window::setFeedState(int state)
     // Only a frame without a book shows the feed state.
     if (!quote_.hasBook)
         update();
-}
-
-void DomV2Window::paintGridAndOverlays(QPainter& painter, QImage* direct)
-{
-    paintGridLines(painter, direct);
-    // The thresholds are the frame's size percentiles at the user's emphasis setting.
-    DomRestingClusters::paint(painter, grid_.rows(), grid_.rowsTop(), grid_.rowHeight(),
-                              {frameLayout_.bid, scales_.frame().bidScale}, {frameLayout_.ask, scales_.frame().askScale});
-    paintOverlays(painter, frameLayout_, depthClockMs());
-}
-
-void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
-{
-    const int64_t now = depthClockMs();
-    paintFlowColumn(painter, now);
-    blitProfile_.emplace(&frameProfile_, ProfileGutter);
-    if (switches_.mag7) {
-        const QRectF panel(frameLayout_.depthProfile.x, grid_.rowsTop(), frameLayout_.depthProfile.w,
-                           float(grid_.visibleRows()) * grid_.rowHeight());
-        DomBasketPainter::paintFootprintPanel(painter, panel, basket_, isEurexSymbol(identity_.symbol));
-    } else {
-        paintBookPanel(painter, now);
-    }
 }
 
 int DomV2Window::bestBidRow() const
