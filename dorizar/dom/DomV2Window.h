@@ -213,7 +213,7 @@ public:
     void setScrollMode(bool autoFollow, bool keepCentered) { setFollowMode(autoFollow, keepCentered); }
     // Re-anchors when the tracked price has left the follow band; the re-centre count says
     // how often it did.
-    void enforcePriceOnLadder() { recentreIfFar(); }
+    void enforcePriceOnLadder();
     // Rows between the tracked price (the last trade, else the mid) and the anchor; 0 when
     // either or the row step is unknown.
     double centreOffsetRows() const;
@@ -436,7 +436,6 @@ public:
     QString profileSummaryText() const;
     const DomProfile& paintProfile() const { return paintSnapshot_.profile; }
     int snapshotVersion() const { return paintSnapshot_.version; }
-    void recentreIfFar();
 
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";

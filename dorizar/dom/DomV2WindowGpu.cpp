@@ -209,7 +209,7 @@ bool DomV2Window::paceFrame()
             ++pacing_.rebuilds;
         }
     }
-    recentreIfFar();
+    enforcePriceOnLadder();
     // The charts' paced frames make room for the ladder's, never the reverse: a pass the
     // charts have already filled moves this frame to the pass right after it.
     const bool raster = !(gl_.active());

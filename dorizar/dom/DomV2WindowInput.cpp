@@ -146,7 +146,7 @@ void DomV2Window::showEvent(QShowEvent* e)
     retryGpuAdoption();
 }
 
-void DomV2Window::recentreIfFar()
+void DomV2Window::enforcePriceOnLadder()
 {
     if (!settings_.followPrice)
         return;

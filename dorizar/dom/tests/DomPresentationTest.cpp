@@ -542,11 +542,11 @@ TEST_F(DomPresentationTest, FarPriceRecentresTheAnchor)
 
     // 20 rows away is within the 28-row limit of a 60-row ladder.
     window->ingestTrade(QStringLiteral("ES"), anchor + 20 * 0.25, 1, true);
-    window->recentreIfFar();
+    window->enforcePriceOnLadder();
     EXPECT_EQ(window->anchorPrice(), anchor);
 
     window->ingestTrade(QStringLiteral("ES"), anchor + 40 * 0.25, 1, true);
-    window->recentreIfFar();
+    window->enforcePriceOnLadder();
     EXPECT_EQ(window->anchorPrice(), anchor + 40 * 0.25);
     EXPECT_EQ(window->scrollTicks(), 0);
     EXPECT_EQ(window->recentreCount(), before + 1);
