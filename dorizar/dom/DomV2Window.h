@@ -31,6 +31,7 @@
 #include "dom/DomLadderSettings.h"
 #include "dom/DomLevelLines.h"
 #include "dom/DomMtfWindows.h"
+#include "dom/DomOrderAsks.h"
 #include "dom/DomOrderBar.h"
 #include "dom/DomOrderDrag.h"
 #include "dom/DomOrderMarks.h"
@@ -376,7 +377,8 @@ public:
     void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
     void toggleArmedFromChip();
-    // Makes the eight order-bar buttons (the constructor calls it once).
+    // Makes the eight order-bar buttons and wires what the ladder asks the shell for (the
+    // constructor calls it once).
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
     QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
@@ -686,16 +688,9 @@ private:
     DomOrderMarks orders_;
     DomStatsBox stats_;
     DomOrderBar orderBar_;
+    DomOrderAsks asks_{trading_, orders_};
 
-    // A click on an order-bar button, through its gate.
-    void pressOrderBar(DomBarButton button);
     double marketFlashPrice() const;
-    void requestMarketOrder(bool buy);
-    // Carries out an order answer: the click flash and the signal; false for any other.
-    bool sendOrderAsk(const DomClickAnswer& answer);
-    // The banner for a refused gate; true when the gate is open.
-    bool passGate(DomGate gate);
-    void cancelEveryWorkingOrder();
     void refreshEdgeHint();
     // (end of trading: members)
 
@@ -727,7 +722,6 @@ private:
     DomPointerState pointer_;
     DomOrderDrag orderDrag_;
 
-    void refuseClick(ClickRefusal reason);
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
     void openBracketPresetMenu(const QPoint& globalPos);
     // The ticket's size, capped; says so when it changed.

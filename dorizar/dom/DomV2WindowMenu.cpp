@@ -62,7 +62,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     press.bookTooOld = bookTooOldToTrade(depthClockMs());
     const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
     if (answer.kind == DomClickAnswer::Refuse) {
-        refuseClick(answer.refusal);
+        asks_.refuse(answer.refusal);
         return true;
     }
     if (answer.kind != DomClickAnswer::Order)

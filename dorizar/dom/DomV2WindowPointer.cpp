@@ -158,7 +158,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
     case DomClickAnswer::Ignore:
     case DomClickAnswer::Refuse:
     case DomClickAnswer::Order:
-        sendOrderAsk(answer);
+        asks_.send(answer);
         return true;
     }
     return false;
@@ -231,7 +231,7 @@ void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
     }
     if (pointer_.pressedOnRows()) {
         if (pointer_.release())
-            refuseClick(ClickRefusal::NotArmed);
+            asks_.refuse(ClickRefusal::NotArmed);
         e->accept();
         return;
     }

@@ -19,74 +19,44 @@ const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
 
 void DomV2Window::buildOrderBar()
 {
+    DomOrderAsks::Sink sink;
+    sink.limit = [this](const DomOrderAsk& o) {
+        emit orderClickRequested(identity_.symbol, o.buy, o.qty, o.price, o.tpTicks, o.slTicks, tickInUse(),
+                                 o.bracketMode);
+        update();
+    };
+    sink.market = [this](const DomOrderAsk& o) {
+        emit marketOrderRequested(identity_.symbol, o.buy, o.qty, o.tpTicks, o.slTicks, tickInUse(), o.bracketMode);
+    };
+    sink.cancel = [this](qint64 orderId) { emit cancelOrderRequested(orderId); };
+    sink.position = [this](DomBarButton button) {
+        if (button == DomBarButton::Flatten)
+            emit flattenRequested(identity_.symbol);
+        else if (button == DomBarButton::Reverse)
+            emit reverseRequested(identity_.symbol);
+        else
+            emit hedgingToggleRequested();
+    };
+    sink.refused = [this] {
+        frames_.repaintSoon = true;
+        update();
+    };
+    sink.flashed = [this] { frames_.repaintSoon = true; };
+    sink.nowMs = [this] { return depthClockMs(); };
+    asks_.setSink(std::move(sink));
+
     orderBar_.build(this, trading_.hedgingAllowed());
     const QList<QPushButton*> buttons = orderBar_.buttons();
     for (int i = 0; i < buttons.size(); ++i) {
         const auto button = DomBarButton(i);
-        connect(buttons[i], &QPushButton::clicked, this, [this, button] { pressOrderBar(button); });
+        connect(buttons[i], &QPushButton::clicked, this,
+                [this, button] { asks_.pressBar(button, marketFlashPrice()); });
     }
-}
-
-void DomV2Window::pressOrderBar(DomBarButton button)
-{
-    if (!passGate(trading_.barGate(button)))
-        return;
-    switch (button) {
-    case DomBarButton::Buy:
-        requestMarketOrder(true);
-        break;
-    case DomBarButton::Sell:
-        requestMarketOrder(false);
-        break;
-    case DomBarButton::Reverse:
-        emit reverseRequested(identity_.symbol);
-        break;
-    case DomBarButton::Flatten:
-        emit flattenRequested(identity_.symbol);
-        break;
-    case DomBarButton::Cancel:
-        cancelEveryWorkingOrder();
-        break;
-    case DomBarButton::Hedge:
-        emit hedgingToggleRequested();
-        break;
-    case DomBarButton::Mkt:
-    case DomBarButton::Lmt:
-        break;
-    }
-}
-
-void DomV2Window::refuseClick(ClickRefusal reason)
-{
-    trading_.refuse(reason, depthClockMs());
-    frames_.repaintSoon = true;
-    update();
-}
-
-bool DomV2Window::passGate(DomGate gate)
-{
-    if (gate == DomGate::Refused)
-        refuseClick(ClickRefusal::NotArmed);
-    return gate == DomGate::Open;
-}
-
-bool DomV2Window::sendOrderAsk(const DomClickAnswer& answer)
-{
-    if (answer.kind == DomClickAnswer::Refuse)
-        refuseClick(answer.refusal);
-    if (answer.kind != DomClickAnswer::Order)
-        return false;
-    const DomOrderAsk& o = answer.order;
-    recordClickFlash(o.buy, o.qty, o.price);
-    emit orderClickRequested(identity_.symbol, o.buy, o.qty, o.price, o.tpTicks, o.slTicks, tickInUse(), o.bracketMode);
-    update();
-    return true;
 }
 
 void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 {
-    orders_.recordClick(buy, qty, price, depthClockMs());
-    frames_.repaintSoon = true;
+    asks_.flash(buy, qty, price);
 }
 
 double DomV2Window::marketFlashPrice() const
@@ -94,30 +64,23 @@ double DomV2Window::marketFlashPrice() const
     return prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
 }
 
-void DomV2Window::requestMarketOrder(bool buy)
-{
-    const DomOrderAsk o = trading_.ask(buy, marketFlashPrice());
-    recordClickFlash(buy, o.qty, o.price);
-    emit marketOrderRequested(identity_.symbol, buy, o.qty, o.tpTicks, o.slTicks, tickInUse(), o.bracketMode);
-}
-
 bool DomV2Window::hotkeyBuyBid()
 {
-    return sendOrderAsk(trading_.limitAtBest(true, quote_.hasBook, quote_.bid, quote_.ask,
+    return asks_.send(trading_.limitAtBest(true, quote_.hasBook, quote_.bid, quote_.ask,
                                              bookTooOldToTrade(depthClockMs())));
 }
 
 bool DomV2Window::hotkeySellAsk()
 {
-    return sendOrderAsk(trading_.limitAtBest(false, quote_.hasBook, quote_.bid, quote_.ask,
+    return asks_.send(trading_.limitAtBest(false, quote_.hasBook, quote_.bid, quote_.ask,
                                              bookTooOldToTrade(depthClockMs())));
 }
 
 bool DomV2Window::hotkeyMarket(bool buy)
 {
-    if (!passGate(trading_.entryCheck()))
+    if (!asks_.passGate(trading_.entryCheck()))
         return false;
-    requestMarketOrder(buy);
+    asks_.market(buy, marketFlashPrice());
     return true;
 }
 
@@ -134,7 +97,7 @@ bool DomV2Window::hotkeyQtyPreset(int index)
 
 bool DomV2Window::hotkeyCancelLast()
 {
-    if (!passGate(trading_.exitCheck()))
+    if (!asks_.passGate(trading_.exitCheck()))
         return false;
     const PaperOrder* newest = orders_.newestCancellable();
     if (!newest)
@@ -145,18 +108,10 @@ bool DomV2Window::hotkeyCancelLast()
 
 bool DomV2Window::hotkeyCancelAll()
 {
-    if (!passGate(trading_.exitCheck()) || orders_.workingOrders().isEmpty())
+    if (!asks_.passGate(trading_.exitCheck()) || orders_.workingOrders().isEmpty())
         return false;
-    cancelEveryWorkingOrder();
+    asks_.cancelAll();
     return true;
-}
-
-void DomV2Window::cancelEveryWorkingOrder()
-{
-    // The shell may push a new list while handling a cancel: walk a copy.
-    const QList<PaperOrder> orders = orders_.workingOrders();
-    for (const PaperOrder& order : orders)
-        emit cancelOrderRequested(order.id);
 }
 
 bool DomV2Window::cycleBracketPreset()
@@ -169,7 +124,7 @@ bool DomV2Window::cycleBracketPreset()
 
 bool DomV2Window::hotkeyFlatten()
 {
-    if (!passGate(trading_.exitCheck()))
+    if (!asks_.passGate(trading_.exitCheck()))
         return false;
     emit flattenRequested(identity_.symbol);
     return true;
@@ -178,7 +133,7 @@ bool DomV2Window::hotkeyFlatten()
 void DomV2Window::toggleArmedFromChip()
 {
     if (!trading_.toggleArmed()) {
-        refuseClick(ClickRefusal::NotArmed);
+        asks_.refuse(ClickRefusal::NotArmed);
         return;
     }
     SoundEngine::instance().playClip(trading_.armed() ? kArmClip : kDisarmClip, 1);

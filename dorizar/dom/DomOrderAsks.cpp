@@ -1,0 +1,77 @@
+#include "dom/DomOrderAsks.h"
+
+#include "dom/DomOrderMarks.h"
+
+namespace veltrane {
+
+void DomOrderAsks::refuse(DomClickRefusal reason)
+{
+    ticket_.refuse(reason, sink_.nowMs());
+    sink_.refused();
+}
+
+bool DomOrderAsks::passGate(DomGate gate)
+{
+    if (gate == DomGate::Refused)
+        refuse(DomClickRefusal::NotArmed);
+    return gate == DomGate::Open;
+}
+
+bool DomOrderAsks::send(const DomClickAnswer& answer)
+{
+    if (answer.kind == DomClickAnswer::Refuse)
+        refuse(answer.refusal);
+    if (answer.kind != DomClickAnswer::Order)
+        return false;
+    const DomOrderAsk& o = answer.order;
+    flash(o.buy, o.qty, o.price);
+    sink_.limit(o);
+    return true;
+}
+
+void DomOrderAsks::flash(bool buy, int qty, double price)
+{
+    marks_.recordClick(buy, qty, price, sink_.nowMs());
+    sink_.flashed();
+}
+
+void DomOrderAsks::market(bool buy, double flashPrice)
+{
+    const DomOrderAsk o = ticket_.ask(buy, flashPrice);
+    flash(buy, o.qty, o.price);
+    sink_.market(o);
+}
+
+void DomOrderAsks::cancelAll()
+{
+    const QList<PaperOrder> orders = marks_.workingOrders();
+    for (const PaperOrder& order : orders)
+        sink_.cancel(order.id);
+}
+
+void DomOrderAsks::pressBar(DomBarButton button, double flashPrice)
+{
+    if (!passGate(ticket_.barGate(button)))
+        return;
+    switch (button) {
+    case DomBarButton::Buy:
+        market(true, flashPrice);
+        break;
+    case DomBarButton::Sell:
+        market(false, flashPrice);
+        break;
+    case DomBarButton::Cancel:
+        cancelAll();
+        break;
+    case DomBarButton::Flatten:
+    case DomBarButton::Reverse:
+    case DomBarButton::Hedge:
+        sink_.position(button);
+        break;
+    case DomBarButton::Mkt:
+    case DomBarButton::Lmt:
+        break;
+    }
+}
+
+} // namespace veltrane

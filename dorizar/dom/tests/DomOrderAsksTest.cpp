@@ -1,0 +1,159 @@
+#include "dom/DomOrderAsks.h"
+#include "dom/DomOrderMarks.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace veltrane {
+namespace {
+
+// The asks over a ticket and marks of their own, the sink writing down what it was asked.
+struct DomOrderAsksRig {
+    DomClickTrading ticket;
+    DomOrderMarks marks;
+    DomOrderAsks asks{ticket, marks};
+    QStringList said;
+    std::vector<qint64> cancelled;
+    int refusals = 0;
+    int flashes = 0;
+    int64_t now = 5000;
+
+    DomOrderAsksRig()
+    {
+        DomOrderAsks::Sink sink;
+        sink.limit = [this](const DomOrderAsk& o) { said << QStringLiteral("limit %1 %2").arg(o.buy).arg(o.price); };
+        sink.market = [this](const DomOrderAsk& o) { said << QStringLiteral("market %1 %2").arg(o.buy).arg(o.qty); };
+        sink.cancel = [this](qint64 id) { cancelled.push_back(id); };
+        sink.position = [this](DomBarButton b) { said << QStringLiteral("position %1").arg(int(b)); };
+        sink.refused = [this] { ++refusals; };
+        sink.flashed = [this] { ++flashes; };
+        sink.nowMs = [this] { return now; };
+        asks.setSink(std::move(sink));
+    }
+
+    void arm()
+    {
+        if (!ticket.armed())
+            ticket.toggleArmed();
+    }
+};
+
+QList<PaperOrder> domOrderAsksOrders(std::initializer_list<uint64_t> ids)
+{
+    QList<PaperOrder> orders;
+    for (uint64_t id : ids) {
+        PaperOrder order;
+        order.id = id;
+        order.symbol = QStringLiteral("ES");
+        order.qty = 1;
+        order.price = 5000;
+        order.kind = QStringLiteral("LMT");
+        orders.append(order);
+    }
+    return orders;
+}
+
+TEST(DomOrderAsks, EachGateOpensRefusesWithItsReasonOrStaysSilent)
+{
+    DomOrderAsksRig rig;
+    EXPECT_TRUE(rig.asks.passGate(DomGate::Open));
+    EXPECT_EQ(rig.refusals, 0);
+
+    EXPECT_FALSE(rig.asks.passGate(DomGate::Silent));
+    EXPECT_EQ(rig.refusals, 0) << "a silent gate shows nothing";
+
+    rig.now = 7000;
+    EXPECT_FALSE(rig.asks.passGate(DomGate::Refused));
+    EXPECT_EQ(rig.refusals, 1);
+    EXPECT_EQ(rig.ticket.refusal(), DomClickRefusal::NotArmed);
+    EXPECT_EQ(rig.ticket.refusedAtMs(), 7000) << "the banner fades from the sink's clock";
+}
+
+TEST(DomOrderAsks, AnAnswerIsAskedFlashedRefusedOrLeft)
+{
+    struct Case {
+        const char* name;
+        DomClickAnswer::Kind kind;
+        bool sent;
+        int refusals;
+        int flashes;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"an order flashes and asks at its price", DomClickAnswer::Order, true, 0, 1, {QStringLiteral("limit 0 4999.5")}},
+        {"a refusal shows its reason", DomClickAnswer::Refuse, false, 1, 0, {}},
+        {"an ignored press does nothing", DomClickAnswer::Ignore, false, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        DomOrderAsksRig rig;
+        DomClickAnswer answer;
+        answer.kind = c.kind;
+        answer.refusal = DomClickRefusal::StaleBook;
+        answer.order = DomOrderAsk{false, 3, 4999.5, 8, 4, 1};
+        EXPECT_EQ(rig.asks.send(answer), c.sent) << c.name;
+        EXPECT_EQ(rig.refusals, c.refusals) << c.name;
+        EXPECT_EQ(rig.flashes, c.flashes) << c.name;
+        EXPECT_EQ(rig.said, c.said) << c.name;
+        if (c.refusals > 0)
+            EXPECT_EQ(rig.ticket.refusal(), DomClickRefusal::StaleBook) << c.name;
+        if (c.flashes > 0) {
+            EXPECT_EQ(rig.marks.clickFlash().price, 4999.5) << c.name;
+            EXPECT_EQ(rig.marks.clickFlash().qty, 3) << c.name;
+            EXPECT_EQ(rig.marks.clickFlash().ms, 5000) << c.name;
+        }
+    }
+}
+
+TEST(DomOrderAsks, CancelAllWalksTheListAsItStoodWhenAsked)
+{
+    DomOrderAsksRig rig;
+    rig.marks.setWorkingOrders(domOrderAsksOrders({11, 12, 13}), rig.now);
+    // The shell answers the first cancel with a shorter list.
+    DomOrderAsks::Sink sink;
+    sink.cancel = [&rig](qint64 id) {
+        rig.cancelled.push_back(id);
+        rig.marks.setWorkingOrders(domOrderAsksOrders({13}), rig.now);
+    };
+    sink.nowMs = [&rig] { return rig.now; };
+    rig.asks.setSink(std::move(sink));
+    rig.asks.cancelAll();
+    EXPECT_EQ(rig.cancelled, (std::vector<qint64>{11, 12, 13}));
+}
+
+TEST(DomOrderAsks, TheBarsButtonsAskThroughTheirGates)
+{
+    struct Case {
+        const char* name;
+        DomBarButton button;
+        bool armed;
+        QStringList said;
+        size_t cancels;
+        int refusals;
+    };
+    const Case cases[] = {
+        {"BUY at the market, flashed at the flash price", DomBarButton::Buy, true, {QStringLiteral("market 1 1")}, 0, 0},
+        {"SELL at the market", DomBarButton::Sell, true, {QStringLiteral("market 0 1")}, 0, 0},
+        {"BUY unarmed is refused", DomBarButton::Buy, false, {}, 0, 1},
+        {"Cancel takes every working order", DomBarButton::Cancel, true, {}, 2, 0},
+        {"Flatten is the shell's", DomBarButton::Flatten, true, {QStringLiteral("position 5")}, 0, 0},
+        {"Reverse unarmed is refused", DomBarButton::Reverse, false, {}, 0, 1},
+        {"Hedge needs no arming", DomBarButton::Hedge, false, {QStringLiteral("position 7")}, 0, 0},
+        {"Mkt asks nothing", DomBarButton::Mkt, true, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DomOrderAsksRig rig;
+        if (c.armed)
+            rig.arm();
+        rig.marks.setWorkingOrders(domOrderAsksOrders({21, 22}), rig.now);
+        rig.asks.pressBar(c.button, 5001.25);
+        EXPECT_EQ(rig.said, c.said) << c.name;
+        EXPECT_EQ(rig.cancelled.size(), c.cancels) << c.name;
+        EXPECT_EQ(rig.refusals, c.refusals) << c.name;
+        if (c.button == DomBarButton::Buy && c.armed)
+            EXPECT_EQ(rig.marks.clickFlash().price, 5001.25) << c.name;
+    }
+}
+
+} // namespace
+} // namespace veltrane
