@@ -723,7 +723,6 @@ private:
     DomOrderDrag orderDrag_;
 
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
-    void openBracketPresetMenu(const QPoint& globalPos);
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
     bool pressLadderRows(const QPointF& pos);

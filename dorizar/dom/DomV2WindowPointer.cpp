@@ -2,6 +2,7 @@
 // orders, dragging and cancelling working orders, scrolling and column keys.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomBracketPresetMenu.h"
 #include "dom/DomFollowChip.h"
 #include "dom/DomFrameLayout.h"
 #include "services/SettingsBehind.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -87,7 +87,14 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
         update();
         break;
     case ChipPreset:
-        openBracketPresetMenu(globalPos);
+        if (const QAction* chosen =
+                execParentedMenu(DomBracketPresetMenu::make(this, trading_.bracketPresetIndex()), globalPos)) {
+            const int index = DomBracketPresetMenu::presetOf(*chosen);
+            trading_.applyBracketPreset(index);
+            if (DomClickTrading::bracketPresetContracts(index) >= 1)
+                setTradeQtyCapped(DomClickTrading::bracketPresetContracts(index));
+            update();
+        }
         break;
     case ChipTakeProfit:
     case ChipStopLoss:
@@ -112,25 +119,6 @@ void DomV2Window::setTradeQtyCapped(int qty)
 {
     if (trading_.setQty(qty, maxOrderQty()))
         emit tradeQtyChanged(trading_.qty());
-    update();
-}
-
-void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
-{
-    auto* menu = new QMenu(this);
-    for (int i = 0; i < DomClickTrading::kBracketPresetCount; ++i) {
-        QAction* action = menu->addAction(DomClickTrading::bracketPresetLabel(i));
-        action->setCheckable(true);
-        action->setChecked(i == trading_.bracketPresetIndex());
-        action->setData(i);
-    }
-    const QAction* chosen = execParentedMenu(menu, globalPos);
-    if (!chosen)
-        return;
-    const int index = chosen->data().toInt();
-    trading_.applyBracketPreset(index);
-    if (DomClickTrading::bracketPresetContracts(index) >= 1)
-        setTradeQtyCapped(DomClickTrading::bracketPresetContracts(index));
     update();
 }
 
