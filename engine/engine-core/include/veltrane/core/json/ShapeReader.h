@@ -127,27 +127,21 @@ template <class Read>
 enum class Passed : uint8_t { None, Read, Failed };
 
 // The same for the bytes before a value, then the value, read by `value`: None, nothing
-// passed, when the bytes are not there. The value must start right past them, so a document
-// with more white space there than the one before read it wrong: it is read again past
-// them as the long way finds them.
+// passed, when the bytes are not there. The value must start right past them: a document
+// with more white space there than the object before is read the long way.
 template <class Read, class Value>
 [[gnu::always_inline]] inline Passed passToValue(Cursor& c, Span& span, Read&& read, Value&& value) {
-    const char* const before = c.at;
-    // One call of `value` in the code: each nesting's values are inlined once.
-    for (bool learned = span.at(c.at, c.end);; learned = false) {
-        if (learned) {
-            c.at = before + span.size();
-        } else {
-            const char* next = read(before, c.end);
-            if (!next) return Passed::None;
-            if (next == c.end) return Passed::Failed;
-            span.learn(before, next);
-            c.at = next;
-        }
-        if (value()) return Passed::Read;
-        const char* const start = before + span.size();
-        if (!learned || start == c.end || static_cast<unsigned char>(*start) > ' ') return Passed::Failed;
+    const char* next = c.at + span.size();
+    if (span.at(c.at, c.end) && next < c.end && static_cast<unsigned char>(*next) > ' ') {
+        c.at = next;
+    } else {
+        next = read(c.at, c.end);
+        if (!next) return Passed::None;
+        if (next == c.end) return Passed::Failed;
+        span.learn(c.at, next);
+        c.at = next;
     }
+    return value() ? Passed::Read : Passed::Failed;
 }
 
 template <class T>
@@ -313,20 +307,13 @@ template <class T>
             c, layout.open,
             [](const char* at, const char* end) { return *at == '[' ? pastWhitespace(at + 1, end) : nullptr; },
             [&]() __attribute__((always_inline)) {
-                out.clear();  // of an element that failed, read again
                 out.reserve(layout.lastCount);
                 return element();
             }) != Passed::Read)
         return false;
     while (true) {
-        // An element that failed is left behind whole when it is read again.
-        const std::size_t count = out.size();
         const Passed passed = passToValue(
-            c, layout.next, [](const char* at, const char* end) { return pastByte(at, end, ','); },
-            [&]() __attribute__((always_inline)) {
-                out.resize(count);
-                return element();
-            });
+            c, layout.next, [](const char* at, const char* end) { return pastByte(at, end, ','); }, element);
         if (passed == Passed::Read) continue;
         if (passed == Passed::Failed) return false;
         // The document's last ']' may end it; the root's '}' must still follow then.
