@@ -265,20 +265,15 @@ template <JsonRecord T>
             auto value = [&]() __attribute__((always_inline)) {
                 return readValue(c, out.*(spec.member), std::get<F>(layout.members));
             };
-            const Passed passed =
-                opened ? passToValue(
-                             c, layout.later[F],
-                             [key](const char* at, const char* end) {
-                                 at = pastByte(at, end, ',');
-                                 return at ? pastKey(at, end, key) : nullptr;
-                             },
-                             value)
-                       : passToValue(
-                             c, layout.first[F],
-                             [key](const char* at, const char* end) {
-                                 return *at == '{' ? pastKey(pastWhitespace(at + 1, end), end, key) : nullptr;
-                             },
-                             value);
+            // One call for both spans: each nesting's values are inlined once, not once a span.
+            const Passed passed = passToValue(
+                c, opened ? layout.later[F] : layout.first[F],
+                [key, opened](const char* at, const char* end) -> const char* {
+                    if (!opened) return *at == '{' ? pastKey(pastWhitespace(at + 1, end), end, key) : nullptr;
+                    at = pastByte(at, end, ',');
+                    return at ? pastKey(at, end, key) : nullptr;
+                },
+                value);
             if (passed == Passed::None) return !spec.isRequired;
             opened = true;
             return passed == Passed::Read;
