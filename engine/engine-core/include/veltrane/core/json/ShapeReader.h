@@ -298,19 +298,18 @@ template <class T>
         }))
         return true;
     auto element = [&]() __attribute__((always_inline)) { return readValue(c, out.emplace_back(), layout.element); };
-    if (passToValue(
-            c, layout.open,
-            [](const char* at, const char* end) { return *at == '[' ? pastWhitespace(at + 1, end) : nullptr; },
-            [&]() __attribute__((always_inline)) {
-                out.reserve(layout.lastCount);
-                return element();
-            }) != Passed::Read)
-        return false;
-    while (true) {
+    out.reserve(layout.lastCount);
+    // The first element past the '[', the others past a comma, through one call.
+    for (bool first = true;; first = false) {
         const Passed passed = passToValue(
-            c, layout.next, [](const char* at, const char* end) { return pastByte(at, end, ','); }, element);
+            c, first ? layout.open : layout.next,
+            [first](const char* at, const char* end) -> const char* {
+                if (first) return *at == '[' ? pastWhitespace(at + 1, end) : nullptr;
+                return pastByte(at, end, ',');
+            },
+            element);
         if (passed == Passed::Read) continue;
-        if (passed == Passed::Failed) return false;
+        if (passed == Passed::Failed || first) return false;
         // The document's last ']' may end it; the root's '}' must still follow then.
         if (!pass(c, layout.close, [](const char* at, const char* end) -> const char* {
                 at = pastWhitespace(at, end);
