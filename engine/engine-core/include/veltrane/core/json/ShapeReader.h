@@ -188,7 +188,6 @@ struct Layout<std::vector<T>> {
     Span open;       // '[' and white space, to the first element
     Span next;       // white space, ',' and white space, to the next element
     Span close;      // white space and ']'
-    Span empty;      // '[', white space and ']'
     Layout<T> element;
     std::size_t lastCount = 0;  // the array before held as many, mostly
 };
@@ -291,12 +290,11 @@ template <JsonRecord T>
 template <class T>
 [[gnu::always_inline]] inline bool readValue(Cursor& c, std::vector<T>& out, Layout<std::vector<T>>& layout) {
     out.clear();
-    if (pass(c, layout.empty, [](const char* at, const char* end) -> const char* {
-            if (*at != '[') return nullptr;
-            at = pastWhitespace(at + 1, end);
-            return at != end && *at == ']' ? at + 1 : nullptr;
-        }))
+    if (*c.at != '[') return false;
+    if (const char* inside = pastWhitespace(c.at + 1, c.end); inside != c.end && *inside == ']') {
+        c.at = inside + 1;
         return true;
+    }
     auto element = [&]() __attribute__((always_inline)) { return readValue(c, out.emplace_back(), layout.element); };
     out.reserve(layout.lastCount);
     // The first element past the '[', the others past a comma, through one call.
@@ -304,7 +302,7 @@ template <class T>
         const Passed passed = passToValue(
             c, first ? layout.open : layout.next,
             [first](const char* at, const char* end) -> const char* {
-                if (first) return *at == '[' ? pastWhitespace(at + 1, end) : nullptr;
+                if (first) return pastWhitespace(at + 1, end);
                 return pastByte(at, end, ',');
             },
             element);
