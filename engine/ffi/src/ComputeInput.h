@@ -20,10 +20,11 @@ inline std::string_view requireText(std::string_view prefix, const char* text, s
          std::string(prefix) + std::string(name) + " pointer is null or not UTF-8");
 }
 
+// `read`: the general reader, or a road of its own that reads every document as it does.
 template <class Root>
-Root readDocument(std::string_view prefix, std::string_view json) {
+Root readDocument(std::string_view prefix, std::string_view json, Root (*read)(std::string_view) = &json::read<Root>) {
     try {
-        return json::read<Root>(json);
+        return read(json);
     } catch (const json::ReadError& e) {
         fail(kDeserializeError, std::string(prefix) + "JSON parse failed: " + e.what());
     }

@@ -1,6 +1,7 @@
 #include "records/ChartJson.h"
 
 #include "ComputeInput.h"
+#include "veltrane/core/json/ShapeReader.h"
 
 #include <cmath>
 
@@ -23,7 +24,9 @@ void requireTickSize(std::string_view prefix, double tickSize) {
 }
 
 ChartJsonRoot readChartResponse(std::string_view prefix, const char* chartJson) {
-    ChartJsonRoot root = readDocument<ChartJsonRoot>(prefix, requireText(prefix, chartJson, "chart_json"));
+    // A chart's history is laid out bar after bar alike: the shape road reads it.
+    ChartJsonRoot root = readDocument<ChartJsonRoot>(prefix, requireText(prefix, chartJson, "chart_json"),
+                                                     &json::readShaped<ChartJsonRoot>);
     if (root.ohlc.empty()) fail(kInvalidArgument, withPrefix(prefix, "chart response has zero bars"));
     return root;
 }

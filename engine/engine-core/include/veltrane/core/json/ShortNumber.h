@@ -73,7 +73,7 @@ struct JsonShortNumber {
     std::size_t length = 0;  // bytes of text
 
     // The one exact division the general reading makes too (by 1 for a whole number).
-    double value() const {
+    [[gnu::always_inline]] double value() const {
         const double scale = kExactPowersOfTen[static_cast<std::size_t>(fractionCount)];
         const double magnitude = static_cast<double>(digits) / scale;
         return negative ? -magnitude : magnitude;

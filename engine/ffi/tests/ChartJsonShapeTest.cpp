@@ -1,0 +1,209 @@
+// The chart document's shape road against the general reader: every document reads to the
+// same records or fails with the same text, and the house's own layouts take the road.
+#include "ChartJsonFixture.h"
+#include "records/ChartJson.h"
+#include "veltrane/core/json/ShapeReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace veltrane::ffi {
+namespace {
+
+// What a reader made of a document: its records, or its failure text.
+using Outcome = std::variant<ChartJsonRoot, std::string>;
+
+template <class Read>
+Outcome outcomeOf(Read&& read) {
+    try {
+        return read();
+    } catch (const json::ReadError& error) {
+        return std::string(error.what());
+    }
+}
+
+std::string describe(const Outcome& outcome) {
+    return outcome.index() == 0 ? "records" : std::get<std::string>(outcome);
+}
+
+Outcome general(std::string_view document) {
+    return outcomeOf([&] { return json::read<ChartJsonRoot>(document); });
+}
+
+Outcome shaped(std::string_view document) {
+    return outcomeOf([&] { return json::readShaped<ChartJsonRoot>(document); });
+}
+
+bool roadTakes(std::string_view document) {
+    ChartJsonRoot root;
+    return json::readInShape(document, root);
+}
+
+// `text` with the `nth` (from 0) `from` written `to`.
+std::string replaced(std::string text, std::string_view from, std::string_view to, int nth = 0) {
+    std::size_t at = text.find(from);
+    for (; nth > 0 && at != std::string::npos; --nth) at = text.find(from, at + 1);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The first bar's first level's price written `to`.
+std::string withFirstPrice(std::string_view to) {
+    const std::string document = testing::generateChartJson({.seed = 7, .barCount = 3, .levelsPerBar = 2});
+    const std::size_t at = document.find("{\"p\":") + 5;
+    const std::size_t end = document.find(',', at);
+    return document.substr(0, at) + std::string(to) + document.substr(end);
+}
+
+const std::string& house() {
+    static const std::string document = testing::generateChartJson({.seed = 7, .barCount = 3, .levelsPerBar = 2});
+    return document;
+}
+
+// The document with a space after every ',' and ':' outside strings, or each value on a line
+// of its own: the spaced and indented forms the benchmark reads.
+std::string laidOut(std::string_view compact, std::string_view afterComma, std::string_view afterColon) {
+    std::string out;
+    bool inString = false;
+    for (const char c : compact) {
+        out += c;
+        if (c == '"') inString = !inString;
+        if (inString) continue;
+        if (c == ',') out += afterComma;
+        if (c == ':') out += afterColon;
+    }
+    return out;
+}
+
+struct ShapeCase {
+    const char* name;
+    std::string document;
+    bool roadTakesIt;
+};
+
+std::vector<ShapeCase> shapeCases() {
+    const std::string& doc = house();
+    const std::string bar = R"({"time":1,"open":1,"high":2,"low":0.5,"close":1.25,"volume":3})";
+    const std::string withLevel = replaced(R"({"ohlc":[)" + bar + "]}", "}]", R"(,"levels":[{"p":2,"bv":1,"sv":3,"tc":4}]}])");
+    return {
+        {"compact", doc, true},
+        {"spaced", laidOut(doc, " ", " "), true},
+        {"indented with line breaks", laidOut(doc, "\n     ", " "), true},
+        {"indented with tabs and CRLF", laidOut(doc, "\r\n\t\t", "\t"), true},
+        {"white space that differs from one object to the next",
+         replaced(replaced(doc, ",\"bv\":", ",\"bv\":  "), ",\"sv\":", " ,\n\"sv\" :"), true},
+        {"white space around the root", " \n" + doc + "\n ", true},
+        {"no flow volume and no levels", R"({"symbol":"ES","ohlc":[)" + bar + "]}", true},
+        {"symbol null", R"({"symbol":null,"ohlc":[)" + bar + "]}", true},
+        {"symbol left out", R"({"ohlc":[)" + bar + "]}", true},
+        {"symbol of other scripts", "{\"symbol\":\"\xC3\xA9\xE2\x82\xAC\",\"ohlc\":[" + bar + "]}", true},
+        {"levels empty", replaced(R"({"ohlc":[)" + bar + "]}", "}]", R"(,"levels":[]}])"), true},
+        {"levels empty with a space", replaced(R"({"ohlc":[)" + bar + "]}", "}]", R"(,"levels":[ ]}])"), true},
+        {"no bars", R"({"symbol":"ES","ohlc":[]})", true},
+        {"negative price", withFirstPrice("-4499.25"), true},
+        {"negative zero", withFirstPrice("-0"), true},
+        {"price with an exponent", withFirstPrice("4.49925e3"), false},
+        {"price with a capital exponent and a sign", withFirstPrice("44.9925E+2"), false},
+        {"price of more digits than a double holds", withFirstPrice("4499.250000000000001"), false},
+        {"price too large for the short form", withFirstPrice("123456789012345678"), false},
+        {"more white space after a colon than the level before", replaced(doc, R"(,"bv":)", R"(,"bv":  )", 1), true},
+        {"one level", withLevel, true},
+        {"keys of a level in another order", replaced(withLevel, R"("p":2,"bv":1)", R"("bv":1,"p":2)"), false},
+        {"keys of a bar reordered", replaced(R"({"ohlc":[)" + bar + "]}", R"("open":1,"high":2)", R"("high":2,"open":1)"),
+         false},
+        {"an unknown key", replaced(doc, R"("volume":)", R"("vwap":1.5,"volume":)"), false},
+        {"an escape in the symbol", replaced(doc, R"("ES")", R"("E\u0053")"), false},
+        {"an escaped quote in the symbol", replaced(doc, R"("ES")", R"("E\"S")"), false},
+        {"a key written with an escape", replaced(doc, R"("time")", R"("t\u0069me")"), false},
+        {"a bar as an array", R"({"ohlc":[[1,1,2,0.5,1.25,3,0,0,[]]]})", false},
+        {"NaN for a price", withFirstPrice("NaN"), false},
+        {"Infinity for a price", withFirstPrice("Infinity"), false},
+        {"a price with a leading zero", withFirstPrice("04499"), false},
+        {"a price with an empty fraction", withFirstPrice("4499."), false},
+        {"a price with two points", withFirstPrice("4499.2.5"), false},
+        {"a price with a second minus", withFirstPrice("4499-25"), false},
+        {"a trade count with a fraction", replaced(doc, R"("tc":)", R"("tc":1.5,"x":)"), false},
+        {"a trade count past 32 bits", replaced(doc, R"("tc":)", R"("tc":4294967296,"x":)"), false},
+        {"a negative trade count", replaced(doc, R"("tc":)", R"("tc":-1,"x":)"), false},
+        {"a time with a fraction", replaced(doc, R"("time":1700000000)", R"("time":1700000000.5)"), false},
+        {"a required field named otherwise", replaced(doc, R"("low":)", R"("lowest":)"), false},
+        {"a bar without its low", replaced(R"({"ohlc":[)" + bar + "]}", R"("low":0.5,)", ""), false},
+        {"a level without its price", replaced(withLevel, R"("p":2,)", ""), false},
+        {"a key twice", replaced(doc, R"("open":)", R"("time":1,"open":)"), false},
+        {"a level that is empty", replaced(doc, R"("levels":[{)", R"("levels":[{},{)"), false},
+        {"a trailing comma in the levels", replaced(doc, "}]}", "},]}"), false},
+        {"a trailing comma in the bars", replaced(doc, "}]}]}", "}]},]}"), false},
+        {"a raw line feed in the symbol", replaced(doc, R"("ES")", "\"E\nS\""), false},
+        {"a NUL inside the document", replaced(doc, R"("bv":)", std::string("\"bv\":\0", 6)), false},
+        {"text after the root", doc + " x", false},
+        {"a second root", doc + doc, false},
+        {"cut inside a number", doc.substr(0, doc.find("\"sv\":") + 6), false},
+        {"cut before the last bracket", doc.substr(0, doc.size() - 1), false},
+        {"cut after the bars", doc.substr(0, doc.size() - 1) + " ", false},
+        {"empty", "", false},
+        {"white space only", " \n ", false},
+        {"null", "null", false},
+    };
+}
+
+TEST(ChartJsonShapeTest, ReadsEveryVariantAsTheGeneralReaderDoes) {
+    for (const ShapeCase& c : shapeCases()) {
+        SCOPED_TRACE(c.name);
+        const Outcome expected = general(c.document);
+        const Outcome found = shaped(c.document);
+        if (expected.index() != found.index()) {
+            ADD_FAILURE() << "general: " << describe(expected) << ", shaped: " << describe(found);
+            continue;
+        }
+        if (expected.index() == 0)
+            EXPECT_TRUE(std::get<ChartJsonRoot>(expected) == std::get<ChartJsonRoot>(found));
+        else
+            EXPECT_EQ(std::get<std::string>(expected), std::get<std::string>(found));
+    }
+}
+
+TEST(ChartJsonShapeTest, TakesTheLayoutsWritersUseAndLeavesTheRest) {
+    for (const ShapeCase& c : shapeCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.roadTakesIt, roadTakes(c.document));
+    }
+}
+
+// Every document one edit away from the house's: a byte changed, dropped or put in, at every
+// place, so each place the road checks meets a byte it must refuse or read as the general
+// reader does.
+TEST(ChartJsonShapeTest, ReadsEveryOneByteEditAsTheGeneralReaderDoes) {
+    const std::string base = testing::generateChartJson({.seed = 11, .barCount = 2, .levelsPerBar = 2});
+    const std::string spaced = laidOut(base, "\n  ", " ");
+    const std::string bytes = std::string("0-.eE,:{}[]\" \n\\ax9") + std::string(1, '\0');
+    int differing = 0;
+    for (const std::string& document : {base, spaced}) {
+        for (std::size_t at = 0; at <= document.size(); ++at) {
+            std::vector<std::string> edits;
+            if (at < document.size()) edits.push_back(document.substr(0, at) + document.substr(at + 1));
+            for (const char byte : bytes) {
+                edits.push_back(document.substr(0, at) + byte + document.substr(at));
+                if (at < document.size()) edits.push_back(document.substr(0, at) + byte + document.substr(at + 1));
+            }
+            for (const std::string& edited : edits) {
+                const Outcome expected = general(edited);
+                const Outcome found = shaped(edited);
+                const bool same = expected.index() == found.index() &&
+                                  (expected.index() == 0
+                                       ? std::get<ChartJsonRoot>(expected) == std::get<ChartJsonRoot>(found)
+                                       : std::get<std::string>(expected) == std::get<std::string>(found));
+                if (!same && ++differing <= 3)
+                    ADD_FAILURE() << "read apart: " << edited << "\n general: " << describe(expected)
+                                  << "\n shaped: " << describe(found);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+}  // namespace veltrane::ffi
