@@ -811,7 +811,7 @@ public:
     // Layer pictures recorded, of any role.
     uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
     const QImage& mainLayerImage() const { return layers_.image; }
-    const QImage& baseSnapshot() const { return layers_.baseFrame; }
+    const QImage& baseSnapshot() const { return layers_.baseFrame.image(); }
     const QImage& heatLayerImage() const { return heat_.image(); }
     bool hasHeatPicture() const { return !heat_.picture().isNull(); }
     // A heat layer is being built on the pool.
@@ -834,8 +834,6 @@ public:
     uint64_t layerWaitCount() const { return perf.layerWaits; }
 
 private:
-    // Puts the base snapshot back over a region of the surface.
-    void restoreBase(const QRegion& region);
     // Every input of the layer pictures but the displayed range.
     uint64_t layerKey() const;
     // The heat key without the memory's generation: what places the heat on screen.
@@ -850,14 +848,11 @@ private:
     bool waitForLayerImage();
     bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
-    void drawLayerImage(QPainter& painter, const QImage& image) const;
     void drawHeatImage(QPainter& painter, bool blit) const;
     void paintLiveBar(QPainter& painter);
     void paintTapeAheadMarker(QPainter& painter);
-    void keepBaseSnapshot();
     // Viewport of the pictures: bars on whole slots, prices of the recorded range.
     ChartViewport layerViewport() const;
-    QImage rasterizePicture(const QPicture& picture) const;
 
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.
@@ -881,7 +876,6 @@ private:
     // layers (this chart's first bars among them): it shows the frame the surface holds and
     // claims its own instead.
     bool yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced);
-    void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
     // (end of paint path and layers)
 
     // -- frame preparation --

@@ -36,7 +36,6 @@ namespace veltrane {
 namespace {
 
 constexpr double kMinSpan = 1e-9;
-constexpr int kBlitBandRows = 32;
 
 bool envSet(const char* name)
 {
@@ -52,25 +51,6 @@ bool syncLayerRasterForced()
 bool logicalRaster()
 {
     return envSet("VELTRANE_LOGICAL_RASTER");
-}
-
-// Logical size of what a painter paints on; images and pixmaps count in device pixels.
-QSizeF logicalSizeOf(const QPaintDevice* device)
-{
-    if (device->devType() == QInternal::Image)
-        return static_cast<const QImage*>(device)->deviceIndependentSize();
-    if (device->devType() == QInternal::Pixmap)
-        return static_cast<const QPixmap*>(device)->deviceIndependentSize();
-    return {double(device->width()), double(device->height())};
-}
-
-// Scales what the painter paints on to the logical size the surface was made for.
-QTransform logicalTransform(const QPainter& painter, int surfaceWidth, int surfaceHeight)
-{
-    const QSizeF base = logicalSizeOf(painter.device());
-    const qreal sx = surfaceWidth > 0 ? base.width() / surfaceWidth : 1.0;
-    const qreal sy = surfaceHeight > 0 ? base.height() / surfaceHeight : 1.0;
-    return QTransform::fromScale(sx, sy);
 }
 
 // One layer picture over the whole widget, in logical pixels.
@@ -173,7 +153,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
             // Only the damaged part reaches the screen, so only it gets the base back; the
             // live pass is cheap enough to paint whole.
             const bool whole = QRegion(rect()).subtracted(event->region()).isEmpty();
-            restoreBase(whole ? QRegion(rect()) : event->region());
+            layers_.baseFrame.restoreInto(surface_.image, whole ? QRegion(rect()) : event->region(), surface_.dpr);
             pass_.surfacePatched = !whole;
             QPainter surfacePainter(&surface_.image);
             renderFrame(surfacePainter);
@@ -190,7 +170,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
 
     if (!pass_.offscreenDraw) {
         QPainter widgetPainter(this);
-        blitSurface(widgetPainter, event->region());
+        const PerfScope blitTime(perf.blitNs);
+        surface_.blit(widgetPainter, event->region());
         ++perf.blits;
     }
     surface_.presented = true;
@@ -275,7 +256,8 @@ void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
 {
     QPainter widgetPainter(this);
     if (surface_.presented) {
-        blitSurface(widgetPainter, damaged);
+        const PerfScope blitTime(perf.blitNs);
+        surface_.blit(widgetPainter, damaged);
     } else if (surface_.previous.isNull()) {
         for (const QRect& rect : damaged)
             widgetPainter.fillRect(rect, QColor::fromRgba(look_.theme.bg));
@@ -288,60 +270,11 @@ void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
     markFrameDirty();
 }
 
-void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
-{
-    const PerfScope blitTime(perf.blitNs);
-    const qreal surfaceDpr = surface_.dpr;
-    for (const QRect& rect : damaged) {
-        // In bands: a tall copy is handed to worker threads, which costs more than it saves.
-        for (int top = rect.top(); top <= rect.bottom(); top += kBlitBandRows) {
-            const QRect band(rect.left(), top, rect.width(), std::min(kBlitBandRows, rect.bottom() + 1 - top));
-            const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
-                                band.height() * surfaceDpr);
-            widgetPainter.drawImage(QRectF(band), surface_.image, source);
-        }
-    }
-}
-
-// Copies the base snapshot back into the surface over `region` (logical pixels), row by
-// row: both are the same RGB32 image size.
-void ChartCanvasV3::restoreBase(const QRegion& region)
-{
-    const bool sameLayout = layers_.baseFrame.size() == surface_.image.size()
-                            && layers_.baseFrame.format() == surface_.image.format()
-                            && layers_.baseFrame.bytesPerLine() == surface_.image.bytesPerLine();
-    if (!sameLayout) {
-        QPainter surfacePainter(&surface_.image);
-        surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
-        surfacePainter.setClipRegion(region);
-        surfacePainter.drawImage(QPointF(0, 0), layers_.baseFrame);
-        return;
-    }
-    const qreal dpr = surface_.dpr;
-    const QRect bounds(QPoint(0, 0), surface_.image.size());
-    const qsizetype stride = surface_.image.bytesPerLine();
-    const int depthBytes = surface_.image.depth() / 8;
-    const uchar* from = layers_.baseFrame.constBits();
-    uchar* to = surface_.image.bits();
-    for (const QRect& logical : region) {
-        const QRect device = QRect(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
-                                   QPoint(int(std::ceil((logical.right() + 1) * dpr)) - 1,
-                                          int(std::ceil((logical.bottom() + 1) * dpr)) - 1))
-                                 .intersected(bounds);
-        if (device.isEmpty())
-            continue;
-        const qsizetype offset = qsizetype(device.left()) * depthBytes;
-        const size_t bytes = size_t(device.width()) * size_t(depthBytes);
-        for (int y = device.top(); y <= device.bottom(); ++y)
-            std::memcpy(to + y * stride + offset, from + y * stride + offset, bytes);
-    }
-}
-
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
     if (pass_.firstRenderMs == 0)
         pass_.firstRenderMs = nowMs();
-    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
+    painter.setTransform(surface_.logicalTransform(painter));
     QElapsedTimer took;
     if (!pass_.inRasterPaint) {
         took.start();
@@ -362,8 +295,14 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope layerTime(perf.slayerNs);
         drawCachedLayers(painter);
     }
-    if (painter.device() == &surface_.image)
-        keepBaseSnapshot();
+    if (painter.device() == &surface_.image) {
+        const bool somethingLive = hover_.shown() || hover_.linkedShown() || live_.liveBar.valid || live_.lastPrice > 0;
+        // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
+        if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible())
+            layers_.baseFrame.clear();
+        else
+            layers_.baseFrame.keep(surface_.image, surface_.frameSpare);
+    }
     renderFrame(painter);
     if (ChartPerfCounters::hudEnabled())
         drawPerfHud(painter);
@@ -407,7 +346,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
         if (layers_.image.isNull() && layers_.main)
             rasterizeMainLayer();
         if (!layers_.image.isNull()) {
-            drawLayerImage(painter, layers_.image);
+            surface_.drawLayerImage(painter, layers_.image, pixelOffset());
             drawn = true;
         }
     }
@@ -442,7 +381,7 @@ void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
     if (heat_.image().isNull())
         return;
     if (blit)
-        drawLayerImage(painter, heat_.image());
+        surface_.drawLayerImage(painter, heat_.image(), pixelOffset());
     else
         painter.drawImage(QPointF(0, 0), heat_.image());
 }
@@ -450,44 +389,6 @@ void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
 bool ChartCanvasV3::drawsLayerImage() const
 {
     return !(gl_.active() && !pass_.inRasterPaint) && !isRangeAnimating() && !hadRecentInteraction();
-}
-
-// Images are made unshifted and at the recorded range; drawn inside the plot clip, they
-// keep the sub-bar shift so cached candles stay in step with the live one.
-void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
-{
-    painter.save();
-    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
-    painter.translate(pixelOffset(), 0);
-    painter.drawImage(QPointF(0, 0), image);
-    painter.restore();
-}
-
-void ChartCanvasV3::keepBaseSnapshot()
-{
-    const bool somethingLive = hover_.shown() || hover_.linkedShown()
-                               || live_.liveBar.valid || live_.lastPrice > 0;
-    // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
-    if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
-        layers_.baseFrame = QImage();
-        return;
-    }
-    // A deep copy: the painter still writes into the surface's buffer. Into the last
-    // snapshot's memory when it has the surface's layout: a fresh copy faults in every
-    // page of a chart-sized image at each full render.
-    const auto laidOutAsSurface = [this](const QImage& image) {
-        return image.size() == surface_.image.size() && image.format() == surface_.image.format()
-            && image.bytesPerLine() == surface_.image.bytesPerLine() && image.isDetached();
-    };
-    // Or into the spare the pool touched for this surface.
-    if (!laidOutAsSurface(layers_.baseFrame) && laidOutAsSurface(surface_.frameSpare))
-        layers_.baseFrame = std::exchange(surface_.frameSpare, QImage());
-    if (!laidOutAsSurface(layers_.baseFrame)) {
-        layers_.baseFrame = surface_.image.copy();
-        return;
-    }
-    std::memcpy(layers_.baseFrame.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
-    layers_.baseFrame.setDevicePixelRatio(surface_.image.devicePixelRatio());
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
@@ -845,25 +746,13 @@ void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const C
 
 // -- layer images --
 
-QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
-{
-    const QSize size = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
-    if (surface_.layerSpare.size() != size || picture.isNull())
-        return rasterizeLayerPicture(picture, size, surface_.dpr);
-    QImage image = reusedLayerImage(std::exchange(surface_.layerSpare, QImage()), size, surface_.dpr);
-    QPainter painter(&image);
-    painter.drawPicture(QPointF(0, 0), picture);
-    painter.end();
-    return image;
-}
-
 void ChartCanvasV3::rasterizeMainLayer()
 {
     const PerfScope rasterTime(perf.rastNs);
     layers_.image = QImage();
     if (!layers_.main)
         return;
-    layers_.image = rasterizePicture(*layers_.main);
+    layers_.image = surface_.rasterize(*layers_.main);
     layers_.rasterKey = layerRasterKey();
     ++perf.imgRaster;
     layers_.raster.madeHere();
