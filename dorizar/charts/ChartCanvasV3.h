@@ -27,6 +27,7 @@
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePacer.h"
 #include "charts/ChartFramePump.h"
+#include "charts/ChartFrameYields.h"
 #include "charts/ChartGammaLabels.h"
 #include "charts/ChartGammaLadder.h"
 #include "charts/ChartGestureState.h"
@@ -865,17 +866,11 @@ private:
     ChartHeatLayerState heat_;
     void runOffscreenDrawWaiters();
     ChartPaintPass pass_;
-    // For a granted frame whose pass the frames before it have spent: it shows what the
-    // surface holds and claims again at the next tick.
-    bool yieldSpentPass(const QRegion& damaged);
-    bool yieldUnpresentedSurface(const QRegion& damaged, bool granted);
+    // Whether a paint gives its turn up and shows the frame it has instead.
+    ChartFrameYields yields_;
     // For a paint that yields: the surface's frame, the one before a rebuild stretched, or
     // the background; the frame is claimed again at the next tick.
     void showFrameBefore(const QRegion& damaged);
-    // A paint the pacer did not grant that would render the scene whole or record its
-    // layers (this chart's first bars among them): it shows the frame the surface holds and
-    // claims its own instead.
-    bool yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced);
     // (end of paint path and layers)
 
     // -- frame preparation --

@@ -115,9 +115,31 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
-    if (yieldUnpresentedSurface(event->region(), granted) || yieldUngrantedWholeRender(event->region(), granted, tickUnpaced)
-        || (granted && yieldSpentPass(event->region())))
+    ChartYieldView yieldView;
+    yieldView.presented = surface_.presented;
+    yieldView.onScreen = paintingOnScreen();
+    yieldView.visible = isVisible();
+    yieldView.recentInteraction = hadRecentInteraction();
+    yieldView.inMotion = viewInMotion();
+    yieldView.hasBars = hasBarsToRender();
+    yieldView.pacesWholeRenders = pacesWholeRenders();
+    yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull();
+    yieldView.passSpent = [this] { return PaintPacer::instance().passSpentFor(expectedNextFrameMs()); };
+    yieldView.wholeRender = [this] {
+        return !pass_.barsRendered || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
+            || sceneKey() != pass_.lastSceneKey;
+    };
+    bool yields = yields_.unpresentedSurface(yieldView, granted)
+        || yields_.ungrantedWholeRender(yieldView, granted, tickUnpaced);
+    if (!yields && granted && yields_.spentPass(yieldView)) {
+        pass_.dataFramePending = false;
+        yields = true;
+    }
+    if (yields) {
+        ++perf.passYields;
+        showFrameBefore(event->region());
         return;
+    }
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
     const bool dataFrame = std::exchange(pass_.dataFramePending, false) && paintingOnScreen();
@@ -194,62 +216,6 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     if (perf.layerRec != recordings && withBars)
         perf.recordRecordingFrame(tookMs);
     emit framePresented();
-}
-
-bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
-{
-    // Once in a row, so a chart that paints late in its window's passes is never starved.
-    if (std::exchange(pass_.pacedFrameYielded, false) || !surface_.presented || hadRecentInteraction()
-        || !paintingOnScreen() || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
-        return false;
-    pass_.pacedFrameYielded = true;
-    pass_.dataFramePending = false;
-    ++perf.passYields;
-    showFrameBefore(damaged);
-    return true;
-}
-
-bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced)
-{
-    // A desk's charts take their first bars, their study results and their layer images in
-    // the same few turns, and whatever else asked them to paint (a layout, a setting, a
-    // status line) would render them all in one pass: such a render waits for the frame
-    // the pacer grants it, showing the frame before (or the background) meanwhile. What
-    // the trader does paints at once, and so does a paint the frame tick asked for unclaimed.
-    if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
-        || !paintingOnScreen() || !isVisible())
-        return false;
-    const bool whole = !pass_.barsRendered || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
-        || sceneKey() != pass_.lastSceneKey;
-    if (!whole)
-        return false;
-    ++perf.passYields;
-    showFrameBefore(damaged);
-    return true;
-}
-
-bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted)
-{
-    // Charts shown or resized together render whole, each in the same pass: a chart with
-    // no frame on its new surface yet whose pass is spent shows the frame it had,
-    // stretched (or its background), and renders at its next turn. Its next turn is a
-    // frame the pacer grants, which yields once in a row at most; a paint the layout
-    // asked for may always wait for one.
-    if (surface_.presented || !paintingOnScreen())
-        return false;
-    // Until the pool has touched the new surface's images: their pages would fault in here.
-    const bool sparesComing =
-        (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull() && !hadRecentInteraction();
-    if (!sparesComing) {
-        if (granted && std::exchange(pass_.pacedFrameYielded, false))
-            return false;
-        if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
-            return false;
-    }
-    pass_.pacedFrameYielded = true;
-    ++perf.passYields;
-    showFrameBefore(damaged);
-    return true;
 }
 
 void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
