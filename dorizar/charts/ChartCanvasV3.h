@@ -1631,11 +1631,6 @@ public:
     // Forgets the chrome's cached image and key, so the next frames make it anew.
     void dropChromeCache();
 
-private:
-    bool runPerfChromeCheck(const ChartPerfReport& report);
-    void sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons);
-    void sendPerfWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers);
-    void sendPerfEscape();
     // (end of performance counters and scenario)
 
     // -- screenshot hooks --
