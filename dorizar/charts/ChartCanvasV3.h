@@ -835,11 +835,9 @@ public:
     uint64_t layerWaitCount() const { return perf.layerWaits; }
 
 private:
-    // Every input of the layer pictures but the displayed range.
-    uint64_t layerKey() const;
-    // The heat key without the memory's generation: what places the heat on screen.
-    uint64_t heatViewKey() const;
-    uint64_t heatKey() const;
+    // What the layer pictures, their image and the heat layer are made for, as the frame
+    // keys fold it.
+    ChartLayerKeyInputs layerKeyInputs() const;
     bool heatLayerOffThread() const;
     ChartHeatLayerBuilds& heatBuilds();
     void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);

@@ -336,7 +336,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 // Heat made for another view waits for its own build instead of sitting out of place.
 bool ChartCanvasV3::heatLayerShown() const
 {
-    return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(heatViewKey());
+    return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(ChartFrameKeys::heatView(layerKeyInputs()));
 }
 
 // Only an image made with its picture is drawn, never the picture: the last one stays on
@@ -582,59 +582,34 @@ bool ChartCanvasV3::paintingOnScreen() const
     return target == nullptr || target->devType() != QInternal::Pixmap;
 }
 
-uint64_t ChartCanvasV3::layerKey() const
+ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const
 {
-    uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surface_.width));
-    key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyBuild_.generation());
-    // The price-pane studies are drawn into the layers: new results, the forming bar's
-    // among them, draw them anew.
-    key = foldKey(key, studyBuild_.resultsVersion());
-    key = foldKey(key, time_.view().firstBar);
-    key = foldKey(key, uint64_t(time_.view().barCount));
-    key = foldKey(key, uint64_t(visibleBarCount()));
-    key = foldScaled(key, barSpacingPx(), 100);
-    if (series_.chartType() != 0) {
-        key = foldScaled(key, live_.lastPrice, 100);
-        key = foldKey(key, flags_.live ? 1 : 0);
-    }
-    key = foldKey(key, studyLayoutKey());
-    key = foldKey(key, isVolumeProfileEnabled() ? 1 : 0);
-    key = foldKey(key, isSessionVolumeProfileEnabled() ? 2 : 0);
-    key = foldKey(key, isNakedPocEnabled() ? 4 : 0);
-    key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
-    key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
-    key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
-    key = foldKey(key, market_.ladderGeneration());
-    key = foldKey(key, uint64_t(series_.chartType()));
-    key = foldKey(key, uint64_t(series_.candleStyle()));
-    key = foldKey(key, uint64_t(plot_.scaleMode));
-    key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, look_.fingerprint);
-    return key;
-}
-
-uint64_t ChartCanvasV3::heatViewKey() const
-{
-    uint64_t key = kKeySeed;
-    key = foldKey(key, look_.fingerprint);
-    key = foldKey(key, uint64_t(surface_.width));
-    key = foldKey(key, uint64_t(surface_.height));
-    key = foldBits(key, layers_.recordedLow);
-    key = foldBits(key, layers_.recordedHigh);
-    key = foldKey(key, uint64_t(plot_.scaleMode));
-    key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, studyBuild_.generation());
-    key = foldKey(key, time_.view().firstBar);
-    key = foldKey(key, uint64_t(visibleBarCount()));
-    key = foldScaled(key, barSpacingPx(), 100);
-    return key;
-}
-
-uint64_t ChartCanvasV3::heatKey() const
-{
-    return foldKey(heatViewKey(), heat_.generation());
+    ChartLayerKeyInputs in;
+    in.surfaceWidth = surface_.width;
+    in.surfaceHeight = surface_.height;
+    in.surfaceDpr = surface_.dpr;
+    in.view = time_.view();
+    in.plot = plot_;
+    in.visibleBars = visibleBarCount();
+    in.barSpacingPx = barSpacingPx();
+    in.recordedLow = layers_.recordedLow;
+    in.recordedHigh = layers_.recordedHigh;
+    in.studyGeneration = studyBuild_.generation();
+    in.studyResults = studyBuild_.resultsVersion();
+    in.studyLayout = studyLayoutKey();
+    in.chartType = series_.chartType();
+    in.candleStyle = series_.candleStyle();
+    in.lastPrice = live_.lastPrice;
+    in.live = flags_.live;
+    in.volumeProfile = isVolumeProfileEnabled();
+    in.sessionVolumeProfile = isSessionVolumeProfileEnabled();
+    in.nakedPoc = isNakedPocEnabled();
+    in.developingVa = isDevelopingVaEnabled();
+    in.clusterBubbles = isClusterBubblesEnabled();
+    in.areaFill = isAreaFillEnabled();
+    in.ladderGeneration = market_.ladderGeneration();
+    in.themeFingerprint = look_.fingerprint;
+    return in;
 }
 
 void ChartCanvasV3::prepareLayers()
@@ -642,7 +617,7 @@ void ChartCanvasV3::prepareLayers()
     // The pictures may be kept for the new displayed range.
     if (layers_.main && !layers_.rangeStillFits(displayLow(), displayHigh(), isRangeAnimating(), plot_.scaleMode == 1))
         layers_.dropPictures();
-    const uint64_t key = layerKey();
+    const uint64_t key = ChartFrameKeys::layer(layerKeyInputs());
     if (!layers_.main || key != layers_.key) {
         recordLayers();
         layers_.key = key;
@@ -651,7 +626,7 @@ void ChartCanvasV3::prepareLayers()
         heat_.dropLayer();
         return;
     }
-    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey(), isHeatLayerBuilding()))
+    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(foldKey(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation()), isHeatLayerBuilding()))
         recordHeatLayer();
 }
 
@@ -670,7 +645,7 @@ void ChartCanvasV3::recordHeatLayer()
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
         = heatSnapshot(layerViewport(), layers_.recordedLow, layers_.recordedHigh);
-    heat_.requestView(heatViewKey());
+    heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
     if (heatLayerOffThread()) {
         // The heat on screen stays until the new layer arrives.
         heatBuilds().start(build_.service(), snapshot, heat_.key());
@@ -726,21 +701,7 @@ void ChartCanvasV3::rasterizeMainLayer()
 
 uint64_t ChartCanvasV3::layerRasterKey() const
 {
-    uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surface_.width));
-    key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, uint64_t(int64_t(surface_.dpr * 1000)));
-    key = foldKey(key, time_.view().firstBar);
-    key = foldBits(key, time_.view().fraction);
-    key = foldKey(key, uint64_t(time_.view().barCount));
-    key = foldBits(key, double(time_.view().barSpacing));
-    key = foldBits(key, layers_.recordedLow);
-    key = foldBits(key, layers_.recordedHigh);
-    key = foldBits(key, double(plot_.left));
-    key = foldBits(key, double(plot_.width));
-    key = foldBits(key, double(plot_.top));
-    key = foldBits(key, double(plot_.height));
-    return key;
+    return ChartFrameKeys::layerRaster(layerKeyInputs());
 }
 
 void ChartCanvasV3::startAsyncLayerRaster()

@@ -69,6 +69,70 @@ uint64_t ChartFrameKeys::scene(uint64_t baseContent, const ChartSceneMotion& mot
     return key;
 }
 
+uint64_t ChartFrameKeys::layer(const ChartLayerKeyInputs& in)
+{
+    uint64_t key = kSeed;
+    key = fold(key, uint64_t(in.surfaceWidth));
+    key = fold(key, uint64_t(in.surfaceHeight));
+    key = fold(key, in.studyGeneration);
+    key = fold(key, in.studyResults);
+    key = fold(key, in.view.firstBar);
+    key = fold(key, uint64_t(in.view.barCount));
+    key = fold(key, uint64_t(in.visibleBars));
+    key = foldScaled(key, in.barSpacingPx, 100);
+    if (in.chartType != 0) {
+        key = foldScaled(key, in.lastPrice, 100);
+        key = fold(key, in.live ? 1 : 0);
+    }
+    key = fold(key, in.studyLayout);
+    key = fold(key, in.volumeProfile ? 1 : 0);
+    key = fold(key, in.sessionVolumeProfile ? 2 : 0);
+    key = fold(key, in.nakedPoc ? 4 : 0);
+    key = fold(key, in.developingVa ? 8 : 0);
+    key = fold(key, in.clusterBubbles ? 16 : 0);
+    key = fold(key, in.areaFill ? 32 : 0);
+    key = fold(key, in.ladderGeneration);
+    key = fold(key, uint64_t(in.chartType));
+    key = fold(key, uint64_t(in.candleStyle));
+    key = fold(key, uint64_t(in.plot.scaleMode));
+    key = fold(key, in.plot.inverted ? 1 : 0);
+    return fold(key, in.themeFingerprint);
+}
+
+uint64_t ChartFrameKeys::layerRaster(const ChartLayerKeyInputs& in)
+{
+    uint64_t key = kSeed;
+    key = fold(key, uint64_t(in.surfaceWidth));
+    key = fold(key, uint64_t(in.surfaceHeight));
+    key = fold(key, uint64_t(int64_t(in.surfaceDpr * 1000)));
+    key = fold(key, in.view.firstBar);
+    key = foldBits(key, in.view.fraction);
+    key = fold(key, uint64_t(in.view.barCount));
+    key = foldBits(key, double(in.view.barSpacing));
+    key = foldBits(key, in.recordedLow);
+    key = foldBits(key, in.recordedHigh);
+    key = foldBits(key, double(in.plot.left));
+    key = foldBits(key, double(in.plot.width));
+    key = foldBits(key, double(in.plot.top));
+    return foldBits(key, double(in.plot.height));
+}
+
+uint64_t ChartFrameKeys::heatView(const ChartLayerKeyInputs& in)
+{
+    uint64_t key = kSeed;
+    key = fold(key, in.themeFingerprint);
+    key = fold(key, uint64_t(in.surfaceWidth));
+    key = fold(key, uint64_t(in.surfaceHeight));
+    key = foldBits(key, in.recordedLow);
+    key = foldBits(key, in.recordedHigh);
+    key = fold(key, uint64_t(in.plot.scaleMode));
+    key = fold(key, in.plot.inverted ? 1 : 0);
+    key = fold(key, in.studyGeneration);
+    key = fold(key, in.view.firstBar);
+    key = fold(key, uint64_t(in.visibleBars));
+    return foldScaled(key, in.barSpacingPx, 100);
+}
+
 bool ChartFrameKeys::overlayStudyShown(const ChartStudyList* studies, bool withPrice)
 {
     if (studies == nullptr)

@@ -3,6 +3,10 @@
 // the keys that do not need the whole chart to decide.
 #pragma once
 
+#include "charts/ChartViewport.h"
+
+#include <QtGlobal>
+
 #include <cstdint>
 
 namespace veltrane {
@@ -19,6 +23,36 @@ struct ChartSceneMotion {
     int chartType = 0;
     double lastPrice = 0;
     const ChartLiveBar* liveBar = nullptr;
+};
+
+// What the layer pictures, the main layer's image and the heat layer are made for.
+struct ChartLayerKeyInputs {
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    qreal surfaceDpr = 0;
+    ChartViewState view;
+    ChartPlotGeometry plot;
+    int64_t visibleBars = 0;
+    float barSpacingPx = 0;
+    // The price range the pictures were recorded for.
+    double recordedLow = 0;
+    double recordedHigh = 0;
+    uint64_t studyGeneration = 0;
+    // The price-pane studies' results, the forming bar's among them, and their layout.
+    uint64_t studyResults = 0;
+    uint64_t studyLayout = 0;
+    int chartType = 0;
+    int candleStyle = 0;
+    double lastPrice = 0;
+    bool live = false;
+    bool volumeProfile = false;
+    bool sessionVolumeProfile = false;
+    bool nakedPoc = false;
+    bool developingVa = false;
+    bool clusterBubbles = false;
+    bool areaFill = false;
+    uint64_t ladderGeneration = 0;
+    uint64_t themeFingerprint = 0;
 };
 
 class ChartFrameKeys {
@@ -40,6 +74,15 @@ public:
     static uint64_t foldLiveContent(uint64_t key, uint64_t studyResults, uint64_t heatGeneration, int64_t nowMs);
     // The base content and what else forces a full render.
     static uint64_t scene(uint64_t baseContent, const ChartSceneMotion& motion);
+
+    // Every input of the layer pictures but the displayed range; line charts draw the
+    // last price into them.
+    static uint64_t layer(const ChartLayerKeyInputs& in);
+    // The view a main-layer image was rasterised for: the surface, the view to the
+    // sub-bar fraction, the recorded range and the plot.
+    static uint64_t layerRaster(const ChartLayerKeyInputs& in);
+    // What places the heat on screen, without the memory's generation.
+    static uint64_t heatView(const ChartLayerKeyInputs& in);
 
     // A shown study whose overlay moves with the view; withPrice asks only for those that
     // also follow the last trade price.
