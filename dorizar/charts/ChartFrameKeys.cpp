@@ -1,5 +1,6 @@
 #include "charts/ChartFrameKeys.h"
 
+#include "charts/ChartFrameLayout.h"
 #include "charts/ChartLiveBar.h"
 #include "studies/ChartStudyList.h"
 
@@ -67,6 +68,62 @@ uint64_t ChartFrameKeys::scene(uint64_t baseContent, const ChartSceneMotion& mot
             key = foldLiveBarPrices(key, *motion.liveBar);
     }
     return key;
+}
+
+uint64_t ChartFrameKeys::baseContent(const ChartContentKeyInputs& in)
+{
+    uint64_t key = fold(kSeed, uint64_t(in.surfaceWidth));
+    key = fold(key, uint64_t(in.surfaceHeight));
+    key = fold(key, in.studyGeneration);
+    key = fold(key, in.zoneGeneration);
+    key = fold(key, uint64_t(in.plot.scaleMode));
+    key = foldFlag(key, in.plot.inverted);
+    key = foldScaled(key, in.percentBase, 1000);
+    if (in.viewBoundStudy) {
+        key = fold(key, in.view.firstBar);
+        key = fold(key, uint64_t(in.pixelOffset));
+    }
+    key = fold(key, uint64_t(in.visibleBars));
+    key = fold(key, uint64_t(in.view.barCount));
+    key = foldScaled(key, in.view.barSpacing, 100);
+    key = foldScaled(key, in.scaleFactor, 1000);
+    key = foldScaled(key, in.centerOffset, 1000);
+    key = foldFlag(key, in.grid);
+    key = fold(key, uint64_t(in.linkTag));
+    key = fold(key, in.label);
+    key = foldFlag(key, in.film);
+    key = fold(key, uint64_t(in.loadedBars));
+    key = foldScaled(key, in.displayLow, 1000);
+    key = foldScaled(key, in.displayHigh, 1000);
+    if (in.priceBoundStudy)
+        key = foldScaled(key, in.lastPrice, 100);
+    if (in.liveBarValid)
+        key = fold(key, uint64_t(in.liveBarFlag));
+    key = foldFlag(key, in.areaFill);
+    key = foldFlag(key, in.volumeProfile);
+    key = foldFlag(key, in.sessionVolumeProfile);
+    key = foldFlag(key, in.nakedPoc);
+    key = foldFlag(key, in.developingVa);
+    key = foldFlag(key, in.heatmap);
+    // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
+    // a request alone leaves the old one drawn.
+    key = fold(key, in.heatInstalled);
+    key = foldFlag(key, in.heatShown);
+    key = fold(key, uint64_t(in.chartType));
+    key = fold(key, in.themeFingerprint);
+    key = fold(key, in.chainGeneration);
+    key = foldFlag(key, in.live);
+    key = foldFlag(key, in.loading);
+    key = fold(key, in.compareGeneration);
+    key = fold(key, uint64_t(in.tool));
+    key = foldScaled(key, in.extraPriceTag, 100);
+    if (in.panes != nullptr) {
+        for (const StudyPaneRect& pane : *in.panes) {
+            key = fold(key, uint64_t(std::lround(pane.top)));
+            key = fold(key, uint64_t(std::lround(pane.height)));
+        }
+    }
+    return fold(key, in.studyLayout);
 }
 
 uint64_t ChartFrameKeys::layer(const ChartLayerKeyInputs& in)

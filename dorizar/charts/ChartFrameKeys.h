@@ -5,6 +5,7 @@
 
 #include "charts/ChartViewport.h"
 
+#include <QList>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace veltrane {
 
 class ChartStudyList;
 struct ChartLiveBar;
+struct StudyPaneRect;
 
 // What moves the scene over the content it shows: the view's scroll, the trader's
 // interaction and, for line charts, the running bar's prices.
@@ -55,6 +57,57 @@ struct ChartLayerKeyInputs {
     uint64_t themeFingerprint = 0;
 };
 
+// What the chart's base content shows, less what reaches it only through new layers.
+struct ChartContentKeyInputs {
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    uint64_t studyGeneration = 0;
+    uint64_t zoneGeneration = 0;
+    ChartPlotGeometry plot;
+    double percentBase = 0;
+    // A shown study whose overlay moves with the view, and one that also follows the
+    // last trade price.
+    bool viewBoundStudy = false;
+    bool priceBoundStudy = false;
+    ChartViewState view;
+    int64_t pixelOffset = 0;
+    int64_t visibleBars = 0;
+    int64_t loadedBars = 0;
+    double scaleFactor = 0;
+    double centerOffset = 0;
+    double displayLow = 0;
+    double displayHigh = 0;
+    bool grid = false;
+    int linkTag = 0;
+    // The shown label's hash.
+    uint64_t label = 0;
+    bool film = false;
+    double lastPrice = 0;
+    // The running bar's flag, when there is a running bar.
+    bool liveBarValid = false;
+    int32_t liveBarFlag = 0;
+    bool areaFill = false;
+    bool volumeProfile = false;
+    bool sessionVolumeProfile = false;
+    bool nakedPoc = false;
+    bool developingVa = false;
+    bool heatmap = false;
+    // Heat layers installed, and whether the base shows the one there is.
+    uint64_t heatInstalled = 0;
+    bool heatShown = false;
+    int chartType = 0;
+    uint64_t themeFingerprint = 0;
+    uint64_t chainGeneration = 0;
+    bool live = false;
+    bool loading = false;
+    uint64_t compareGeneration = 0;
+    int tool = 0;
+    double extraPriceTag = 0;
+    // The study panes laid out; none when null.
+    const QList<StudyPaneRect>* panes = nullptr;
+    uint64_t studyLayout = 0;
+};
+
 class ChartFrameKeys {
 public:
     static constexpr uint64_t kSeed = 0xcbf29ce484222325ull;
@@ -74,6 +127,10 @@ public:
     static uint64_t foldLiveContent(uint64_t key, uint64_t studyResults, uint64_t heatGeneration, int64_t nowMs);
     // The base content and what else forces a full render.
     static uint64_t scene(uint64_t baseContent, const ChartSceneMotion& motion);
+
+    // The base content: what every cached layer and the chrome depend on, less what
+    // reaches the base only through new layers.
+    static uint64_t baseContent(const ChartContentKeyInputs& in);
 
     // Every input of the layer pictures but the displayed range; line charts draw the
     // last price into them.
