@@ -816,7 +816,7 @@ public:
     const QImage& heatLayerImage() const { return heat_.image(); }
     bool hasHeatPicture() const { return !heat_.picture().isNull(); }
     // A heat layer is being built on the pool.
-    bool isHeatLayerBuilding() const;
+    bool isHeatLayerBuilding() const { return heat_.building(); }
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
     uint64_t heatLayerInstallCount() const { return heat_.installed(); }
     bool isRecordingVariant() const { return layers_.recordingVariant; }
@@ -838,9 +838,6 @@ private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
     // keys fold it.
     ChartLayerKeyInputs layerKeyInputs() const;
-    bool heatLayerOffThread() const;
-    ChartHeatLayerBuilds& heatBuilds();
-    void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);
     bool mainLayerImageOffThread() const;
     // A frame the data moved, painted on screen, whose main layer needs a new image: the
     // image is made on the pool and the frame before stays until it lands.

@@ -626,15 +626,9 @@ void ChartCanvasV3::prepareLayers()
         heat_.dropLayer();
         return;
     }
-    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(foldKey(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation()), isHeatLayerBuilding()))
+    const uint64_t heatKey = foldKey(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
+    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey, heat_.building()))
         recordHeatLayer();
-}
-
-// Off the GUI thread unless deterministic, synchronous layers were asked for (the
-// switches of the main layer image).
-bool ChartCanvasV3::heatLayerOffThread() const
-{
-    return !syncLayerRasterForced() && !depthClockPinned();
 }
 
 void ChartCanvasV3::recordHeatLayer()
@@ -646,43 +640,25 @@ void ChartCanvasV3::recordHeatLayer()
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
         = heatSnapshot(layerViewport(), layers_.recordedLow, layers_.recordedHigh);
     heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
-    if (heatLayerOffThread()) {
-        // The heat on screen stays until the new layer arrives.
-        heatBuilds().start(build_.service(), snapshot, heat_.key());
+    // Off the GUI thread unless deterministic, synchronous layers were asked for (the
+    // switches of the main layer image).
+    if (!syncLayerRasterForced() && !depthClockPinned()) {
+        heat_.startBuild(build_.service(), snapshot, this,
+                         [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) {
+                             if (!heat_.land(key, layer, isHeatmapEnabled()))
+                                 return;
+                             if (!heat_.image().isNull())
+                                 ++perf.imgRaster;
+                             // Through the frame tick: the heat of every chart on a desk
+                             // lands in the same turn.
+                             markFrameDirty();
+                         });
         return;
     }
     // Asked for deterministic layers: picture and image made here, at once.
     ++perf.heatGuiRasters;
     heat_.install(*buildHeatLayer(*snapshot));
     ++perf.imgRaster;
-}
-
-ChartHeatLayerBuilds& ChartCanvasV3::heatBuilds()
-{
-    if (heat_.builds() == nullptr) {
-        heat_.setBuilds(new ChartHeatLayerBuilds(
-            [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) { onHeatLayerBuilt(key, layer); },
-            this));
-    }
-    return *heat_.builds();
-}
-
-bool ChartCanvasV3::isHeatLayerBuilding() const
-{
-    return heat_.builds() != nullptr && heat_.builds()->busy();
-}
-
-void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer)
-{
-    // A newer view or memory was asked for meanwhile, or the heat went off: its own
-    // build follows, or nothing is drawn.
-    if (!layer || !heat_.accepts(key) || !isHeatmapEnabled())
-        return;
-    heat_.install(*layer);
-    if (!heat_.image().isNull())
-        ++perf.imgRaster;
-    // Through the frame tick: the heat of every chart on a desk lands in the same turn.
-    markFrameDirty();
 }
 
 // -- layer images --
