@@ -512,7 +512,6 @@ private:
     void reparseOptionsChain();
     void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
-    void partialRepaint();
 
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
