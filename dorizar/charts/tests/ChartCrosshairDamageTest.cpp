@@ -14,7 +14,7 @@ TEST(ChartCrosshairDamage, TheChromeStripsAlwaysRedraw)
 {
     const QRegion none = ChartCrosshairDamage::region(kCrosshairDamageWidget, 6.0f, kCrosshairDamageNone,
                                                       kCrosshairDamageNone);
-    EXPECT_TRUE(none.contains(QPoint(500, 10))) << "the header";
+    EXPECT_TRUE(none.contains(QPoint(500, 28))) << "the header, to its bottom row";
     EXPECT_TRUE(none.contains(QPoint(960, 400))) << "the price axis";
     EXPECT_TRUE(none.contains(QPoint(200, 400))) << "the legend's column";
     EXPECT_FALSE(none.contains(QPoint(700, 400))) << "no crosshair, no bands";
