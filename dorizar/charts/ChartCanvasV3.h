@@ -205,8 +205,6 @@ public:
     void chooseRenderBackend();
     void adaptFrameInterval();
     void frameTick();
-    // The repaint of a frame the paint pacer held back, when its turn comes.
-    void presentPacedFrame();
     // What the next frame should cost: a whole scene once its key moved, a recording once
     // the layers' key did, else a usual frame.
     double expectedNextFrameMs() const;

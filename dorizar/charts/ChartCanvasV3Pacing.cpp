@@ -160,8 +160,14 @@ void ChartCanvasV3::frameTick()
     pass_.dataFramePending = !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
     pump_.dirty = false;
     hover_.takeRepaint();
-    if (paced
-        && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {
+    // The repaint of a frame the pacer holds back, when its turn comes.
+    const auto presentHeldFrame = [this] {
+        pass_.dataFramePending = true;
+        pass_.pacedPaintPending = true;
+        ++perf.updates;
+        update();
+    };
+    if (paced && !PaintPacer::instance().claim(this, expectedNextFrameMs(), presentHeldFrame)) {
         ++perf.pacedWaits;
         return;
     }
@@ -174,14 +180,6 @@ void ChartCanvasV3::frameTick()
     } else {
         update();
     }
-}
-
-void ChartCanvasV3::presentPacedFrame()
-{
-    pass_.dataFramePending = true;
-    pass_.pacedPaintPending = true;
-    ++perf.updates;
-    update();
 }
 
 double ChartCanvasV3::expectedNextFrameMs() const
