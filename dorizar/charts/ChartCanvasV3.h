@@ -843,7 +843,6 @@ private:
     void drawCachedLayers(QPainter& painter);
     void drawHeatImage(QPainter& painter, bool blit) const;
     void paintLiveBar(QPainter& painter);
-    void paintTapeAheadMarker(QPainter& painter);
     // Viewport of the pictures: bars on whole slots, prices of the recorded range.
     ChartViewport layerViewport() const;
 

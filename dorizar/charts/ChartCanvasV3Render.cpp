@@ -5,6 +5,7 @@
 #include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
+#include "charts/ChartTapeAheadMarker.h"
 #include "charts/PerfScope.h"
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/DepthBook.h"
@@ -13,9 +14,6 @@
 #include "studies/ChartStudyList.h"
 #include "ui/PaintPacer.h"
 #include "ui/PaintTimeWindow.h"
-#include "ui/SkiaText.h"
-#include "ui/Translate.h"
-#include "ui/Typefaces.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -368,7 +366,11 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     paintFilmMarks(painter);
     paintTimeBands(painter);
     paintTradeOverlay(painter);
-    paintTapeAheadMarker(painter);
+    // The feed runs ahead of the bars until a live chart's bars catch up.
+    if (!flags_.live && !build_.loading())
+        ChartTapeAheadMarker::paint(painter, viewport(time_.view(), displayLow(), displayHigh()),
+                                    plot_.left + plot_.width, live_.lastPrice, displayLow(), displayHigh(),
+                                    look_.theme);
     drawDrawings(painter);
     drawSelectionBox(painter);
     if (barsShown) {
@@ -423,31 +425,6 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     ChartViewState whole = time_.view();
     whole.fraction = 0;
     series_.paintLiveCandle(painter, seriesInputs(), viewport(whole, displayLow(), displayHigh()));
-    painter.restore();
-}
-
-void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
-{
-    const double p = live_.lastPrice;
-    if (flags_.live || build_.loading() || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
-        return;
-    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
-    const float y = vp.priceToY(p);
-    const float r = plot_.left + plot_.width;
-    painter.save();
-    QPen pen(QColor::fromRgba(withAlpha(look_.theme.accent, 0xB4)), 1);
-    pen.setCosmetic(true);
-    pen.setDashPattern(dashEffect2x4());
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(QPointF(r - 26, y - 7), QPointF(r - 12, y + 7)));
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = 8.0f;
-    const QByteArray text = translate(QStringLiteral("TAPE AHEAD - SYNCING BARS")).toUtf8();
-    const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
-    drawSkText(&painter, text.constData(), r - 30 - textWidth, y - 11, font,
-               QColor::fromRgba(withAlpha(look_.theme.accent, 0xC8)));
     painter.restore();
 }
 
