@@ -855,7 +855,6 @@ private:
 
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;
-    void runOffscreenDrawWaiters();
     ChartPaintPass pass_;
     // Whether a paint gives its turn up and shows the frame it has instead.
     ChartFrameYields yields_;

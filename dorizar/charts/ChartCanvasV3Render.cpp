@@ -703,17 +703,11 @@ QImage ChartCanvasV3::drawnFrame()
     return surface_.image;
 }
 
-void ChartCanvasV3::runOffscreenDrawWaiters()
-{
-    for (const std::function<void()>& ready : layers_.raster.takeReady())
-        ready();
-}
-
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
     switch (layers_.raster.land(generation, key == layerRasterKey(), !layers_.image.isNull(), image.isNull())) {
     case ChartLayerRaster::Landing::Outdated:
-        runOffscreenDrawWaiters();
+        layers_.raster.runReady();
         return;
     case ChartLayerRaster::Landing::Again:
         startAsyncLayerRaster();
@@ -733,7 +727,7 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
     // and it shares the paint budget: a new bar's images land on every chart together.
     layers_.imageChanged = true;
     markFrameDirty();
-    runOffscreenDrawWaiters();
+    layers_.raster.runReady();
 }
 
 // -- backends --
