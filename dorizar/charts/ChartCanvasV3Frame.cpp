@@ -192,39 +192,25 @@ uint64_t ChartCanvasV3::sceneKey() const
 // paper order each second or the position's last must not render the chart whole.
 uint64_t ChartCanvasV3::overlayKey() const
 {
-    uint64_t key = foldKey(kKeySeed, uint64_t(inputs_.tradeOverlayRevision));
-    key = foldKey(key, uint64_t(timeBands_.revision()));
-    key = foldKey(key, uint64_t(inputs_.alertLineRevision));
-    key = foldKey(key, hover_.generation());
-    key = foldKey(key, tradingDragKey());
-    // Orders and the position come without a revision: their values stand in for one.
-    for (const PaperOrder& order : inputs_.paperOrders) {
-        key = foldKey(key, uint64_t(order.id));
-        key = foldKey(key, uint64_t(int64_t(order.qty)));
-        key = foldBits(key, order.price);
-        key = ChartFrameKeys::foldFlag(key, order.kind == QLatin1String("STP"));
-    }
-    key = foldKey(key, uint64_t(int64_t(inputs_.paperPosition.qty)));
-    key = foldBits(key, inputs_.paperPosition.avg);
-    key = foldKey(key, tradingOverlayGeneration_);
-    key = foldKey(key, uint64_t(inputs_.levelRevision));
-    key = foldKey(key, drawingGeneration);
-    key = ChartFrameKeys::foldFlag(key, switches_.priceLimits);
-    // Switching the box off must reach the screen as switching it on does.
-    key = ChartFrameKeys::foldFlag(key, switches_.sessionStats);
-    // The box and the gamma labels keep clear of the trend panel, which the chrome lays
-    // out after them.
-    if (switches_.sessionStats || isGexEnabled())
-        key = foldBits(foldBits(key, trendPanel_.rect().right()), trendPanel_.rect().bottom());
-    // The gamma levels keep clear of the study legend, laid out after them as well.
-    if (isGexEnabled()) {
-        const QRectF legend = legendRows_.rect();
-        key = foldBits(foldBits(key, legend.right()), legend.top());
-        key = foldBits(key, legend.bottom());
-    }
-    if (inputs_.paperPosition.qty != 0)
-        key = foldScaled(key, inputs_.paperPosition.last, 100);
-    return key;
+    ChartOverlayKeyInputs in;
+    in.tradeOverlayRevision = inputs_.tradeOverlayRevision;
+    in.timeBandsRevision = timeBands_.revision();
+    in.alertLineRevision = inputs_.alertLineRevision;
+    in.hoverGeneration = hover_.generation();
+    in.tradingDrag = tradingDragKey();
+    in.orders = &inputs_.paperOrders;
+    in.positionQty = inputs_.paperPosition.qty;
+    in.positionAvg = inputs_.paperPosition.avg;
+    in.positionLast = inputs_.paperPosition.last;
+    in.tradingOverlayGeneration = tradingOverlayGeneration_;
+    in.levelRevision = inputs_.levelRevision;
+    in.drawingGeneration = drawingGeneration;
+    in.priceLimits = switches_.priceLimits;
+    in.sessionStats = switches_.sessionStats;
+    in.gammaLevels = isGexEnabled();
+    in.trendPanel = trendPanel_.rect();
+    in.studyLegend = legendRows_.rect();
+    return ChartFrameKeys::overlay(in);
 }
 
 uint64_t ChartCanvasV3::frameKey() const

@@ -2,6 +2,7 @@
 
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartLiveBar.h"
+#include "paper/PaperOrder.h"
 #include "studies/ChartStudyList.h"
 
 #include <array>
@@ -124,6 +125,40 @@ uint64_t ChartFrameKeys::baseContent(const ChartContentKeyInputs& in)
         }
     }
     return fold(key, in.studyLayout);
+}
+
+uint64_t ChartFrameKeys::overlay(const ChartOverlayKeyInputs& in)
+{
+    uint64_t key = fold(kSeed, uint64_t(in.tradeOverlayRevision));
+    key = fold(key, uint64_t(in.timeBandsRevision));
+    key = fold(key, uint64_t(in.alertLineRevision));
+    key = fold(key, in.hoverGeneration);
+    key = fold(key, in.tradingDrag);
+    if (in.orders != nullptr) {
+        for (const PaperOrder& order : *in.orders) {
+            key = fold(key, uint64_t(order.id));
+            key = fold(key, uint64_t(int64_t(order.qty)));
+            key = foldBits(key, order.price);
+            key = foldFlag(key, order.kind == QLatin1String("STP"));
+        }
+    }
+    key = fold(key, uint64_t(int64_t(in.positionQty)));
+    key = foldBits(key, in.positionAvg);
+    key = fold(key, in.tradingOverlayGeneration);
+    key = fold(key, uint64_t(in.levelRevision));
+    key = fold(key, in.drawingGeneration);
+    key = foldFlag(key, in.priceLimits);
+    // Switching the box off must reach the screen as switching it on does.
+    key = foldFlag(key, in.sessionStats);
+    if (in.sessionStats || in.gammaLevels)
+        key = foldBits(foldBits(key, in.trendPanel.right()), in.trendPanel.bottom());
+    if (in.gammaLevels) {
+        key = foldBits(foldBits(key, in.studyLegend.right()), in.studyLegend.top());
+        key = foldBits(key, in.studyLegend.bottom());
+    }
+    if (in.positionQty != 0)
+        key = foldScaled(key, in.positionLast, 100);
+    return key;
 }
 
 uint64_t ChartFrameKeys::layer(const ChartLayerKeyInputs& in)

@@ -6,6 +6,7 @@
 #include "charts/ChartViewport.h"
 
 #include <QList>
+#include <QRectF>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace veltrane {
 
 class ChartStudyList;
 struct ChartLiveBar;
+struct PaperOrder;
 struct StudyPaneRect;
 
 // What moves the scene over the content it shows: the view's scroll, the trader's
@@ -108,6 +110,32 @@ struct ChartContentKeyInputs {
     uint64_t studyLayout = 0;
 };
 
+// What only the live pass paints over the base: the orders, the position, alerts, trade
+// marks, time bands, drawings, the hover and the session-stats and price-limit overlays.
+struct ChartOverlayKeyInputs {
+    int tradeOverlayRevision = 0;
+    int timeBandsRevision = 0;
+    int alertLineRevision = 0;
+    uint64_t hoverGeneration = 0;
+    // The trading line a drag moves, where it is.
+    uint64_t tradingDrag = 0;
+    // The working orders; none when null. They and the position come without a revision:
+    // their values stand in for one.
+    const QList<PaperOrder>* orders = nullptr;
+    int positionQty = 0;
+    double positionAvg = 0;
+    double positionLast = 0;
+    uint64_t tradingOverlayGeneration = 0;
+    int levelRevision = 0;
+    uint64_t drawingGeneration = 0;
+    bool priceLimits = false;
+    bool sessionStats = false;
+    bool gammaLevels = false;
+    // Laid out by the chrome after the overlays, which keep clear of them.
+    QRectF trendPanel;
+    QRectF studyLegend;
+};
+
 class ChartFrameKeys {
 public:
     static constexpr uint64_t kSeed = 0xcbf29ce484222325ull;
@@ -131,6 +159,10 @@ public:
     // The base content: what every cached layer and the chrome depend on, less what
     // reaches the base only through new layers.
     static uint64_t baseContent(const ChartContentKeyInputs& in);
+
+    // The overlays only the live pass paints: a paper order each second or the position's
+    // last must not render the chart whole.
+    static uint64_t overlay(const ChartOverlayKeyInputs& in);
 
     // Every input of the layer pictures but the displayed range; line charts draw the
     // last price into them.
