@@ -181,7 +181,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
 void ChartCanvasV3::invalidateLayers()
 {
     layers_.image = QImage();
-    layers_.baseFrame = QImage();
+    layers_.baseFrame.clear();
     invalidateLayerPictures();
 }
 

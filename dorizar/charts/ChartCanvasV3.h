@@ -27,6 +27,7 @@
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePacer.h"
 #include "charts/ChartFramePump.h"
+#include "charts/ChartFrameYields.h"
 #include "charts/ChartGammaLabels.h"
 #include "charts/ChartGammaLadder.h"
 #include "charts/ChartGestureState.h"
@@ -204,8 +205,6 @@ public:
     void chooseRenderBackend();
     void adaptFrameInterval();
     void frameTick();
-    // The repaint of a frame the paint pacer held back, when its turn comes.
-    void presentPacedFrame();
     // What the next frame should cost: a whole scene once its key moved, a recording once
     // the layers' key did, else a usual frame.
     double expectedNextFrameMs() const;
@@ -511,7 +510,6 @@ private:
     void reparseOptionsChain();
     void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
-    void partialRepaint();
 
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
@@ -811,11 +809,11 @@ public:
     // Layer pictures recorded, of any role.
     uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
     const QImage& mainLayerImage() const { return layers_.image; }
-    const QImage& baseSnapshot() const { return layers_.baseFrame; }
+    const QImage& baseSnapshot() const { return layers_.baseFrame.image(); }
     const QImage& heatLayerImage() const { return heat_.image(); }
     bool hasHeatPicture() const { return !heat_.picture().isNull(); }
     // A heat layer is being built on the pool.
-    bool isHeatLayerBuilding() const;
+    bool isHeatLayerBuilding() const { return heat_.building(); }
     // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
     uint64_t heatLayerInstallCount() const { return heat_.installed(); }
     bool isRecordingVariant() const { return layers_.recordingVariant; }
@@ -834,30 +832,19 @@ public:
     uint64_t layerWaitCount() const { return perf.layerWaits; }
 
 private:
-    // Puts the base snapshot back over a region of the surface.
-    void restoreBase(const QRegion& region);
-    // Every input of the layer pictures but the displayed range.
-    uint64_t layerKey() const;
-    // The heat key without the memory's generation: what places the heat on screen.
-    uint64_t heatViewKey() const;
-    uint64_t heatKey() const;
-    bool heatLayerOffThread() const;
-    ChartHeatLayerBuilds& heatBuilds();
-    void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);
+    // What the layer pictures, their image and the heat layer are made for, as the frame
+    // keys fold it.
+    ChartLayerKeyInputs layerKeyInputs() const;
     bool mainLayerImageOffThread() const;
     // A frame the data moved, painted on screen, whose main layer needs a new image: the
     // image is made on the pool and the frame before stays until it lands.
     bool waitForLayerImage();
     bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
-    void drawLayerImage(QPainter& painter, const QImage& image) const;
     void drawHeatImage(QPainter& painter, bool blit) const;
     void paintLiveBar(QPainter& painter);
-    void paintTapeAheadMarker(QPainter& painter);
-    void keepBaseSnapshot();
     // Viewport of the pictures: bars on whole slots, prices of the recorded range.
     ChartViewport layerViewport() const;
-    QImage rasterizePicture(const QPicture& picture) const;
 
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.
@@ -868,20 +855,12 @@ private:
 
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;
-    void runOffscreenDrawWaiters();
     ChartPaintPass pass_;
-    // For a granted frame whose pass the frames before it have spent: it shows what the
-    // surface holds and claims again at the next tick.
-    bool yieldSpentPass(const QRegion& damaged);
-    bool yieldUnpresentedSurface(const QRegion& damaged, bool granted);
+    // Whether a paint gives its turn up and shows the frame it has instead.
+    ChartFrameYields yields_;
     // For a paint that yields: the surface's frame, the one before a rebuild stretched, or
     // the background; the frame is claimed again at the next tick.
     void showFrameBefore(const QRegion& damaged);
-    // A paint the pacer did not grant that would render the scene whole or record its
-    // layers (this chart's first bars among them): it shows the frame the surface holds and
-    // claims its own instead.
-    bool yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced);
-    void blitSurface(QPainter& widgetPainter, const QRegion& damaged);
     // (end of paint path and layers)
 
     // -- frame preparation --
@@ -1642,11 +1621,6 @@ public:
     // Forgets the chrome's cached image and key, so the next frames make it anew.
     void dropChromeCache();
 
-private:
-    bool runPerfChromeCheck(const ChartPerfReport& report);
-    void sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons);
-    void sendPerfWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers);
-    void sendPerfEscape();
     // (end of performance counters and scenario)
 
     // -- screenshot hooks --

@@ -387,7 +387,7 @@ void ChartCanvasV3::dropAllLayerCaches()
     layers_.dropPictures();
     heat_.dropLayer();
     layers_.image = QImage();
-    layers_.baseFrame = QImage();
+    layers_.baseFrame.clear();
     chrome_.cache.dropSpare();
 }
 

@@ -130,56 +130,49 @@ uint64_t ChartCanvasV3::contentKey() const
 
 uint64_t ChartCanvasV3::baseContentKey() const
 {
-    uint64_t key = foldKey(kKeySeed, uint64_t(surface_.width));
-    key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyBuild_.generation());
-    key = foldKey(key, displayZoneGeneration());
-    key = foldKey(key, uint64_t(plot_.scaleMode));
-    key = ChartFrameKeys::foldFlag(key, plot_.inverted);
-    key = foldScaled(key, price_.percentBase(), 1000);
-    if (ChartFrameKeys::overlayStudyShown(studyList_.get(), false)) {
-        key = foldKey(key, time_.view().firstBar);
-        key = foldKey(key, uint64_t(int64_t(pixelOffset())));
-    }
-    key = foldKey(key, uint64_t(visibleBarCount()));
-    key = foldKey(key, uint64_t(time_.view().barCount));
-    key = foldScaled(key, time_.view().barSpacing, 100);
-    key = foldScaled(key, price_.scaleFactor(), 1000);
-    key = foldScaled(key, price_.centerOffset(), 1000);
-    key = ChartFrameKeys::foldFlag(key, roles_.gridActive);
-    key = foldKey(key, uint64_t(identity_.linkTag));
-    key = foldKey(key, fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel));
-    key = ChartFrameKeys::foldFlag(key, roles_.film);
-    key = foldKey(key, uint64_t(loadedBars()));
-    key = foldScaled(key, price_.displayLow(), 1000);
-    key = foldScaled(key, price_.displayHigh(), 1000);
-    if (ChartFrameKeys::overlayStudyShown(studyList_.get(), true))
-        key = foldScaled(key, live_.lastPrice, 100);
-    if (live_.liveBar.valid)
-        key = foldKey(key, uint64_t(live_.liveBar.flag));
-    key = ChartFrameKeys::foldFlag(key, isAreaFillEnabled());
-    key = ChartFrameKeys::foldFlag(key, switches_.volumeProfile);
-    key = ChartFrameKeys::foldFlag(key, switches_.sessionVolumeProfile);
-    key = ChartFrameKeys::foldFlag(key, switches_.nakedPoc);
-    key = ChartFrameKeys::foldFlag(key, switches_.developingVa);
-    key = ChartFrameKeys::foldFlag(key, switches_.heatmap);
-    // A re-recorded heat picture must reach the screen, also when it arrives from the pool;
-    // a request alone leaves the old one drawn.
-    key = foldKey(key, heat_.installed());
-    key = ChartFrameKeys::foldFlag(key, heatLayerShown());
-    key = foldKey(key, uint64_t(series_.chartType()));
-    key = foldKey(key, themeFingerprint());
-    key = foldKey(key, chain_.generation);
-    key = ChartFrameKeys::foldFlag(key, flags_.live);
-    key = ChartFrameKeys::foldFlag(key, build_.loading());
-    key = foldKey(key, compare_.generation());
-    key = foldKey(key, uint64_t(tool_.tool));
-    key = foldScaled(key, extraPriceTag, 100);
-    for (const StudyPaneRect& pane : studyPanes().rects) {
-        key = foldKey(key, uint64_t(std::lround(pane.top)));
-        key = foldKey(key, uint64_t(std::lround(pane.height)));
-    }
-    return foldKey(key, studyLayoutKey());
+    ChartContentKeyInputs in;
+    in.surfaceWidth = surface_.width;
+    in.surfaceHeight = surface_.height;
+    in.studyGeneration = studyBuild_.generation();
+    in.zoneGeneration = displayZoneGeneration();
+    in.plot = plot_;
+    in.percentBase = price_.percentBase();
+    in.viewBoundStudy = ChartFrameKeys::overlayStudyShown(studyList_.get(), false);
+    in.priceBoundStudy = ChartFrameKeys::overlayStudyShown(studyList_.get(), true);
+    in.view = time_.view();
+    in.pixelOffset = int64_t(pixelOffset());
+    in.visibleBars = visibleBarCount();
+    in.loadedBars = loadedBars();
+    in.scaleFactor = price_.scaleFactor();
+    in.centerOffset = price_.centerOffset();
+    in.displayLow = price_.displayLow();
+    in.displayHigh = price_.displayHigh();
+    in.grid = roles_.gridActive;
+    in.linkTag = identity_.linkTag;
+    in.label = fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel);
+    in.film = roles_.film;
+    in.lastPrice = live_.lastPrice;
+    in.liveBarValid = live_.liveBar.valid;
+    in.liveBarFlag = live_.liveBar.flag;
+    in.areaFill = isAreaFillEnabled();
+    in.volumeProfile = switches_.volumeProfile;
+    in.sessionVolumeProfile = switches_.sessionVolumeProfile;
+    in.nakedPoc = switches_.nakedPoc;
+    in.developingVa = switches_.developingVa;
+    in.heatmap = switches_.heatmap;
+    in.heatInstalled = heat_.installed();
+    in.heatShown = heatLayerShown();
+    in.chartType = series_.chartType();
+    in.themeFingerprint = themeFingerprint();
+    in.chainGeneration = chain_.generation;
+    in.live = flags_.live;
+    in.loading = build_.loading();
+    in.compareGeneration = compare_.generation();
+    in.tool = int(tool_.tool);
+    in.extraPriceTag = extraPriceTag;
+    in.panes = &studyPanes().rects;
+    in.studyLayout = studyLayoutKey();
+    return ChartFrameKeys::baseContent(in);
 }
 
 uint64_t ChartCanvasV3::sceneKey() const
@@ -199,39 +192,25 @@ uint64_t ChartCanvasV3::sceneKey() const
 // paper order each second or the position's last must not render the chart whole.
 uint64_t ChartCanvasV3::overlayKey() const
 {
-    uint64_t key = foldKey(kKeySeed, uint64_t(inputs_.tradeOverlayRevision));
-    key = foldKey(key, uint64_t(timeBands_.revision()));
-    key = foldKey(key, uint64_t(inputs_.alertLineRevision));
-    key = foldKey(key, hover_.generation());
-    key = foldKey(key, tradingDragKey());
-    // Orders and the position come without a revision: their values stand in for one.
-    for (const PaperOrder& order : inputs_.paperOrders) {
-        key = foldKey(key, uint64_t(order.id));
-        key = foldKey(key, uint64_t(int64_t(order.qty)));
-        key = foldBits(key, order.price);
-        key = ChartFrameKeys::foldFlag(key, order.kind == QLatin1String("STP"));
-    }
-    key = foldKey(key, uint64_t(int64_t(inputs_.paperPosition.qty)));
-    key = foldBits(key, inputs_.paperPosition.avg);
-    key = foldKey(key, tradingOverlayGeneration_);
-    key = foldKey(key, uint64_t(inputs_.levelRevision));
-    key = foldKey(key, drawingGeneration);
-    key = ChartFrameKeys::foldFlag(key, switches_.priceLimits);
-    // Switching the box off must reach the screen as switching it on does.
-    key = ChartFrameKeys::foldFlag(key, switches_.sessionStats);
-    // The box and the gamma labels keep clear of the trend panel, which the chrome lays
-    // out after them.
-    if (switches_.sessionStats || isGexEnabled())
-        key = foldBits(foldBits(key, trendPanel_.rect().right()), trendPanel_.rect().bottom());
-    // The gamma levels keep clear of the study legend, laid out after them as well.
-    if (isGexEnabled()) {
-        const QRectF legend = legendRows_.rect();
-        key = foldBits(foldBits(key, legend.right()), legend.top());
-        key = foldBits(key, legend.bottom());
-    }
-    if (inputs_.paperPosition.qty != 0)
-        key = foldScaled(key, inputs_.paperPosition.last, 100);
-    return key;
+    ChartOverlayKeyInputs in;
+    in.tradeOverlayRevision = inputs_.tradeOverlayRevision;
+    in.timeBandsRevision = timeBands_.revision();
+    in.alertLineRevision = inputs_.alertLineRevision;
+    in.hoverGeneration = hover_.generation();
+    in.tradingDrag = tradingDragKey();
+    in.orders = &inputs_.paperOrders;
+    in.positionQty = inputs_.paperPosition.qty;
+    in.positionAvg = inputs_.paperPosition.avg;
+    in.positionLast = inputs_.paperPosition.last;
+    in.tradingOverlayGeneration = tradingOverlayGeneration_;
+    in.levelRevision = inputs_.levelRevision;
+    in.drawingGeneration = drawingGeneration;
+    in.priceLimits = switches_.priceLimits;
+    in.sessionStats = switches_.sessionStats;
+    in.gammaLevels = isGexEnabled();
+    in.trendPanel = trendPanel_.rect();
+    in.studyLegend = legendRows_.rect();
+    return ChartFrameKeys::overlay(in);
 }
 
 uint64_t ChartCanvasV3::frameKey() const

@@ -2,6 +2,7 @@
 
 // How a chart paints: on the GPU or in raster, and when a frame is due and what it claims of
 // the window's paint budget.
+#include "charts/ChartCrosshairDamage.h"
 #include "marketdata/SnapshotStore.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
@@ -159,26 +160,26 @@ void ChartCanvasV3::frameTick()
     pass_.dataFramePending = !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
     pump_.dirty = false;
     hover_.takeRepaint();
-    if (paced
-        && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {
+    // The repaint of a frame the pacer holds back, when its turn comes.
+    const auto presentHeldFrame = [this] {
+        pass_.dataFramePending = true;
+        pass_.pacedPaintPending = true;
+        ++perf.updates;
+        update();
+    };
+    if (paced && !PaintPacer::instance().claim(this, expectedNextFrameMs(), presentHeldFrame)) {
         ++perf.pacedWaits;
         return;
     }
     ++perf.updates;
     pass_.pacedPaintPending = paced;
     pass_.unpacedTickPaint = !paced;
-    if (partial)
-        partialRepaint();
-    else
+    if (partial) {
+        const auto [now, last] = hover_.takeDamage();
+        update(ChartCrosshairDamage::region(size(), barWidthOf(time_.view(), plot_.width), now, last));
+    } else {
         update();
-}
-
-void ChartCanvasV3::presentPacedFrame()
-{
-    pass_.dataFramePending = true;
-    pass_.pacedPaintPending = true;
-    ++perf.updates;
-    update();
+    }
 }
 
 double ChartCanvasV3::expectedNextFrameMs() const
@@ -207,28 +208,7 @@ double ChartCanvasV3::surfaceMegapixels() const
 
 bool ChartCanvasV3::layersRecordNextFrame() const
 {
-    return visibleBarCount() > 0 && (!layers_.main || layerKey() != layers_.key);
-}
-
-void ChartCanvasV3::partialRepaint()
-{
-    const int w = width();
-    const int h = height();
-    QRegion region(0, 0, w, 30);
-    region += QRect(w - 74, 0, 74, h);
-    region += QRect(0, 24, 420, h);
-    const int half = int(std::ceil(std::max(8.0f, barWidthOf(time_.view(), plot_.width)))) + 30;
-    const auto addBands = [&](int x, int y) {
-        if (x < 0 && y < 0)
-            return;
-        region += QRect(x - half, 0, 2 * half, h);
-        region += QRect(0, y - 20, w, 40);
-        region += QRect(x - 60, y - 60, 420, 340);
-    };
-    const auto [now, last] = hover_.takeDamage();
-    addBands(now.x(), now.y());
-    addBands(last.x(), last.y());
-    update(region.intersected(rect()));
+    return visibleBarCount() > 0 && (!layers_.main || ChartFrameKeys::layer(layerKeyInputs()) != layers_.key);
 }
 
 } // namespace veltrane

@@ -3,19 +3,15 @@
 // of synthetic input and prints its counters after each, so runs compare line by line.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartPerfScenario.h"
 #include "paper/PaperPosition.h"
 #include "services/GuiThreadWork.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPicture>
-#include <QPointingDevice>
 #include <QThread>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +26,6 @@ constexpr char kPerfScenarioAbortText[] = "VELTRANE_PERF_SCENARIO: no chart data
 constexpr char kPerfScenarioDoneText[] = "VELTRANE_PERF_SCENARIO: complete";
 constexpr int kPerfCalibrationRounds = 20;
 constexpr int kPerfCalibrationRects = 5000;
-constexpr int kPerfChromeAttempts = 2;
 constexpr int kPerfDataWaitRounds = 100;
 
 bool perfScenarioStarted = false;
@@ -74,66 +69,6 @@ double perfCalibrationMs()
 
 } // namespace
 
-void ChartCanvasV3::sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    const QPointF global = mapToGlobal(at.toPoint());
-    QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
-    QCoreApplication::sendEvent(this, &event);
-}
-
-void ChartCanvasV3::sendPerfWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers)
-{
-    const QPointF global = mapToGlobal(at.toPoint());
-    QWheelEvent event(at, global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false,
-                      Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
-    QCoreApplication::sendEvent(this, &event);
-}
-
-void ChartCanvasV3::sendPerfEscape()
-{
-    QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &event);
-}
-
-bool ChartCanvasV3::runPerfChromeCheck(const ChartPerfReport& report)
-{
-    const auto refresh = [this] {
-        ++drawingGeneration;
-        markFrameDirty();
-        perfPumpRounds(10, 2);
-    };
-    bool identical = false;
-    bool hitPath = false;
-    QImage wholeBlit;
-    QImage clippedBlit;
-    for (int attempt = 0; attempt < kPerfChromeAttempts; ++attempt) {
-        dropChromeCache();
-        refresh();
-        const uint64_t hitsBefore = perf.chromeHit;
-        chromeWholeBlit = true;
-        refresh();
-        wholeBlit = grab().toImage();
-        chromeWholeBlit = false;
-        refresh();
-        clippedBlit = grab().toImage();
-        identical = wholeBlit == clippedBlit;
-        hitPath = perf.chromeHit >= hitsBefore + 2;
-        if (identical && hitPath)
-            break;
-    }
-    chromeWholeBlit = false;
-    if (!identical && report.toFile()) {
-        const QString folder = QFileInfo(report.target()).absolutePath();
-        wholeBlit.save(folder + QStringLiteral("/chromeclip_a.png"));
-        clippedBlit.save(folder + QStringLiteral("/chromeclip_b.png"));
-    }
-    char line[96];
-    std::snprintf(line, sizeof line, "VELTRANE_PERF chromeclip identical=%d hitpath=%d", identical ? 1 : 0,
-                  hitPath ? 1 : 0);
-    report.write(line);
-    return identical && hitPath;
-}
-
 void ChartCanvasV3::startPerfScenarioWhenShown()
 {
     // The shell pumps events while it builds its window; a chart not yet shown would hold
@@ -165,7 +100,17 @@ void ChartCanvasV3::runPerfScenario()
     char line[96];
     std::snprintf(line, sizeof line, "VELTRANE_PERF calib=%.2fms", perfCalibrationMs());
     report.write(line);
-    runPerfChromeCheck(report);
+    ChartPerfScenario::ChromeProbe chrome;
+    chrome.dropCache = [this] { dropChromeCache(); };
+    chrome.refresh = [this] {
+        ++drawingGeneration;
+        markFrameDirty();
+        perfPumpRounds(10, 2);
+    };
+    chrome.setWholeBlit = [this](bool whole) { chromeWholeBlit = whole; };
+    chrome.cacheHits = [this] { return perf.chromeHit; };
+    chrome.grab = [this] { return grab().toImage(); };
+    ChartPerfScenario::checkChrome(chrome, report);
 
     // One timed step: `send` gets the step's event count so far and its elapsed ms, for
     // an event every `everyMs` (none when 0). Returns the event count.
@@ -191,7 +136,7 @@ void ChartCanvasV3::runPerfScenario()
 
     float x = plot_.left + 10;
     timedStep("crosshair", 2500, 8, [&](uint64_t, int64_t) {
-        sendPerfMouse(QEvent::MouseMove, QPointF(x, cy), Qt::NoButton, Qt::NoButton);
+        ChartPerfScenario::sendMouse(*this, QEvent::MouseMove, QPointF(x, cy), Qt::NoButton, Qt::NoButton);
         x += 3;
         if (x > plot_.left + plot_.width - 10)
             x = plot_.left + 10;
@@ -204,9 +149,9 @@ void ChartCanvasV3::runPerfScenario()
     const auto wheelStep = [&](const char* name, int64_t everyMs, Qt::KeyboardModifiers modifiers) {
         timedStep(name, 2400, everyMs, [&](uint64_t events, int64_t) {
             // Eight steps in, eight out: the zoom comes back to about where it was.
-            sendPerfWheel(QPointF(cx, cy), (events & 8) == 0 ? 120 : -120, modifiers);
+            ChartPerfScenario::sendWheel(*this, QPointF(cx, cy), (events & 8) == 0 ? 120 : -120, modifiers);
         });
-        sendPerfEscape();
+        ChartPerfScenario::sendEscape(*this);
         perfPumpRounds(30, 2);
     };
     wheelStep("wheel_zoom", 150, Qt::NoModifier);
@@ -215,27 +160,27 @@ void ChartCanvasV3::runPerfScenario()
     const float gutterX = float(width() - 32);
     float y = cy;
     int direction = -1;
-    sendPerfMouse(QEvent::MouseButtonPress, QPointF(gutterX, y), Qt::LeftButton, Qt::LeftButton);
+    ChartPerfScenario::sendMouse(*this, QEvent::MouseButtonPress, QPointF(gutterX, y), Qt::LeftButton, Qt::LeftButton);
     timedStep("price_gutter_drag", 2400, 8, [&](uint64_t, int64_t) {
         y += 2.0f * float(direction);
         if (y < plot_.top + 30 || y > plot_.top + plot_.height - 30)
             direction = -direction;
-        sendPerfMouse(QEvent::MouseMove, QPointF(gutterX, y), Qt::NoButton, Qt::LeftButton);
+        ChartPerfScenario::sendMouse(*this, QEvent::MouseMove, QPointF(gutterX, y), Qt::NoButton, Qt::LeftButton);
     });
-    sendPerfMouse(QEvent::MouseButtonRelease, QPointF(gutterX, y), Qt::LeftButton, Qt::NoButton);
-    sendPerfEscape();
+    ChartPerfScenario::sendMouse(*this, QEvent::MouseButtonRelease, QPointF(gutterX, y), Qt::LeftButton, Qt::NoButton);
+    ChartPerfScenario::sendEscape(*this);
     perfPumpRounds(30, 2);
 
     x = cx;
     direction = 1;
-    sendPerfMouse(QEvent::MouseButtonPress, QPointF(x, cy), Qt::LeftButton, Qt::LeftButton);
+    ChartPerfScenario::sendMouse(*this, QEvent::MouseButtonPress, QPointF(x, cy), Qt::LeftButton, Qt::LeftButton);
     timedStep("pan_drag", 2400, 8, [&](uint64_t, int64_t) {
         x += 3.0f * float(direction);
         if (x < plot_.left + 40 || x > plot_.left + plot_.width - 40)
             direction = -direction;
-        sendPerfMouse(QEvent::MouseMove, QPointF(x, cy), Qt::NoButton, Qt::LeftButton);
+        ChartPerfScenario::sendMouse(*this, QEvent::MouseMove, QPointF(x, cy), Qt::NoButton, Qt::LeftButton);
     });
-    sendPerfMouse(QEvent::MouseButtonRelease, QPointF(x, cy), Qt::LeftButton, Qt::NoButton);
+    ChartPerfScenario::sendMouse(*this, QEvent::MouseButtonRelease, QPointF(x, cy), Qt::LeftButton, Qt::NoButton);
 
     const QSize before = size();
     timedStep("resize_drag", 2400, 16, [&](uint64_t, int64_t elapsedMs) {

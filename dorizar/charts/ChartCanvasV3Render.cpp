@@ -5,6 +5,7 @@
 #include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
+#include "charts/ChartTapeAheadMarker.h"
 #include "charts/PerfScope.h"
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/DepthBook.h"
@@ -13,9 +14,6 @@
 #include "studies/ChartStudyList.h"
 #include "ui/PaintPacer.h"
 #include "ui/PaintTimeWindow.h"
-#include "ui/SkiaText.h"
-#include "ui/Translate.h"
-#include "ui/Typefaces.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -36,7 +34,6 @@ namespace veltrane {
 namespace {
 
 constexpr double kMinSpan = 1e-9;
-constexpr int kBlitBandRows = 32;
 
 bool envSet(const char* name)
 {
@@ -52,25 +49,6 @@ bool syncLayerRasterForced()
 bool logicalRaster()
 {
     return envSet("VELTRANE_LOGICAL_RASTER");
-}
-
-// Logical size of what a painter paints on; images and pixmaps count in device pixels.
-QSizeF logicalSizeOf(const QPaintDevice* device)
-{
-    if (device->devType() == QInternal::Image)
-        return static_cast<const QImage*>(device)->deviceIndependentSize();
-    if (device->devType() == QInternal::Pixmap)
-        return static_cast<const QPixmap*>(device)->deviceIndependentSize();
-    return {double(device->width()), double(device->height())};
-}
-
-// Scales what the painter paints on to the logical size the surface was made for.
-QTransform logicalTransform(const QPainter& painter, int surfaceWidth, int surfaceHeight)
-{
-    const QSizeF base = logicalSizeOf(painter.device());
-    const qreal sx = surfaceWidth > 0 ? base.width() / surfaceWidth : 1.0;
-    const qreal sy = surfaceHeight > 0 ? base.height() / surfaceHeight : 1.0;
-    return QTransform::fromScale(sx, sy);
 }
 
 // One layer picture over the whole widget, in logical pixels.
@@ -135,9 +113,31 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         PaintPacer::instance().painted(this);
         return;
     }
-    if (yieldUnpresentedSurface(event->region(), granted) || yieldUngrantedWholeRender(event->region(), granted, tickUnpaced)
-        || (granted && yieldSpentPass(event->region())))
+    ChartYieldView yieldView;
+    yieldView.presented = surface_.presented;
+    yieldView.onScreen = paintingOnScreen();
+    yieldView.visible = isVisible();
+    yieldView.recentInteraction = hadRecentInteraction();
+    yieldView.inMotion = viewInMotion();
+    yieldView.hasBars = hasBarsToRender();
+    yieldView.pacesWholeRenders = pacesWholeRenders();
+    yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull();
+    yieldView.passSpent = [this] { return PaintPacer::instance().passSpentFor(expectedNextFrameMs()); };
+    yieldView.wholeRender = [this] {
+        return !pass_.barsRendered || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
+            || sceneKey() != pass_.lastSceneKey;
+    };
+    bool yields = yields_.unpresentedSurface(yieldView, granted)
+        || yields_.ungrantedWholeRender(yieldView, granted, tickUnpaced);
+    if (!yields && granted && yields_.spentPass(yieldView)) {
+        pass_.dataFramePending = false;
+        yields = true;
+    }
+    if (yields) {
+        ++perf.passYields;
+        showFrameBefore(event->region());
         return;
+    }
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
     const bool dataFrame = std::exchange(pass_.dataFramePending, false) && paintingOnScreen();
@@ -173,7 +173,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
             // Only the damaged part reaches the screen, so only it gets the base back; the
             // live pass is cheap enough to paint whole.
             const bool whole = QRegion(rect()).subtracted(event->region()).isEmpty();
-            restoreBase(whole ? QRegion(rect()) : event->region());
+            layers_.baseFrame.restoreInto(surface_.image, whole ? QRegion(rect()) : event->region(), surface_.dpr);
             pass_.surfacePatched = !whole;
             QPainter surfacePainter(&surface_.image);
             renderFrame(surfacePainter);
@@ -190,7 +190,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
 
     if (!pass_.offscreenDraw) {
         QPainter widgetPainter(this);
-        blitSurface(widgetPainter, event->region());
+        const PerfScope blitTime(perf.blitNs);
+        surface_.blit(widgetPainter, event->region());
         ++perf.blits;
     }
     surface_.presented = true;
@@ -215,67 +216,12 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     emit framePresented();
 }
 
-bool ChartCanvasV3::yieldSpentPass(const QRegion& damaged)
-{
-    // Once in a row, so a chart that paints late in its window's passes is never starved.
-    if (std::exchange(pass_.pacedFrameYielded, false) || !surface_.presented || hadRecentInteraction()
-        || !paintingOnScreen() || !PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
-        return false;
-    pass_.pacedFrameYielded = true;
-    pass_.dataFramePending = false;
-    ++perf.passYields;
-    showFrameBefore(damaged);
-    return true;
-}
-
-bool ChartCanvasV3::yieldUngrantedWholeRender(const QRegion& damaged, bool granted, bool tickUnpaced)
-{
-    // A desk's charts take their first bars, their study results and their layer images in
-    // the same few turns, and whatever else asked them to paint (a layout, a setting, a
-    // status line) would render them all in one pass: such a render waits for the frame
-    // the pacer grants it, showing the frame before (or the background) meanwhile. What
-    // the trader does paints at once, and so does a paint the frame tick asked for unclaimed.
-    if (granted || tickUnpaced || !pacesWholeRenders() || !hasBarsToRender() || hadRecentInteraction() || viewInMotion()
-        || !paintingOnScreen() || !isVisible())
-        return false;
-    const bool whole = !pass_.barsRendered || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
-        || sceneKey() != pass_.lastSceneKey;
-    if (!whole)
-        return false;
-    ++perf.passYields;
-    showFrameBefore(damaged);
-    return true;
-}
-
-bool ChartCanvasV3::yieldUnpresentedSurface(const QRegion& damaged, bool granted)
-{
-    // Charts shown or resized together render whole, each in the same pass: a chart with
-    // no frame on its new surface yet whose pass is spent shows the frame it had,
-    // stretched (or its background), and renders at its next turn. Its next turn is a
-    // frame the pacer grants, which yields once in a row at most; a paint the layout
-    // asked for may always wait for one.
-    if (surface_.presented || !paintingOnScreen())
-        return false;
-    // Until the pool has touched the new surface's images: their pages would fault in here.
-    const bool sparesComing =
-        (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull() && !hadRecentInteraction();
-    if (!sparesComing) {
-        if (granted && std::exchange(pass_.pacedFrameYielded, false))
-            return false;
-        if (!PaintPacer::instance().passSpentFor(expectedNextFrameMs()))
-            return false;
-    }
-    pass_.pacedFrameYielded = true;
-    ++perf.passYields;
-    showFrameBefore(damaged);
-    return true;
-}
-
 void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
 {
     QPainter widgetPainter(this);
     if (surface_.presented) {
-        blitSurface(widgetPainter, damaged);
+        const PerfScope blitTime(perf.blitNs);
+        surface_.blit(widgetPainter, damaged);
     } else if (surface_.previous.isNull()) {
         for (const QRect& rect : damaged)
             widgetPainter.fillRect(rect, QColor::fromRgba(look_.theme.bg));
@@ -288,60 +234,11 @@ void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
     markFrameDirty();
 }
 
-void ChartCanvasV3::blitSurface(QPainter& widgetPainter, const QRegion& damaged)
-{
-    const PerfScope blitTime(perf.blitNs);
-    const qreal surfaceDpr = surface_.dpr;
-    for (const QRect& rect : damaged) {
-        // In bands: a tall copy is handed to worker threads, which costs more than it saves.
-        for (int top = rect.top(); top <= rect.bottom(); top += kBlitBandRows) {
-            const QRect band(rect.left(), top, rect.width(), std::min(kBlitBandRows, rect.bottom() + 1 - top));
-            const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
-                                band.height() * surfaceDpr);
-            widgetPainter.drawImage(QRectF(band), surface_.image, source);
-        }
-    }
-}
-
-// Copies the base snapshot back into the surface over `region` (logical pixels), row by
-// row: both are the same RGB32 image size.
-void ChartCanvasV3::restoreBase(const QRegion& region)
-{
-    const bool sameLayout = layers_.baseFrame.size() == surface_.image.size()
-                            && layers_.baseFrame.format() == surface_.image.format()
-                            && layers_.baseFrame.bytesPerLine() == surface_.image.bytesPerLine();
-    if (!sameLayout) {
-        QPainter surfacePainter(&surface_.image);
-        surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
-        surfacePainter.setClipRegion(region);
-        surfacePainter.drawImage(QPointF(0, 0), layers_.baseFrame);
-        return;
-    }
-    const qreal dpr = surface_.dpr;
-    const QRect bounds(QPoint(0, 0), surface_.image.size());
-    const qsizetype stride = surface_.image.bytesPerLine();
-    const int depthBytes = surface_.image.depth() / 8;
-    const uchar* from = layers_.baseFrame.constBits();
-    uchar* to = surface_.image.bits();
-    for (const QRect& logical : region) {
-        const QRect device = QRect(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
-                                   QPoint(int(std::ceil((logical.right() + 1) * dpr)) - 1,
-                                          int(std::ceil((logical.bottom() + 1) * dpr)) - 1))
-                                 .intersected(bounds);
-        if (device.isEmpty())
-            continue;
-        const qsizetype offset = qsizetype(device.left()) * depthBytes;
-        const size_t bytes = size_t(device.width()) * size_t(depthBytes);
-        for (int y = device.top(); y <= device.bottom(); ++y)
-            std::memcpy(to + y * stride + offset, from + y * stride + offset, bytes);
-    }
-}
-
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
     if (pass_.firstRenderMs == 0)
         pass_.firstRenderMs = nowMs();
-    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
+    painter.setTransform(surface_.logicalTransform(painter));
     QElapsedTimer took;
     if (!pass_.inRasterPaint) {
         took.start();
@@ -362,8 +259,14 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope layerTime(perf.slayerNs);
         drawCachedLayers(painter);
     }
-    if (painter.device() == &surface_.image)
-        keepBaseSnapshot();
+    if (painter.device() == &surface_.image) {
+        const bool somethingLive = hover_.shown() || hover_.linkedShown() || live_.liveBar.valid || live_.lastPrice > 0;
+        // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
+        if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible())
+            layers_.baseFrame.clear();
+        else
+            layers_.baseFrame.keep(surface_.image, surface_.frameSpare);
+    }
     renderFrame(painter);
     if (ChartPerfCounters::hudEnabled())
         drawPerfHud(painter);
@@ -407,7 +310,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
         if (layers_.image.isNull() && layers_.main)
             rasterizeMainLayer();
         if (!layers_.image.isNull()) {
-            drawLayerImage(painter, layers_.image);
+            surface_.drawLayerImage(painter, layers_.image, pixelOffset());
             drawn = true;
         }
     }
@@ -431,7 +334,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 // Heat made for another view waits for its own build instead of sitting out of place.
 bool ChartCanvasV3::heatLayerShown() const
 {
-    return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(heatViewKey());
+    return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(ChartFrameKeys::heatView(layerKeyInputs()));
 }
 
 // Only an image made with its picture is drawn, never the picture: the last one stays on
@@ -442,7 +345,7 @@ void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
     if (heat_.image().isNull())
         return;
     if (blit)
-        drawLayerImage(painter, heat_.image());
+        surface_.drawLayerImage(painter, heat_.image(), pixelOffset());
     else
         painter.drawImage(QPointF(0, 0), heat_.image());
 }
@@ -450,44 +353,6 @@ void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
 bool ChartCanvasV3::drawsLayerImage() const
 {
     return !(gl_.active() && !pass_.inRasterPaint) && !isRangeAnimating() && !hadRecentInteraction();
-}
-
-// Images are made unshifted and at the recorded range; drawn inside the plot clip, they
-// keep the sub-bar shift so cached candles stay in step with the live one.
-void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
-{
-    painter.save();
-    painter.setTransform(logicalTransform(painter, surface_.width, surface_.height));
-    painter.translate(pixelOffset(), 0);
-    painter.drawImage(QPointF(0, 0), image);
-    painter.restore();
-}
-
-void ChartCanvasV3::keepBaseSnapshot()
-{
-    const bool somethingLive = hover_.shown() || hover_.linkedShown()
-                               || live_.liveBar.valid || live_.lastPrice > 0;
-    // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
-    if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible()) {
-        layers_.baseFrame = QImage();
-        return;
-    }
-    // A deep copy: the painter still writes into the surface's buffer. Into the last
-    // snapshot's memory when it has the surface's layout: a fresh copy faults in every
-    // page of a chart-sized image at each full render.
-    const auto laidOutAsSurface = [this](const QImage& image) {
-        return image.size() == surface_.image.size() && image.format() == surface_.image.format()
-            && image.bytesPerLine() == surface_.image.bytesPerLine() && image.isDetached();
-    };
-    // Or into the spare the pool touched for this surface.
-    if (!laidOutAsSurface(layers_.baseFrame) && laidOutAsSurface(surface_.frameSpare))
-        layers_.baseFrame = std::exchange(surface_.frameSpare, QImage());
-    if (!laidOutAsSurface(layers_.baseFrame)) {
-        layers_.baseFrame = surface_.image.copy();
-        return;
-    }
-    std::memcpy(layers_.baseFrame.bits(), surface_.image.constBits(), size_t(surface_.image.sizeInBytes()));
-    layers_.baseFrame.setDevicePixelRatio(surface_.image.devicePixelRatio());
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
@@ -501,7 +366,11 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     paintFilmMarks(painter);
     paintTimeBands(painter);
     paintTradeOverlay(painter);
-    paintTapeAheadMarker(painter);
+    // The feed runs ahead of the bars until a live chart's bars catch up.
+    if (!flags_.live && !build_.loading())
+        ChartTapeAheadMarker::paint(painter, viewport(time_.view(), displayLow(), displayHigh()),
+                                    plot_.left + plot_.width, live_.lastPrice, displayLow(), displayHigh(),
+                                    look_.theme);
     drawDrawings(painter);
     drawSelectionBox(painter);
     if (barsShown) {
@@ -556,31 +425,6 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
     ChartViewState whole = time_.view();
     whole.fraction = 0;
     series_.paintLiveCandle(painter, seriesInputs(), viewport(whole, displayLow(), displayHigh()));
-    painter.restore();
-}
-
-void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
-{
-    const double p = live_.lastPrice;
-    if (flags_.live || build_.loading() || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
-        return;
-    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
-    const float y = vp.priceToY(p);
-    const float r = plot_.left + plot_.width;
-    painter.save();
-    QPen pen(QColor::fromRgba(withAlpha(look_.theme.accent, 0xB4)), 1);
-    pen.setCosmetic(true);
-    pen.setDashPattern(dashEffect2x4());
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(QPointF(r - 26, y - 7), QPointF(r - 12, y + 7)));
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = 8.0f;
-    const QByteArray text = translate(QStringLiteral("TAPE AHEAD - SYNCING BARS")).toUtf8();
-    const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
-    drawSkText(&painter, text.constData(), r - 30 - textWidth, y - 11, font,
-               QColor::fromRgba(withAlpha(look_.theme.accent, 0xC8)));
     painter.restore();
 }
 
@@ -715,59 +559,34 @@ bool ChartCanvasV3::paintingOnScreen() const
     return target == nullptr || target->devType() != QInternal::Pixmap;
 }
 
-uint64_t ChartCanvasV3::layerKey() const
+ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const
 {
-    uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surface_.width));
-    key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, studyBuild_.generation());
-    // The price-pane studies are drawn into the layers: new results, the forming bar's
-    // among them, draw them anew.
-    key = foldKey(key, studyBuild_.resultsVersion());
-    key = foldKey(key, time_.view().firstBar);
-    key = foldKey(key, uint64_t(time_.view().barCount));
-    key = foldKey(key, uint64_t(visibleBarCount()));
-    key = foldScaled(key, barSpacingPx(), 100);
-    if (series_.chartType() != 0) {
-        key = foldScaled(key, live_.lastPrice, 100);
-        key = foldKey(key, flags_.live ? 1 : 0);
-    }
-    key = foldKey(key, studyLayoutKey());
-    key = foldKey(key, isVolumeProfileEnabled() ? 1 : 0);
-    key = foldKey(key, isSessionVolumeProfileEnabled() ? 2 : 0);
-    key = foldKey(key, isNakedPocEnabled() ? 4 : 0);
-    key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
-    key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
-    key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
-    key = foldKey(key, market_.ladderGeneration());
-    key = foldKey(key, uint64_t(series_.chartType()));
-    key = foldKey(key, uint64_t(series_.candleStyle()));
-    key = foldKey(key, uint64_t(plot_.scaleMode));
-    key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, look_.fingerprint);
-    return key;
-}
-
-uint64_t ChartCanvasV3::heatViewKey() const
-{
-    uint64_t key = kKeySeed;
-    key = foldKey(key, look_.fingerprint);
-    key = foldKey(key, uint64_t(surface_.width));
-    key = foldKey(key, uint64_t(surface_.height));
-    key = foldBits(key, layers_.recordedLow);
-    key = foldBits(key, layers_.recordedHigh);
-    key = foldKey(key, uint64_t(plot_.scaleMode));
-    key = foldKey(key, plot_.inverted ? 1 : 0);
-    key = foldKey(key, studyBuild_.generation());
-    key = foldKey(key, time_.view().firstBar);
-    key = foldKey(key, uint64_t(visibleBarCount()));
-    key = foldScaled(key, barSpacingPx(), 100);
-    return key;
-}
-
-uint64_t ChartCanvasV3::heatKey() const
-{
-    return foldKey(heatViewKey(), heat_.generation());
+    ChartLayerKeyInputs in;
+    in.surfaceWidth = surface_.width;
+    in.surfaceHeight = surface_.height;
+    in.surfaceDpr = surface_.dpr;
+    in.view = time_.view();
+    in.plot = plot_;
+    in.visibleBars = visibleBarCount();
+    in.barSpacingPx = barSpacingPx();
+    in.recordedLow = layers_.recordedLow;
+    in.recordedHigh = layers_.recordedHigh;
+    in.studyGeneration = studyBuild_.generation();
+    in.studyResults = studyBuild_.resultsVersion();
+    in.studyLayout = studyLayoutKey();
+    in.chartType = series_.chartType();
+    in.candleStyle = series_.candleStyle();
+    in.lastPrice = live_.lastPrice;
+    in.live = flags_.live;
+    in.volumeProfile = isVolumeProfileEnabled();
+    in.sessionVolumeProfile = isSessionVolumeProfileEnabled();
+    in.nakedPoc = isNakedPocEnabled();
+    in.developingVa = isDevelopingVaEnabled();
+    in.clusterBubbles = isClusterBubblesEnabled();
+    in.areaFill = isAreaFillEnabled();
+    in.ladderGeneration = market_.ladderGeneration();
+    in.themeFingerprint = look_.fingerprint;
+    return in;
 }
 
 void ChartCanvasV3::prepareLayers()
@@ -775,7 +594,7 @@ void ChartCanvasV3::prepareLayers()
     // The pictures may be kept for the new displayed range.
     if (layers_.main && !layers_.rangeStillFits(displayLow(), displayHigh(), isRangeAnimating(), plot_.scaleMode == 1))
         layers_.dropPictures();
-    const uint64_t key = layerKey();
+    const uint64_t key = ChartFrameKeys::layer(layerKeyInputs());
     if (!layers_.main || key != layers_.key) {
         recordLayers();
         layers_.key = key;
@@ -784,15 +603,9 @@ void ChartCanvasV3::prepareLayers()
         heat_.dropLayer();
         return;
     }
-    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey(), isHeatLayerBuilding()))
+    const uint64_t heatKey = foldKey(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
+    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey, heat_.building()))
         recordHeatLayer();
-}
-
-// Off the GUI thread unless deterministic, synchronous layers were asked for (the
-// switches of the main layer image).
-bool ChartCanvasV3::heatLayerOffThread() const
-{
-    return !syncLayerRasterForced() && !depthClockPinned();
 }
 
 void ChartCanvasV3::recordHeatLayer()
@@ -803,10 +616,20 @@ void ChartCanvasV3::recordHeatLayer()
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
         = heatSnapshot(layerViewport(), layers_.recordedLow, layers_.recordedHigh);
-    heat_.requestView(heatViewKey());
-    if (heatLayerOffThread()) {
-        // The heat on screen stays until the new layer arrives.
-        heatBuilds().start(build_.service(), snapshot, heat_.key());
+    heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
+    // Off the GUI thread unless deterministic, synchronous layers were asked for (the
+    // switches of the main layer image).
+    if (!syncLayerRasterForced() && !depthClockPinned()) {
+        heat_.startBuild(build_.service(), snapshot, this,
+                         [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) {
+                             if (!heat_.land(key, layer, isHeatmapEnabled()))
+                                 return;
+                             if (!heat_.image().isNull())
+                                 ++perf.imgRaster;
+                             // Through the frame tick: the heat of every chart on a desk
+                             // lands in the same turn.
+                             markFrameDirty();
+                         });
         return;
     }
     // Asked for deterministic layers: picture and image made here, at once.
@@ -815,47 +638,7 @@ void ChartCanvasV3::recordHeatLayer()
     ++perf.imgRaster;
 }
 
-ChartHeatLayerBuilds& ChartCanvasV3::heatBuilds()
-{
-    if (heat_.builds() == nullptr) {
-        heat_.setBuilds(new ChartHeatLayerBuilds(
-            [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) { onHeatLayerBuilt(key, layer); },
-            this));
-    }
-    return *heat_.builds();
-}
-
-bool ChartCanvasV3::isHeatLayerBuilding() const
-{
-    return heat_.builds() != nullptr && heat_.builds()->busy();
-}
-
-void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer)
-{
-    // A newer view or memory was asked for meanwhile, or the heat went off: its own
-    // build follows, or nothing is drawn.
-    if (!layer || !heat_.accepts(key) || !isHeatmapEnabled())
-        return;
-    heat_.install(*layer);
-    if (!heat_.image().isNull())
-        ++perf.imgRaster;
-    // Through the frame tick: the heat of every chart on a desk lands in the same turn.
-    markFrameDirty();
-}
-
 // -- layer images --
-
-QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
-{
-    const QSize size = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
-    if (surface_.layerSpare.size() != size || picture.isNull())
-        return rasterizeLayerPicture(picture, size, surface_.dpr);
-    QImage image = reusedLayerImage(std::exchange(surface_.layerSpare, QImage()), size, surface_.dpr);
-    QPainter painter(&image);
-    painter.drawPicture(QPointF(0, 0), picture);
-    painter.end();
-    return image;
-}
 
 void ChartCanvasV3::rasterizeMainLayer()
 {
@@ -863,7 +646,7 @@ void ChartCanvasV3::rasterizeMainLayer()
     layers_.image = QImage();
     if (!layers_.main)
         return;
-    layers_.image = rasterizePicture(*layers_.main);
+    layers_.image = surface_.rasterize(*layers_.main);
     layers_.rasterKey = layerRasterKey();
     ++perf.imgRaster;
     layers_.raster.madeHere();
@@ -871,21 +654,7 @@ void ChartCanvasV3::rasterizeMainLayer()
 
 uint64_t ChartCanvasV3::layerRasterKey() const
 {
-    uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(surface_.width));
-    key = foldKey(key, uint64_t(surface_.height));
-    key = foldKey(key, uint64_t(int64_t(surface_.dpr * 1000)));
-    key = foldKey(key, time_.view().firstBar);
-    key = foldBits(key, time_.view().fraction);
-    key = foldKey(key, uint64_t(time_.view().barCount));
-    key = foldBits(key, double(time_.view().barSpacing));
-    key = foldBits(key, layers_.recordedLow);
-    key = foldBits(key, layers_.recordedHigh);
-    key = foldBits(key, double(plot_.left));
-    key = foldBits(key, double(plot_.width));
-    key = foldBits(key, double(plot_.top));
-    key = foldBits(key, double(plot_.height));
-    return key;
+    return ChartFrameKeys::layerRaster(layerKeyInputs());
 }
 
 void ChartCanvasV3::startAsyncLayerRaster()
@@ -934,17 +703,11 @@ QImage ChartCanvasV3::drawnFrame()
     return surface_.image;
 }
 
-void ChartCanvasV3::runOffscreenDrawWaiters()
-{
-    for (const std::function<void()>& ready : layers_.raster.takeReady())
-        ready();
-}
-
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
     switch (layers_.raster.land(generation, key == layerRasterKey(), !layers_.image.isNull(), image.isNull())) {
     case ChartLayerRaster::Landing::Outdated:
-        runOffscreenDrawWaiters();
+        layers_.raster.runReady();
         return;
     case ChartLayerRaster::Landing::Again:
         startAsyncLayerRaster();
@@ -964,7 +727,7 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
     // and it shares the paint budget: a new bar's images land on every chart together.
     layers_.imageChanged = true;
     markFrameDirty();
-    runOffscreenDrawWaiters();
+    layers_.raster.runReady();
 }
 
 // -- backends --

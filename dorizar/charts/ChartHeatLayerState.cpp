@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -103,6 +104,29 @@ void ChartHeatLayerState::setLayerForTest(const QImage& image, const QPicture& p
 {
     image_ = image;
     picture_ = picture;
+}
+
+void ChartHeatLayerState::startBuild(WorkspaceBuildService& service, std::shared_ptr<const ChartHeatSnapshot> snapshot,
+                                     QObject* owner, const Delivery& deliver)
+{
+    if (builds_ == nullptr)
+        builds_ = new ChartHeatLayerBuilds(deliver, owner);
+    builds_->start(service, std::move(snapshot), key_);
+}
+
+bool ChartHeatLayerState::building() const
+{
+    return builds_ != nullptr && builds_->busy();
+}
+
+bool ChartHeatLayerState::land(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer, bool heatOn)
+{
+    // A newer view or memory was asked for meanwhile, or the heat went off: its own build
+    // follows, or nothing is drawn.
+    if (!layer || !accepts(key) || !heatOn)
+        return false;
+    install(*layer);
+    return true;
 }
 
 } // namespace veltrane

@@ -10,13 +10,19 @@
 #include <QPicture>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
+
+class QObject;
 
 namespace veltrane {
 
 struct ChartHeatLayer;
+struct ChartHeatSnapshot;
 struct DepthBook;
 class ChartHeatLayerBuilds;
+class WorkspaceBuildService;
 
 // A layer reaches the screen only for the key last asked while the memory holds levels; its
 // image and picture come and go together; every change of the memory that the screen must
@@ -61,9 +67,17 @@ public:
     uint64_t installed() const { return installed_; }
     void setLayerForTest(const QImage& image, const QPicture& picture);
 
-    // The pool's builds of the layer, made by the chart on first use (the chart owns them).
-    ChartHeatLayerBuilds* builds() const { return builds_; }
-    void setBuilds(ChartHeatLayerBuilds* builds) { builds_ = builds; }
+    // -- the pool's builds of the layer --
+    using Delivery = std::function<void(uint64_t key, std::shared_ptr<const ChartHeatLayer> layer)>;
+    // Builds the layer for the key last asked on the pool; the heat on screen stays until
+    // it lands. The builds are made on first use, owned by `owner`, and hand every layer
+    // they make to `deliver`.
+    void startBuild(WorkspaceBuildService& service, std::shared_ptr<const ChartHeatSnapshot> snapshot, QObject* owner,
+                    const Delivery& deliver);
+    bool building() const;
+    // A built layer lands: installed when it was made for the key last asked, while there
+    // is heat and the heat is on. True when it was installed.
+    bool land(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer, bool heatOn);
 
 private:
     DepthHeatStore store_;

@@ -4,6 +4,7 @@
 // from them before its live pass.
 #pragma once
 
+#include "charts/ChartBaseFrame.h"
 #include "charts/ChartLayerRaster.h"
 
 #include <QImage>
@@ -56,7 +57,7 @@ struct ChartLayerPictures {
     ChartLayerRaster raster;
     // The main layer rasterised, and the frame before its live pass (no crosshair).
     QImage image;
-    QImage baseFrame;
+    ChartBaseFrame baseFrame;
     // Times the pictures were dropped to be recorded again.
     int invalidations = 0;
 

@@ -72,4 +72,10 @@ std::vector<std::function<void()>> ChartLayerRaster::takeReady()
     return std::exchange(waiting_, {});
 }
 
+void ChartLayerRaster::runReady()
+{
+    for (const std::function<void()>& ready : takeReady())
+        ready();
+}
+
 } // namespace veltrane

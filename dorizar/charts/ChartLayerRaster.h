@@ -54,6 +54,9 @@ public:
     void await(std::function<void()> ready);
     // The waiting draws, once no job runs; they are forgotten here.
     std::vector<std::function<void()>> takeReady();
+    // Tells the waiting draws, once no job runs: each hears once, and one that waits again
+    // from its call waits for the next answer.
+    void runReady();
 
 private:
     std::shared_ptr<const QPicture> pending_;

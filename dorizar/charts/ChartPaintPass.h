@@ -14,9 +14,8 @@ struct ChartPaintPass {
     // The next paint is a frame the data moved, or the range's easing after it, not one of
     // the trader's.
     bool dataFramePending = false;
-    // The next paint is a frame the paint pacer granted; the last one gave its pass up.
+    // The next paint is a frame the paint pacer granted.
     bool pacedPaintPending = false;
-    bool pacedFrameYielded = false;
     // The frame tick asked for the next paint without a claim (the trader's frames, the
     // crosshair): that paint never yields, or it would wait for a claim never made.
     bool unpacedTickPaint = false;

@@ -9,11 +9,27 @@
 #include <cstdint>
 #include <limits>
 
+class QPainter;
+class QPicture;
+class QRegion;
 class QTimer;
+class QTransform;
 
 namespace veltrane {
 
 struct ChartRasterSurface {
+    // Copies the surface's `damaged` part (logical pixels) onto the widget.
+    void blit(QPainter& widgetPainter, const QRegion& damaged) const;
+    // Scales what `painter` paints on to the logical size the surface was made for.
+    QTransform logicalTransform(const QPainter& painter) const;
+    // A layer image made for this surface, unshifted and at the recorded range: drawn in
+    // the plot clip with the sub-bar shift `shiftX`, cached candles stay in step with the
+    // live one.
+    void drawLayerImage(QPainter& painter, const QImage& layer, int shiftX) const;
+    // A layer picture as an image of the surface's device size, into the layer spare
+    // when it has that size.
+    QImage rasterize(const QPicture& picture) const;
+
     QImage image;
     // The frame shown before the surface was last rebuilt, until the new one is presented.
     QImage previous;

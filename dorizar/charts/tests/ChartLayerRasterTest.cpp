@@ -109,5 +109,27 @@ TEST(ChartLayerRaster, WaitingDrawsHearOnceNoJobRuns)
     EXPECT_TRUE(raster.takeReady().empty()) << "each hears once";
 }
 
+TEST(ChartLayerRaster, ADrawThatWaitsAgainWhenToldHearsOfTheNextAnswer)
+{
+    ChartLayerRaster raster;
+    int heard = 0;
+    ASSERT_TRUE(raster.want(layerRasterPicture()));
+    const uint64_t job = raster.begin();
+    std::function<void()> waitTwice = [&] {
+        if (++heard == 1)
+            raster.await(waitTwice);
+    };
+    raster.await(waitTwice);
+    raster.runReady();
+    EXPECT_EQ(heard, 0) << "the job still runs";
+    raster.land(job, true, false, false);
+    raster.runReady();
+    EXPECT_EQ(heard, 1) << "told once, however it answers";
+    raster.runReady();
+    EXPECT_EQ(heard, 2) << "the draw that waited again hears at the next telling";
+    raster.runReady();
+    EXPECT_EQ(heard, 2);
+}
+
 } // namespace
 } // namespace veltrane
