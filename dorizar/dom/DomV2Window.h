@@ -498,14 +498,8 @@ public:
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return header_.title(); }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
-    QRectF followChipRect() const { return header_.rect(ChipFollow); }
-    QRectF tickGroupChipRect() const { return header_.rect(ChipTickGroup); }
-    QRectF baselineChipRect() const { return header_.rect(ChipBaseline); }
-    QRectF basketChipRect() const { return header_.rect(ChipBasket); }
-    QRectF slChipRect() const { return header_.rect(ChipStopLoss); }
-    QRectF tpChipRect() const { return header_.rect(ChipTakeProfit); }
-    QRectF presetChipRect() const { return header_.rect(ChipPreset); }
-    QRectF qtyChipRect() const { return header_.rect(ChipQty); }
+    // The header's clickable chips as the last frame drew them.
+    const DomHeaderTargets& headerTargets() const { return header_; }
     // The box the last frame drew the header chip with this id in; empty when not drawn.
     QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;

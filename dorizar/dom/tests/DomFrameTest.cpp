@@ -690,17 +690,18 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
     EXPECT_GE(priceWidth, 60);
     EXPECT_LE(priceWidth, 80);
     EXPECT_EQ(window->titleRect().topLeft(), QPointF(6, 4));
-    const QRectF chips[] = {window->followChipRect(), window->tickGroupChipRect(), window->baselineChipRect(),
-                            window->basketChipRect(), window->armChipRect(),       window->slChipRect(),
-                            window->tpChipRect(),     window->presetChipRect(),    window->qtyChipRect()};
+    const DomHeaderTargets& targets = window->headerTargets();
+    const QRectF chips[] = {targets.rect(ChipFollow),   targets.rect(ChipTickGroup),  targets.rect(ChipBaseline),
+                            targets.rect(ChipBasket),   window->armChipRect(),        targets.rect(ChipStopLoss),
+                            targets.rect(ChipTakeProfit), targets.rect(ChipPreset),   targets.rect(ChipQty)};
     for (const QRectF& rect : chips) {
         EXPECT_GT(rect.width(), 0);
         EXPECT_EQ(rect.top(), 4);
         EXPECT_EQ(rect.height(), 14);
     }
     // Right to left in append order: the follow chip is rightmost.
-    EXPECT_GT(window->followChipRect().left(), window->tickGroupChipRect().right());
-    EXPECT_GT(window->armChipRect().left(), window->slChipRect().right());
+    EXPECT_GT(targets.rect(ChipFollow).left(), targets.rect(ChipTickGroup).right());
+    EXPECT_GT(window->armChipRect().left(), targets.rect(ChipStopLoss).right());
     // Right of the totals line's ratio bar, the footer band shows its fill.
     EXPECT_EQ(image.pixel(image.width() - 5, 893), QColor::fromRgba(DomPalette::footerBg).rgb());
 }
@@ -713,7 +714,7 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
 
     EXPECT_EQ(window->framePaintCount(), 1u);
     EXPECT_GT(window->titleRect().width(), 0);
-    EXPECT_GT(window->followChipRect().width(), 0);
+    EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->bidColumnRect(), QRectF());
     EXPECT_FLOAT_EQ(window->rowHeight(), 0);
     EXPECT_EQ(image.pixel(400, 590), QColor::fromRgba(DomPalette::frameBg).rgb());
@@ -727,10 +728,10 @@ TEST_F(DomFrameWindowTest, TradingChipsDisappearWithZorevavOff)
     sizeSurface(*window, 1200, 900);
     render(*window, 1200, 900);
 
-    EXPECT_GT(window->followChipRect().width(), 0);
+    EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->armChipRect(), QRectF());
-    EXPECT_EQ(window->qtyChipRect(), QRectF());
-    EXPECT_EQ(window->presetChipRect(), QRectF());
+    EXPECT_EQ(window->headerTargets().rect(ChipQty), QRectF());
+    EXPECT_EQ(window->headerTargets().rect(ChipPreset), QRectF());
 }
 
 TEST_F(DomFrameWindowTest, HeaderReadsTheWindowsTradingState)

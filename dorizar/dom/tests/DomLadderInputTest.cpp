@@ -431,19 +431,21 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
     const auto followState = [](const DomV2Window& w) { return w.followPrice() ? (w.keepCentered() ? 2 : 1) : 0; };
     const Case cases[] = {
         {"follow chip: FOLLOW, CENTER, LOCK, FOLLOW", [](DomV2Window&) {},
-         [](const DomV2Window& w) { return w.followChipRect(); }, followState, {2, 0, 1}},
+         [](const DomV2Window& w) { return w.headerTargets().rect(ChipFollow); }, followState, {2, 0, 1}},
         {"tick group outside the table goes to 2, then wraps", [](DomV2Window& w) { w.setTickGroup(3); },
-         [](const DomV2Window& w) { return w.tickGroupChipRect(); },
+         [](const DomV2Window& w) { return w.headerTargets().rect(ChipTickGroup); },
          [](const DomV2Window& w) { return w.tickGroup(); }, {2, 4, 8, 1}},
         {"take-profit between steps goes to the next, 40 wraps to 0",
          [](DomV2Window& w) {
              w.cycleBracketPreset();
              w.cycleBracketPreset(); // "1C 25/15": TP 25
          },
-         [](const DomV2Window& w) { return w.tpChipRect(); }, [](const DomV2Window& w) { return w.tpTicks(); },
+         [](const DomV2Window& w) { return w.headerTargets().rect(ChipTakeProfit); },
+         [](const DomV2Window& w) { return w.tpTicks(); },
          {32, 40, 0, 2}},
         {"quantity under a cap of 4 cycles 1..4", [](DomV2Window&) { store(QStringLiteral("risk/max_order_qty"), 4); },
-         [](const DomV2Window& w) { return w.qtyChipRect(); }, [](const DomV2Window& w) { return w.tradeQty(); },
+         [](const DomV2Window& w) { return w.headerTargets().rect(ChipQty); },
+         [](const DomV2Window& w) { return w.tradeQty(); },
          {2, 3, 4, 1}},
     };
     for (const Case& c : cases) {
