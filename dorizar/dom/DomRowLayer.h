@@ -34,6 +34,9 @@ struct DomRowLayer {
     // and peaks spread over them.
     void snapshotRows(const DomRowGrid& grid, const DomBookMemory& book, int layerRows, bool viewport, int frameRows,
                       int spare);
+    // The smallest rectangle holding every layer pixel beside the opaque band that is not
+    // zero, as the blit knows it.
+    QRect inkBesideBand() const { return ink.inkIn(surface.rect()); }
 
     QImage surface;
     QImage image;

@@ -803,28 +803,16 @@ public:
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    const FrameScales& frameScales() const { return scales_.frame(); }
+    // The frame's scales, the visible point of control and the recent prints by row.
+    const DomRowScales& rowScales() const { return scales_; }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    double visiblePoc() const { return scales_.visiblePoc(); }
-    // Sorted by price key.
-    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s(); }
-    const QImage& rowLayerImage() const { return layer_.image; }
-    // The smallest rectangle holding every layer pixel beside the opaque band that is not
-    // zero, as the blit knows it.
-    QRect layerInkBesideBand() const { return layer_.ink.inkIn(layer_.surface.rect()); }
-    QRect layerOpaqueBand() const { return layer_.opaqueBand; }
-    bool layerIsViewport() const { return layer_.isViewport; }
-    int layerScrollTicks() const { return layer_.scrollTicks; }
-    const LayerScales& layerScales() const { return layer_.scales; }
-    const std::vector<DomRow>& rowSnapshot() const { return layer_.rowSnapshot; }
+    // The cached row layer as the last frame left it.
+    const DomRowLayer& rowLayer() const { return layer_; }
     uint64_t layerPaintCount() const { return layer_.paintCount; }
-    int64_t lastLayerPaintMs() const { return surface_.lastLayerPaintMs; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
     const std::vector<int>& paintedLayerRows() const { return layer_.paintedRows; }
     // Those of them whose volume columns alone were repainted, in order.
     const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
-    // The y of layer row 0 in the last blit, in frame pixels.
-    double layerBlitY() const { return layer_.blitY; }
     const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
     double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 
