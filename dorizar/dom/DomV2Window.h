@@ -309,15 +309,10 @@ public:
     double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs(); }
-    int64_t lastDepthMs() const { return guards_.lastDepthMs(); }
-    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents(); }
-    double liquidityFlow15() const { return bookMemory_.liquidityFlow15(); }
-    double liquidityFlow20() const { return bookMemory_.liquidityFlow20(); }
-    double liquidityFlow100() const { return bookMemory_.liquidityFlow100(); }
-    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale(); }
-    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids(); }
-    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks(); }
-    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion(); }
+    // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
+    // left them.
+    const DomBookGuards& bookGuards() const { return guards_; }
+    const DomBookMemory& bookMemory() const { return bookMemory_; }
     uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
@@ -331,9 +326,6 @@ public:
     // engine's changes: a root and its dated contracts match either way round, case ignored.
     static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
-    Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);
-    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops(); }
-    Q_INVOKABLE QString depthOrderingSource() const;
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)
 
@@ -665,13 +657,6 @@ private:
     DomBookGuards guards_;
     DomBookMemory bookMemory_;
     std::vector<DomRow> spareRows_;
-
-    double bookTickFor(const DepthBook& book, double bid, double ask) const;
-    // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
-    double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
-    void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
-                          int64_t now);
-    void installFirstBook(const DepthBook& book, double bid, double ask);
     // (end of book: members)
 
     // -- trades: members --

@@ -102,11 +102,11 @@ TEST_F(DomDisplayTest, DepthProfileOffDropsBothSnapshots)
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
     ASSERT_TRUE(window->isDepthProfileEnabled());
-    ASSERT_FALSE(window->depthProfileBids().isEmpty());
-    ASSERT_FALSE(window->depthProfileAsks().isEmpty());
+    ASSERT_FALSE(window->bookMemory().depthProfileBids().isEmpty());
+    ASSERT_FALSE(window->bookMemory().depthProfileAsks().isEmpty());
     window->setDepthProfileEnabled(false);
-    EXPECT_TRUE(window->depthProfileBids().isEmpty());
-    EXPECT_TRUE(window->depthProfileAsks().isEmpty());
+    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
+    EXPECT_TRUE(window->bookMemory().depthProfileAsks().isEmpty());
 }
 
 TEST_F(DomDisplayTest, MtfValueAreaOffEmptiesItsPrints)

@@ -122,7 +122,7 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     EXPECT_TRUE(window->sessionProfile().isEmpty());
     EXPECT_TRUE(window->tape().empty());
     EXPECT_TRUE(window->workingOrders().isEmpty());
-    EXPECT_TRUE(window->depthProfileBids().isEmpty());
+    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
     EXPECT_EQ(window->printSeq(), 0u);
     EXPECT_DOUBLE_EQ(window->maxPriceDelta(), 1.0);
     EXPECT_EQ(window->tickGroup(), 2);
