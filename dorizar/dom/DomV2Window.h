@@ -856,13 +856,8 @@ private:
     DomFlowGauges flowGauges_;
 
 public:
-    // The range and largest size of the book last painted into the panel.
-    double bookLo() const { return bookPanel_.low(); }
-    double bookHi() const { return bookPanel_.high(); }
-    int bookMaxSize() const { return bookPanel_.maxSize(); }
-    // Times the book panel was painted afresh rather than reused.
-    uint64_t bookPanelPaints() const { return bookPanel_.paints(); }
-    bool bookSurfaceValid() const { return bookPanel_.valid(); }
+    // The book panel as last painted: its range, largest size and fresh paints.
+    const DomBookPanel& bookPanel() const { return bookPanel_; }
 private:
     void paintBookPanel(QPainter& painter, int64_t now);
     DomBookPanel bookPanel_;
