@@ -267,9 +267,8 @@ public:
     std::vector<FootprintBar> renkoBricksForDisplay() const;
     std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
-    int64_t lastBrickMs() const { return renko_.lastBrickMs(); }
-    double lastBrickClose() const { return renko_.lastBrickClose(); }
-    bool renkoDelayed() const { return renko_.delayed(); }
+    // The bricks the backend sent and what their fetch said.
+    const DomRenkoBricks& renko() const { return renko_; }
     // The 10 s brick refresh runs.
     bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New

@@ -94,8 +94,8 @@ TEST_F(DomRenkoTest, BackendBricksCarryTheirLevelsAndOnlyTheLastFortyStay)
     EXPECT_EQ(last.low, 4553.5);
     EXPECT_EQ(last.high, 4555);
     EXPECT_FALSE(last.flag);
-    EXPECT_EQ(window->lastBrickMs(), (kBrickTimeS + 54) * 1000);
-    EXPECT_EQ(window->lastBrickClose(), 4555);
+    EXPECT_EQ(window->renko().lastBrickMs(), (kBrickTimeS + 54) * 1000);
+    EXPECT_EQ(window->renko().lastBrickClose(), 4555);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
 }
 
@@ -186,7 +186,7 @@ TEST_F(DomRenkoTest, ADownPrintEmitsOneDownBrickAndDelayedDataShowsOnlyTheBacken
     delayed->setRenkoPayload(brickAnswer({brickJson(kBrickTimeS, 4499, 4500)}, true));
     print(*delayed, 2, 4503.0, 1, true);
     EXPECT_EQ(delayed->renkoBricksForDisplay().size(), 1u);
-    EXPECT_TRUE(delayed->renkoDelayed());
+    EXPECT_TRUE(delayed->renko().delayed());
 }
 
 } // namespace
