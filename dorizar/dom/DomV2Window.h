@@ -331,18 +331,13 @@ public:
     // -- trades: interface --
     double lastTradePrice() const { return prints_.lastTradePrice(); }
     bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy(); }
-    int64_t lastTradeMs() const { return prints_.lastTradeMs(); }
+    // The per-price and per-time memories of the prints: the session profile, the buckets,
+    // the recent prints and their sequence.
+    const DomPrintMemory& prints() const { return prints_; }
     double sessionVwap() const { return prints_.sessionVwap(); }
-    double avgPrintSize() const { return prints_.avgPrintSize(); }
-    const DomProfile& sessionProfile() const { return prints_.sessionProfile(); }
-    double maxPriceDelta() const { return prints_.maxPriceDelta(); }
     const std::deque<DomTapePrint>& tape() const { return prints_.tape(); }
-    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets(); }
     const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters(); }
     const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
-    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets(); }
-    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints(); }
-    uint64_t printSeq() const { return prints_.printSeq(); }
     // (end of trades: interface)
 
     // -- trading: interface --

@@ -116,9 +116,9 @@ TEST_F(DomDisplayTest, MtfValueAreaOffEmptiesItsPrints)
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 3, true);
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 2, false);
-    ASSERT_EQ(window->mtfPrints().size(), 2u);
+    ASSERT_EQ(window->prints().mtfPrints().size(), 2u);
     window->setMtfVaEnabled(false);
-    EXPECT_TRUE(window->mtfPrints().empty());
+    EXPECT_TRUE(window->prints().mtfPrints().empty());
 }
 
 TEST_F(DomDisplayTest, SameThemeTwiceKeepsTheLayer)
@@ -210,7 +210,7 @@ TEST_F(DomBaselineTest, AboveOrBelowNeedsALastPriceButAllPricesDoesNot)
     }
     window->resetDeltaProfile(0);
     EXPECT_TRUE(window->deltaResetActive());
-    EXPECT_EQ(window->baselineProfile(), window->sessionProfile());
+    EXPECT_EQ(window->baselineProfile(), window->prints().sessionProfile());
     EXPECT_EQ(window->baselineMs(), kDomNowMs);
 }
 
@@ -261,7 +261,7 @@ TEST_P(DomSideResetTest, ZeroesOnlyOneSideOfThePrice)
         EXPECT_FALSE(shown.contains(key(p))) << p;
     }
     for (double p : c.shownPrices) {
-        EXPECT_EQ(shown.value(key(p)), window->sessionProfile().value(key(p))) << p;
+        EXPECT_EQ(shown.value(key(p)), window->prints().sessionProfile().value(key(p))) << p;
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(DomBaselineTest, WholeSessionDropsTheBaseline)
     EXPECT_FALSE(window->deltaResetActive());
     EXPECT_EQ(window->baselineMs(), 0);
     EXPECT_TRUE(window->baselineProfile().isEmpty());
-    EXPECT_EQ(window->sortedProfileSnapshot().size(), window->sessionProfile().size());
+    EXPECT_EQ(window->sortedProfileSnapshot().size(), window->prints().sessionProfile().size());
 }
 
 // -- snapshot --

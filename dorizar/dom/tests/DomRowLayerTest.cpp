@@ -114,7 +114,7 @@ TEST_F(DomRowLayerTest, TradeScalesFollowTheVisiblePrints)
     EXPECT_DOUBLE_EQ(s.deltaScale, 50);                   // |buy - sell| 50, 6, 30
     EXPECT_DOUBLE_EQ(s.printsScale, 30);                  // 14 and 30 in the last five seconds
     EXPECT_DOUBLE_EQ(s.flowScale, 50);                    // all within 30 s
-    EXPECT_DOUBLE_EQ(s.markScale, window->avgPrintSize() * 3);
+    EXPECT_DOUBLE_EQ(s.markScale, window->prints().avgPrintSize() * 3);
     EXPECT_DOUBLE_EQ(s.reconMax, 50);
     EXPECT_EQ(s.lastTradeKey, ladderPriceKey(5000.25));
     ASSERT_EQ(window->rowScales().prints5s().size(), 2u);
