@@ -873,17 +873,11 @@ private:
     void paintStatsBox(QPainter& painter);
 
 public:
-    // Footprint bars drawn afresh rather than copied from the last frame.
-    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints(); }
-    // Footprint cells drawn afresh, in whole bars or alone.
-    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints(); }
+    // The footprint column's and the tape strip's paints as the last frame left them.
+    const DomFootprintColumn& footprintColumn() const { return footprintColumn_; }
+    const DomTapeStrip& tapeStrip() const { return tapeStrip_; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
-    // Columns of the tape strip for a frame this wide, at least 4.
-    static int tapeBucketColumns(int surfaceW) { return DomTapeStrip::bucketColumns(surfaceW); }
-    // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
-    // else redrawn from this x rightward.
-    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX(); }
     // The label of a column in the columns dialog.
     static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.
