@@ -318,7 +318,7 @@ public:
     // VELTRANE_DOMPROF is set).
     uint64_t bodyRegenCount() const { return layer_.paintCount; }
     uint64_t layerInvalidationCount() const { return pacing_.rebuilds; }
-    QString profileReport() const { return profileSummaryText(); }
+    QString profileReport() const { return frameProfile_.summaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
     // The ladder's one symbol-match rule, for incoming books and prints and for the paper
@@ -418,17 +418,14 @@ public:
     const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
     const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
-    // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
-    void resetDeltaProfile(int mode);
+    // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline);
+    // a price of 0 or less resets about the reference price, else the best bid.
     void resetDelta(int mode, double price);
     bool deltaResetActive() const { return baseline_.active(); }
-    void clearDeltaBaseline();
     void snapshotForPaint(int64_t nowMs);
-    QMap<int64_t, DomBuySell> sortedProfileSnapshot();
     // The traded buy and sell by price key that the delta column paints: the session's,
     // less a reset's baseline while one is in force.
-    QMap<int64_t, DomBuySell> deltaView() { return sortedProfileSnapshot(); }
-    QString profileSummaryText() const;
+    QMap<int64_t, DomBuySell> deltaView();
     const DomProfile& paintProfile() const { return paintSnapshot_.profile; }
     int snapshotVersion() const { return paintSnapshot_.version; }
     void recentreIfFar();
@@ -750,7 +747,6 @@ private:
 
     // -- presentation: members --
     DomRasterSurface surface_;
-    void paintUnreadySurface(QPainter& painter);
     GpuCanvasPath gl_;
 
     DomDeltaBaseline baseline_;
@@ -760,8 +756,6 @@ private:
     DomBasketStrip basket_;
 
     DomResizeTiming resize_;
-
-    void applyDeltaReset(int mode, double lastPrice);
     // (end of presentation: members)
 
     // -- frame: members --

@@ -200,7 +200,7 @@ void DomV2Window::applyMenuChoice(const DomContextMenu::Entry& entry, bool on)
                                 [](bool) { GpuProbe::runManualRetest(); });
         return;
     case Effect::ResetDelta:
-        resetDeltaProfile(value);
+        resetDelta(value, 0);
         return;
     }
 }

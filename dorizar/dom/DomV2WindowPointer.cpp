@@ -58,7 +58,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
         setTickGroup(nextTickGroup(grid_.tickGroup()));
         break;
     case ChipBaseline:
-        resetDeltaProfile(baseline_.active() ? 3 : 0);
+        resetDelta(baseline_.active() ? 3 : 0, 0);
         staticLayerValid_ = false;
         update();
         break;

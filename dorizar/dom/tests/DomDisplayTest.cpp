@@ -204,11 +204,11 @@ TEST_F(DomBaselineTest, AboveOrBelowNeedsALastPriceButAllPricesDoesNot)
     auto window = makeWindow();
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 4, true); // a print, but no book
     for (int mode : {1, 2}) {
-        window->resetDeltaProfile(mode);
+        window->resetDelta(mode, 0);
         EXPECT_FALSE(window->deltaResetActive()) << "mode " << mode;
         EXPECT_TRUE(window->baselineProfile().isEmpty()) << "mode " << mode;
     }
-    window->resetDeltaProfile(0);
+    window->resetDelta(0, 0);
     EXPECT_TRUE(window->deltaResetActive());
     EXPECT_EQ(window->baselineProfile(), window->prints().sessionProfile());
     EXPECT_EQ(window->baselineMs(), kDomNowMs);
@@ -217,10 +217,10 @@ TEST_F(DomBaselineTest, AboveOrBelowNeedsALastPriceButAllPricesDoesNot)
 TEST_F(DomBaselineTest, AfterResettingAllOnlyNewVolumeShows)
 {
     auto window = tradedWindow();
-    window->resetDeltaProfile(0);
+    window->resetDelta(0, 0);
     window->ingestTrade(QStringLiteral("ES"), 5001.00, 2, true);
 
-    const QMap<int64_t, DomBuySell> shown = window->sortedProfileSnapshot();
+    const QMap<int64_t, DomBuySell> shown = window->deltaView();
     ASSERT_EQ(shown.size(), 1) << "untouched prices disappear";
     EXPECT_EQ(shown.firstKey(), key(5001.00));
     EXPECT_DOUBLE_EQ(shown.first().buy, 2);
@@ -253,10 +253,10 @@ TEST_P(DomSideResetTest, ZeroesOnlyOneSideOfThePrice)
     if (c.price > 0)
         window->resetDelta(c.mode, c.price);
     else
-        window->resetDeltaProfile(c.mode);
+        window->resetDelta(c.mode, 0);
     EXPECT_TRUE(window->deltaResetActive());
 
-    const QMap<int64_t, DomBuySell> shown = window->sortedProfileSnapshot();
+    const QMap<int64_t, DomBuySell> shown = window->deltaView();
     for (double p : c.hiddenPrices) {
         EXPECT_FALSE(shown.contains(key(p))) << p;
     }
@@ -271,12 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DomSideResetTest, ::testing::ValuesIn(kSideReset
 TEST_F(DomBaselineTest, WholeSessionDropsTheBaseline)
 {
     auto window = tradedWindow();
-    window->resetDeltaProfile(0);
-    window->resetDeltaProfile(3);
+    window->resetDelta(0, 0);
+    window->resetDelta(3, 0);
     EXPECT_FALSE(window->deltaResetActive());
     EXPECT_EQ(window->baselineMs(), 0);
     EXPECT_TRUE(window->baselineProfile().isEmpty());
-    EXPECT_EQ(window->sortedProfileSnapshot().size(), window->prints().sessionProfile().size());
+    EXPECT_EQ(window->deltaView().size(), window->prints().sessionProfile().size());
 }
 
 // -- snapshot --
@@ -321,7 +321,7 @@ TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
 TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)
 {
     auto window = makeWindow();
-    EXPECT_TRUE(window->profileSummaryText().isEmpty());
+    EXPECT_TRUE(window->profileReport().isEmpty());
 }
 
 // -- paint entry --
