@@ -426,8 +426,8 @@ public:
     // The traded buy and sell by price key that the delta column paints: the session's,
     // less a reset's baseline while one is in force.
     QMap<int64_t, DomBuySell> deltaView();
-    const DomProfile& paintProfile() const { return paintSnapshot_.profile; }
-    int snapshotVersion() const { return paintSnapshot_.version; }
+    // What the last paint snapshot took: the profile shown and its version.
+    const DomPaintSnapshot& paintSnapshot() const { return paintSnapshot_; }
     void recentreIfFar();
 
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
@@ -466,9 +466,8 @@ public:
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return frames_.repaintSoon; }
     void requestRepaintSoon() { frames_.repaintSoon = true; }
-    int64_t baselineMs() const { return baseline_.ms(); }
-    const DomProfile& baselineProfile() const { return baseline_.profile(); }
-    double deltaAnchorPrice() const { return baseline_.anchorPrice(); }
+    // The delta reset's baseline: when it was taken, its profile and its anchor price.
+    const DomDeltaBaseline& deltaBaseline() const { return baseline_; }
     // (end of presentation: interface)
 
     // -- frame: interface --

@@ -180,7 +180,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.keepCentered = w.keepCentered();
     s.tickGroup = w.tickGroup();
     s.baselineActive = baselineActive;
-    s.baselineMs = w.baselineMs();
+    s.baselineMs = w.deltaBaseline().ms();
     s.eurex = isEurexSymbol(w.symbol());
     s.hasBook = w.hasBook();
     s.lastBookMs = w.lastBookMs();

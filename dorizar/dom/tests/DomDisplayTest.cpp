@@ -206,12 +206,12 @@ TEST_F(DomBaselineTest, AboveOrBelowNeedsALastPriceButAllPricesDoesNot)
     for (int mode : {1, 2}) {
         window->resetDelta(mode, 0);
         EXPECT_FALSE(window->deltaResetActive()) << "mode " << mode;
-        EXPECT_TRUE(window->baselineProfile().isEmpty()) << "mode " << mode;
+        EXPECT_TRUE(window->deltaBaseline().profile().isEmpty()) << "mode " << mode;
     }
     window->resetDelta(0, 0);
     EXPECT_TRUE(window->deltaResetActive());
-    EXPECT_EQ(window->baselineProfile(), window->prints().sessionProfile());
-    EXPECT_EQ(window->baselineMs(), kDomNowMs);
+    EXPECT_EQ(window->deltaBaseline().profile(), window->prints().sessionProfile());
+    EXPECT_EQ(window->deltaBaseline().ms(), kDomNowMs);
 }
 
 TEST_F(DomBaselineTest, AfterResettingAllOnlyNewVolumeShows)
@@ -274,8 +274,8 @@ TEST_F(DomBaselineTest, WholeSessionDropsTheBaseline)
     window->resetDelta(0, 0);
     window->resetDelta(3, 0);
     EXPECT_FALSE(window->deltaResetActive());
-    EXPECT_EQ(window->baselineMs(), 0);
-    EXPECT_TRUE(window->baselineProfile().isEmpty());
+    EXPECT_EQ(window->deltaBaseline().ms(), 0);
+    EXPECT_TRUE(window->deltaBaseline().profile().isEmpty());
     EXPECT_EQ(window->deltaView().size(), window->prints().sessionProfile().size());
 }
 
@@ -288,24 +288,24 @@ TEST_F(DomDisplayTest, LiveSnapshotRebuildsOncePerSecondUnlessDirty)
     const int64_t t = kDomNowMs;
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 4, true);
     window->snapshotForPaint(t);
-    const int v1 = window->snapshotVersion();
-    EXPECT_EQ(window->paintProfile().size(), 1);
+    const int v1 = window->paintSnapshot().version;
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 1);
 
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(t + 500);
-    EXPECT_EQ(window->snapshotVersion(), v1);
-    EXPECT_EQ(window->paintProfile().size(), 1) << "same second: the old copy stays";
+    EXPECT_EQ(window->paintSnapshot().version, v1);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 1) << "same second: the old copy stays";
 
     window->snapshotForPaint(t + 1000);
-    EXPECT_EQ(window->snapshotVersion(), v1 + 1);
-    EXPECT_EQ(window->paintProfile().size(), 2);
+    EXPECT_EQ(window->paintSnapshot().version, v1 + 1);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
 
     // Dirty buckets force a rebuild inside the second.
     window->ingestTrade(QStringLiteral("ES"), 5000.50, 1, true);
     window->setVolumeBucketsEnabled(!window->isVolumeBucketsEnabled());
     window->snapshotForPaint(t + 1100);
-    EXPECT_EQ(window->snapshotVersion(), v1 + 2);
-    EXPECT_EQ(window->paintProfile().size(), 3);
+    EXPECT_EQ(window->paintSnapshot().version, v1 + 2);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 3);
 }
 
 TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
@@ -315,7 +315,7 @@ TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
     window->snapshotForPaint(kDomNowMs);
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(kDomNowMs);
-    EXPECT_EQ(window->paintProfile().size(), 2);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
 }
 
 TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)
