@@ -871,17 +871,11 @@ public:
     const DomTapeStrip& tapeStrip() const { return tapeStrip_; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
-    // The label of a column in the columns dialog.
-    static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.
     bool placeArmedStopAt(const QPointF& pos);
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
-    // "DOM Columns", not yet run; applyColumnsDialog takes what an accepted one shows.
-    std::unique_ptr<QDialog> makeColumnsDialog();
-    void applyColumnsDialog(const QDialog& dialog);
-    void openColumnsDialog();
     // The rows and notes the statistics box shows for the current figures.
     DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
     static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
