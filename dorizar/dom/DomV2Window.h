@@ -49,6 +49,7 @@
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
 #include "dom/DomRowScales.h"
+#include "dom/DomRowsBackdrop.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
@@ -814,14 +815,8 @@ private:
     LayerBlit updateFrameRowLayer(QPainter& painter);
     // The frame's rows, as the row layer is blitted onto them.
     QRectF layerRowsRect() const;
-    // The frame's background, less what this frame covers with opaque pixels regardless.
-    void fillFrameBackground(QPainter& painter, const QRect& copiedBand);
-    // direct: the frame's image when painting may write its pixels itself (see paintGridLines).
+    // direct: the frame's image when painting may write its pixels itself (see DomRowsBackdrop::paintRules).
     void paintGridAndOverlays(QPainter& painter, QImage* direct);
-    // Row and column rules and the spread lines over the blitted rows. With `direct`, the
-    // painter clipped to the rows alone and not moved, the column rules are blended straight
-    // into its pixels, as the raster engine would blend them.
-    void paintGridLines(QPainter& painter, QImage* direct);
     void paintSidePanelsAndStrips(QPainter& painter);
     // The flow column: its fill and frame, and the basket legs when the basket view is on.
     void paintFlowColumn(QPainter& painter, int64_t now);

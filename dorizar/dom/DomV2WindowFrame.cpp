@@ -139,7 +139,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     const LayerBlit blit = updateFrameRowLayer(painter);
     // Runs to the end of the frame.
     blitProfile_.emplace(&frameProfile_, ProfileOverlay);
-    fillFrameBackground(painter, layer_.copiedBand(layerRowsRect(), blit.viewport));
+    DomRowsBackdrop::fillBackground(painter, surface_.width, surface_.height,
+                                    layer_.copiedBand(layerRowsRect(), blit.viewport));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
@@ -252,7 +253,7 @@ void DomV2Window::setFeedState(int state)
 
 void DomV2Window::paintGridAndOverlays(QPainter& painter, QImage* direct)
 {
-    paintGridLines(painter, direct);
+    DomRowsBackdrop::paintRules(painter, frameLayout_, scales_.frame(), surface_.width, direct);
     // The thresholds are the frame's size percentiles at the user's emphasis setting.
     DomRestingClusters::paint(painter, grid_.rows(), grid_.rowsTop(), grid_.rowHeight(),
                               {frameLayout_.bid, scales_.frame().bidScale}, {frameLayout_.ask, scales_.frame().askScale});
