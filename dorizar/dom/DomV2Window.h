@@ -101,27 +101,6 @@ class PanelDataFetcher;
 struct DomFrameLayout;
 
 
-// Whether the cached row layer still shows the ladder. Assigning false means something
-// the whole layer depends on changed; invalidateContent() is the activity tick's, after
-// which only rows whose cells changed need painting again.
-struct DomLayerValidity {
-    bool valid = false;
-    bool contentOnly = false;  // every invalidation since the last paint was the tick's
-
-    DomLayerValidity& operator=(bool v)
-    {
-        valid = v;
-        contentOnly = false;
-        return *this;
-    }
-    void invalidateContent()
-    {
-        contentOnly = valid || contentOnly;
-        valid = false;
-    }
-    operator bool() const { return valid; }
-};
-
 // -- symbol: records --
 struct FootprintBarSummary {
     int64_t timeKey = 0;
@@ -772,7 +751,7 @@ private:
 public:
     using FrameScales = DomFrameScales;
     using RecentPrints = DomRecentPrints;
-    static constexpr int kLayerSpareRows = 20;
+    static constexpr int kLayerSpareRows = DomRowLayer::kSpareRows;
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
@@ -799,22 +778,9 @@ private:
 
     std::optional<ProfileScope> blitProfile_;
 
-    void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
-    // False when it had to paint every row: the layer's own key had moved.
-    bool paintLayerRows(DomRowCells::Mode mode, float layerTop);
-    void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
     // (end of rows)
 
     void computeFrameScales();
-    // How this frame's row layer goes onto the frame.
-    struct LayerBlit {
-        bool viewport = false;
-        double scrollPx = 0;
-        bool scrolling = false;
-    };
-    LayerBlit updateFrameRowLayer(QPainter& painter);
-    // The frame's rows, as the row layer is blitted onto them.
-    QRectF layerRowsRect() const;
     // direct: the frame's image when painting may write its pixels itself (see DomRowsBackdrop::paintRules).
     void paintGridAndOverlays(QPainter& painter, QImage* direct);
     void paintSidePanelsAndStrips(QPainter& painter);

@@ -136,11 +136,16 @@ void DomV2Window::paintFrame(QPainter& painter)
     computeFrameScales();
     prologue.reset();
     // The layer first: the frame's background need not go where its opaque band is copied.
-    const LayerBlit blit = updateFrameRowLayer(painter);
+    const DomRowLayer::Placement blit = DomRowLayer::placementFor(layout, grid_, surface_.height);
+    const DomRowCells::Inputs cells{frameLayout_, scales_,   grid_,         prints_,        quote_,
+                                    constants_,   settings_, paintSnapshot_, surface_.width, switches_.cumDepth};
+    layer_.update(painter, blit,
+                  {rowCells_, textImages_, cells, bookMemory_, staticLayerValid_, surface_.rowLayerSpare,
+                   pacing_.lastRebuildMs, surface_.lastLayerPaintMs, &frameProfile_});
     // Runs to the end of the frame.
     blitProfile_.emplace(&frameProfile_, ProfileOverlay);
     DomRowsBackdrop::fillBackground(painter, surface_.width, surface_.height,
-                                    layer_.copiedBand(layerRowsRect(), blit.viewport));
+                                    layer_.copiedBand(DomRowLayer::rowsRect(layout, surface_.width), blit.viewport));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
@@ -151,7 +156,7 @@ void DomV2Window::paintFrame(QPainter& painter)
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);
     }
-    blitRowLayer(painter, blit.viewport, blit.scrollPx, blit.scrolling);
+    layer_.blitOnto(painter, layout, grid_.scrollTicks(), blit, surface_.width);
     QImage* direct = directPaintTarget(painter);
     painter.save();
     painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
