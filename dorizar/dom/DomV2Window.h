@@ -824,7 +824,6 @@ private:
     DomTapeStrip tapeStrip_;
 
     void paintBookTotalsLine(QPainter& painter);
-    void paintStatsBox(QPainter& painter);
 
 public:
     // The footprint column's and the tape strip's paints as the last frame left them.

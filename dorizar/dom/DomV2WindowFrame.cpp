@@ -174,7 +174,9 @@ void DomV2Window::paintFrame(QPainter& painter)
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
     tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);
     paintBookTotalsLine(painter);
-    paintStatsBox(painter);
+    if (trading_.zorevavEnabled())
+        DomStatsBox::paint(painter, statsBoxContent(), settings_.statsBoxPlacement, grid_.rowsTop(), surface_.width,
+                           surface_.height, textImages_);
 }
 
 namespace {
