@@ -14,6 +14,7 @@
 #include "dom/LadderPriceKey.h"
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
+#include "dom/DomBookTotalsLine.h"
 #include "dom/DomClickTrading.h"
 #include "dom/DomContextMenu.h"
 #include "dom/DomCumulativeDepth.h"
@@ -823,7 +824,6 @@ private:
     DomMtfWindows mtf_;
     DomTapeStrip tapeStrip_;
 
-    void paintBookTotalsLine(QPainter& painter);
 
 public:
     // The footprint column's and the tape strip's paints as the last frame left them.

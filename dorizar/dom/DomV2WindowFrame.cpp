@@ -173,7 +173,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     blitProfile_.reset();
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
     tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);
-    paintBookTotalsLine(painter);
+    DomBookTotalsLine::paint(painter, grid_.rows(), surface_.width, surface_.height, textImages_);
     if (trading_.zorevavEnabled())
         DomStatsBox::paint(painter, statsBoxContent(), settings_.statsBoxPlacement, grid_.rowsTop(), surface_.width,
                            surface_.height, textImages_);
