@@ -16,6 +16,7 @@
 #include "dom/DomBookQuote.h"
 #include "dom/DomBookTotalsLine.h"
 #include "dom/DomClickTrading.h"
+#include "dom/DomColumns.h"
 #include "dom/DomContextMenu.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
@@ -170,7 +171,7 @@ public:
     double footprintBrick() const { return settings_.fpBrick; }
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
-    bool isColumnVisible(const QString& key) const { return columnOn(key); }
+    bool isColumnVisible(const QString& key) const { return DomColumns::isOn(settings_.columns, key); }
     const std::vector<DomRow>& rows() const { return grid_.rows(); }
     bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
@@ -182,17 +183,18 @@ public:
     static QList<DomColumn> defaultColumns();
     static QList<DomColumn> loadColumns(const QString& stored);
     static QString serializeColumns(const QList<DomColumn>& columns);
-    bool columnOn(const QString& key) const;
-    int columnIndex(const QString& key) const;
     void applyColumns();
     void saveColumns();
     void setColumns(const QList<DomColumn>& columns, bool save);
 
     void setTickGroup(int n);
     void setFootprintMinutes(int n);
-    void setFollowMode(bool follow, bool keepCentered);
     // The FOLLOW, LOCK and CENTER chips as flags: LOCK is neither.
-    void setScrollMode(bool autoFollow, bool keepCentered) { setFollowMode(autoFollow, keepCentered); }
+    void setScrollMode(bool autoFollow, bool keepCentered)
+    {
+        settings_.followPrice = autoFollow;
+        settings_.keepCentered = keepCentered;
+    }
     // Re-anchors when the tracked price has left the follow band; the re-centre count says
     // how often it did.
     void enforcePriceOnLadder() { recentreIfFar(); }
@@ -714,8 +716,6 @@ private:
     void dragView(float y);
     void updateHover(const QPointF& pos);
     void scrollRowsBy(int rows);
-    // D, G, T and V show or hide a column; false for any other key.
-    bool toggleColumnForKey(int key);
     // The best bid, snapped to the grid, becomes the anchor (when there is one).
     void anchorOnBestBid();
     // The grid moved: rows from the size memories when a book is shown, else a repaint.

@@ -87,8 +87,8 @@ DomFrameLayout DomV2Window::currentFrameLayout() const
     flags.depthProfileOn = switches_.depthProfile;
     flags.volumeBucketsOn = switches_.volumeBuckets;
     flags.tapeStripOn = switches_.tapeStrip;
-    flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
-    flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
+    flags.tapeStripPosition = DomColumns::indexOf(settings_.columns, DomColumns::kTapeStrip);
+    flags.volumeBucketsPosition = DomColumns::indexOf(settings_.columns, DomColumns::kVolumeBuckets);
     return computeDomFrameLayout(float(surface_.width), float(surface_.height), flags);
 }
 

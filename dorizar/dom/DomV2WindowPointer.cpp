@@ -314,7 +314,8 @@ void DomV2Window::scrollRowsBy(int rows)
 
 void DomV2Window::keyPressEvent(QKeyEvent* e)
 {
-    if (toggleColumnForKey(e->key())) {
+    if (const QString column = DomColumns::forKey(e->key()); !column.isEmpty()) {
+        setColumns(DomColumns::toggled(settings_.columns, column), true);
         e->accept();
         return;
     }

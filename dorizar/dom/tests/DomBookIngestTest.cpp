@@ -329,7 +329,7 @@ TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
     };
     for (const Case& c : cases) {
         auto window = makeWindow();
-        window->setFollowMode(c.follow, c.keepCentered);
+        window->setScrollMode(c.follow, c.keepCentered);
         window->ingestDepthBook(kEs, touchBook(4500.0));
         ASSERT_EQ(window->anchorPrice(), 4500.0) << c.name;
         window->ingestDepthBook(kEs, touchBook(4500.0 + 0.25 * c.moveRows));

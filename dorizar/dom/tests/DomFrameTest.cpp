@@ -794,7 +794,7 @@ TEST_F(DomFrameWindowTest, HeaderShowsWhatChangedSinceTheLastFrame)
         int width;
     };
     const Case cases[] = {
-        {"follow mode locked", [](DomV2Window& w) { w.setFollowMode(false, false); }, [] {}, 900},
+        {"follow mode locked", [](DomV2Window& w) { w.setScrollMode(false, false); }, [] {}, 900},
         {"light palette", [](DomV2Window&) { setDomLightPalette(true); }, [] { setDomLightPalette(false); }, 900},
         {"another symbol", [](DomV2Window& w) { w.setSymbol(QStringLiteral("NQ")); }, [] {}, 900},
         {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 700, 500); }, [] {}, 700},
