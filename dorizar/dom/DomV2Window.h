@@ -690,8 +690,7 @@ public:
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
-    static constexpr int64_t kTradingBookMaxAgeMs = 4000;
-    bool bookTooOldToTrade(int64_t nowMs) const;
+    static constexpr int64_t kTradingBookMaxAgeMs = DomBookGuards::kTradingMaxAgeMs;
     static constexpr auto kKeepCenteredKey = "dom/keep_centered";
 
 protected:

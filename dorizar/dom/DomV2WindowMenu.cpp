@@ -36,7 +36,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     press.inAsk = targets_.askColumn.contains(pos);
     const int row = press.rowsLaidOut ? rowAtY(pos.y()) : -1;
     press.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
-    press.bookTooOld = bookTooOldToTrade(depthClockMs());
+    press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
     const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
     if (answer.kind == DomClickAnswer::Refuse) {
         refuseClick(answer.refusal);

@@ -160,7 +160,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
     press.inAsk = targets_.askColumn.contains(pos);
     press.rowsLaidOut = grid_.rowHeight() > 0;
     press.inRows = y >= grid_.rowsTop() && y < grid_.rowsTop() + grid_.visibleRows() * double(grid_.rowHeight());
-    press.bookTooOld = bookTooOldToTrade(depthClockMs());
+    press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
     const int row = isSurfaceInSync() ? rowAtY(y) : -1;
     press.rowPrice = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
     const DomClickAnswer answer = trading_.pressRow(press);

@@ -104,13 +104,13 @@ void DomV2Window::requestMarketOrder(bool buy)
 bool DomV2Window::hotkeyBuyBid()
 {
     return sendOrderAsk(trading_.limitAtBest(true, quote_.hasBook, quote_.bid, quote_.ask,
-                                             bookTooOldToTrade(depthClockMs())));
+                                             guards_.tooOldToTrade(depthClockMs())));
 }
 
 bool DomV2Window::hotkeySellAsk()
 {
     return sendOrderAsk(trading_.limitAtBest(false, quote_.hasBook, quote_.bid, quote_.ask,
-                                             bookTooOldToTrade(depthClockMs())));
+                                             guards_.tooOldToTrade(depthClockMs())));
 }
 
 bool DomV2Window::hotkeyMarket(bool buy)
