@@ -247,8 +247,7 @@ public:
     void onRenkoFetched(const QByteArray& body);
     void onRenkoFailed(const QString& reason);
     // The backend's bricks and those continued from the live prints, at most 40.
-    std::vector<FootprintBar> renkoBricksForDisplay() const;
-    std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
+    std::vector<FootprintBar> renkoBricks() const;
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
     // The bricks the backend sent and what their fetch said.
     const DomRenkoBricks& renko() const { return renko_; }

@@ -16,7 +16,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     // Aggregated and renko bars are built for this frame; one-minute bars are read in place.
     std::vector<FootprintBar> built;
     if (frame.drawBars && (settings_.fpBrick > 0 || settings_.fpTimeframeMin >= 2)) {
-        built = settings_.fpBrick > 0 ? renkoBricksForDisplay() : prints_.footprintBarsOf(settings_.fpTimeframeMin);
+        built = settings_.fpBrick > 0 ? renkoBricks() : prints_.footprintBarsOf(settings_.fpTimeframeMin);
         for (const FootprintBar& bar : built)
             frame.bars.push_back(&bar);
     } else if (frame.drawBars) {
