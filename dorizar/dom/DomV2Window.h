@@ -836,11 +836,6 @@ public:
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
     // The rows and notes the statistics box shows for the current figures.
     DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
-    static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
-                                                 const QString& symbol)
-    {
-        return DomStatsBox::contentFor(stats, edge, symbol);
-    }
 private:
     // (end of frame: members)
 
