@@ -362,8 +362,8 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    bool gpuOn() const { return gl_.active(); }
-    bool hasGlCanvas() const { return gl_.canvas() != nullptr; }
+    // The GPU path: whether frames go to a live canvas, and the canvas.
+    const GpuCanvasPath& gpuPath() const { return gl_; }
     const QImage& rasterSurface() const { return surface_.image; }
     int surfaceWidth() const { return surface_.width; }
     int surfaceHeight() const { return surface_.height; }
