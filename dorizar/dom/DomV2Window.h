@@ -847,11 +847,6 @@ public:
     bool textWarmupPending() const { return warmup_.pending(); }
 
 private:
-    // A ladder's first frame at a row height meets every glyph of its fonts for the first
-    // time: loading and measuring them costs more than the whole frame otherwise. Once the
-    // surface is sized, the fonts are drawn into a scratch image a few at a time, each in
-    // an event of its own.
-    void scheduleTextWarmup();
     DomTextWarmup warmup_;
     // (end of text warm-up)
 };
