@@ -817,7 +817,6 @@ private:
     // The buckets, the prints strip, the multi-window profile, the footprint column and the
     // level lines ride along with a scroll still animating.
     void paintScrolledStrips(QPainter& painter);
-    void paintFootprintColumn(QPainter& painter);
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
     DomTapeStrip tapeStrip_;
