@@ -806,7 +806,6 @@ public:
     // The book panel as last painted: its range, largest size and fresh paints.
     const DomBookPanel& bookPanel() const { return bookPanel_; }
 private:
-    void paintBookPanel(QPainter& painter, int64_t now);
     DomBookPanel bookPanel_;
 
 public:

@@ -275,7 +275,9 @@ void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
     if (switches_.mag7)
         paintBasketFootprintPanel(painter);
     else
-        paintBookPanel(painter, now);
+        bookPanel_.paintBeside(painter, frameLayout_.depthProfile, grid_, bookMemory_,
+                               {quote_.bid, quote_.ask, &flowDetector_, guards_.lastBookMs(), flowDetectorLastMs_, now},
+                               !gl_.active(), textImages_);
 }
 
 int DomV2Window::bestBidRow() const
