@@ -779,7 +779,6 @@ private:
 
     // (end of rows)
 
-    void computeFrameScales();
     // direct: the frame's image when painting may write its pixels itself (see DomRowsBackdrop::paintRules).
     void paintGridAndOverlays(QPainter& painter, QImage* direct);
     void paintSidePanelsAndStrips(QPainter& painter);

@@ -133,7 +133,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     targets_.askColumn = layout.askColumnRect;
     frameLayout_ = layout;
 
-    computeFrameScales();
+    scales_.compute(grid_, paintSnapshot_.profile, prints_,
+                    DomScaleRules::of(settings_, switches_, constants_, identity_.symbol, depthClockMs()));
     prologue.reset();
     // The layer first: the frame's background need not go where its opaque band is copied.
     const DomRowLayer::Placement blit = DomRowLayer::placementFor(layout, grid_, surface_.height);
