@@ -48,6 +48,10 @@ public:
     // When the last book taken was made.
     int64_t lastBookMs() const { return lastBookMs_; }
     void setLastBookMs(int64_t ms) { lastBookMs_ = ms; }
+    // A book taken longer ago than the trading gate allows refuses priced entries; no book
+    // taken yet is not too old.
+    static constexpr int64_t kTradingMaxAgeMs = 4000;
+    bool tooOldToTrade(int64_t nowMs) const { return lastBookMs_ >= 1 && nowMs - lastBookMs_ > kTradingMaxAgeMs; }
     // The harness's book ageing from the environment, read once; 0 on a live clock.
     int64_t staleAgeMs(bool clockPinned);
 

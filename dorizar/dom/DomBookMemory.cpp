@@ -1,5 +1,6 @@
 #include "dom/DomBookMemory.h"
 
+#include "dom/DomFlowDetector.h"
 #include "dom/DomRowGrid.h"
 #include "dom/LadderPriceKey.h"
 #include "marketdata/DepthBook.h"
@@ -55,6 +56,24 @@ void DomBookMemory::take(const std::vector<DepthLevel>& bids, const std::vector<
     updateLiquidityGauges(freshBids, freshAsks, step.mid, step.tick, step.rebase);
     prevBidSizes_ = std::move(freshBids);
     prevAskSizes_ = std::move(freshAsks);
+}
+
+bool DomBookMemory::feedFlowDetector(DomFlowDetector& detector, double bid, double ask, double tick,
+                                     int64_t nowMs) const
+{
+    if (!detector.config().enabled)
+        return false;
+    detector.beginBook();
+    for (auto it = prevBidSizes_.cbegin(); it != prevBidSizes_.cend(); ++it) {
+        if (it.value() > 0)
+            detector.onLevel(it.key(), true, it.value(), nowMs);
+    }
+    for (auto it = prevAskSizes_.cbegin(); it != prevAskSizes_.cend(); ++it) {
+        if (it.value() > 0)
+            detector.onLevel(it.key(), false, it.value(), nowMs);
+    }
+    detector.onBook(bid, ask, tick, nowMs);
+    return true;
 }
 
 void DomBookMemory::forgetMarket()

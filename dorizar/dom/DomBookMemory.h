@@ -15,6 +15,7 @@
 namespace veltrane {
 
 struct DepthLevel;
+class DomFlowDetector;
 class DomRowGrid;
 
 using DomSizeMap = QHash<int64_t, int>; // price key → size
@@ -77,6 +78,10 @@ public:
         raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
         raisePeaks(askPeakSizes_, &DomRow::askPeak);
     }
+
+    // The last book's levels with size into the detector as one book; false, with nothing
+    // handed over, while the detector is switched off.
+    bool feedFlowDetector(DomFlowDetector& detector, double bid, double ask, double tick, int64_t nowMs) const;
 
     // Everything of the old market goes; the depth profile's version counts on.
     void forgetMarket();

@@ -3,6 +3,7 @@
 #include "dom/DomFlowDetector.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomPalette.h"
+#include "dom/DomRowGrid.h"
 #include "dom/LadderPriceKey.h"
 #include "dom/LadderTextImages.h"
 #include "ui/ArgbColor.h"
@@ -34,6 +35,9 @@ int flowMarkAlpha(uint8_t state)
         return 112;
     }
 }
+
+// The flow marks show while the book and the detector's last reading are this fresh.
+constexpr int64_t kBookMarksFreshMs = 5000;
 
 } // namespace
 
@@ -83,6 +87,38 @@ uint64_t DomBookPanel::keyOf(const QRectF& area, const DomBookMemory& book, doub
     for (const double value : {area.x(), area.width(), area.y(), area.height(), priceUnit})
         key = fingerprintMix(key, value);
     return key;
+}
+
+DomBookPanelOverlay DomBookPanel::overlayFor(const DomRowGrid& grid, const DomBookPanelMarket& market)
+{
+    DomBookPanelOverlay overlay;
+    overlay.hasRows = grid.anchorPrice() > 0 && !grid.rows().empty();
+    if (overlay.hasRows) {
+        overlay.topRowPrice = grid.rows().front().price;
+        overlay.bottomRowPrice = grid.rows().back().price;
+    }
+    overlay.mid = market.bid > 0 && market.ask > 0 ? (market.bid + market.ask) / 2 : grid.anchorPrice();
+    const int64_t now = market.nowMs;
+    const bool marksFresh = market.flow && market.flow->hasMarks() && market.lastBookMs >= 1
+                            && now - market.lastBookMs <= kBookMarksFreshMs && market.flowLastMs >= 1
+                            && now - market.flowLastMs <= kBookMarksFreshMs;
+    overlay.marks = marksFresh ? market.flow : nullptr;
+    overlay.nowMs = now;
+    return overlay;
+}
+
+void DomBookPanel::paintBeside(QPainter& painter, const DomColumnSpan& column, const DomRowGrid& grid,
+                               const DomBookMemory& book, const DomBookPanelMarket& market, bool cache,
+                               LadderTextImages& images)
+{
+    const float ladderH = float(grid.visibleRows()) * grid.rowHeight();
+    if (column.w <= 4 || ladderH <= 0)
+        return;
+    if (book.depthProfileBids().isEmpty() && book.depthProfileAsks().isEmpty())
+        return;
+    const QRectF area(column.x, grid.rowsTop(), column.w, ladderH);
+    const double priceUnit = grid.bookTick() > 0 ? grid.bookTick() : grid.rowStep();
+    paint(painter, area, book, priceUnit, cache, overlayFor(grid, market), images);
 }
 
 void DomBookPanel::paint(QPainter& painter, const QRectF& area, const DomBookMemory& book, double priceUnit,

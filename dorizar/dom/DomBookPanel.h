@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dom/DomBookMemory.h"
+#include "dom/DomFrameLayout.h"
 
 #include <QImage>
 #include <QPoint>
@@ -17,6 +18,7 @@ class QPainter;
 namespace veltrane {
 
 class DomFlowDetector;
+class DomRowGrid;
 class LadderTextImages;
 
 // What is drawn over the book in one frame.
@@ -33,8 +35,26 @@ struct DomBookPanelOverlay {
 
 // Holds: the cached image is used only for the book version, area and price unit it was
 // painted for; the range is the last painted book's, low below high or none.
+// What the panel's overlay reads of the market at a moment.
+struct DomBookPanelMarket {
+    double bid = 0;
+    double ask = 0;
+    const DomFlowDetector* flow = nullptr;
+    // When the last book was taken and when the flow detector last read one.
+    int64_t lastBookMs = 0;
+    int64_t flowLastMs = 0;
+    int64_t nowMs = 0;
+};
+
 class DomBookPanel {
 public:
+    // The overlay over the grid's rows: the quote's mid (the anchor without a quote), and
+    // the flow marks while both the book and the detector's last reading are fresh.
+    static DomBookPanelOverlay overlayFor(const DomRowGrid& grid, const DomBookPanelMarket& market);
+    // The panel in its column beside the grid's rows; nothing in a column too narrow or
+    // without a depth profile to show.
+    void paintBeside(QPainter& painter, const DomColumnSpan& column, const DomRowGrid& grid, const DomBookMemory& book,
+                     const DomBookPanelMarket& market, bool cache, LadderTextImages& images);
     // The book's sides into area; cached when `cache` (a raster canvas), else painted whole
     // and the cache dropped.
     void paint(QPainter& painter, const QRectF& area, const DomBookMemory& book, double priceUnit, bool cache,

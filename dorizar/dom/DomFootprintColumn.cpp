@@ -53,6 +53,28 @@ bool DomFootprintColumn::hasRoom(const DomRowGrid& grid, float width)
     return width > 8 && grid.visibleRows() > 0 && grid.rowHeight() > 0;
 }
 
+DomFootprintFrame DomFootprintColumn::frameOf(const DomPrintMemory& prints, const DomFootprintSource& source,
+                                              std::vector<FootprintBar>& built)
+{
+    DomFootprintFrame frame;
+    frame.width = source.width;
+    frame.waiting = prints.footprintBars().empty();
+    frame.drawBars = !frame.waiting || (source.brick > 0 && source.haveBricks);
+    frame.nodes = source.nodes;
+    if (!frame.drawBars)
+        return frame;
+    // Aggregated and renko bars are built for this frame; one-minute bars are read in place.
+    if (source.brick > 0 || source.minutes >= 2) {
+        built = source.brick > 0 ? source.bricks() : prints.footprintBarsOf(source.minutes);
+        for (const FootprintBar& bar : built)
+            frame.bars.push_back(&bar);
+    } else {
+        for (const FootprintBar& bar : prints.footprintBars())
+            frame.bars.push_back(&bar);
+    }
+    return frame;
+}
+
 void DomFootprintColumn::paint(QPainter& painter, const DomRowGrid& grid, const DomFootprintFrame& frame,
                                LadderTextImages& images)
 {

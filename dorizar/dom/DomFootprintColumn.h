@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -52,10 +53,27 @@ struct DomFootprintFrame {
 // Holds: one kept image per bar shown, each copied back only while the pixels round it are
 // those it was drawn over; a bar whose cells keep to their own pixels redraws only the
 // cells that changed.
+// What the column shows bars of: one-minute bars (read in place), bars of a longer
+// timeframe, or renko bricks of a size.
+struct DomFootprintSource {
+    float width = 0;
+    double brick = 0;
+    int minutes = 1;
+    bool nodes = false;
+    // The backend sent bricks; they show before any print.
+    bool haveBricks = false;
+    // The bricks to show, asked for only when they are.
+    std::function<std::vector<FootprintBar>()> bricks;
+};
+
 class DomFootprintColumn {
 public:
     // Whether a column this wide has room on the grid's rows.
     static bool hasRoom(const DomRowGrid& grid, float width);
+    // The frame for the prints and source; bars built for it (longer timeframes, bricks)
+    // are kept in `built`, which must outlive the frame.
+    static DomFootprintFrame frameOf(const DomPrintMemory& prints, const DomFootprintSource& source,
+                                     std::vector<FootprintBar>& built);
     void paint(QPainter& painter, const DomRowGrid& grid, const DomFootprintFrame& frame, LadderTextImages& images);
 
     // Bars drawn afresh rather than copied from the last frame.

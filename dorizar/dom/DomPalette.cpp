@@ -240,6 +240,20 @@ const char* domProfileSectionName(int section)
     return section >= 0 && section < int(kNames.size()) ? kNames[std::size_t(section)] : "";
 }
 
+QString DomFrameProfile::summaryText() const
+{
+    QString text;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] == 0)
+            continue;
+        const double meanMs = double(totalNs[i]) / 1000000.0 / double(counts[i]);
+        text += QStringLiteral("%1=%2ms/%3 ")
+                    .arg(QLatin1String(domProfileSectionName(int(i))), QString::number(meanMs, 'f', 3),
+                         QString::number(counts[i]));
+    }
+    return text.trimmed();
+}
+
 ProfileScope::ProfileScope(DomFrameProfile* profile, int section)
     : profile_(domProfilingEnabled() && section >= 0 && section < 8 ? profile : nullptr)
     , section_(section)

@@ -151,6 +151,10 @@ struct LadderLabelCache {
 struct DomFrameProfile {
     std::array<uint64_t, 8> totalNs{};
     std::array<uint64_t, 8> counts{};
+
+    // "name=mean ms/count" for each section timed at least once, in section order; empty
+    // while none was.
+    QString summaryText() const;
 };
 
 enum DomProfileSection {

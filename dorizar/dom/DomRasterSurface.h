@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class QPainter;
+class QRect;
 class QTimer;
 
 namespace veltrane {
@@ -27,6 +29,11 @@ struct DomRasterSurface {
     int64_t lastLayerPaintMs = 0;
     DomFrameCost frameCost;
     QTimer* paceTimer = nullptr;
+
+    // What shows while no frame of the current size can be painted (a deferred resize,
+    // images still on the pool): the last frame stretched over `all`, or the background
+    // before any.
+    void paintUnready(QPainter& painter, const QRect& all) const;
 };
 
 } // namespace veltrane

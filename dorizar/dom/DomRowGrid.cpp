@@ -1,6 +1,7 @@
 #include "dom/DomRowGrid.h"
 
 #include "dom/LadderPriceKey.h"
+#include "marketdata/Symbols.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,19 @@ void DomRowGrid::setBaseTick(double tick)
 void DomRowGrid::setBookTick(double tick)
 {
     bookTick_ = finiteTick(tick);
+}
+
+double DomRowGrid::tickForBook(const QString& instrument, double statedTick, double bid, double ask)
+{
+    if (!instrument.isEmpty()) {
+        setBaseTick(tickSizeForSymbol(instrument));
+        return baseTick_;
+    }
+    const double fallback = baseTick_ > 0 ? baseTick_ : kDefaultTick;
+    double t = std::isfinite(statedTick) ? statedTick : 0.0;
+    if (t <= 0)
+        t = (ask > bid && bid > 0) ? ask - bid : fallback;
+    return t > 0 ? t : fallback;
 }
 
 void DomRowGrid::setTickGroup(int group)

@@ -8,6 +8,8 @@
 #include "dom/DomFrameLayout.h"
 #include "dom/DomRow.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +49,10 @@ public:
     void setAnchorPrice(double price);
     void setBaseTick(double tick);
     void setBookTick(double tick);
+    // The tick a book is laid out on: the instrument's own tick (which becomes the base
+    // tick) when the ladder knows the instrument, else the book's stated tick, its spread,
+    // or the base tick (0.25 without one), in that order.
+    double tickForBook(const QString& instrument, double statedTick, double bid, double ask);
     void setTickGroup(int group);
     void setScroll(int ticks, double frac);
     void setScrollTicks(int ticks) { setScroll(ticks, scrollFrac_); }

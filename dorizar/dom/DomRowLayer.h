@@ -7,6 +7,7 @@
 #include "dom/DomBookMemory.h"
 #include "dom/DomLayerInk.h"
 #include "dom/DomPalette.h"
+#include "dom/DomRowCells.h"
 
 #include <QImage>
 #include <QRect>
@@ -20,8 +21,71 @@ class QPainter;
 namespace veltrane {
 
 class DomRowGrid;
+class LadderTextImages;
+
+// Whether the cached row layer still shows the ladder. Assigning false means something
+// the whole layer depends on changed; invalidateContent() is the activity tick's, after
+// which only rows whose cells changed need painting again.
+struct DomLayerValidity {
+    bool valid = false;
+    bool contentOnly = false;  // every invalidation since the last paint was the tick's
+
+    DomLayerValidity& operator=(bool v)
+    {
+        valid = v;
+        contentOnly = false;
+        return *this;
+    }
+    void invalidateContent()
+    {
+        contentOnly = valid || contentOnly;
+        valid = false;
+    }
+    operator bool() const { return valid; }
+};
 
 struct DomRowLayer {
+    // Scrolled, the layer holds this many rows above and below the frame's, so short
+    // scrolls need no repaint.
+    static constexpr int kSpareRows = 20;
+
+    // How a frame's layer is sized and goes onto the frame: the frame's viewport while the
+    // view sits unscrolled, else its rows with the spare ones about them.
+    struct Placement {
+        bool viewport = false;
+        double scrollPx = 0;
+        bool scrolling = false;
+        int rows = 0;
+        int height = 0;
+        float top = 0;
+    };
+    static Placement placementFor(const DomFrameLayout& layout, const DomRowGrid& grid, int surfaceHeight);
+    // The frame's rows, as the layer is blitted onto them.
+    static QRectF rowsRect(const DomFrameLayout& layout, int surfaceWidth);
+
+    // What a repaint reads and writes beside the layer.
+    struct Repaint {
+        DomRowCells& cells;
+        LadderTextImages& images;
+        const DomRowCells::Inputs& in;
+        const DomBookMemory& book;
+        // Whether the layer still shows the ladder: true once painted.
+        DomLayerValidity& valid;
+        // The pool's image of the surface's size, taken when it fits.
+        QImage& spare;
+        // The last full repaint for moved scales; the book's rebuilds share it.
+        int64_t& lastRebuildMs;
+        // How long the last full paint took.
+        int64_t& lastPaintMs;
+        DomFrameProfile* profile = nullptr;
+    };
+    // Brings the layer up to date for this frame: whole, only the rows whose cells changed,
+    // or not at all; a full repaint for moved scales alone at most every 50 ms.
+    void update(QPainter& painter, const Placement& placement, const Repaint& repaint);
+    // The layer onto the frame's rows, where the grid's scroll since the layer's puts it.
+    void blitOnto(QPainter& painter, const DomFrameLayout& layout, int gridScrollTicks, const Placement& placement,
+                  int surfaceWidth);
+
     // The pixels blit copies whole over whatever lies beneath them: the opaque band within
     // the rows, in the viewport alone.
     QRect copiedBand(const QRectF& rowsRect, bool viewport) const;
@@ -34,6 +98,9 @@ struct DomRowLayer {
     // and peaks spread over them.
     void snapshotRows(const DomRowGrid& grid, const DomBookMemory& book, int layerRows, bool viewport, int frameRows,
                       int spare);
+    // The smallest rectangle holding every layer pixel beside the opaque band that is not
+    // zero, as the blit knows it.
+    QRect inkBesideBand() const { return ink.inkIn(surface.rect()); }
 
     QImage surface;
     QImage image;

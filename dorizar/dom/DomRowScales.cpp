@@ -22,6 +22,19 @@ int clampedInt(uint32_t v)
 
 } // namespace
 
+DomScaleRules DomScaleRules::of(const DomLadderSettings& settings, const DomViewSwitches& switches,
+                                const DomSymbolConstants& constants, const QString& symbol, int64_t nowMs)
+{
+    DomScaleRules rules;
+    rules.sizePct = settings.sizePct;
+    rules.is32nds = priceFormatForSymbol(symbol) == 1;
+    rules.reconTape = switches.reconTape;
+    rules.tapePacedFade = settings.tapePacedFade;
+    rules.fadePrints = constants.fadePrints;
+    rules.nowMs = nowMs;
+    return rules;
+}
+
 uint64_t DomRowScales::reconTapeWindow(bool isBig, int fadePrints)
 {
     const uint64_t fade = uint64_t(std::max(fadePrints, 0));

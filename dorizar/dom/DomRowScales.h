@@ -4,7 +4,10 @@
 #pragma once
 
 #include "dom/DomPalette.h"
+#include "dom/DomLadderSettings.h"
 #include "dom/DomPrintMemory.h"
+#include "dom/DomSymbolConstants.h"
+#include "dom/DomViewSwitches.h"
 
 #include <cstdint>
 #include <vector>
@@ -52,6 +55,10 @@ struct DomScaleRules {
     bool tapePacedFade = false;
     int fadePrints = 100;
     int64_t nowMs = 0;
+
+    // The rules of a ladder's settings, switches and symbol at `nowMs`.
+    static DomScaleRules of(const DomLadderSettings& settings, const DomViewSwitches& switches,
+                            const DomSymbolConstants& constants, const QString& symbol, int64_t nowMs);
 };
 
 // Holds: the recent prints are sorted by price key, one entry a key, none older than five

@@ -14,7 +14,11 @@
 #include <cstdint>
 #include <functional>
 
+class QPainter;
+
 namespace veltrane {
+
+class LadderTextImages;
 
 // One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
 // label and value at most 47 bytes of UTF-8 each.
@@ -100,6 +104,11 @@ public:
     // its end.
     static DomStatsBoxLayout layOut(DomStatsBoxContent& box, int placement, const DomStatsBoxRoom& room,
                                     const Measure& measure);
+    // The box laid out for a frame this size and painted: as a box at the ladder's left
+    // below the rows' top (placement 1), a strip across the frame at the rows' top (2) or
+    // above the footer (3, and any box that does not fit); nothing for placement 0.
+    static void paint(QPainter& painter, DomStatsBoxContent box, int placement, float rowsTop, int surfaceWidth,
+                      int surfaceHeight, LadderTextImages& textImages);
 
 private:
     SymbolSessionStats stats_;

@@ -116,6 +116,12 @@ void DomTextWarmup::run(QObject* context, std::function<QImage()> like)
     postStep(context, std::move(like));
 }
 
+void DomTextWarmup::schedule(QObject* context, float rowH, std::function<QImage()> like)
+{
+    if (want(rowH))
+        run(context, std::move(like));
+}
+
 void DomTextWarmup::postStep(QObject* context, std::function<QImage()> like)
 {
     // The warm-up is a member of the context, so it stands while the context's calls come.

@@ -22,6 +22,9 @@ public:
     // Runs the steps one a turn of `context`'s event loop; `like` gives the image each step
     // draws like.
     void run(QObject* context, std::function<QImage()> like);
+    // Asks for the fonts of `rowH` and, when that starts a warm-up, runs its steps: a
+    // warm-up under way goes on with the new height in its own chain of steps.
+    void schedule(QObject* context, float rowH, std::function<QImage()> like);
 
     float warmedRowH() const { return warmedRowH_; }
     bool pending() const { return step_ >= 0; }

@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 
 #include "dom/DomFlowSettings.h"
+#include "dom/DomColumns.h"
 #include "dom/DomPalette.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
@@ -27,12 +28,6 @@ const QString kColumnsKey = QStringLiteral("dom/columns");
 const QString kSizePctKey = QStringLiteral("dom/size_pct");
 const QString kStatsBoxPlacementKey = QStringLiteral("dom/stats_box/placement");
 
-const QString kDepthProfileColumn = QStringLiteral("depthProfile");
-const QString kGexLevelsColumn = QStringLiteral("gexLevels");
-const QString kVolumeBucketsColumn = QStringLiteral("volumeBuckets");
-const QString kTapeStripColumn = QStringLiteral("tapeStrip");
-const QString kReconTapeColumn = QStringLiteral("reconTape");
-const QString kCumDepthColumn = QStringLiteral("cumDepth");
 
 constexpr int kFramePacingMs = 16;
 
@@ -120,73 +115,27 @@ DomV2Window::~DomV2Window()
 
 QList<DomColumn> DomV2Window::defaultColumns()
 {
-    return {
-        {kDepthProfileColumn, true}, {kGexLevelsColumn, true},  {kVolumeBucketsColumn, false},
-        {kTapeStripColumn, false},   {kReconTapeColumn, false}, {kCumDepthColumn, false},
-    };
+    return DomColumns::defaults();
 }
 
 QList<DomColumn> DomV2Window::loadColumns(const QString& stored)
 {
-    const QList<DomColumn> defaults = defaultColumns();
-    QSet<QString> known;
-    for (const DomColumn& column : defaults)
-        known.insert(column.key);
-
-    QList<DomColumn> result;
-    QSet<QString> taken;
-    for (const QString& piece : stored.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        const qsizetype colon = piece.indexOf(QLatin1Char(':'));
-        if (colon < 1)
-            continue;
-        const QString key = piece.left(colon);
-        if (!known.contains(key) || taken.contains(key))
-            continue;
-        result.append({key, piece.mid(colon + 1) == QLatin1String("1")});
-        taken.insert(key);
-    }
-    for (const DomColumn& column : defaults) {
-        if (!taken.contains(column.key))
-            result.append(column);
-    }
-    return result;
+    return DomColumns::load(stored);
 }
 
 QString DomV2Window::serializeColumns(const QList<DomColumn>& columns)
 {
-    QStringList pieces;
-    pieces.reserve(columns.size());
-    for (const DomColumn& column : columns)
-        pieces.append(column.key + (column.on ? QLatin1String(":1") : QLatin1String(":0")));
-    return pieces.join(QLatin1Char('|'));
-}
-
-bool DomV2Window::columnOn(const QString& key) const
-{
-    for (const DomColumn& column : settings_.columns) {
-        if (column.key == key)
-            return column.on;
-    }
-    return false;
-}
-
-int DomV2Window::columnIndex(const QString& key) const
-{
-    for (int i = 0; i < settings_.columns.size(); ++i) {
-        if (settings_.columns[i].key == key)
-            return i;
-    }
-    return 1000;
+    return DomColumns::serialize(columns);
 }
 
 void DomV2Window::applyColumns()
 {
-    setDepthProfileEnabled(columnOn(kDepthProfileColumn));
-    setGexEnabled(columnOn(kGexLevelsColumn));
-    setVolumeBucketsEnabled(columnOn(kVolumeBucketsColumn));
-    setTapeStripEnabled(columnOn(kTapeStripColumn));
-    setReconTapeEnabled(columnOn(kReconTapeColumn));
-    setCumDepthEnabled(columnOn(kCumDepthColumn));
+    setDepthProfileEnabled(DomColumns::isOn(settings_.columns, DomColumns::kDepthProfile));
+    setGexEnabled(DomColumns::isOn(settings_.columns, DomColumns::kGexLevels));
+    setVolumeBucketsEnabled(DomColumns::isOn(settings_.columns, DomColumns::kVolumeBuckets));
+    setTapeStripEnabled(DomColumns::isOn(settings_.columns, DomColumns::kTapeStrip));
+    setReconTapeEnabled(DomColumns::isOn(settings_.columns, DomColumns::kReconTape));
+    setCumDepthEnabled(DomColumns::isOn(settings_.columns, DomColumns::kCumDepth));
 }
 
 void DomV2Window::saveColumns()
@@ -202,31 +151,6 @@ void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)
         saveColumns();
     staticLayerValid_ = false;
     update();
-}
-
-bool DomV2Window::toggleColumnForKey(int key)
-{
-    const QString* id = nullptr;
-    switch (key) {
-    case Qt::Key_D: id = &kDepthProfileColumn; break;
-    case Qt::Key_G: id = &kGexLevelsColumn; break;
-    case Qt::Key_T: id = &kTapeStripColumn; break;
-    case Qt::Key_V: id = &kVolumeBucketsColumn; break;
-    default: return false;
-    }
-    QList<DomColumn> columns = settings_.columns;
-    for (DomColumn& column : columns) {
-        if (column.key == *id)
-            column.on = !column.on;
-    }
-    setColumns(columns, true);
-    return true;
-}
-
-void DomV2Window::setFollowMode(bool follow, bool keepCentered)
-{
-    settings_.followPrice = follow;
-    settings_.keepCentered = keepCentered;
 }
 
 int DomV2Window::rowsFromAnchor() const

@@ -14,7 +14,9 @@
 #include "dom/LadderPriceKey.h"
 #include "dom/DomBookPanel.h"
 #include "dom/DomBookQuote.h"
+#include "dom/DomBookTotalsLine.h"
 #include "dom/DomClickTrading.h"
+#include "dom/DomColumns.h"
 #include "dom/DomContextMenu.h"
 #include "dom/DomCumulativeDepth.h"
 #include "dom/DomDeltaBaseline.h"
@@ -50,6 +52,7 @@
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
 #include "dom/DomRowScales.h"
+#include "dom/DomRowsBackdrop.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
@@ -101,27 +104,6 @@ class EngineHandle;
 class PanelDataFetcher;
 struct DomFrameLayout;
 
-
-// Whether the cached row layer still shows the ladder. Assigning false means something
-// the whole layer depends on changed; invalidateContent() is the activity tick's, after
-// which only rows whose cells changed need painting again.
-struct DomLayerValidity {
-    bool valid = false;
-    bool contentOnly = false;  // every invalidation since the last paint was the tick's
-
-    DomLayerValidity& operator=(bool v)
-    {
-        valid = v;
-        contentOnly = false;
-        return *this;
-    }
-    void invalidateContent()
-    {
-        contentOnly = valid || contentOnly;
-        valid = false;
-    }
-    operator bool() const { return valid; }
-};
 
 // -- symbol: records --
 struct FootprintBarSummary {
@@ -189,7 +171,7 @@ public:
     double footprintBrick() const { return settings_.fpBrick; }
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
-    bool isColumnVisible(const QString& key) const { return columnOn(key); }
+    bool isColumnVisible(const QString& key) const { return DomColumns::isOn(settings_.columns, key); }
     const std::vector<DomRow>& rows() const { return grid_.rows(); }
     bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
@@ -201,17 +183,18 @@ public:
     static QList<DomColumn> defaultColumns();
     static QList<DomColumn> loadColumns(const QString& stored);
     static QString serializeColumns(const QList<DomColumn>& columns);
-    bool columnOn(const QString& key) const;
-    int columnIndex(const QString& key) const;
     void applyColumns();
     void saveColumns();
     void setColumns(const QList<DomColumn>& columns, bool save);
 
     void setTickGroup(int n);
     void setFootprintMinutes(int n);
-    void setFollowMode(bool follow, bool keepCentered);
     // The FOLLOW, LOCK and CENTER chips as flags: LOCK is neither.
-    void setScrollMode(bool autoFollow, bool keepCentered) { setFollowMode(autoFollow, keepCentered); }
+    void setScrollMode(bool autoFollow, bool keepCentered)
+    {
+        settings_.followPrice = autoFollow;
+        settings_.keepCentered = keepCentered;
+    }
     // Re-anchors when the tracked price has left the follow band; the re-centre count says
     // how often it did.
     void enforcePriceOnLadder();
@@ -264,12 +247,10 @@ public:
     void onRenkoFetched(const QByteArray& body);
     void onRenkoFailed(const QString& reason);
     // The backend's bricks and those continued from the live prints, at most 40.
-    std::vector<FootprintBar> renkoBricksForDisplay() const;
-    std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
+    std::vector<FootprintBar> renkoBricks() const;
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
-    int64_t lastBrickMs() const { return renko_.lastBrickMs(); }
-    double lastBrickClose() const { return renko_.lastBrickClose(); }
-    bool renkoDelayed() const { return renko_.delayed(); }
+    // The bricks the backend sent and what their fetch said.
+    const DomRenkoBricks& renko() const { return renko_; }
     // The 10 s brick refresh runs.
     bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
@@ -306,49 +287,36 @@ public:
     double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs(); }
-    int64_t lastDepthMs() const { return guards_.lastDepthMs(); }
-    const std::deque<DomPullEvent>& pullEvents() const { return bookMemory_.pullEvents(); }
-    double liquidityFlow15() const { return bookMemory_.liquidityFlow15(); }
-    double liquidityFlow20() const { return bookMemory_.liquidityFlow20(); }
-    double liquidityFlow100() const { return bookMemory_.liquidityFlow100(); }
-    double liquidityFlowScale() const { return bookMemory_.liquidityFlowScale(); }
-    const DomSizeMap& depthProfileBids() const { return bookMemory_.depthProfileBids(); }
-    const DomSizeMap& depthProfileAsks() const { return bookMemory_.depthProfileAsks(); }
-    uint64_t depthProfileVersion() const { return bookMemory_.depthProfileVersion(); }
+    // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
+    // left them.
+    const DomBookGuards& bookGuards() const { return guards_; }
+    const DomBookMemory& bookMemory() const { return bookMemory_; }
     uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).
     uint64_t bodyRegenCount() const { return layer_.paintCount; }
     uint64_t layerInvalidationCount() const { return pacing_.rebuilds; }
-    QString profileReport() const { return profileSummaryText(); }
+    QString profileReport() const { return frameProfile_.summaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
     // The ladder's one symbol-match rule, for incoming books and prints and for the paper
     // engine's changes: a root and its dated contracts match either way round, case ignored.
     static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
-    Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);
-    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return guards_.outOfOrderDrops(); }
-    Q_INVOKABLE QString depthOrderingSource() const;
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)
 
     // -- trades: interface --
     double lastTradePrice() const { return prints_.lastTradePrice(); }
     bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy(); }
-    int64_t lastTradeMs() const { return prints_.lastTradeMs(); }
+    // The per-price and per-time memories of the prints: the session profile, the buckets,
+    // the recent prints and their sequence.
+    const DomPrintMemory& prints() const { return prints_; }
     double sessionVwap() const { return prints_.sessionVwap(); }
-    double avgPrintSize() const { return prints_.avgPrintSize(); }
-    const DomProfile& sessionProfile() const { return prints_.sessionProfile(); }
-    double maxPriceDelta() const { return prints_.maxPriceDelta(); }
     const std::deque<DomTapePrint>& tape() const { return prints_.tape(); }
-    const std::deque<DomSecondBucket>& secondBuckets() const { return prints_.secondBuckets(); }
     const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters(); }
     const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
-    const QList<DomVolumeBucket>& volumeBuckets() const { return prints_.volumeBuckets(); }
-    const std::deque<DomMtfPrint>& mtfPrints() const { return prints_.mtfPrints(); }
-    uint64_t printSeq() const { return prints_.printSeq(); }
     // (end of trades: interface)
 
     // -- trading: interface --
@@ -387,8 +355,8 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    bool gpuOn() const { return gl_.active(); }
-    bool hasGlCanvas() const { return gl_.canvas() != nullptr; }
+    // The GPU path: whether frames go to a live canvas, and the canvas.
+    const GpuCanvasPath& gpuPath() const { return gl_; }
     const QImage& rasterSurface() const { return surface_.image; }
     int surfaceWidth() const { return surface_.width; }
     int surfaceHeight() const { return surface_.height; }
@@ -425,19 +393,16 @@ public:
     const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
     const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
-    // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
-    void resetDeltaProfile(int mode);
+    // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline);
+    // a price of 0 or less resets about the reference price, else the best bid.
     void resetDelta(int mode, double price);
     bool deltaResetActive() const { return baseline_.active(); }
-    void clearDeltaBaseline();
     void snapshotForPaint(int64_t nowMs);
-    QMap<int64_t, DomBuySell> sortedProfileSnapshot();
     // The traded buy and sell by price key that the delta column paints: the session's,
     // less a reset's baseline while one is in force.
-    QMap<int64_t, DomBuySell> deltaView() { return sortedProfileSnapshot(); }
-    QString profileSummaryText() const;
-    const DomProfile& paintProfile() const { return paintSnapshot_.profile; }
-    int snapshotVersion() const { return paintSnapshot_.version; }
+    QMap<int64_t, DomBuySell> deltaView();
+    // What the last paint snapshot took: the profile shown and its version.
+    const DomPaintSnapshot& paintSnapshot() const { return paintSnapshot_; }
 
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
@@ -475,9 +440,8 @@ public:
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return frames_.repaintSoon; }
     void requestRepaintSoon() { frames_.repaintSoon = true; }
-    int64_t baselineMs() const { return baseline_.ms(); }
-    const DomProfile& baselineProfile() const { return baseline_.profile(); }
-    double deltaAnchorPrice() const { return baseline_.anchorPrice(); }
+    // The delta reset's baseline: when it was taken, its profile and its anchor price.
+    const DomDeltaBaseline& deltaBaseline() const { return baseline_; }
     // (end of presentation: interface)
 
     // -- frame: interface --
@@ -490,7 +454,7 @@ public:
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return header_.title(); }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
-    // The clickable chips' boxes as the last frame drew them.
+    // The header's clickable chips as the last frame drew them.
     const DomHeaderTargets& headerTargets() const { return header_; }
     // The box the last frame drew the header chip with this id in; empty when not drawn.
     QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
@@ -648,13 +612,6 @@ private:
     DomBookGuards guards_;
     DomBookMemory bookMemory_;
     std::vector<DomRow> spareRows_;
-
-    double bookTickFor(const DepthBook& book, double bid, double ask) const;
-    // The instrument's one tick, or the book's own estimate while nothing knows the instrument.
-    double instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask);
-    void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
-                          int64_t now);
-    void installFirstBook(const DepthBook& book, double bid, double ask);
     // (end of book: members)
 
     // -- trades: members --
@@ -706,8 +663,7 @@ public:
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
-    static constexpr int64_t kTradingBookMaxAgeMs = 4000;
-    bool bookTooOldToTrade(int64_t nowMs) const;
+    static constexpr int64_t kTradingBookMaxAgeMs = DomBookGuards::kTradingMaxAgeMs;
     static constexpr auto kKeepCenteredKey = DomSymbolSettings::kKeepCenteredKey;
 
 protected:
@@ -727,8 +683,7 @@ private:
     void setTradeQtyCapped(int qty);
     bool pressLadderRows(const QPointF& pos);
     void updateHover(const QPointF& pos);
-    // D, G, T and V show or hide a column; false for any other key.
-    bool toggleColumnForKey(int key);
+
     // The grid moved: rows from the size memories when a book is shown, else a repaint.
     void rebuildRowsOrRepaint();
     // The frame's geometry for the current surface and switches.
@@ -738,7 +693,6 @@ private:
 
     // -- presentation: members --
     DomRasterSurface surface_;
-    void paintUnreadySurface(QPainter& painter);
     GpuCanvasPath gl_;
 
     DomDeltaBaseline baseline_;
@@ -748,8 +702,6 @@ private:
     DomBasketStrip basket_;
 
     DomResizeTiming resize_;
-
-    void applyDeltaReset(int mode, double lastPrice);
     // (end of presentation: members)
 
     // -- frame: members --
@@ -766,32 +718,20 @@ private:
 public:
     using FrameScales = DomFrameScales;
     using RecentPrints = DomRecentPrints;
-    static constexpr int kLayerSpareRows = 20;
+    static constexpr int kLayerSpareRows = DomRowLayer::kSpareRows;
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    const FrameScales& frameScales() const { return scales_.frame(); }
+    // The frame's scales, the visible point of control and the recent prints by row.
+    const DomRowScales& rowScales() const { return scales_; }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    double visiblePoc() const { return scales_.visiblePoc(); }
-    // Sorted by price key.
-    const std::vector<RecentPrints>& prints5s() const { return scales_.prints5s(); }
-    const QImage& rowLayerImage() const { return layer_.image; }
-    // The smallest rectangle holding every layer pixel beside the opaque band that is not
-    // zero, as the blit knows it.
-    QRect layerInkBesideBand() const { return layer_.ink.inkIn(layer_.surface.rect()); }
-    QRect layerOpaqueBand() const { return layer_.opaqueBand; }
-    bool layerIsViewport() const { return layer_.isViewport; }
-    int layerScrollTicks() const { return layer_.scrollTicks; }
-    const LayerScales& layerScales() const { return layer_.scales; }
-    const std::vector<DomRow>& rowSnapshot() const { return layer_.rowSnapshot; }
+    // The cached row layer as the last frame left it.
+    const DomRowLayer& rowLayer() const { return layer_; }
     uint64_t layerPaintCount() const { return layer_.paintCount; }
-    int64_t lastLayerPaintMs() const { return surface_.lastLayerPaintMs; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
     const std::vector<int>& paintedLayerRows() const { return layer_.paintedRows; }
     // Those of them whose volume columns alone were repainted, in order.
     const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
-    // The y of layer row 0 in the last blit, in frame pixels.
-    double layerBlitY() const { return layer_.blitY; }
     const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
     double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 
@@ -805,28 +745,9 @@ private:
 
     std::optional<ProfileScope> blitProfile_;
 
-    void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
-    // False when it had to paint every row: the layer's own key had moved.
-    bool paintLayerRows(DomRowCells::Mode mode, float layerTop);
-    void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
     // (end of rows)
 
-    void computeFrameScales();
-    // How this frame's row layer goes onto the frame.
-    struct LayerBlit {
-        bool viewport = false;
-        double scrollPx = 0;
-        bool scrolling = false;
-    };
-    LayerBlit updateFrameRowLayer(QPainter& painter);
-    // The frame's rows, as the row layer is blitted onto them.
-    QRectF layerRowsRect() const;
-    // The frame's background, less what this frame covers with opaque pixels regardless.
-    void fillFrameBackground(QPainter& painter, const QRect& copiedBand);
-    // Row and column rules and the spread lines over the blitted rows. With `direct`, the
-    // painter clipped to the rows alone and not moved, the column rules are blended straight
-    // into its pixels, as the raster engine would blend them.
-    void paintGridLines(QPainter& painter, QImage* direct);
+
     // The flow column: its fill and frame, and the basket legs when the basket view is on.
     void paintFlowColumn(QPainter& painter, int64_t now);
 public:
@@ -839,15 +760,9 @@ private:
     DomFlowGauges flowGauges_;
 
 public:
-    // The range and largest size of the book last painted into the panel.
-    double bookLo() const { return bookPanel_.low(); }
-    double bookHi() const { return bookPanel_.high(); }
-    int bookMaxSize() const { return bookPanel_.maxSize(); }
-    // Times the book panel was painted afresh rather than reused.
-    uint64_t bookPanelPaints() const { return bookPanel_.paints(); }
-    bool bookSurfaceValid() const { return bookPanel_.valid(); }
+    // The book panel as last painted: its range, largest size and fresh paints.
+    const DomBookPanel& bookPanel() const { return bookPanel_; }
 private:
-    void paintBookPanel(QPainter& painter, int64_t now);
     DomBookPanel bookPanel_;
 
 public:
@@ -858,44 +773,24 @@ private:
     // The buckets, the prints strip, the multi-window profile, the footprint column and the
     // level lines ride along with a scroll still animating.
     void paintScrolledStrips(QPainter& painter);
-    void paintFootprintColumn(QPainter& painter);
     DomFootprintColumn footprintColumn_;
     DomMtfWindows mtf_;
     DomTapeStrip tapeStrip_;
 
-    void paintBookTotalsLine(QPainter& painter);
-    void paintStatsBox(QPainter& painter);
 
 public:
-    // Footprint bars drawn afresh rather than copied from the last frame.
-    uint64_t footprintColumnPaints() const { return footprintColumn_.columnPaints(); }
-    // Footprint cells drawn afresh, in whole bars or alone.
-    uint64_t footprintCellPaints() const { return footprintColumn_.cellPaints(); }
+    // The footprint column's and the tape strip's paints as the last frame left them.
+    const DomFootprintColumn& footprintColumn() const { return footprintColumn_; }
+    const DomTapeStrip& tapeStrip() const { return tapeStrip_; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
-    // Columns of the tape strip for a frame this wide, at least 4.
-    static int tapeBucketColumns(int surfaceW) { return DomTapeStrip::bucketColumns(surfaceW); }
-    // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
-    // else redrawn from this x rightward.
-    int lastTapeStripRepaintX() const { return tapeStrip_.lastRepaintX(); }
-    // The label of a column in the columns dialog.
-    static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.
     bool placeArmedStopAt(const QPointF& pos);
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
-    // "DOM Columns", not yet run; applyColumnsDialog takes what an accepted one shows.
-    std::unique_ptr<QDialog> makeColumnsDialog();
-    void applyColumnsDialog(const QDialog& dialog);
-    void openColumnsDialog();
     // The rows and notes the statistics box shows for the current figures.
     DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
-    static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
-                                                 const QString& symbol)
-    {
-        return DomStatsBox::contentFor(stats, edge, symbol);
-    }
 private:
     // (end of frame: members)
 
@@ -907,11 +802,6 @@ public:
     bool textWarmupPending() const { return warmup_.pending(); }
 
 private:
-    // A ladder's first frame at a row height meets every glyph of its fonts for the first
-    // time: loading and measuring them costs more than the whole frame otherwise. Once the
-    // surface is sized, the fonts are drawn into a scratch image a few at a time, each in
-    // an event of its own.
-    void scheduleTextWarmup();
     DomTextWarmup warmup_;
     // (end of text warm-up)
 };

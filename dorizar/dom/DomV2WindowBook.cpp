@@ -38,16 +38,6 @@ bool DomV2Window::isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs)
     return DomBookGuards::isPostReconnectPullGap(nowMs, lastDepthMs);
 }
 
-bool DomV2Window::depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value)
-{
-    return DomBookGuards::isOutOfOrder(lastKind, lastValue, kind, value);
-}
-
-QString DomV2Window::depthOrderingSource() const
-{
-    return guards_.orderingSource();
-}
-
 bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
 {
     return DomPrintMemory::relayIsDuplicate(nowMs, brokerTradeUntilMs);
@@ -56,42 +46,6 @@ bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
 void DomV2Window::ingestDepthSnapshot(const QString& symbol, const QJsonObject& data, bool brokerDirect)
 {
     ingestDepthBook(symbol, std::make_shared<const DepthBook>(parseDepthBook(data)), brokerDirect);
-}
-
-double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) const
-{
-    const double fallback = grid_.baseTick() > 0 ? grid_.baseTick() : 0.25;
-    double t = finiteOrZero(book.tickSize);
-    if (t <= 0)
-        t = (ask > bid && bid > 0) ? ask - bid : fallback;
-    return t > 0 ? t : fallback;
-}
-
-double DomV2Window::instrumentBookTick(const QString& bookSymbol, const DepthBook& book, double bid, double ask)
-{
-    const QString& instrument = identity_.symbol.isEmpty() ? bookSymbol : identity_.symbol;
-    if (instrument.isEmpty())
-        return bookTickFor(book, bid, ask);
-    grid_.setBaseTick(tickSizeForSymbol(instrument));
-    return grid_.baseTick();
-}
-
-void DomV2Window::feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid,
-                                   double ask, double t, int64_t now)
-{
-    if (!flowDetector_.config().enabled)
-        return;
-    flowDetector_.beginBook();
-    for (auto it = freshBids.cbegin(); it != freshBids.cend(); ++it) {
-        if (it.value() > 0)
-            flowDetector_.onLevel(it.key(), true, it.value(), now);
-    }
-    for (auto it = freshAsks.cbegin(); it != freshAsks.cend(); ++it) {
-        if (it.value() > 0)
-            flowDetector_.onLevel(it.key(), false, it.value(), now);
-    }
-    flowDetector_.onBook(bid, ask, t, now);
-    flowDetectorLastMs_ = now;
 }
 
 void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book, bool brokerDirect)
@@ -110,7 +64,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     const double bid = finiteOrZero(book->bestBid);
     const double ask = finiteOrZero(book->bestAsk);
     const double mid = finiteOrZero(book->mid);
-    const double t = instrumentBookTick(symbol, *book, bid, ask);
+    const QString& instrument = identity_.symbol.isEmpty() ? symbol : identity_.symbol;
+    const double t = grid_.tickForBook(instrument, book->tickSize, bid, ask);
     const double reference = bid > 0 ? bid : (ask > 0 ? ask : mid);
     const double step = grid_.tickGroup() * t;
 
@@ -123,8 +78,8 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
     std::vector<DomRow> rows = std::move(spareRows_);
     const DomBookStep bookStep{reference, mid, t, step, rebase, switches_.depthProfile, now};
     bookMemory_.take(book->bids, book->asks, bookStep, grid_, rows);
-    if (!rebase)
-        feedFlowDetector(bookMemory_.prevBidSizes(), bookMemory_.prevAskSizes(), bid, ask, t, now);
+    if (!rebase && bookMemory_.feedFlowDetector(flowDetector_, bid, ask, t, now))
+        flowDetectorLastMs_ = now;
 
     grid_.swapRows(rows);
     spareRows_ = std::move(rows);
@@ -144,16 +99,11 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
         }
         return;
     }
-    installFirstBook(*book, bid, ask);
-}
-
-void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask)
-{
     quote_.hasBook = true;
     prints_.startFirstBook();
     logFormat(LogLevel::Info, "DomV2Window: real depth flowing ({}: {} bids / {} asks, bid={} ask={}{})",
-              identity_.symbol.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
-              book.swapped ? ", feed sides auto-corrected" : "");
+              identity_.symbol.toStdString(), book->bids.size(), book->asks.size(), bid, ask,
+              book->swapped ? ", feed sides auto-corrected" : "");
     staticLayerValid_ = false;
     update();
 }

@@ -156,31 +156,17 @@ void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const
         frames_.repaintSoon = true;
 }
 
-void DomV2Window::resetDeltaProfile(int mode)
-{
-    applyDeltaReset(mode, quote_.reference > 0 ? quote_.reference : quote_.bid);
-}
-
 void DomV2Window::resetDelta(int mode, double price)
 {
     if (price > 0)
         baseline_.setAnchorPrice(price);
-    applyDeltaReset(mode, price > 0 ? price : (quote_.reference > 0 ? quote_.reference : quote_.bid));
-}
-
-void DomV2Window::applyDeltaReset(int mode, double lastPrice)
-{
+    const double lastPrice = price > 0 ? price : (quote_.reference > 0 ? quote_.reference : quote_.bid);
     if (!baseline_.reset(mode, lastPrice, prints_.sessionProfile(), depthClockMs()))
         return;
     prints_.markBucketsChanged();
     prints_.resetMaxPriceDelta();
     staticLayerValid_ = false;
     update();
-}
-
-void DomV2Window::clearDeltaBaseline()
-{
-    baseline_.clear();
 }
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
@@ -204,7 +190,7 @@ void DomV2Window::snapshotForPaint(int64_t nowMs)
     paintSnapshot_.seedCoveredMs = seed_.coveredMs();
 }
 
-QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
+QMap<int64_t, DomBuySell> DomV2Window::deltaView()
 {
     prints_.markBucketsChanged();
     snapshotForPaint(depthClockMs());
@@ -212,33 +198,6 @@ QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
     for (auto it = paintSnapshot_.profile.cbegin(); it != paintSnapshot_.profile.cend(); ++it)
         sorted.insert(it.key(), it.value());
     return sorted;
-}
-
-QString DomV2Window::profileSummaryText() const
-{
-    static constexpr std::array<const char*, 8> kSections{"prologue", "body",   "overlay", "gutter",
-                                                          "fpband",   "rowloop", "tsmeter", "TOTAL"};
-    QString text;
-    for (size_t i = 0; i < kSections.size(); ++i) {
-        const uint64_t count = frameProfile_.counts[i];
-        if (count == 0)
-            continue;
-        const double meanMs = double(frameProfile_.totalNs[i]) / 1000000.0 / double(count);
-        text += QStringLiteral("%1=%2ms/%3 ")
-                    .arg(QLatin1String(kSections[i]), QString::number(meanMs, 'f', 3), QString::number(count));
-    }
-    return text.trimmed();
-}
-
-void DomV2Window::paintUnreadySurface(QPainter& painter)
-{
-    // A deferred resize, or a surface whose images are still on the pool: the last frame
-    // stretched, or the background before any.
-    const QRect all(0, 0, width(), std::max(height(), 1));
-    if (surface_.image.isNull())
-        painter.fillRect(all, QColor::fromRgba(DomPalette::frameBg));
-    else
-        painter.drawImage(all, surface_.image);
 }
 
 void DomV2Window::notePacedFramePainted(const QRegion& painted)
@@ -261,7 +220,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     if (surface_.images.pending() || !isSurfaceInSync()) {
-        paintUnreadySurface(painter);
+        surface_.paintUnready(painter, QRect(0, 0, width(), std::max(height(), 1)));
         return;
     }
     QElapsedTimer took;

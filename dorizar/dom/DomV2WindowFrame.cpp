@@ -88,8 +88,8 @@ DomFrameLayout DomV2Window::currentFrameLayout() const
     flags.depthProfileOn = switches_.depthProfile;
     flags.volumeBucketsOn = switches_.volumeBuckets;
     flags.tapeStripOn = switches_.tapeStrip;
-    flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
-    flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
+    flags.tapeStripPosition = DomColumns::indexOf(settings_.columns, DomColumns::kTapeStrip);
+    flags.volumeBucketsPosition = DomColumns::indexOf(settings_.columns, DomColumns::kVolumeBuckets);
     return computeDomFrameLayout(float(surface_.width), float(surface_.height), flags);
 }
 
@@ -134,13 +134,20 @@ void DomV2Window::paintFrame(QPainter& painter)
     targets_.askColumn = layout.askColumnRect;
     frameLayout_ = layout;
 
-    computeFrameScales();
+    scales_.compute(grid_, paintSnapshot_.profile, prints_,
+                    DomScaleRules::of(settings_, switches_, constants_, identity_.symbol, depthClockMs()));
     prologue.reset();
     // The layer first: the frame's background need not go where its opaque band is copied.
-    const LayerBlit blit = updateFrameRowLayer(painter);
+    const DomRowLayer::Placement blit = DomRowLayer::placementFor(layout, grid_, surface_.height);
+    const DomRowCells::Inputs cells{frameLayout_, scales_,   grid_,         prints_,        quote_,
+                                    constants_,   settings_, paintSnapshot_, surface_.width, switches_.cumDepth};
+    layer_.update(painter, blit,
+                  {rowCells_, textImages_, cells, bookMemory_, staticLayerValid_, surface_.rowLayerSpare,
+                   pacing_.lastRebuildMs, surface_.lastLayerPaintMs, &frameProfile_});
     // Runs to the end of the frame.
     blitProfile_.emplace(&frameProfile_, ProfileOverlay);
-    fillFrameBackground(painter, layer_.copiedBand(layerRowsRect(), blit.viewport));
+    DomRowsBackdrop::fillBackground(painter, surface_.width, surface_.height,
+                                    layer_.copiedBand(DomRowLayer::rowsRect(layout, surface_.width), blit.viewport));
     paintHeaderStrip(painter, now);
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
@@ -151,7 +158,7 @@ void DomV2Window::paintFrame(QPainter& painter)
             textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
                                    kCaptionColor);
     }
-    blitRowLayer(painter, blit.viewport, blit.scrollPx, blit.scrolling);
+    layer_.blitOnto(painter, layout, grid_.scrollTicks(), blit, surface_.width);
     QImage* direct = directPaintTarget(painter);
     painter.save();
     painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
@@ -161,7 +168,7 @@ void DomV2Window::paintFrame(QPainter& painter)
         painter.translate(0, scrollPx);
         direct = nullptr;
     }
-    paintGridLines(painter, direct);
+    DomRowsBackdrop::paintRules(painter, layout, scales_.frame(), surface_.width, direct);
     // The thresholds are the frame's size percentiles at the user's emphasis setting.
     DomRestingClusters::paint(painter, grid_.rows(), grid_.rowsTop(), grid_.rowHeight(),
                               {layout.bid, scales_.frame().bidScale}, {layout.ask, scales_.frame().askScale});
@@ -175,14 +182,18 @@ void DomV2Window::paintFrame(QPainter& painter)
                            float(grid_.visibleRows()) * grid_.rowHeight());
         DomBasketPainter::paintFootprintPanel(painter, panel, basket_, isEurexSymbol(identity_.symbol));
     } else {
-        paintBookPanel(painter, sidesNow);
+        bookPanel_.paintBeside(painter, layout.depthProfile, grid_, bookMemory_,
+                               {quote_.bid, quote_.ask, &flowDetector_, guards_.lastBookMs(), flowDetectorLastMs_, sidesNow},
+                               !gl_.active(), textImages_);
     }
     paintScrolledStrips(painter);
     blitProfile_.reset();
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
     tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);
-    paintBookTotalsLine(painter);
-    paintStatsBox(painter);
+    DomBookTotalsLine::paint(painter, grid_.rows(), surface_.width, surface_.height, textImages_);
+    if (trading_.zorevavEnabled())
+        DomStatsBox::paint(painter, statsBoxContent(), settings_.statsBoxPlacement, grid_.rowsTop(), surface_.width,
+                           surface_.height, textImages_);
 }
 
 namespace {
@@ -194,7 +205,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.keepCentered = w.keepCentered();
     s.tickGroup = w.tickGroup();
     s.baselineActive = baselineActive;
-    s.baselineMs = w.baselineMs();
+    s.baselineMs = w.deltaBaseline().ms();
     s.eurex = isEurexSymbol(w.symbol());
     s.hasBook = w.hasBook();
     s.lastBookMs = w.lastBookMs();

@@ -78,7 +78,10 @@ void DomV2Window::rebuildSurface()
     staticLayerValid_ = false;
     layoutOrderBar();
     resizeGlCanvas();
-    scheduleTextWarmup();
+    // A first frame at a row height meets every glyph of its fonts for the first time;
+    // they are drawn off the paint once the surface is sized.
+    if (surface_.width >= 1 && surface_.height >= 1)
+        warmup_.schedule(this, currentFrameLayout().rowH, [this] { return surface_.image; });
     update();
 }
 

@@ -1,8 +1,8 @@
 // The ladder's right-click: an armed click beyond the market asks for a stop at once;
-// any other opens the menu of views and settings and carries out its choices. Also the
-// columns dialog.
+// any other opens the menu of views and settings and carries out its choices.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomColumnsDialog.h"
 #include "dom/DomContextMenu.h"
 #include "marketdata/PriceFormat.h"
 #include "services/SettingsBehind.h"
@@ -13,13 +13,8 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace veltrane {
 
@@ -29,26 +24,8 @@ constexpr auto kSizePctSetting = "dom/size_pct";
 constexpr auto kTapePacedFadeSetting = "dom/feel/tape_paced_fade";
 constexpr auto kReconTapeStyleSetting = "dom/rtape/style";
 constexpr auto kStatsPlacementSetting = "dom/stats_box/placement";
-constexpr auto kColumnsSetting = "dom/columns";
 
 } // namespace
-
-QString DomV2Window::columnLabel(const QString& key)
-{
-    if (key == QLatin1String("depthProfile"))
-        return translate(QStringLiteral("Depth Profile (right gutter)"));
-    if (key == QLatin1String("gexLevels"))
-        return translate(QStringLiteral("Gamma Levels overlay"));
-    if (key == QLatin1String("volumeBuckets"))
-        return translate(QStringLiteral("Volume Buckets"));
-    if (key == QLatin1String("tapeStrip"))
-        return translate(QStringLiteral("Tape (last trades)"));
-    if (key == QLatin1String("reconTape"))
-        return translate(QStringLiteral("Reconstructed tape (beta)"));
-    if (key == QLatin1String("cumDepth"))
-        return translate(QStringLiteral("Cumulative depth (\u03a3 from inside)"));
-    return key;
-}
 
 bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
@@ -59,7 +36,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     press.inAsk = targets_.askColumn.contains(pos);
     const int row = press.rowsLaidOut ? rowAtY(pos.y()) : -1;
     press.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
-    press.bookTooOld = bookTooOldToTrade(depthClockMs());
+    press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
     const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
     if (answer.kind == DomClickAnswer::Refuse) {
         asks_.refuse(answer.refusal);
@@ -129,9 +106,14 @@ void DomV2Window::applyMenuChoice(const DomContextMenu::Entry& entry, bool on)
     case Effect::AlertBelow:
         emit alertAtPriceRequested(identity_.symbol, entry.value, entry.effect == Effect::AlertAbove);
         return;
-    case Effect::Columns:
-        openColumnsDialog();
+    case Effect::Columns: {
+        QDialog* dialog = DomColumnsDialog::make(settings_.columns, this).release();
+        if (!execParentedDialog(dialog))
+            return;
+        if (const std::optional<QList<DomColumn>> columns = DomColumnsDialog::chosen(*dialog))
+            setColumns(*columns, true);
         return;
+    }
     case Effect::FlowSettings:
         openFlowSettingsDialog();
         return;
@@ -200,75 +182,9 @@ void DomV2Window::applyMenuChoice(const DomContextMenu::Entry& entry, bool on)
                                 [](bool) { GpuProbe::runManualRetest(); });
         return;
     case Effect::ResetDelta:
-        resetDeltaProfile(value);
+        resetDelta(value, 0);
         return;
     }
-}
-
-std::unique_ptr<QDialog> DomV2Window::makeColumnsDialog()
-{
-    auto dialog = std::make_unique<QDialog>(this);
-    dialog->setWindowTitle(translate(QStringLiteral("DOM Columns")));
-    auto* layout = new QVBoxLayout(dialog.get());
-    layout->addWidget(new QLabel(
-        translate(QStringLiteral("Tick to show a column; use Up/Down to reorder the\nright-edge columns. Saved with your workspace.")),
-        dialog.get()));
-    auto* list = new QListWidget(dialog.get());
-    list->setObjectName(QStringLiteral("domColumnsList"));
-    for (const DomColumn& column : settings_.columns) {
-        auto* item = new QListWidgetItem(columnLabel(column.key), list);
-        item->setData(Qt::UserRole, column.key);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(column.on ? Qt::Checked : Qt::Unchecked);
-    }
-    layout->addWidget(list);
-    auto* moves = new QHBoxLayout;
-    auto* up = new QPushButton(translate(QStringLiteral("Move Up")), dialog.get());
-    auto* down = new QPushButton(translate(QStringLiteral("Move Down")), dialog.get());
-    up->setObjectName(QStringLiteral("domColumnsUp"));
-    down->setObjectName(QStringLiteral("domColumnsDown"));
-    moves->addWidget(up);
-    moves->addWidget(down);
-    moves->addStretch();
-    layout->addLayout(moves);
-    const auto move = [list](int by) {
-        const int from = list->currentRow();
-        const int to = from + by;
-        if (from < 0 || to < 0 || to >= list->count())
-            return;
-        QListWidgetItem* item = list->takeItem(from);
-        list->insertItem(to, item);
-        list->setCurrentRow(to);
-    };
-    connect(up, &QPushButton::clicked, list, [move] { move(-1); });
-    connect(down, &QPushButton::clicked, list, [move] { move(+1); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
-    connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
-    layout->addWidget(buttons);
-    return dialog;
-}
-
-void DomV2Window::applyColumnsDialog(const QDialog& dialog)
-{
-    const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("domColumnsList"));
-    if (!list)
-        return;
-    QList<DomColumn> chosen;
-    for (int i = 0; i < list->count(); ++i)
-        chosen.append({list->item(i)->data(Qt::UserRole).toString(), list->item(i)->checkState() == Qt::Checked});
-    settings_.columns = loadColumns(serializeColumns(chosen));
-    applyColumns();
-    writeSettingBehind(QLatin1String(kColumnsSetting), serializeColumns(settings_.columns));
-    staticLayerValid_ = false;
-    update();
-}
-
-void DomV2Window::openColumnsDialog()
-{
-    QDialog* dialog = makeColumnsDialog().release();
-    if (execParentedDialog(dialog))
-        applyColumnsDialog(*dialog);
 }
 
 } // namespace veltrane

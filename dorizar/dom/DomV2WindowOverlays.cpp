@@ -1,13 +1,7 @@
-// The ladder's overlays wired to what they are drawn from, and whether its book is too old
-// to trade on.
+// The ladder's overlays wired to what they are drawn from.
 #include "dom/DomV2Window.h"
 
 namespace veltrane {
-
-bool DomV2Window::bookTooOldToTrade(int64_t nowMs) const
-{
-    return guards_.lastBookMs() >= 1 && nowMs - guards_.lastBookMs() > kTradingBookMaxAgeMs;
-}
 
 void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now)
 {

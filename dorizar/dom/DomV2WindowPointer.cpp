@@ -68,7 +68,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
         setTickGroup(nextTickGroup(grid_.tickGroup()));
         break;
     case ChipBaseline:
-        resetDeltaProfile(baseline_.active() ? 3 : 0);
+        resetDelta(baseline_.active() ? 3 : 0, 0);
         staticLayerValid_ = false;
         update();
         break;
@@ -132,7 +132,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
     press.inAsk = targets_.askColumn.contains(pos);
     press.rowsLaidOut = grid_.rowHeight() > 0;
     press.inRows = y >= grid_.rowsTop() && y < grid_.rowsTop() + grid_.visibleRows() * double(grid_.rowHeight());
-    press.bookTooOld = bookTooOldToTrade(depthClockMs());
+    press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
     const int row = isSurfaceInSync() ? rowAtY(y) : -1;
     press.rowPrice = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
     const DomClickAnswer answer = trading_.pressRow(press);
@@ -273,7 +273,8 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
 
 void DomV2Window::keyPressEvent(QKeyEvent* e)
 {
-    if (toggleColumnForKey(e->key())) {
+    if (const QString column = DomColumns::forKey(e->key()); !column.isEmpty()) {
+        setColumns(DomColumns::toggled(settings_.columns, column), true);
         e->accept();
         return;
     }

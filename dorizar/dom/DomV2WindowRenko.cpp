@@ -96,7 +96,7 @@ void DomV2Window::onRenkoFailed(const QString& /*reason*/)
     update();
 }
 
-std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
+std::vector<FootprintBar> DomV2Window::renkoBricks() const
 {
     return renko_.forDisplay(prints_.renkoPrints(), settings_.fpBrick,
                              grid_.bookTick() > 0 ? grid_.bookTick() : kRenkoFallbackTick);
@@ -105,7 +105,7 @@ std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
 std::vector<FootprintBarSummary> DomV2Window::renkoBrickSummaries() const
 {
     std::vector<FootprintBarSummary> summaries;
-    for (const FootprintBar& brick : renkoBricksForDisplay()) {
+    for (const FootprintBar& brick : renkoBricks()) {
         FootprintBarSummary summary;
         summary.timeKey = brick.timeKey;
         for (const DomBuySell& cell : brick.levels) {

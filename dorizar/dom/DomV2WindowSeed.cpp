@@ -82,7 +82,7 @@ void DomV2Window::stopLiveBackfill()
 void DomV2Window::startNewSession()
 {
     prints_.startNewSession();
-    clearDeltaBaseline();
+    baseline_.clear();
     seed_.restart(seed_.nowMs());
     startSessionVwapSeed();
     bookMemory_.forgetPeaks();

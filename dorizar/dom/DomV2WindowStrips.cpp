@@ -34,7 +34,13 @@ void DomV2Window::paintScrolledStrips(QPainter& painter)
                    6 + (switches_.footprint ? frameLayout_.footprintPanel : 0), frameLayout_.mtfVaPanel);
     {
         const ProfileScope fpBand(&frameProfile_, ProfileFpBand);
-        paintFootprintColumn(painter);
+        if (switches_.footprint && DomFootprintColumn::hasRoom(grid_, frameLayout_.footprintPanel)) {
+            const DomFootprintSource source{frameLayout_.footprintPanel, settings_.fpBrick,
+                                            settings_.fpTimeframeMin,    switches_.clusterBubbles,
+                                            !renko_.empty(),             [this] { return renkoBricks(); }};
+            std::vector<FootprintBar> built;
+            footprintColumn_.paint(painter, grid_, DomFootprintColumn::frameOf(prints_, source, built), textImages_);
+        }
         const DomLevelLines::Levels levels{paintSnapshot_.vwap, paintSnapshot_.seedState, paintSnapshot_.seedCoveredMs,
                                            scales_.visiblePoc(), switches_.gex ? &gamma_ : nullptr, isLightTheme()};
         DomLevelLines::paint(painter, {grid_, frameLayout_, surface_.width}, levels);

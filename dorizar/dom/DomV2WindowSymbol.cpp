@@ -71,7 +71,7 @@ void DomV2Window::loadSymbolSettings()
     flowDetectorLastMs_ = 0;
 
     // Session profile and footprint.
-    clearDeltaBaseline();
+    baseline_.clear();
 
     // Session VWAP seed.
     seed_.restart(seed_.nowMs());

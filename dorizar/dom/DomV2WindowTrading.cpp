@@ -67,13 +67,13 @@ double DomV2Window::marketFlashPrice() const
 bool DomV2Window::hotkeyBuyBid()
 {
     return asks_.send(trading_.limitAtBest(true, quote_.hasBook, quote_.bid, quote_.ask,
-                                             bookTooOldToTrade(depthClockMs())));
+                                             guards_.tooOldToTrade(depthClockMs())));
 }
 
 bool DomV2Window::hotkeySellAsk()
 {
     return asks_.send(trading_.limitAtBest(false, quote_.hasBook, quote_.bid, quote_.ask,
-                                             bookTooOldToTrade(depthClockMs())));
+                                             guards_.tooOldToTrade(depthClockMs())));
 }
 
 bool DomV2Window::hotkeyMarket(bool buy)

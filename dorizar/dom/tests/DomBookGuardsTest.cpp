@@ -191,5 +191,14 @@ TEST(DomBookGuardsTest, ReadsTheHarnessAgeingOnceAndOnlyOnAPinnedClock)
     EXPECT_EQ(unset.staleAgeMs(true), 0);
 }
 
+TEST(DomBookGuardsTest, ABookOlderThanTheTradingGateAllowsIsTooOldToTrade)
+{
+    DomBookGuards guards;
+    EXPECT_FALSE(guards.tooOldToTrade(1'000'000)) << "no book taken yet";
+    guards.setLastBookMs(1'000'000);
+    EXPECT_FALSE(guards.tooOldToTrade(1'000'000 + DomBookGuards::kTradingMaxAgeMs));
+    EXPECT_TRUE(guards.tooOldToTrade(1'000'000 + DomBookGuards::kTradingMaxAgeMs + 1));
+}
+
 } // namespace
 } // namespace veltrane

@@ -1,6 +1,7 @@
 // The book memory on its own: a book's rows, changes and peaks, the pulled liquidity, the
 // gauges, the depth profile and the peaks it prunes.
 #include "dom/DomBookMemory.h"
+#include "dom/DomFlowDetector.h"
 #include "dom/LadderPriceKey.h"
 #include "marketdata/DepthBook.h"
 
@@ -159,6 +160,26 @@ TEST(DomBookMemoryTest, PastTheThresholdOnlyPeaksNearTheShownRowsStay)
     EXPECT_TRUE(memory.bidPeakSizes().contains(ladderPriceKey(4500.0 - span)));
     EXPECT_FALSE(memory.bidPeakSizes().contains(ladderPriceKey(4500.0 - span - 0.25)));
     EXPECT_EQ(memory.bidPeakSizes().size(), qsizetype(60 + 500) + 1) << "4500 and the 560 ticks below it";
+}
+
+TEST(DomBookMemoryTest, TheLastBooksLevelsWithSizeFeedAnEnabledFlowDetector)
+{
+    DomBookMemory memory;
+    takeBook(memory, {{{4500.0, 10}, {4499.75, 0}, {4499.5, 3}}, {{4500.25, 5}}}, bookStepAt(kBookT0, true));
+
+    DomFlowDetector detector;
+    EXPECT_TRUE(memory.feedFlowDetector(detector, 4500.0, 4500.25, 0.25, kBookT0));
+    EXPECT_EQ(detector.levelCount(), 3u) << "the empty level is left out";
+    EXPECT_NE(detector.level(ladderPriceKey(4500.25), false), nullptr);
+    EXPECT_NE(detector.level(ladderPriceKey(4499.5), true), nullptr);
+    EXPECT_EQ(detector.level(ladderPriceKey(4499.75), true), nullptr);
+
+    DomFlowDetector off;
+    DomFlowConfig config;
+    config.enabled = false;
+    off.setConfig(config);
+    EXPECT_FALSE(memory.feedFlowDetector(off, 4500.0, 4500.25, 0.25, kBookT0));
+    EXPECT_EQ(off.levelCount(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The ladder's right-click: the armed stop beyond the market, the menu's entries with
 // their checked states and effects, and the columns dialog.
 #include "DomTestSupport.h"
+#include "dom/DomColumnsDialog.h"
 #include "GuiThreadWorkRecorder.h"
 #include "ui/Translate.h"
 
@@ -170,7 +171,7 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReadsInTheLanguageShown)
     auto window = ladder();
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     setLanguage(QStringLiteral("de"));
-    std::unique_ptr<QDialog> dialog = window->makeColumnsDialog();
+    std::unique_ptr<QDialog> dialog = DomColumnsDialog::make(window->columns(), window.get());
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("domColumnsList"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 6);
@@ -186,7 +187,7 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReadsInTheLanguageShown)
 TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
 {
     auto window = ladder();
-    std::unique_ptr<QDialog> dialog = window->makeColumnsDialog();
+    std::unique_ptr<QDialog> dialog = DomColumnsDialog::make(window->columns(), window.get());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("DOM Columns"));
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("domColumnsList"));
     ASSERT_NE(list, nullptr);
@@ -202,7 +203,9 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
     EXPECT_EQ(list->item(1)->data(Qt::UserRole).toString(), QStringLiteral("depthProfile"));
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(Qt::Unchecked);
-    window->applyColumnsDialog(*dialog);
+    const std::optional<QList<DomColumn>> chosen = DomColumnsDialog::chosen(*dialog);
+    ASSERT_TRUE(chosen.has_value());
+    window->setColumns(*chosen, true);
     EXPECT_EQ(stored(QStringLiteral("dom/columns")).toString(),
               QStringLiteral("gexLevels:0|depthProfile:0|volumeBuckets:0|tapeStrip:0|reconTape:0|cumDepth:0"));
     EXPECT_FALSE(window->isGexEnabled());

@@ -102,11 +102,11 @@ TEST_F(DomDisplayTest, DepthProfileOffDropsBothSnapshots)
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
     ASSERT_TRUE(window->isDepthProfileEnabled());
-    ASSERT_FALSE(window->depthProfileBids().isEmpty());
-    ASSERT_FALSE(window->depthProfileAsks().isEmpty());
+    ASSERT_FALSE(window->bookMemory().depthProfileBids().isEmpty());
+    ASSERT_FALSE(window->bookMemory().depthProfileAsks().isEmpty());
     window->setDepthProfileEnabled(false);
-    EXPECT_TRUE(window->depthProfileBids().isEmpty());
-    EXPECT_TRUE(window->depthProfileAsks().isEmpty());
+    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
+    EXPECT_TRUE(window->bookMemory().depthProfileAsks().isEmpty());
 }
 
 TEST_F(DomDisplayTest, MtfValueAreaOffEmptiesItsPrints)
@@ -116,9 +116,9 @@ TEST_F(DomDisplayTest, MtfValueAreaOffEmptiesItsPrints)
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 3, true);
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 2, false);
-    ASSERT_EQ(window->mtfPrints().size(), 2u);
+    ASSERT_EQ(window->prints().mtfPrints().size(), 2u);
     window->setMtfVaEnabled(false);
-    EXPECT_TRUE(window->mtfPrints().empty());
+    EXPECT_TRUE(window->prints().mtfPrints().empty());
 }
 
 TEST_F(DomDisplayTest, SameThemeTwiceKeepsTheLayer)
@@ -204,23 +204,23 @@ TEST_F(DomBaselineTest, AboveOrBelowNeedsALastPriceButAllPricesDoesNot)
     auto window = makeWindow();
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 4, true); // a print, but no book
     for (int mode : {1, 2}) {
-        window->resetDeltaProfile(mode);
+        window->resetDelta(mode, 0);
         EXPECT_FALSE(window->deltaResetActive()) << "mode " << mode;
-        EXPECT_TRUE(window->baselineProfile().isEmpty()) << "mode " << mode;
+        EXPECT_TRUE(window->deltaBaseline().profile().isEmpty()) << "mode " << mode;
     }
-    window->resetDeltaProfile(0);
+    window->resetDelta(0, 0);
     EXPECT_TRUE(window->deltaResetActive());
-    EXPECT_EQ(window->baselineProfile(), window->sessionProfile());
-    EXPECT_EQ(window->baselineMs(), kDomNowMs);
+    EXPECT_EQ(window->deltaBaseline().profile(), window->prints().sessionProfile());
+    EXPECT_EQ(window->deltaBaseline().ms(), kDomNowMs);
 }
 
 TEST_F(DomBaselineTest, AfterResettingAllOnlyNewVolumeShows)
 {
     auto window = tradedWindow();
-    window->resetDeltaProfile(0);
+    window->resetDelta(0, 0);
     window->ingestTrade(QStringLiteral("ES"), 5001.00, 2, true);
 
-    const QMap<int64_t, DomBuySell> shown = window->sortedProfileSnapshot();
+    const QMap<int64_t, DomBuySell> shown = window->deltaView();
     ASSERT_EQ(shown.size(), 1) << "untouched prices disappear";
     EXPECT_EQ(shown.firstKey(), key(5001.00));
     EXPECT_DOUBLE_EQ(shown.first().buy, 2);
@@ -253,15 +253,15 @@ TEST_P(DomSideResetTest, ZeroesOnlyOneSideOfThePrice)
     if (c.price > 0)
         window->resetDelta(c.mode, c.price);
     else
-        window->resetDeltaProfile(c.mode);
+        window->resetDelta(c.mode, 0);
     EXPECT_TRUE(window->deltaResetActive());
 
-    const QMap<int64_t, DomBuySell> shown = window->sortedProfileSnapshot();
+    const QMap<int64_t, DomBuySell> shown = window->deltaView();
     for (double p : c.hiddenPrices) {
         EXPECT_FALSE(shown.contains(key(p))) << p;
     }
     for (double p : c.shownPrices) {
-        EXPECT_EQ(shown.value(key(p)), window->sessionProfile().value(key(p))) << p;
+        EXPECT_EQ(shown.value(key(p)), window->prints().sessionProfile().value(key(p))) << p;
     }
 }
 
@@ -271,12 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DomSideResetTest, ::testing::ValuesIn(kSideReset
 TEST_F(DomBaselineTest, WholeSessionDropsTheBaseline)
 {
     auto window = tradedWindow();
-    window->resetDeltaProfile(0);
-    window->resetDeltaProfile(3);
+    window->resetDelta(0, 0);
+    window->resetDelta(3, 0);
     EXPECT_FALSE(window->deltaResetActive());
-    EXPECT_EQ(window->baselineMs(), 0);
-    EXPECT_TRUE(window->baselineProfile().isEmpty());
-    EXPECT_EQ(window->sortedProfileSnapshot().size(), window->sessionProfile().size());
+    EXPECT_EQ(window->deltaBaseline().ms(), 0);
+    EXPECT_TRUE(window->deltaBaseline().profile().isEmpty());
+    EXPECT_EQ(window->deltaView().size(), window->prints().sessionProfile().size());
 }
 
 // -- snapshot --
@@ -288,24 +288,24 @@ TEST_F(DomDisplayTest, LiveSnapshotRebuildsOncePerSecondUnlessDirty)
     const int64_t t = kDomNowMs;
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 4, true);
     window->snapshotForPaint(t);
-    const int v1 = window->snapshotVersion();
-    EXPECT_EQ(window->paintProfile().size(), 1);
+    const int v1 = window->paintSnapshot().version;
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 1);
 
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(t + 500);
-    EXPECT_EQ(window->snapshotVersion(), v1);
-    EXPECT_EQ(window->paintProfile().size(), 1) << "same second: the old copy stays";
+    EXPECT_EQ(window->paintSnapshot().version, v1);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 1) << "same second: the old copy stays";
 
     window->snapshotForPaint(t + 1000);
-    EXPECT_EQ(window->snapshotVersion(), v1 + 1);
-    EXPECT_EQ(window->paintProfile().size(), 2);
+    EXPECT_EQ(window->paintSnapshot().version, v1 + 1);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
 
     // Dirty buckets force a rebuild inside the second.
     window->ingestTrade(QStringLiteral("ES"), 5000.50, 1, true);
     window->setVolumeBucketsEnabled(!window->isVolumeBucketsEnabled());
     window->snapshotForPaint(t + 1100);
-    EXPECT_EQ(window->snapshotVersion(), v1 + 2);
-    EXPECT_EQ(window->paintProfile().size(), 3);
+    EXPECT_EQ(window->paintSnapshot().version, v1 + 2);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 3);
 }
 
 TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
@@ -315,13 +315,13 @@ TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
     window->snapshotForPaint(kDomNowMs);
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(kDomNowMs);
-    EXPECT_EQ(window->paintProfile().size(), 2);
+    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
 }
 
 TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)
 {
     auto window = makeWindow();
-    EXPECT_TRUE(window->profileSummaryText().isEmpty());
+    EXPECT_TRUE(window->profileReport().isEmpty());
 }
 
 // -- paint entry --

@@ -691,17 +691,17 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
     EXPECT_LE(priceWidth, 80);
     EXPECT_EQ(window->titleRect().topLeft(), QPointF(6, 4));
     const DomHeaderTargets& targets = window->headerTargets();
-    const QRectF chips[] = {targets.rect(ChipFollow),     targets.rect(ChipTickGroup), targets.rect(ChipBaseline),
-                            targets.rect(ChipBasket),     window->armChipRect(),       targets.rect(ChipStopLoss),
-                            targets.rect(ChipTakeProfit), targets.rect(ChipPreset),    targets.rect(ChipQty)};
+    const QRectF chips[] = {targets.rect(ChipFollow),   targets.rect(ChipTickGroup),  targets.rect(ChipBaseline),
+                            targets.rect(ChipBasket),   window->armChipRect(),        targets.rect(ChipStopLoss),
+                            targets.rect(ChipTakeProfit), targets.rect(ChipPreset),   targets.rect(ChipQty)};
     for (const QRectF& rect : chips) {
         EXPECT_GT(rect.width(), 0);
         EXPECT_EQ(rect.top(), 4);
         EXPECT_EQ(rect.height(), 14);
     }
     // Right to left in append order: the follow chip is rightmost.
-    EXPECT_GT(window->headerTargets().rect(ChipFollow).left(), window->headerTargets().rect(ChipTickGroup).right());
-    EXPECT_GT(window->armChipRect().left(), window->headerTargets().rect(ChipStopLoss).right());
+    EXPECT_GT(targets.rect(ChipFollow).left(), targets.rect(ChipTickGroup).right());
+    EXPECT_GT(window->armChipRect().left(), targets.rect(ChipStopLoss).right());
     // Right of the totals line's ratio bar, the footer band shows its fill.
     EXPECT_EQ(image.pixel(image.width() - 5, 893), QColor::fromRgba(DomPalette::footerBg).rgb());
 }
@@ -794,7 +794,7 @@ TEST_F(DomFrameWindowTest, HeaderShowsWhatChangedSinceTheLastFrame)
         int width;
     };
     const Case cases[] = {
-        {"follow mode locked", [](DomV2Window& w) { w.setFollowMode(false, false); }, [] {}, 900},
+        {"follow mode locked", [](DomV2Window& w) { w.setScrollMode(false, false); }, [] {}, 900},
         {"light palette", [](DomV2Window&) { setDomLightPalette(true); }, [] { setDomLightPalette(false); }, 900},
         {"another symbol", [](DomV2Window& w) { w.setSymbol(QStringLiteral("NQ")); }, [] {}, 900},
         {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 700, 500); }, [] {}, 700},

@@ -528,9 +528,9 @@ TEST_F(DomLadderInputTest, ColumnKeysToggleAndSaveTheColumn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto w = makeLadder();
-        const bool before = w->columnOn(c.column);
+        const bool before = w->isColumnVisible(c.column);
         key(*w, c.key);
-        EXPECT_EQ(w->columnOn(c.column), !before);
+        EXPECT_EQ(w->isColumnVisible(c.column), !before);
         EXPECT_EQ(DomV2Window::loadColumns(stored(QStringLiteral("dom/columns")).toString()), w->columns());
     }
 }

@@ -85,7 +85,7 @@ TEST_F(DomRenkoTest, BackendBricksCarryTheirLevelsAndOnlyTheLastFortyStay)
                           QJsonObject{{"p", 0}, {"bv", 99}, {"sv", 0}}});
     window->setRenkoPayload(brickAnswer(ohlc));
 
-    const std::vector<FootprintBar> bricks = window->renkoBricksForDisplay();
+    const std::vector<FootprintBar> bricks = window->renkoBricks();
     ASSERT_EQ(bricks.size(), 40u);
     EXPECT_EQ(bricks.front().timeKey, kBrickTimeS + 15);
     const FootprintBar& last = bricks.back();
@@ -94,8 +94,8 @@ TEST_F(DomRenkoTest, BackendBricksCarryTheirLevelsAndOnlyTheLastFortyStay)
     EXPECT_EQ(last.low, 4553.5);
     EXPECT_EQ(last.high, 4555);
     EXPECT_FALSE(last.flag);
-    EXPECT_EQ(window->lastBrickMs(), (kBrickTimeS + 54) * 1000);
-    EXPECT_EQ(window->lastBrickClose(), 4555);
+    EXPECT_EQ(window->renko().lastBrickMs(), (kBrickTimeS + 54) * 1000);
+    EXPECT_EQ(window->renko().lastBrickClose(), 4555);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
 }
 
@@ -117,13 +117,13 @@ TEST_F(DomRenkoTest, AnswersThatCarryNoBricks)
         window->setFootprintBrick(1);
         window->setRenkoPayload(c.body);
         EXPECT_EQ(window->renkoStatusText(), c.status) << c.name;
-        EXPECT_TRUE(window->renkoBricksForDisplay().empty()) << c.name;
+        EXPECT_TRUE(window->renkoBricks().empty()) << c.name;
     }
 
     // A failure later keeps the bricks already shown.
     auto window = ladderAfterBrickAt4500();
     window->onRenkoFailed(QStringLiteral("timeout"));
-    EXPECT_EQ(window->renkoBricksForDisplay().size(), 1u);
+    EXPECT_EQ(window->renkoBricks().size(), 1u);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(DomRenkoTest, ALoadedPayloadSwitchesTheColumnToBricksThatLivePrintsContin
     EXPECT_EQ(window->footprintBrick(), 1);
     EXPECT_FALSE(window->renkoRefreshRunning()) << "a loaded payload starts no fetch";
     print(*window, 5, 4500.5, 3, true);
-    const std::vector<FootprintBar> bricks = window->renkoBricksForDisplay();
+    const std::vector<FootprintBar> bricks = window->renkoBricks();
     ASSERT_EQ(bricks.size(), 2u);
     EXPECT_TRUE(bricks.back().flag);
 
@@ -149,7 +149,7 @@ TEST_F(DomRenkoTest, LivePrintsContinueTheBricksFromTheLastClose)
 {
     auto window = ladderAfterBrickAt4500();
     print(*window, 2, 4502.0, 3, true);
-    std::vector<FootprintBar> bricks = window->renkoBricksForDisplay();
+    std::vector<FootprintBar> bricks = window->renkoBricks();
     ASSERT_EQ(bricks.size(), 3u);
     EXPECT_EQ(bricks[1].low, 4500);
     EXPECT_EQ(bricks[1].high, 4502) << "widened to the print's level";
@@ -160,7 +160,7 @@ TEST_F(DomRenkoTest, LivePrintsContinueTheBricksFromTheLastClose)
     EXPECT_EQ(bricks[2].timeKey, kBrickTimeS + 2);
 
     print(*window, 3, 4501.5, 2, false);
-    bricks = window->renkoBricksForDisplay();
+    bricks = window->renkoBricks();
     ASSERT_EQ(bricks.size(), 4u);
     EXPECT_TRUE(bricks.back().flag) << "the forming brick";
     EXPECT_EQ(bricks.back().levels.value(std::llround(4501.5 / 0.25)).sell, 2);
@@ -169,14 +169,14 @@ TEST_F(DomRenkoTest, LivePrintsContinueTheBricksFromTheLastClose)
     // A print less than a second after the backend's last brick is already in it.
     auto early = ladderAfterBrickAt4500();
     print(*early, 0, 4503.0, 1, true);
-    EXPECT_EQ(early->renkoBricksForDisplay().size(), 1u);
+    EXPECT_EQ(early->renkoBricks().size(), 1u);
 }
 
 TEST_F(DomRenkoTest, ADownPrintEmitsOneDownBrickAndDelayedDataShowsOnlyTheBackendsBricks)
 {
     auto window = ladderAfterBrickAt4500();
     print(*window, 2, 4499.0, 1, false);
-    std::vector<FootprintBar> bricks = window->renkoBricksForDisplay();
+    std::vector<FootprintBar> bricks = window->renkoBricks();
     ASSERT_EQ(bricks.size(), 2u);
     EXPECT_EQ(bricks[1].high, 4500);
     EXPECT_EQ(bricks[1].low, 4499);
@@ -185,8 +185,8 @@ TEST_F(DomRenkoTest, ADownPrintEmitsOneDownBrickAndDelayedDataShowsOnlyTheBacken
     delayed->setFootprintBrick(1);
     delayed->setRenkoPayload(brickAnswer({brickJson(kBrickTimeS, 4499, 4500)}, true));
     print(*delayed, 2, 4503.0, 1, true);
-    EXPECT_EQ(delayed->renkoBricksForDisplay().size(), 1u);
-    EXPECT_TRUE(delayed->renkoDelayed());
+    EXPECT_EQ(delayed->renkoBricks().size(), 1u);
+    EXPECT_TRUE(delayed->renko().delayed());
 }
 
 } // namespace

@@ -259,5 +259,33 @@ TEST(DomRowGridFollowTest, RecentresOnlyOnAPriceThatLeftTheFollowBand)
     EXPECT_FALSE(grid.recentreOn(4600.0)) << "no book tick, no band";
 }
 
+TEST(DomRowGridBookTickTest, TheInstrumentsTickWinsElseTheBooksOwnEstimate)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        const char* instrument;
+        double baseTick;
+        double statedTick;
+        double bid;
+        double ask;
+        double tick;
+    };
+    const Case cases[] = {
+        {"a known instrument's tick over the book's", "CL", 0.25, 0.05, 70.00, 70.02, 0.01},
+        {"the book's stated tick", "", 0.25, 0.5, 100.0, 101.0, 0.5},
+        {"an unreadable stated tick reads the spread", "", 0.25, kNaN, 100.0, 100.05, 0.05},
+        {"a crossed book falls back on the base tick", "", 0.1, 0, 100.0, 99.0, 0.1},
+        {"no base tick falls back on 0.25", "", 0, -1, 0, 0, 0.25},
+    };
+    for (const Case& c : cases) {
+        DomRowGrid grid;
+        grid.setBaseTick(c.baseTick);
+        EXPECT_NEAR(grid.tickForBook(QString::fromLatin1(c.instrument), c.statedTick, c.bid, c.ask), c.tick, 1e-12)
+            << c.name;
+        EXPECT_DOUBLE_EQ(grid.baseTick(), *c.instrument ? c.tick : c.baseTick) << c.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace veltrane {
 namespace {
 
@@ -123,6 +125,28 @@ TEST(DomRowScalesTest, BigClustersStayOnTheReconTapeThreeTimesLonger)
     rules.reconTape = true;
     scales.compute(scalesGrid(), {}, prints, rules);
     EXPECT_DOUBLE_EQ(scales.frame().reconMax, 7);
+}
+
+TEST(DomRowScalesTest, TheScaleRulesComeFromTheLaddersSettingsSwitchesAndSymbol)
+{
+    DomLadderSettings settings;
+    settings.sizePct = 85;
+    settings.tapePacedFade = true;
+    DomViewSwitches switches;
+    switches.reconTape = true;
+    DomSymbolConstants constants;
+    constants.fadePrints = 40;
+    for (const auto& [symbol, in32nds] : {std::pair{"ZN", true}, std::pair{"ZB", true}, std::pair{"ES", false},
+                                          std::pair{"6E", false}}) {
+        const DomScaleRules rules =
+            DomScaleRules::of(settings, switches, constants, QString::fromLatin1(symbol), 1'700'000'000'000);
+        EXPECT_EQ(rules.is32nds, in32nds) << symbol;
+        EXPECT_EQ(rules.sizePct, 85) << symbol;
+        EXPECT_TRUE(rules.tapePacedFade) << symbol;
+        EXPECT_TRUE(rules.reconTape) << symbol;
+        EXPECT_EQ(rules.fadePrints, 40) << symbol;
+        EXPECT_EQ(rules.nowMs, 1'700'000'000'000) << symbol;
+    }
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSee
     EXPECT_FALSE(window->sessionSeed().holdsSlot());
     EXPECT_EQ(window->sessionSeed().coveredFromMs(), kSeedSessionStart);
     EXPECT_DOUBLE_EQ(window->sessionVwap(), 5005.0);
-    const QMap<int64_t, DomBuySell> profile = window->sortedProfileSnapshot();
+    const QMap<int64_t, DomBuySell> profile = window->deltaView();
     ASSERT_EQ(profile.size(), 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(5000.0)).buy, 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(5010.0)).sell, 2);
@@ -204,7 +204,7 @@ TEST_F(DomSessionSeedTest, ANewSessionClearsTheSumsAndSeedsAgain)
     now = kSeedSessionStart + 24 * 3'600'000 + 60'000;
     window->startNewSession();
     EXPECT_EQ(window->sessionVwap(), 0);
-    EXPECT_TRUE(window->sortedProfileSnapshot().isEmpty());
+    EXPECT_TRUE(window->deltaView().isEmpty());
     EXPECT_EQ(window->seedAnchorMs(), now);
     EXPECT_EQ(window->sessionSeed().state(), 1);
     EXPECT_EQ(window->sessionSeed().sessionStartMs(), kSeedSessionStart + 24 * 3'600'000);

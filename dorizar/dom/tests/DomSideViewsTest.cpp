@@ -182,10 +182,10 @@ TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
         // Kept after two frames alike, copied from the third.
         for (int i = 0; i < 3; ++i)
             frame(*window);
-        const uint64_t paints = window->footprintColumnPaints();
+        const uint64_t paints = window->footprintColumn().columnPaints();
         c.change(*window);
         const QImage shown = testing_support::renderLadder(*window, c.width, kFrameHeight);
-        const uint64_t painted = window->footprintColumnPaints() - paints;
+        const uint64_t painted = window->footprintColumn().columnPaints() - paints;
 
         auto fresh = ladderOnEs();
         fresh->setFootprintEnabled(true);
@@ -241,14 +241,14 @@ TEST_F(DomSideViewsTest, TheFormingFootprintBarRedrawsOnlyTheCellsThatMoved)
                       kDomNowMs - 30'000 + step * 100};
         prints.push_back(p);
         feed(*cached, {p});
-        const uint64_t cellsBefore = cached->footprintCellPaints();
-        const uint64_t barsBefore = cached->footprintColumnPaints();
+        const uint64_t cellsBefore = cached->footprintColumn().cellPaints();
+        const uint64_t barsBefore = cached->footprintColumn().columnPaints();
         const QImage shown = frame(*cached);
         // A print that leaves the bars' shared delta scale alone changes the forming bar only:
         // its cell, and the cells the point of control left and moved to.
-        if (cached->footprintColumnPaints() - barsBefore == 1) {
+        if (cached->footprintColumn().columnPaints() - barsBefore == 1) {
             ++newestAlone;
-            EXPECT_LE(cached->footprintCellPaints() - cellsBefore, 3u) << "step " << step;
+            EXPECT_LE(cached->footprintColumn().cellPaints() - cellsBefore, 3u) << "step " << step;
         }
 
         auto fresh = ladderOnEs();

@@ -80,7 +80,7 @@ TEST_F(DomStatsBoxTest, AFlatSessionOfAGainAndALossReadsNoMinus)
     s.gross = s.net;
     s.fees = 0;
     s.maxDrawdown = 0.001;
-    const DomStatsBoxContent box = DomV2Window::statsBoxContentFor(s, {}, QStringLiteral("ES"));
+    const DomStatsBoxContent box = DomStatsBox::contentFor(s, {}, QStringLiteral("ES"));
     const UiPalette& palette = uiPalette();
     for (const char* label : {"NET", "GROSS", "DRAWDOWN"}) {
         EXPECT_EQ(valueOf(box, QString::fromLatin1(label)), QStringLiteral("$0.00")) << label;
@@ -91,22 +91,22 @@ TEST_F(DomStatsBoxTest, AFlatSessionOfAGainAndALossReadsNoMinus)
 TEST_F(DomStatsBoxTest, SessionRowsFollowWhatTheRecordKnows)
 {
     const QString es = QStringLiteral("ES");
-    const DomStatsBoxContent waiting = DomV2Window::statsBoxContentFor({}, {}, es);
+    const DomStatsBoxContent waiting = DomStatsBox::contentFor({}, {}, es);
     EXPECT_EQ(labelsOf(waiting), (QStringList{"OPEN", "SESSION"}));
     EXPECT_EQ(valueOf(waiting, "OPEN"), QStringLiteral("—"));
     EXPECT_EQ(valueOf(waiting, "SESSION"), QStringLiteral("WAITING"));
     EXPECT_EQ(waiting.title, QStringLiteral("ES  SESSION"));
-    EXPECT_EQ(DomV2Window::statsBoxContentFor({}, {}, QString()).title, QStringLiteral("SESSION"));
+    EXPECT_EQ(DomStatsBox::contentFor({}, {}, QString()).title, QStringLiteral("SESSION"));
 
     SymbolSessionStats flat;
     flat.valid = true;
-    const DomStatsBoxContent noTrades = DomV2Window::statsBoxContentFor(flat, {}, es);
+    const DomStatsBoxContent noTrades = DomStatsBox::contentFor(flat, {}, es);
     EXPECT_EQ(valueOf(noTrades, "OPEN"), QStringLiteral("FLAT"));
     EXPECT_EQ(valueOf(noTrades, "SESSION"), QStringLiteral("NO TRADES"));
 
     const UiPalette& palette = uiPalette();
     SymbolSessionStats traded = tradedSession();
-    DomStatsBoxContent box = DomV2Window::statsBoxContentFor(traded, {}, es);
+    DomStatsBoxContent box = DomStatsBox::contentFor(traded, {}, es);
     EXPECT_EQ(labelsOf(box), (QStringList{"OPEN", "NET", "GROSS", "COMM", "TRADES", "CONTRACTS", "PF", "AVG WIN",
                                           "AVG LOSS", "W / L", "DRAWDOWN", "RUNUP"}));
     EXPECT_EQ(valueOf(box, "NET"), QStringLiteral("+$120.50"));
@@ -120,7 +120,7 @@ TEST_F(DomStatsBoxTest, SessionRowsFollowWhatTheRecordKnows)
     traded.profitFactorKind = ProfitFactorKind(3);
     traded.feesAllReported = false;
     traded.unverifiedFeeTrades = 2;
-    box = DomV2Window::statsBoxContentFor(traded, {}, es);
+    box = DomStatsBox::contentFor(traded, {}, es);
     EXPECT_EQ(valueOf(box, "DRAWDOWN"), QStringLiteral("$0.00"));
     EXPECT_EQ(colourOf(box, "DRAWDOWN"), opaque(palette.textMuted));
     EXPECT_EQ(valueOf(box, "PF"), QStringLiteral("<absent>"));
@@ -128,7 +128,7 @@ TEST_F(DomStatsBoxTest, SessionRowsFollowWhatTheRecordKnows)
     EXPECT_EQ(box.sessionNotes, (QStringList{QString(), "* no fee data on 2 — net is gross", "* net is gross"}));
 
     traded.hasCurve = false;
-    box = DomV2Window::statsBoxContentFor(traded, {}, es);
+    box = DomStatsBox::contentFor(traded, {}, es);
     EXPECT_EQ(valueOf(box, "DD / RUNUP"), QStringLiteral("3 TRADE — NO CURVE"));
 }
 
@@ -140,7 +140,7 @@ TEST_F(DomStatsBoxTest, JournalFiguresOfOneTradeShowNoCurveAndTheirCommissionNot
     loss.netPnl = -25;
     loss.feesEstimated = true;
     const DomStatsBoxContent box =
-        DomV2Window::statsBoxContentFor(computeTradeStats({}, {loss}), {}, QStringLiteral("ES"));
+        DomStatsBox::contentFor(computeTradeStats({}, {loss}), {}, QStringLiteral("ES"));
     EXPECT_EQ(valueOf(box, "DD / RUNUP"), QStringLiteral("1 TRADE — NO CURVE"));
     EXPECT_EQ(valueOf(box, "AVG WIN"), QStringLiteral("—"));
     EXPECT_EQ(valueOf(box, "W / L"), QStringLiteral("0 / 1  0.0%"));
@@ -162,7 +162,7 @@ TEST_F(DomStatsBoxTest, TheCommissionRowSaysCommissionInTheLanguage)
                  {"de", 0, "OFFENE P&L"}, {"fr", 0, "P&L LATENT"}};
     for (const auto& c : cases) {
         setLanguage(QString::fromLatin1(c.language));
-        const QStringList labels = labelsOf(DomV2Window::statsBoxContentFor(tradedSession(), {}, QStringLiteral("ES")));
+        const QStringList labels = labelsOf(DomStatsBox::contentFor(tradedSession(), {}, QStringLiteral("ES")));
         setLanguage(QStringLiteral("en"));
         ASSERT_GE(labels.size(), 4) << c.language;
         EXPECT_EQ(labels.at(c.row), QString::fromUtf8(c.label)) << c.language;
@@ -174,7 +174,7 @@ TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)
     EdgeHint edge;
     edge.valid = true;
     edge.symbol = QStringLiteral("ES");
-    DomStatsBoxContent box = DomV2Window::statsBoxContentFor({}, edge, QStringLiteral("ES"));
+    DomStatsBoxContent box = DomStatsBox::contentFor({}, edge, QStringLiteral("ES"));
     EXPECT_EQ(labelsOf(box), (QStringList{"OPEN", "SESSION", "EDGE"}));
     EXPECT_EQ(valueOf(box, "EDGE"), QStringLiteral("NONE CLOSED"));
 
@@ -183,7 +183,7 @@ TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)
     edge.shortSide.avgNet = -3.2;
     edge.shortSide.estimatedFees = 2;
     edge.provenance = QStringLiteral("net of fees");
-    box = DomV2Window::statsBoxContentFor({}, edge, QStringLiteral("ES"));
+    box = DomStatsBox::contentFor({}, edge, QStringLiteral("ES"));
     EXPECT_EQ(valueOf(box, "EDGE LONG"), QStringLiteral("NOT ENOUGH  n=4"));
     EXPECT_EQ(valueOf(box, "EDGE SHORT *"), QStringLiteral("-$3.20  n=5"));
     EXPECT_EQ(colourOf(box, "EDGE SHORT *"), opaque(uiPalette().negative));

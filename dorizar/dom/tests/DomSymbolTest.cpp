@@ -117,14 +117,14 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     EXPECT_EQ(window->scrollTicks(), 0);
     EXPECT_DOUBLE_EQ(window->bestBid(), 0.0);
     EXPECT_DOUBLE_EQ(window->lastTradePrice(), 0.0);
-    EXPECT_EQ(window->lastTradeMs(), 0);
+    EXPECT_EQ(window->prints().lastTradeMs(), 0);
     EXPECT_TRUE(window->footprintBars().empty());
-    EXPECT_TRUE(window->sessionProfile().isEmpty());
+    EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
     EXPECT_TRUE(window->tape().empty());
     EXPECT_TRUE(window->workingOrders().isEmpty());
-    EXPECT_TRUE(window->depthProfileBids().isEmpty());
-    EXPECT_EQ(window->printSeq(), 0u);
-    EXPECT_DOUBLE_EQ(window->maxPriceDelta(), 1.0);
+    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
+    EXPECT_EQ(window->prints().printSeq(), 0u);
+    EXPECT_DOUBLE_EQ(window->prints().maxPriceDelta(), 1.0);
     EXPECT_EQ(window->tickGroup(), 2);
     EXPECT_EQ(window->footprintMinutes(), 5);
     ASSERT_EQ(window->rows().size(), size_t(window->visibleRows()));
@@ -241,7 +241,7 @@ TEST_F(DomSymbolTest, LateAnswerForThePreviousSymbolChangesNothing)
 
     emit fetcher_->windowReady(nq.symbol, nq.fromMs, nq.toMs, {tickAt(kNowMinute, 18000.0, 4, true)}, false, false);
     EXPECT_TRUE(window->footprintBars().empty());
-    EXPECT_TRUE(window->sessionProfile().isEmpty());
+    EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
     EXPECT_EQ(fetcher_->requests.size(), 2u);
 }
 
@@ -277,11 +277,11 @@ TEST_F(DomSymbolTest, FoldsUsableTicksIntoMinuteBarsAndSeedsTheProfile)
     EXPECT_DOUBLE_EQ(first.low, 18000.0);
     EXPECT_EQ(bars[1].timeKey, kNowMinute - 1);
 
-    const DomProfile& profile = window->sessionProfile();
+    const DomProfile& profile = window->prints().sessionProfile();
     ASSERT_EQ(profile.size(), 3);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(18000.0)).buy, 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(18000.0)).sell, 3);
-    EXPECT_DOUBLE_EQ(window->maxPriceDelta(), 4); // 17999.75: four bought
+    EXPECT_DOUBLE_EQ(window->prints().maxPriceDelta(), 4); // 17999.75: four bought
 }
 
 TEST_F(DomSymbolTest, PointOfControlMovesOnlyOnAStrictlyLargerLevel)

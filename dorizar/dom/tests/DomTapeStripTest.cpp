@@ -47,7 +47,7 @@ TEST_F(DomTapeStripTest, ColumnsFitTheWidthButNeverFallBelowFour)
     };
     const Case cases[] = {{150, 4}, {62, 4}, {1200, 43}, {166, 4}, {192, 5}};
     for (const Case& c : cases)
-        EXPECT_EQ(DomV2Window::tapeBucketColumns(c.width), c.columns) << c.width;
+        EXPECT_EQ(DomTapeStrip::bucketColumns(c.width), c.columns) << c.width;
 }
 
 // The strip's caption is read in the language shown; the trade writes T&S in the European ones.
@@ -180,7 +180,7 @@ TEST_F(DomTapeStripTest, StripShowsWhatChangedSinceTheLastFrame)
         const int64_t changedAt = depthClockMs();
         c.change(*window);
         const QImage shown = testing_support::renderLadder(*window, c.width, kFrameHeight);
-        const int drawnFrom = window->lastTapeStripRepaintX();
+        const int drawnFrom = window->tapeStrip().lastRepaintX();
 
         auto fresh = ladderOnEs();
         tapeOf(*fresh);
@@ -210,7 +210,7 @@ TEST_F(DomTapeStripTest, PartlyRedrawnStripsMatchWholeOnesAcrossATape)
         setNow(now);
         window->ingestTrade(QStringLiteral("ES"), 5000.25, 1 + double(random() % 25), random() % 2 == 0);
         const QImage shown = frame(*window);
-        if (window->lastTapeStripRepaintX() <= 0)
+        if (window->tapeStrip().lastRepaintX() <= 0)
             continue;
         QImage whole(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
         whole.fill(QColor(1, 2, 3));

@@ -88,5 +88,34 @@ TEST_F(DomTextWarmupTest, RunsItsStepsThroughTheEventLoop)
     EXPECT_GT(likes, 1) << "one step a turn";
 }
 
+TEST_F(DomTextWarmupTest, ScheduledWithoutAHeightDrawsNothingAndTwiceWarmsOnce)
+{
+    DomTextWarmup full;
+    ASSERT_TRUE(full.want(17.0f));
+    // Every step draws once; the last says no more follow.
+    const int allDraws = domTextWarmupStepsLeft(full) + 1;
+
+    QObject context;
+    DomTextWarmup warmup;
+    int likes = 0;
+    const auto like = [&likes] {
+        ++likes;
+        return QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    };
+    warmup.schedule(&context, 0.0f, like);
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(likes, 0) << "no height, no steps";
+    EXPECT_FALSE(warmup.pending());
+
+    warmup.schedule(&context, 17.0f, like);
+    warmup.schedule(&context, 17.0f, like);
+    for (int turn = 0; turn < 1000 && warmup.pending(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(warmup.pending());
+    EXPECT_EQ(warmup.warmedRowH(), 17.0f);
+    EXPECT_EQ(likes, allDraws);
+}
+
 } // namespace
 } // namespace veltrane

@@ -40,7 +40,7 @@ TEST_F(DomTradeIngestTest, UnreadableOrForeignPrintsAreIgnored)
         EXPECT_EQ(window->tape().size(), c.taken ? 1u : 0u) << c.name;
         EXPECT_EQ(window->lastTradePrice(), c.taken ? c.price : 0.0) << c.name;
         EXPECT_EQ(window->sessionVwap(), c.taken ? c.price : 0.0) << c.name;
-        EXPECT_EQ(window->sessionProfile().size(), c.taken ? 1 : 0) << c.name;
+        EXPECT_EQ(window->prints().sessionProfile().size(), c.taken ? 1 : 0) << c.name;
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(DomTradeIngestTest, TradeTimeIsTheGivenTimeElseNow)
         ASSERT_EQ(window->tape().size(), 1u) << c.name;
         EXPECT_EQ(window->tape().back().timeMs, c.expected) << c.name;
         EXPECT_EQ(window->footprintBars().back().timeKey, c.expected / 60000) << c.name;
-        EXPECT_EQ(window->lastTradeMs(), kDomNowMs) << c.name;
+        EXPECT_EQ(window->prints().lastTradeMs(), kDomNowMs) << c.name;
     }
 }
 
@@ -208,10 +208,10 @@ TEST_F(DomTradeIngestTest, VolumeBucketsCloseAtTheSymbolsSize)
         window->setSymbol(c.symbol);
         window->setVolumeBucketsEnabled(true);
         window->ingestTrade(c.symbol, 100.0, c.bucketSize - 1, true);
-        EXPECT_TRUE(window->volumeBuckets().isEmpty()) << c.name;
+        EXPECT_TRUE(window->prints().volumeBuckets().isEmpty()) << c.name;
         window->ingestTrade(c.symbol, 101.0, 1, false);
-        ASSERT_EQ(window->volumeBuckets().size(), 1) << c.name;
-        const DomVolumeBucket& bucket = window->volumeBuckets().front();
+        ASSERT_EQ(window->prints().volumeBuckets().size(), 1) << c.name;
+        const DomVolumeBucket& bucket = window->prints().volumeBuckets().front();
         EXPECT_EQ(bucket.volume, c.bucketSize) << c.name;
         EXPECT_EQ(bucket.byPrice.value(ladderPriceKey(100.0)), c.bucketSize - 1) << c.name;
         EXPECT_EQ(bucket.byPrice.value(ladderPriceKey(101.0)), -1) << c.name;
@@ -226,9 +226,9 @@ TEST_F(DomTradeIngestTest, FourthClosedBucketEvictsTheFirst)
         for (int n = 0; n < 3; ++n)
             window->ingestTrade(kEs, 4500.0 + i, 1000, true);
     }
-    ASSERT_EQ(window->volumeBuckets().size(), 3);
-    EXPECT_TRUE(window->volumeBuckets().front().byPrice.contains(ladderPriceKey(4501.0)));
-    EXPECT_TRUE(window->volumeBuckets().back().byPrice.contains(ladderPriceKey(4503.0)));
+    ASSERT_EQ(window->prints().volumeBuckets().size(), 3);
+    EXPECT_TRUE(window->prints().volumeBuckets().front().byPrice.contains(ladderPriceKey(4501.0)));
+    EXPECT_TRUE(window->prints().volumeBuckets().back().byPrice.contains(ladderPriceKey(4503.0)));
 }
 
 TEST_F(DomTradeIngestTest, FlowDetectorSeesOnlyRecentPrints)
@@ -257,13 +257,13 @@ TEST_F(DomTradeIngestTest, SessionVwapAndProfileAccumulate)
     window->ingestTrade(kEs, 4501.0, 3, false);
     window->ingestTrade(kEs, 4501.0, 1, true);
     EXPECT_DOUBLE_EQ(window->sessionVwap(), (4500.0 + 3 * 4501.0 + 4501.0) / 5);
-    EXPECT_EQ(window->sessionProfile().value(ladderPriceKey(4501.0)), (DomBuySell{1, 3}));
-    EXPECT_EQ(window->maxPriceDelta(), 3.0); // the largest imbalance seen, not the current one
-    EXPECT_DOUBLE_EQ(window->avgPrintSize(), 0.01 * 1 + 0.99 * (0.01 * 3 + 0.99 * 1));
-    EXPECT_EQ(window->printSeq(), 3u);
-    ASSERT_EQ(window->secondBuckets().size(), 1u);
-    EXPECT_EQ(window->secondBuckets().back().buy, 2.0);
-    EXPECT_EQ(window->secondBuckets().back().sell, 3.0);
+    EXPECT_EQ(window->prints().sessionProfile().value(ladderPriceKey(4501.0)), (DomBuySell{1, 3}));
+    EXPECT_EQ(window->prints().maxPriceDelta(), 3.0); // the largest imbalance seen, not the current one
+    EXPECT_DOUBLE_EQ(window->prints().avgPrintSize(), 0.01 * 1 + 0.99 * (0.01 * 3 + 0.99 * 1));
+    EXPECT_EQ(window->prints().printSeq(), 3u);
+    ASSERT_EQ(window->prints().secondBuckets().size(), 1u);
+    EXPECT_EQ(window->prints().secondBuckets().back().buy, 2.0);
+    EXPECT_EQ(window->prints().secondBuckets().back().sell, 3.0);
 }
 
 } // namespace

@@ -132,11 +132,11 @@ TEST_F(DomWindowCoreTest, StoredColumnsDriveTheSwitchesAndTheirOrder)
     EXPECT_FALSE(window->isVolumeBucketsEnabled());
     EXPECT_FALSE(window->isTapeStripEnabled());
     EXPECT_FALSE(window->isReconTapeEnabled());
-    EXPECT_EQ(window->columnIndex(QStringLiteral("cumDepth")), 0);
-    EXPECT_EQ(window->columnIndex(QStringLiteral("gexLevels")), 1);
-    EXPECT_EQ(window->columnIndex(QStringLiteral("reconTape")), 5);
-    EXPECT_EQ(window->columnIndex(QStringLiteral("bogus")), 1000);
-    EXPECT_FALSE(window->columnOn(QStringLiteral("bogus")));
+    EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("cumDepth")), 0);
+    EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("gexLevels")), 1);
+    EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("reconTape")), 5);
+    EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("bogus")), 1000);
+    EXPECT_FALSE(window->isColumnVisible(QStringLiteral("bogus")));
 }
 
 TEST_F(DomWindowCoreTest, SetColumnsNormalisesAndSavesOnlyWhenAsked)
@@ -306,7 +306,7 @@ TEST_F(DomWindowCoreTest, RowsFromAnchorCountsSignedRowsToTheLastTrade)
 TEST_F(DomWindowCoreTest, FollowModeIsSetWithoutSaving)
 {
     auto window = makeWindow();
-    window->setFollowMode(false, true);
+    window->setScrollMode(false, true);
     EXPECT_FALSE(window->followPrice());
     EXPECT_TRUE(window->keepCentered());
     EXPECT_FALSE(stored(QStringLiteral("dom/keep_centered")).isValid());

@@ -1,8 +1,7 @@
-// Below the ladder: the tape strip (DomTapeStrip's) and the footer line of the visible
-// book's bid and ask totals.
-#include "dom/DomV2Window.h"
+#include "dom/DomBookTotalsLine.h"
 
 #include "dom/DomPalette.h"
+#include "dom/LadderTextImages.h"
 #include "ui/ArgbColor.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -24,28 +23,38 @@ QColor alphaOf(uint32_t argb, int alpha)
 
 } // namespace
 
-void DomV2Window::paintBookTotalsLine(QPainter& painter)
+DomBookTotals DomBookTotalsLine::of(const std::vector<DomRow>& rows)
 {
-    uint64_t bids = 0;
-    uint64_t asks = 0;
-    for (const DomRow& row : grid_.rows()) {
-        bids += row.bidPeak;
-        asks += row.askPeak;
+    DomBookTotals totals;
+    for (const DomRow& row : rows) {
+        totals.bids += row.bidPeak;
+        totals.asks += row.askPeak;
     }
-    const double share = bids + asks > 0 ? 100.0 * double(bids) / double(bids + asks) : 50.0;
+    if (totals.bids + totals.asks > 0)
+        totals.bidShare = 100.0 * double(totals.bids) / double(totals.bids + totals.asks);
+    return totals;
+}
+
+void DomBookTotalsLine::paint(QPainter& painter, const std::vector<DomRow>& rows, int surfaceWidth, int surfaceHeight,
+                              LadderTextImages& textImages)
+{
+    const DomBookTotals totals = of(rows);
+    const uint64_t bids = totals.bids;
+    const uint64_t asks = totals.asks;
+    const double share = totals.bidShare;
     const UiPalette& palette = uiPalette();
     const SkFont font = makeMonoSkFont(9, false);
-    const double baseline = surface_.height - 4;
+    const double baseline = surfaceHeight - 4;
     const QString bidText = translate(QStringLiteral("BID %1 · %2%"))
                                 .arg(QString::number(static_cast<unsigned long long>(bids)), QString::number(share, 'f', 0));
     const QString askText = translate(QStringLiteral("%1% · ASK %2"))
                                 .arg(QString::number(100.0 - share, 'f', 0), QString::number(static_cast<unsigned long long>(asks)));
-    textImages_.drawShaped(painter, bidText, 8, baseline, font, palette.positive.rgba());
-    const double e = 8 + textImages_.shapedAdvance(bidText, font);
-    textImages_.drawShaped(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
-    textImages_.drawShaped(painter, askText, e + 16, baseline, font, palette.negative.rgba());
-    const double x0 = e + 16 + textImages_.shapedAdvance(askText, font) + 14;
-    const double x1 = surface_.width - 10;
+    textImages.drawShaped(painter, bidText, 8, baseline, font, palette.positive.rgba());
+    const double e = 8 + textImages.shapedAdvance(bidText, font);
+    textImages.drawShaped(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
+    textImages.drawShaped(painter, askText, e + 16, baseline, font, palette.negative.rgba());
+    const double x0 = e + 16 + textImages.shapedAdvance(askText, font) + 14;
+    const double x1 = surfaceWidth - 10;
     if (!(x1 - x0 > 60 && bids + asks > 0))
         return;
     const double barY = baseline - 6.5;
