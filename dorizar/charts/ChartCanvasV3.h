@@ -16,6 +16,7 @@
 #include "charts/ChartCompareState.h"
 #include "charts/ChartContextMenu.h"
 #include "charts/ChartDataBox.h"
+#include "charts/ChartDrawingGesture.h"
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPainter.h"
 #include "charts/ChartDrawingPlacement.h"
@@ -1032,25 +1033,8 @@ private:
 
     // -- gestures --
 public:
-    // The drawing gesture the left button drives (3 is not used).
-    enum class GestureMode : int {
-        None = 0,
-        ZonePlacing = 1,
-        Measuring = 2,
-        LevelMove = 4,
-        ZoneEdge1 = 5,
-        ZoneEdge2 = 6,
-        ZoneMove = 7,
-        Anchor1Move = 8,
-        Anchor2Move = 9,
-        Anchor3Move = 10,
-        BodyMove = 11,
-        LevelArmed = 12,
-        ZoneArmed = 13,
-        BodyArmed = 14,
-        BoxSelecting = 15,
-        BoxArmed = 16,
-    };
+    // The drawing gesture the left button drives.
+    using GestureMode = ChartDrawingGesture::Mode;
 
     // The steady clock of gestures and easing (ms); tests pin it.
     void setSteadyClockForTest(std::function<qint64()> clock);
@@ -1064,7 +1048,8 @@ public:
     // The automatic range's zoom, 0.2..8.
     double priceScaleFactor() const { return price_.scaleFactor(); }
 
-    GestureMode gestureMode = GestureMode::None;
+    const ChartDrawingGesture& drawingGesture() const { return drawingGesture_; }
+    ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -1086,6 +1071,7 @@ private:
     void storePointer(int x, int y);
 
     ChartGestureState gesture_;
+    ChartDrawingGesture drawingGesture_;
     // (end of gestures)
 
     // -- compare series --
@@ -1769,8 +1755,6 @@ public:
     // Escape and Delete; true when the key was taken.
     bool escapePlacement();
     bool deleteSelectedDrawings();
-    // The truncated press of a drawing gesture.
-    QPoint gesturePressPoint;
     // (end of chart chrome, status line, study panes and legend)
     // -- drawing edits --
     // Selecting drawings with the Select tool and reshaping them by mouse, the style menu

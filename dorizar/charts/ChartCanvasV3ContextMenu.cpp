@@ -40,11 +40,11 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
 void ChartCanvasV3::endGesturesForMenu()
 {
     const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
-    if (!dragging && !gesture_.verticalPanEngaged() && gestureMode == GestureMode::None)
+    if (!dragging && !gesture_.verticalPanEngaged() && !drawingGesture_.active())
         return;
     if (dragging)
         gesture_.cancel();
-    gestureMode = GestureMode::None;
+    drawingGesture_.cancel();
     unsetCursor();
     installParkedWorkspace();
     markFrameDirty();

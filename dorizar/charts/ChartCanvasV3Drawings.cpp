@@ -265,16 +265,14 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
         return pressSelectTool(pos, point.price, point.timeMs, modifiers);
     case Zone:
         placement_.beginZone(point.price);
-        gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
-        gestureMode = GestureMode::ZonePlacing;
+        drawingGesture_.beginPlacing(true);
         return true;
     case Measure: {
         // The ruler follows the raw pointer, not the magnet.
         const double price = priceAtY(float(pos.y()));
         const int64_t timeMs = barTimeAtX(float(pos.x()));
         placement_.beginMeasure({price, timeMs});
-        gestureMode = GestureMode::Measuring;
-        gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
+        drawingGesture_.beginPlacing(false);
         ++drawingGeneration;
         markFrameDirty();
         return true;
@@ -379,7 +377,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter, const ChartDrawingFram
     const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()));
     if (constrained)
         point = constrained->point;
-    placement_.paintPreview(painter, frame, tool_.placementShape(), gestureMode == GestureMode::ZonePlacing, point);
+    placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);
     // A constrained point always overrides the magnet, so no ring then.
     if (!constrained)
         magnet_.paintMarker(painter, frame.theme);

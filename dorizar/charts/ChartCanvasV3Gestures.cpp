@@ -98,7 +98,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         QWidget::wheelEvent(event);
         return;
     }
-    if (gesture_.panning() || gesture_.priceAxisDragging() || gestureMode != GestureMode::None) {
+    if (gesture_.panning() || gesture_.priceAxisDragging() || drawingGesture_.active()) {
         event->accept();
         return;
     }
@@ -304,7 +304,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const bool left = event->buttons().testFlag(Qt::LeftButton);
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (gestureMode != GestureMode::None && left) {
+    if (drawingGesture_.active() && left) {
         if (!movePlacementGesture(event->position())) {
             moveDrawingGesture(event->position());
             markFrameDirty();

@@ -447,7 +447,7 @@ TEST_F(ChartDrawingPreviewTest, AZoneDragShadesTheBandBetweenStartAndPointer)
 {
     chart->setDrawTool(ChartCanvasV3::Zone);
     chart->drawingPlacement().beginZone(priceAt(0.3));
-    chart->gestureMode = ChartCanvasV3::GestureMode::ZonePlacing;
+    chart->drawingGesture().beginPlacing(true);
     const QPointF pointer = quietPoint();
     hoverAt(pointer);
     const QImage image = paintDrawings();
@@ -456,7 +456,7 @@ TEST_F(ChartDrawingPreviewTest, AZoneDragShadesTheBandBetweenStartAndPointer)
     const QColor inside = image.pixelColor(int(plotRect().left()) + 200, int((top + bottom) / 2));
     EXPECT_NE(inside.rgb(), bg()) << "the band is shaded";
     EXPECT_EQ(image.pixelColor(int(plotRect().left()) + 200, int(bottom) + 30).rgb(), bg()) << "below it is not";
-    chart->gestureMode = ChartCanvasV3::GestureMode::None;
+    chart->drawingGesture().cancel();
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
