@@ -234,8 +234,7 @@ public:
     uint64_t paintCount() const { return perf.paints; }
     void markFrameDirty() { pump_.dirty = true; }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
-    void setOwnerFedHistory(bool on) { flags_.ownerFedHistory = on; }
-    bool ownerFedHistory() const { return flags_.ownerFedHistory; }
+    void setOwnerFedHistory(bool on) { history_.setOwnerFed(on); }
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
     void setDisplaySymbol(const QString& shown)
     {
@@ -537,7 +536,6 @@ private:
     ChartRasterSurface surface_;
 
     ChartHistoryPaging history_;
-    QTimer* jumpRetryTimer_ = nullptr;
 
     ChartOptionsChain chain_;
 
@@ -567,30 +565,15 @@ public:
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
     int64_t timeframeMsValue() const { return identity_.timeframeMs; }
-    // Whether the view may ask for bars before beforeSec now: nothing in flight, history
-    // not exhausted, a new beforeSec, a timeframe with a length, and not the page that
-    // just failed within the retry gap.
-    bool olderRequestAllowed(qint64 beforeSec) const;
     void requestOlderHistory(qint64 beforeSec);
-    // The frame layout's paging step, run for every frame laid out with bars: remembers
-    // the oldest bar, ends the request in flight once older bars came or the view left
-    // the oldest bars, and asks for older bars when the user has scrolled to bar 0.
-    void followOlderHistory();
     // The view defaults a new symbol or timeframe starts from.
     void resetViewState();
-    void resetPagingState();
 
-    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs(); }
-    bool olderRequestInFlight() const { return history_.isOlderInFlight(); }
-    qint64 lastOlderRequestSec() const { return history_.lastOlderSec(); }
+    const ChartHistoryPaging& history() const { return history_; }
     bool historyExhausted() const { return history_.isExhausted(); }
-    int64_t pendingJumpMs() const { return history_.jumpMs(); }
-    int64_t pendingJumpEndMs() const { return history_.jumpEndMs(); }
-    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft(); }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
-    void scheduleJumpRetry();
 
     // (end of timeframe and history)
 

@@ -266,7 +266,10 @@ bool ChartCanvasV3::layoutFrame()
         frame_.visibleBarCount = 0;
         return false;
     }
-    followOlderHistory();
+    const bool userView = time_.view().barSpacing > 0 && !flags_.replay && !flags_.frozenView;
+    if (const qint64 beforeSec = history_.followOlder(firstMs, time_.view().firstBar, userView, nowMs(),
+                                                      timeframeSeconds(identity_.timeframe)))
+        requestOlderHistory(beforeSec);
 
     price_.fit(autoPriceInputs(visibleBarRange()), gesture_.panning() || gesture_.priceAxisDragging());
     if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase() <= 0) {
