@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "ScopedSettingsStore.h"
@@ -78,6 +79,16 @@ const QList<ChainRow> kThreeRows = {
      .callDelta = 0.2, .callVega = -0.3},
 };
 
+// The chain is read on a worker: its result is in once the pool has run it and the
+// queued delivery ran (a fetched reply takes two such steps: its name, then its parse).
+void optionsChainFinishChainReads()
+{
+    for (int step = 0; step < 3; ++step) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 class ChartOptionsChainTest : public ChartOwnerFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
@@ -136,6 +147,7 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
 
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  chainBody(QStringLiteral("SPY"), k.spot, kThreeRows)));
+        optionsChainFinishChainReads();
 
         ASSERT_EQ(c.chainPoints().size(), 3) << k.name;
         EXPECT_GT(c.chainGeneration(), generation) << k.name;
@@ -162,6 +174,7 @@ TEST_F(ChartOptionsChainTest, AChainWithoutExpiryKeepsItUnknown)
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 500, kThreeRows, false));
+    optionsChainFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 3);
     EXPECT_EQ(c.chainExpirySec(), 0);
 }
@@ -172,10 +185,12 @@ TEST_F(ChartOptionsChainTest, OnlyTheChainOfTheMappedUnderlyingIsRead)
     ASSERT_EQ(c.symbol(), QStringLiteral("ES"));
     const uint64_t generation = c.chainGeneration();
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("ES"), chainBody(QStringLiteral("ES"), 5000, kThreeRows));
+    optionsChainFinishChainReads();
     EXPECT_TRUE(c.chainPoints().isEmpty()) << "ES charts read SPY's chain";
     EXPECT_EQ(c.chainGeneration(), generation);
 
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("spy"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
+    optionsChainFinishChainReads();
     EXPECT_EQ(c.chainPoints().size(), 3);
 }
 
@@ -183,16 +198,37 @@ TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
 {
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
+    optionsChainFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 3);
 
     // The store takes it (it has entries); the engine refuses a null strike.
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
+    optionsChainFinishChainReads();
     EXPECT_TRUE(c.chainPoints().isEmpty());
     EXPECT_EQ(c.chainSpot(), 0.0);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("SPY parse error"));
     EXPECT_TRUE(logged("chart greeks parse failed for SPY: "));
     EXPECT_TRUE(logged("chart greeks reparse: SPY -> 0 pts (status: SPY parse error)"));
+}
+
+TEST_F(ChartOptionsChainTest, AStoredChainIsReadOffTheGuiThreadAndANewSymbolRefusesTheOldRead)
+{
+    ChartCanvasV3& c = makeChart();
+    const uint64_t generation = c.chainGeneration();
+    ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
+                                                             chainBody(QStringLiteral("SPY"), 500, kThreeRows)));
+    EXPECT_TRUE(c.chainPoints().isEmpty()) << "the read does not run inside the store's signal";
+    EXPECT_EQ(c.chainGeneration(), generation);
+    optionsChainFinishChainReads();
+    EXPECT_EQ(c.chainPoints().size(), 3);
+
+    ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
+                                                             chainBody(QStringLiteral("SPY"), 400, kThreeRows)));
+    c.setSymbol(QStringLiteral("NQ"));
+    optionsChainFinishChainReads();
+    EXPECT_TRUE(c.chainPoints().isEmpty()) << "SPY's chain read for ES stays off the NQ chart";
+    EXPECT_EQ(c.chainSpot(), 0.0);
 }
 
 TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBackend)
@@ -416,6 +452,7 @@ TEST_F(ChartGreeksProfilePaintTest, TheStatusLineShowsUntilThePointsArriveThenTh
     // Strikes 4900 and 5100 in the chart's prices, around the bars' 5000 to 5012.
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 501.225, kDeepRows));
+    optionsChainFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 2);
     settleFrames(c);
     EXPECT_GT(countNear(c, 0xFFE0479E, band * 0.9f, band + 2, top + 20, bottom), 100) << "the delta profile";
