@@ -1069,10 +1069,7 @@ public:
     void clearCompareData();
     // Null until a non-empty table is installed.
     const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
-    const QByteArray& compareBytes() const { return compare_.bytes(); }
-    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes(); }
-    qulonglong compareToken() const { return compare_.token(); }
-    int compareBuildsSubmitted() const { return compare_.buildsSubmitted(); }
+    const ChartCompareState& compare() const { return compare_; }
     uint64_t compareGeneration() const { return compare_.generation(); }
     // The "Compare" submenu of the context menu.
     QMenu* addCompareMenu(QMenu* parent);
@@ -1092,12 +1089,9 @@ private:
 
     // -- options chain --
 public:
-    const QString& chainUnderlying() const { return chain_.underlying; }
+    const ChartOptionsChain& optionsChain() const { return chain_; }
     const QString& chainStatus() const { return chain_.status; }
     const QList<ChainPoint>& chainPoints() const { return chain_.points; }
-    double chainSpot() const { return chain_.spot; }
-    int64_t chainExpirySec() const { return chain_.expirySec; }
-    uint64_t chainGeneration() const { return chain_.generation; }
     // Each side of the first ": " translated on its own, an untranslated side kept.
     static QString translateLabelPair(const QString& text);
     // The greeks study's status line, or its delta and vega profiles with their legend.
@@ -1359,7 +1353,6 @@ public:
     static constexpr DrawTool kDisabledTool = DrawTool(8);
     // Off: the tool becomes the disabled one and anchors and the pending point are dropped.
     void setDrawingAuthoring(bool on);
-    bool drawingAuthoring() const { return tool_.authoring; }
     // Anchors placed by the placement in progress.
     int anchorCount() const { return placement_.anchorCount(); }
     // An anchor, a pending point, a drag or an armed tool is left over.
@@ -1381,10 +1374,7 @@ public:
     // The selection and the Select tool's drags.
     const ChartDrawingSelection& drawingSelection() const { return drawingSelection_; }
     ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
-    bool isDrawingSelected(qint64 id) const { return drawingSelection_.isSelected(id); }
 
-    // The style of the active preset (by name, any case), else the house default.
-    static void applyActiveDrawingStyle(LevelObject& obj) { ChartDrawingStyleMenu::applyActiveStyle(obj); }
     // Stamps the chart's symbol and the active style, asks the owner to store the object
     // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
@@ -1419,8 +1409,7 @@ public:
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     bool magnetOhlc();
-    bool magnetSnapped() const { return magnet_.snapped(); }
-    QPointF magnetPoint() const { return magnet_.point(); }
+    const ChartDrawingMagnet& magnet() const { return magnet_; }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.
     struct MagnetProbe {

@@ -89,7 +89,7 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
         toggleDrawingSelection(hit.id);
         return true;
     }
-    const bool wasSelected = isDrawingSelected(hit.id);
+    const bool wasSelected = drawingSelection_.isSelected(hit.id);
     if (!(drawingSelection_.isGroup() && drawingSelection_.makePrimary(hit.id)))
         selectDrawing(hit.id);
     if (!wasSelected) {

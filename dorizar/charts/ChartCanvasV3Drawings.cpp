@@ -142,7 +142,7 @@ void ChartCanvasV3::createDrawing(LevelObject obj)
         return;
     obj.id = 0;
     obj.symbol = identity_.symbol;
-    applyActiveDrawingStyle(obj);
+    ChartDrawingStyleMenu::applyActiveStyle(obj);
     tool_.notStored = false;
     emit levelCreateRequested(obj);
     if (!std::exchange(tool_.notStored, false))
@@ -155,7 +155,7 @@ void ChartCanvasV3::addZigZag()
     obj.symbol = identity_.symbol;
     obj.kind = LevelObject::kZigZag;
     obj.params_json = QString::fromLatin1(kZigZagDefaultParams);
-    applyActiveDrawingStyle(obj);
+    ChartDrawingStyleMenu::applyActiveStyle(obj);
     emit levelCreateRequested(obj);
 }
 
@@ -350,7 +350,8 @@ void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& s
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
     const ChartDrawingFrame frame = drawingFrame();
-    drawingPainter_.paint(painter, frame, inputs_.levels, [this](qint64 id) { return isDrawingSelected(id); });
+    drawingPainter_.paint(painter, frame, inputs_.levels,
+                          [this](qint64 id) { return drawingSelection_.isSelected(id); });
     if (frame.empty())
         return;
     painter.save();

@@ -285,15 +285,15 @@ TEST_F(ChartMagnetTest, ClicksWithinTwelvePixelsOfABarPriceTakeThatExactPrice)
         ASSERT_GT(nearestOtherSquared(pointer), 169) << mc.name << ": only the high is near";
         const ChartCanvasV3::DrawingPoint got = c.magnetSnap(float(pointer.x()), float(pointer.y()), mc.modifiers);
         EXPECT_EQ(got.snapped, mc.snaps) << mc.name;
-        EXPECT_EQ(c.magnetSnapped(), mc.snaps) << mc.name;
+        EXPECT_EQ(c.magnet().snapped(), mc.snaps) << mc.name;
         EXPECT_EQ(got.timeMs, barMs(kBar)) << mc.name;
         if (mc.snaps) {
             EXPECT_DOUBLE_EQ(got.price, high) << mc.name << ": the exact high, not tick-rounded";
-            EXPECT_NEAR(c.magnetPoint().x(), highPoint.x(), 0.01) << mc.name;
-            EXPECT_NEAR(c.magnetPoint().y(), highPoint.y(), 0.01) << mc.name;
+            EXPECT_NEAR(c.magnet().point().x(), highPoint.x(), 0.01) << mc.name;
+            EXPECT_NEAR(c.magnet().point().y(), highPoint.y(), 0.01) << mc.name;
         } else {
             EXPECT_DOUBLE_EQ(got.price, c.priceAtY(float(pointer.y()))) << mc.name;
-            EXPECT_EQ(c.magnetPoint(), QPointF(-1, -1)) << mc.name;
+            EXPECT_EQ(c.magnet().point(), QPointF(-1, -1)) << mc.name;
         }
     }
 }
@@ -352,7 +352,7 @@ TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegree
     ASSERT_EQ(created.size(), 1);
     EXPECT_DOUBLE_EQ(created.first().price2, c.priceAtY(float(anchor.y() - 80)));
     EXPECT_EQ(created.first().t2_ms, c.barTimeAtX(float(anchor.x() + 80)));
-    EXPECT_FALSE(c.magnetSnapped());
+    EXPECT_FALSE(c.magnet().snapped());
 
     c.setDrawTool(ChartCanvasV3::Rect);
     c.placeDrawingClick(anchorPrice, barMs(10));

@@ -362,12 +362,12 @@ TEST_F(ChartDrawingPreviewTest, SelectShowsNoPreviewAndNoMagnetMarker)
     const QPointF onHigh(xOfBar(20), yOf(high));
     hoverAt(onHigh);
     const QImage image = paintDrawings();
-    EXPECT_FALSE(chart->magnetSnapped());
+    EXPECT_FALSE(chart->magnet().snapped());
     EXPECT_FALSE(inkedIn(image, QRectF(onHigh.x() - 7, onHigh.y() - 7, 14, 14), accent(0xFF), bg(), 0.2));
 
     chart->setDrawTool(ChartCanvasV3::Horizontal);
     const QImage placing = paintDrawings();
-    EXPECT_TRUE(chart->magnetSnapped());
+    EXPECT_TRUE(chart->magnet().snapped());
     EXPECT_TRUE(inkedIn(placing, QRectF(onHigh.x() + 4, onHigh.y() - 1, 3, 2), accent(0xFF), bg(), 0.3))
         << "the ring around the snapped high";
     EXPECT_TRUE(inkedIn(placing, QRectF(plotRect().left() + 20, onHigh.y() - 1, 40, 2), accent(0xC8), bg(), 0.3))
@@ -375,7 +375,7 @@ TEST_F(ChartDrawingPreviewTest, SelectShowsNoPreviewAndNoMagnetMarker)
 
     hoverAt(QPointF(chart->width() - 20, onHigh.y()));
     const QImage off = paintDrawings();
-    EXPECT_FALSE(chart->magnetSnapped()) << "off the plot the marker goes";
+    EXPECT_FALSE(chart->magnet().snapped()) << "off the plot the marker goes";
     EXPECT_FALSE(inkedIn(off, QRectF(plotRect().left() + 20, onHigh.y() - 1, 40, 2), accent(0xC8), bg(), 0.3));
 }
 
@@ -391,7 +391,7 @@ TEST_F(ChartDrawingPreviewTest, ATwoClickToolStretchesADashedBandFromItsAnchor)
     EXPECT_TRUE(inkedIn(image, QRectF(anchor.x() - 2, anchor.y() - 2, 4, 4), accent(0xF0), bg(), 0.5)) << "anchor dot";
     const QPointF mid = (anchor + QPointF(int(pointer.x()), int(pointer.y()))) / 2;
     EXPECT_TRUE(inkedIn(image, QRectF(mid.x() - 8, mid.y() - 8, 16, 16), accent(0xC8), bg(), 0.3)) << "rubber band";
-    EXPECT_FALSE(chart->magnetSnapped());
+    EXPECT_FALSE(chart->magnet().snapped());
 
     // A rectangle tool shows the box the two points span.
     chart->setDrawTool(ChartCanvasV3::Rect);
@@ -421,10 +421,10 @@ TEST_F(ChartDrawingPreviewTest, ShiftConstrainsTheSecondPointAndHidesTheRing)
     chart->placeDrawingClick(priceAt(0.5), barMs(5));
     hoverAt(QPointF(xOfBar(20), yOf(high)));
     paintDrawings();
-    ASSERT_TRUE(chart->magnetSnapped()) << "without Shift the pointer snaps";
+    ASSERT_TRUE(chart->magnet().snapped()) << "without Shift the pointer snaps";
     QTest::keyPress(chart.get(), Qt::Key_Shift, Qt::ShiftModifier);
     paintDrawings();
-    EXPECT_FALSE(chart->magnetSnapped()) << "a constrained point overrides the magnet";
+    EXPECT_FALSE(chart->magnet().snapped()) << "a constrained point overrides the magnet";
     QTest::keyRelease(chart.get(), Qt::Key_Shift, Qt::NoModifier);
 }
 

@@ -464,7 +464,7 @@ TEST_F(ChartOptionOverlaysTest, ALongCallsDeltaConeRisesAcrossTheViewAndNamesIts
 {
     ChartCanvasV3& c = shownChart();
     storeChain(kThreeStrikes);
-    ASSERT_EQ(c.chainExpirySec(), QDateTime(QDate(2026, 4, 4), QTime(20, 0), Qt::UTC).toSecsSinceEpoch());
+    ASSERT_EQ(c.optionsChain().expirySec, QDateTime(QDate(2026, 4, 4), QTime(20, 0), Qt::UTC).toSecsSinceEpoch());
     const QImage image = paint(c, Overlay::DeltaCone, 1, 4000, 6000);
     const ChartTheme& theme = c.theme();
     const ChartViewport vp = viewOf(c, 4000, 6000);

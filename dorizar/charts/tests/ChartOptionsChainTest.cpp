@@ -143,17 +143,17 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
         }
         if (k.lastTrade > 0)
             c.setLastTrade(QStringLiteral("ES"), k.lastTrade, 1, true);
-        const uint64_t generation = c.chainGeneration();
+        const uint64_t generation = c.optionsChain().generation;
 
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  chainBody(QStringLiteral("SPY"), k.spot, kThreeRows)));
         optionsChainFinishChainReads();
 
         ASSERT_EQ(c.chainPoints().size(), 3) << k.name;
-        EXPECT_GT(c.chainGeneration(), generation) << k.name;
+        EXPECT_GT(c.optionsChain().generation, generation) << k.name;
         EXPECT_EQ(c.chainStatus(), QStringLiteral("3 strikes (SPY)")) << k.name;
-        EXPECT_NEAR(c.chainSpot(), k.spot * k.scale, 1e-9) << k.name;
-        EXPECT_EQ(c.chainExpirySec(), kFridaySec + 72000) << k.name;
+        EXPECT_NEAR(c.optionsChain().spot, k.spot * k.scale, 1e-9) << k.name;
+        EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000) << k.name;
         const ChainPoint& first = c.chainPoints()[0];
         EXPECT_NEAR(first.strike, 490 * k.scale, 1e-9) << k.name;
         EXPECT_NEAR(first.callMid, 13 * k.scale, 1e-9) << k.name;
@@ -176,18 +176,18 @@ TEST_F(ChartOptionsChainTest, AChainWithoutExpiryKeepsItUnknown)
                                                  chainBody(QStringLiteral("SPY"), 500, kThreeRows, false));
     optionsChainFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 3);
-    EXPECT_EQ(c.chainExpirySec(), 0);
+    EXPECT_EQ(c.optionsChain().expirySec, 0);
 }
 
 TEST_F(ChartOptionsChainTest, OnlyTheChainOfTheMappedUnderlyingIsRead)
 {
     ChartCanvasV3& c = makeChart();
     ASSERT_EQ(c.symbol(), QStringLiteral("ES"));
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("ES"), chainBody(QStringLiteral("ES"), 5000, kThreeRows));
     optionsChainFinishChainReads();
     EXPECT_TRUE(c.chainPoints().isEmpty()) << "ES charts read SPY's chain";
-    EXPECT_EQ(c.chainGeneration(), generation);
+    EXPECT_EQ(c.optionsChain().generation, generation);
 
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("spy"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
     optionsChainFinishChainReads();
@@ -206,7 +206,7 @@ TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
     optionsChainFinishChainReads();
     EXPECT_TRUE(c.chainPoints().isEmpty());
-    EXPECT_EQ(c.chainSpot(), 0.0);
+    EXPECT_EQ(c.optionsChain().spot, 0.0);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("SPY parse error"));
     EXPECT_TRUE(logged("chart greeks parse failed for SPY: "));
     EXPECT_TRUE(logged("chart greeks reparse: SPY -> 0 pts (status: SPY parse error)"));
@@ -215,11 +215,11 @@ TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
 TEST_F(ChartOptionsChainTest, AStoredChainIsReadOffTheGuiThreadAndANewSymbolRefusesTheOldRead)
 {
     ChartCanvasV3& c = makeChart();
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              chainBody(QStringLiteral("SPY"), 500, kThreeRows)));
     EXPECT_TRUE(c.chainPoints().isEmpty()) << "the read does not run inside the store's signal";
-    EXPECT_EQ(c.chainGeneration(), generation);
+    EXPECT_EQ(c.optionsChain().generation, generation);
     optionsChainFinishChainReads();
     EXPECT_EQ(c.chainPoints().size(), 3);
 
@@ -228,7 +228,7 @@ TEST_F(ChartOptionsChainTest, AStoredChainIsReadOffTheGuiThreadAndANewSymbolRefu
     c.setSymbol(QStringLiteral("NQ"));
     optionsChainFinishChainReads();
     EXPECT_TRUE(c.chainPoints().isEmpty()) << "SPY's chain read for ES stays off the NQ chart";
-    EXPECT_EQ(c.chainSpot(), 0.0);
+    EXPECT_EQ(c.optionsChain().spot, 0.0);
 }
 
 TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBackend)
@@ -237,7 +237,7 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     c.setLastTrade(QStringLiteral("ES"), 5300, 1, true);
     ASSERT_NE(c.addStudy(QStringLiteral("greeks")), 0u);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching SPY..."));
-    EXPECT_EQ(c.chainUnderlying(), QStringLiteral("SPY"));
+    EXPECT_EQ(c.optionsChain().underlying, QStringLiteral("SPY"));
     EXPECT_TRUE(logged("chart greeks: fetching chain for SPY (chart ES)"));
     const auto timers = c.findChildren<QTimer*>();
     EXPECT_TRUE(std::any_of(timers.begin(), timers.end(),
@@ -256,10 +256,10 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     // The chain's strikes land on the chart's prices in the ratio of the chart's ES to SPY.
     const double underlying = reply.value(QStringLiteral("underlying_price")).toDouble();
     ASSERT_GT(underlying, 0.0);
-    EXPECT_NEAR(c.chainSpot(), 5300.0, 1e-9);
+    EXPECT_NEAR(c.optionsChain().spot, 5300.0, 1e-9);
     EXPECT_NEAR(c.chainPoints().first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
                 1e-6);
-    EXPECT_EQ(c.chainExpirySec(), kFridaySec + 72000);
+    EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000);
 }
 
 TEST_F(ChartOptionsChainTest, ANewSymbolEmptiesThePointsAndAsksForItsUnderlying)
@@ -267,12 +267,12 @@ TEST_F(ChartOptionsChainTest, ANewSymbolEmptiesThePointsAndAsksForItsUnderlying)
     ChartCanvasV3& c = makeChart();
     c.addStudy(QStringLiteral("greeks"));
     ASSERT_TRUE(waitForPoints(c));
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
 
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_TRUE(c.chainPoints().isEmpty());
-    EXPECT_EQ(c.chainSpot(), 0.0);
-    EXPECT_GT(c.chainGeneration(), generation);
+    EXPECT_EQ(c.optionsChain().spot, 0.0);
+    EXPECT_GT(c.optionsChain().generation, generation);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching QQQ..."));
     ASSERT_TRUE(waitForPoints(c));
     EXPECT_EQ(chainRequests().last().queryItem(QStringLiteral("symbol")), QStringLiteral("QQQ"));
@@ -313,9 +313,9 @@ TEST_F(ChartOptionsChainTest, AReplyNamingAnotherUnderlyingIsStoredUnderThatName
     EXPECT_TRUE(c.chainPoints().isEmpty()) << "an ES chart reads SPY's chain only";
     EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching SPY..."));
 
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
     emit fetcherOf(c)->fetched(QByteArray());
-    EXPECT_EQ(c.chainGeneration(), generation) << "an empty body is ignored";
+    EXPECT_EQ(c.optionsChain().generation, generation) << "an empty body is ignored";
 }
 
 TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
@@ -328,10 +328,10 @@ TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
     const QString reason = QStringLiteral("Connection refused by the options host; retried three times, then "
                                           "given up until the next refresh...");
     ASSERT_EQ(reason.size(), 100);
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
     emit fetcherOf(c)->failed(reason);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("error: Connection refused by the options host; "));
-    EXPECT_GT(c.chainGeneration(), generation);
+    EXPECT_GT(c.optionsChain().generation, generation);
     EXPECT_EQ(c.chainPoints().size(), points.size());
     EXPECT_TRUE(logged("chart greeks chain fetch failed: " + reason.toStdString()));
 
