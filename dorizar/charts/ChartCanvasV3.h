@@ -1051,7 +1051,6 @@ private:
     // After a pan or axis drag: the chrome is rendered anew.
     void finishScaleGesture();
     void hideCrosshair();
-    void storePointer(int x, int y);
 
     ChartGestureState gesture_;
     ChartDrawingGesture drawingGesture_;
@@ -1065,15 +1064,12 @@ public:
     void setCompareSymbol(const QString& symbol);
     bool isCompareSpread() const { return compare_.isSpread(); }
     void setCompareSpread(bool on);
-    // Drops the table and both bodies; a build in flight is ignored when it arrives.
-    void clearCompareData();
     // Null until a non-empty table is installed.
     const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
     const ChartCompareState& compare() const { return compare_; }
     uint64_t compareGeneration() const { return compare_.generation(); }
     // The "Compare" submenu of the context menu.
     QMenu* addCompareMenu(QMenu* parent);
-    Q_SLOT void pickCompareSymbol();
     // The compare closes rebased onto the chart's price at the first shared bar in view.
     void drawCompareOverlay(QPainter& painter);
     // The chart's price less the compare close, in its pane under the price pane.
@@ -1405,7 +1401,6 @@ public:
     // The second point of a Trendline or Fib with Shift held, made horizontal, vertical or
     // 45 degrees to the first; nothing when that does not apply.
     std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
-    std::optional<DrawingPoint> constrainDrawAngle(float x, float y);
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     bool magnetOhlc();
@@ -1417,20 +1412,11 @@ public:
         double price = 0;
         bool exact = false;
     };
-    bool probeMagnetAtBar(int64_t index, MagnetProbe* probe = nullptr);
-    // The same probe; nothing when it could not run.
-    std::optional<MagnetProbe> magnetProbe(int64_t index)
-    {
-        MagnetProbe probe;
-        if (!probeMagnetAtBar(index, &probe))
-            return std::nullopt;
-        return probe;
-    }
+    std::optional<MagnetProbe> magnetProbe(int64_t index);
     void setMagnetEnabled(bool on) { setMagnetOhlc(on); }
-    // The pointer resting on the level: its card shows, as showLevelCardAt.
-    void hoverLevel(qint64 id) { showLevelCardAt(id); }
-    // Diagnostic: points the hover card at the level's body as the pointer would.
-    void showLevelCardAt(qint64 id);
+    // The pointer resting on the level: its card shows at the level's body, as the
+    // pointer would point it.
+    void hoverLevel(qint64 id);
     using LevelCardTarget = ChartLevelCardTarget;
     const LevelCardTarget& levelCardTarget() const { return drawingPainter_.cardTarget(); }
 

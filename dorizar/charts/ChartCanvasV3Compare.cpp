@@ -46,11 +46,6 @@ void ChartCanvasV3::setCompareSymbol(const QString& symbol)
     update();
 }
 
-void ChartCanvasV3::clearCompareData()
-{
-    compare_.clear();
-}
-
 void ChartCanvasV3::setCompareSpread(bool on)
 {
     if (!compare_.setSpread(on))
@@ -89,11 +84,15 @@ QMenu* ChartCanvasV3::addCompareMenu(QMenu* parent)
     if (parent == nullptr)
         return nullptr;
     QMenu* menu = parent->addMenu(QString::fromUtf8(kCompareMenuText));
+    const auto pickCompare = [this] {
+        if (const QString symbol = askSymbol(); !symbol.isEmpty())
+            setCompareSymbol(symbol);
+    };
     if (!compare_.isActive()) {
-        menu->addAction(QString::fromUtf8(kCompareWithText), this, &ChartCanvasV3::pickCompareSymbol);
+        menu->addAction(QString::fromUtf8(kCompareWithText), this, pickCompare);
     } else {
         QAction* with = menu->addAction(translate(QString::fromUtf8(kCompareWithSymbolText)).arg(compare_.symbol()),
-                                        this, &ChartCanvasV3::pickCompareSymbol);
+                                        this, pickCompare);
         with->setCheckable(true);
         with->setChecked(true);
         menu->addAction(translate(QString::fromUtf8(kClearCompareText)).arg(compare_.symbol()), this,
@@ -106,12 +105,6 @@ QMenu* ChartCanvasV3::addCompareMenu(QMenu* parent)
     spread->setEnabled(compare_.isActive());
     connect(spread, &QAction::triggered, this, [this] { setCompareSpread(!compare_.isSpread()); });
     return menu;
-}
-
-void ChartCanvasV3::pickCompareSymbol()
-{
-    if (const QString symbol = askSymbol(); !symbol.isEmpty())
-        setCompareSymbol(symbol);
 }
 
 // -- painting --

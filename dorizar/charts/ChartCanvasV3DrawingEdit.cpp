@@ -125,14 +125,14 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
         return false;
     case Step::Box:
         drawingSelection_.moveBox(pos);
-        storePointer(x, y);
+        hover_.moveTo(x, y);
         if (move.shown) {
             hover_.touch();
             markFrameDirty();
         }
         return true;
     case Step::Hold:
-        storePointer(x, y);
+        hover_.moveTo(x, y);
         return true;
     case Step::PanHandoff:
         // A sideways pull on a level or zone meant the chart, not the drawing.
@@ -148,7 +148,7 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
     const ChartDrawingSelection::Pointer pointer{priceAtY(float(pos.y())), barTimeAtX(float(pos.x())), snapped.price,
                                             snapped.timeMs};
     drawingSelection_.applyDrag(move.motion, pointer, inputs_.levels);
-    storePointer(x, y);
+    hover_.moveTo(x, y);
     ++drawingGeneration;
     markFrameDirty();
     return true;

@@ -8,6 +8,7 @@
 #include "services/SettingsBehind.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPainter>
@@ -375,7 +376,7 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter, const ChartDrawingFram
         return;
     }
     QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
-    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()));
+    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()), QGuiApplication::keyboardModifiers());
     if (constrained)
         point = constrained->point;
     placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);

@@ -140,11 +140,6 @@ void ChartCanvasV3::hideCrosshair()
     emit crosshairTimeChanged(kNoCrosshair);
 }
 
-void ChartCanvasV3::storePointer(int x, int y)
-{
-    hover_.moveTo(x, y);
-}
-
 void ChartCanvasV3::finishScaleGesture()
 {
     // The chrome skipped overlays while the drag lasted: it is painted anew.
@@ -381,7 +376,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
             stopKineticScroll();
         }
         installParkedWorkspace();
-        storePointer(x, y);
+        hover_.moveTo(x, y);
         finishScaleGesture();
     } else if (gesture_.priceAxisDragging()) {
         gesture_.endPriceAxisDrag(price_.scaleFactor());

@@ -48,7 +48,7 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     history_.resetPaging();
     if (compare_.isActive()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
-        clearCompareData();
+        compare_.clear();
         emit historyRequested(compare_.symbol(), identity_.timeframe);
     }
     rebuildWorkspace(true);

@@ -131,7 +131,7 @@ bool ChartCanvasV3::movePlacementGesture(const QPointF& pos)
         return false;
     if (drawingGesture_.measuring())
         placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
-    storePointer(int(pos.x()), int(pos.y()));
+    hover_.moveTo(int(pos.x()), int(pos.y()));
     ++drawingGeneration;
     markFrameDirty();
     return true;

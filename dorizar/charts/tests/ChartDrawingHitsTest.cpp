@@ -302,13 +302,13 @@ TEST_F(ChartMagnetTest, AChartThatNeverStoredTheSettingSnapsAndTheProbeSaysSo)
 {
     ChartCanvasV3& c = chartOver(swingingBars());
     EXPECT_TRUE(c.magnetOhlc());
-    ChartCanvasV3::MagnetProbe probe;
-    ASSERT_TRUE(c.probeMagnetAtBar(kBar, &probe));
-    EXPECT_TRUE(probe.snapped);
-    EXPECT_TRUE(probe.exact);
-    EXPECT_DOUBLE_EQ(probe.price, c.barAt(kBar)[chart_slot::kHigh]);
-    EXPECT_FALSE(c.probeMagnetAtBar(c.loadedBars()));
-    EXPECT_FALSE(c.probeMagnetAtBar(-1));
+    const std::optional<ChartCanvasV3::MagnetProbe> probe = c.magnetProbe(kBar);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_TRUE(probe->snapped);
+    EXPECT_TRUE(probe->exact);
+    EXPECT_DOUBLE_EQ(probe->price, c.barAt(kBar)[chart_slot::kHigh]);
+    EXPECT_FALSE(c.magnetProbe(c.loadedBars()).has_value());
+    EXPECT_FALSE(c.magnetProbe(-1).has_value());
 }
 
 TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegrees)
@@ -374,19 +374,19 @@ TEST_F(ChartDrawingHitsTest, TheCardDiagnosticPointsAtTheLevelsBody)
     paintDrawings();
 
     const uint64_t generation = chart->drawingGeneration;
-    chart->showLevelCardAt(1);
+    chart->hoverLevel(1);
     const QRectF plot = plotRect();
     EXPECT_EQ(chart->levelCardTarget().id, 1);
     EXPECT_NEAR(chart->levelCardTarget().point.x(), plot.left() + 0.45 * plot.width(), 0.01);
     EXPECT_NEAR(chart->levelCardTarget().point.y(), std::round(yOf(level.price1)) + 0.5, 0.01);
     EXPECT_GT(chart->drawingGeneration, generation);
 
-    chart->showLevelCardAt(2);
+    chart->hoverLevel(2);
     const QPointF middle = (pointOf(10, trend.price1) + pointOf(30, trend.price2)) / 2;
     EXPECT_NEAR(chart->levelCardTarget().point.x(), middle.x(), 0.01);
     EXPECT_NEAR(chart->levelCardTarget().point.y(), middle.y(), 0.01);
 
-    chart->showLevelCardAt(99);
+    chart->hoverLevel(99);
     EXPECT_EQ(chart->levelCardTarget().id, 2) << "a level without a body leaves the card alone";
     chart->setLevels({level});
     EXPECT_EQ(chart->levelCardTarget().id, 0) << "the card goes with its level";
