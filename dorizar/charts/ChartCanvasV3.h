@@ -70,6 +70,7 @@
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
+#include "charts/ChartVisibleRange.h"
 #include "charts/ChartVolumeProfiles.h"
 #include "charts/ChartWorkspaceBuild.h"
 #include "charts/ChartWorkspaceFlags.h"
@@ -748,12 +749,10 @@ public:
 private:
     ChartViewport displayedViewport() const;
     bool useSecondaryPrices() const { return series_.usesPlainPrices(); }
-    // The visible bars' low and high, cached while the bars and the window stay the same.
-    PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
     AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
 
-    using RangeCache = ChartVisibleRangeCache;
+    ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;
     // (end of frame layout)
 
