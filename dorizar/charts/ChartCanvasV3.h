@@ -1067,8 +1067,6 @@ public:
     const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
     const ChartCompareState& compare() const { return compare_; }
     uint64_t compareGeneration() const { return compare_.generation(); }
-    // The "Compare" submenu of the context menu.
-    QMenu* addCompareMenu(QMenu* parent);
     // The compare closes rebased onto the chart's price at the first shared bar in view.
     void drawCompareOverlay(QPainter& painter);
     // The chart's price less the compare close, in its pane under the price pane.
@@ -1385,8 +1383,6 @@ public:
     // selection, Zone and Measure start their gestures, the others place). True when the
     // press was taken.
     bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
-    // "Drawings": "Add ZigZag" and "Magnet to O/H/L/C".
-    QMenu* addDrawingsMenu(QMenu* parent);
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;

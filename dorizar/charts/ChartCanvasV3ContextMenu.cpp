@@ -103,6 +103,10 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.replayConnected = isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::filmRoomRequested));
     state.patternMemoryConnected = !miniRootFor(identity_.symbol).isEmpty()
                                    && isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::patternMemoryRequested));
+    state.compareSymbol = compare_.symbol();
+    state.compareSpread = compare_.isSpread();
+    state.magnetOn = magnetOhlc();
+    state.drawingCount = inputs_.levels.size();
     return state;
 }
 
@@ -118,8 +122,8 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
     addAppearanceMenu(&menu);
     if (!roles_.film) {
         entries.addLinkGroupMenu(menu);
-        addCompareMenu(&menu);
-        addDrawingsMenu(&menu);
+        entries.addCompareMenu(menu);
+        entries.addDrawingsMenu(menu);
     }
     entries.addViewEntries(menu);
     entries.addPointerEntries(menu, [this, &menu, pos] { addReadoutEntries(&menu, pos); });
@@ -201,6 +205,26 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
             identity_.symbol,
             ChartContextMenu::patternLastMinute(menuBarTimeMs(choice.bar), identity_.timeframeMs, int64_t(nowMs())),
             QStringLiteral("%1 %2 bar").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()));
+        return;
+    case ChartMenuCommand::PickCompareSymbol:
+        if (const QString symbol = askSymbol(); !symbol.isEmpty())
+            setCompareSymbol(symbol);
+        return;
+    case ChartMenuCommand::ClearCompare:
+        setCompareSymbol(QString());
+        return;
+    case ChartMenuCommand::ToggleCompareSpread:
+        setCompareSpread(!compare_.isSpread());
+        return;
+    case ChartMenuCommand::AddZigZag:
+        addZigZag();
+        return;
+    case ChartMenuCommand::SetMagnet:
+        setMagnetOhlc(choice.flag);
+        writeSettingBehind(QLatin1String(kMagnetOhlcKey), choice.flag);
+        return;
+    case ChartMenuCommand::ClearAllDrawings:
+        clearAllDrawings();
         return;
     }
 }

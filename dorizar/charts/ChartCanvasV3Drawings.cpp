@@ -7,9 +7,7 @@
 #include "ui/Translate.h"
 #include "services/SettingsBehind.h"
 
-#include <QAction>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QSettings>
@@ -22,11 +20,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kDrawingsMenuText[] = "Drawings";
-constexpr char kAddZigZagText[] = "Add ZigZag";
-constexpr char kMagnetOhlcText[] = "Magnet to O/H/L/C";
-constexpr char kClearAllDrawingsText[] = "Clear All Drawings";
-constexpr char kClearAllDrawingsCountText[] = "Clear All Drawings (%1)";
 constexpr char kZigZagDefaultParams[] = "{\"reversalPct\":3.0,\"depth\":3}";
 constexpr char kVpvrDefaultParams[] = "{\"rows\":24,\"va\":70}";
 constexpr char kGannParamsFormat[] = "{\"unit\":%1,\"angles\":511}";
@@ -281,32 +274,6 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
     default:
         return placeDrawingClick(point.price, point.timeMs);
     }
-}
-
-QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
-{
-    if (!parent)
-        return nullptr;
-    QMenu* menu = parent->addMenu(QString::fromLatin1(kDrawingsMenuText));
-    connect(menu->addAction(QString::fromLatin1(kAddZigZagText)), &QAction::triggered, this,
-            &ChartCanvasV3::addZigZag);
-    menu->addSeparator();
-    QAction* magnet = menu->addAction(QString::fromLatin1(kMagnetOhlcText));
-    magnet->setCheckable(true);
-    magnet->setChecked(magnetOhlc());
-    connect(magnet, &QAction::triggered, this, [this](bool on) {
-        setMagnetOhlc(on);
-        writeSettingBehind(QLatin1String(kMagnetOhlcKey), on);
-    });
-    menu->addSeparator();
-    const QString clearText =
-        inputs_.levels.isEmpty()
-            ? QString::fromLatin1(kClearAllDrawingsText)
-            : translate(QString::fromLatin1(kClearAllDrawingsCountText)).arg(inputs_.levels.size());
-    QAction* clear = menu->addAction(clearText);
-    clear->setEnabled(!inputs_.levels.isEmpty());
-    connect(clear, &QAction::triggered, this, &ChartCanvasV3::clearAllDrawings);
-    return menu;
 }
 
 ChartDrawingFrame ChartCanvasV3::drawingFrame() const

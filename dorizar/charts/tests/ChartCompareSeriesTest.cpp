@@ -694,17 +694,25 @@ TEST_F(ChartCompareTest, CompareMenuOffersPickClearAndSpread)
             out << (action->isSeparator() ? QStringLiteral("--") : action->text());
         return out;
     };
+    // The chart menu's "Compare" submenu.
+    const auto compareMenu = [&c](QMenu& root) -> QMenu* {
+        c.buildContextMenu(root, QPoint(-5, -5));
+        for (QAction* action : root.actions())
+            if (action->menu() != nullptr && action->menu()->title() == QStringLiteral("Compare"))
+                return action->menu();
+        return nullptr;
+    };
     {
         QMenu root;
-        QMenu* menu = c.addCompareMenu(&root);
+        QMenu* menu = compareMenu(root);
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->title(), QStringLiteral("Compare"));
         EXPECT_EQ(texts(menu), (QStringList{"Compare With…", "--", "Spread Pane (A-B)"}));
         EXPECT_FALSE(menu->actions().last()->isEnabled()) << "no spread without a compare symbol";
     }
     c.setCompareSymbol(QStringLiteral("NQ"));
     QMenu root;
-    QMenu* menu = c.addCompareMenu(&root);
+    QMenu* menu = compareMenu(root);
+    ASSERT_NE(menu, nullptr);
     EXPECT_EQ(texts(menu), (QStringList{"Compare With… (NQ)", "Clear Compare (NQ)", "--", "Spread Pane (A-B)"}));
     EXPECT_TRUE(menu->actions().at(0)->isChecked());
     QAction* spread = menu->actions().last();
