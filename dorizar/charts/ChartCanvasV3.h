@@ -1761,8 +1761,6 @@ private:
     ChartDrawingSelection drawingSelection_;
     // The style menu's and the prompts' requests leave as the level signals.
     void requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request);
-    // The dialogs the prompts open over the chart.
-    ChartDrawingStyleMenu::Prompts styleDialogs();
     ChartDrawingStyleMenu styleMenu_;
     // (end of drawing edits)
     // -- context menu --

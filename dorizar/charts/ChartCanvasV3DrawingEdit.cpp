@@ -5,11 +5,9 @@
 // the prompts' answers leave the same way.
 #include "charts/ChartCanvasV3.h"
 
-#include "marketdata/InstrumentPriceBox.h"
 #include "services/Logger.h"
 #include "ui/ArgbColor.h"
 #include "ui/ParentedModal.h"
-#include "ui/Prompt.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,7 +22,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr double kLevelPriceLimit = 1000000000;
 
 constexpr auto kLevelSelectLog = "chartv3 press: level select (id={})";
 constexpr auto kPanHandoffLog = "chartv3: level body drag -> pan handoff";
@@ -234,18 +231,6 @@ bool ChartCanvasV3::doubleClickDrawing(QMouseEvent* event)
 
 // ---- style menu -------------------------------------------------------------------
 
-ChartDrawingStyleMenu::Prompts ChartCanvasV3::styleDialogs()
-{
-    return {[this](const QString& title, const QString& label, const QString& text, bool* ok) {
-                return prompt::getText(this, title, label, QLineEdit::Normal, text, ok);
-            },
-            [this](const QString& title, const QString& label, double value, bool* ok) {
-                return prompt::getNumber(this, title, label,
-                                         new InstrumentPriceBox(symbol(), value, -kLevelPriceLimit, kLevelPriceLimit),
-                                         ok);
-            }};
-}
-
 void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos)
 {
     auto* menu = new QMenu(this);
@@ -256,22 +241,22 @@ void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoin
 
 void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry)
 {
-    requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, styleDialogs()));
+    requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, ChartDrawingStyleMenu::dialogs(this, symbol())));
 }
 
 void ChartCanvasV3::editLevelPrice(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, styleDialogs())});
+    requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
 }
 
 void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, styleDialogs())});
+    requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
 }
 
 void ChartCanvasV3::editNoteText(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, styleDialogs())});
+    requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
 }
 
 void ChartCanvasV3::requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request)
