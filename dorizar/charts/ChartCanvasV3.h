@@ -1777,9 +1777,6 @@ public:
     int requestDeleteAllLevels() { return clearAllDrawings(); }
     // The entries of the alert menu ("Alert at a Gamma Level"), top to bottom.
     QStringList alertMenuEntries() const { return gammaAlertMenuItems(); }
-    // The price alerts at the pointer are above when at least this: the last trade, else
-    // the last bar's close; 0 without either.
-    double alertReferencePrice() const;
 
 
 private:

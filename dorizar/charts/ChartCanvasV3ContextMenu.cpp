@@ -93,7 +93,9 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.trendStudy = hasStudy(QString::fromLatin1(kCtxMenuTrendStudy));
     state.trendPanelHidden = state.trendStudy && trendPanel_.hidden();
     state.alertPrice = readoutPriceAtY(float(pos.y()));
-    state.alertReference = alertReferencePrice();
+    // Without bars the last bar reads as zeros.
+    const std::array<double, kChartBarSlots> lastBar = barAt(loadedBars() - 1);
+    state.alertReference = live_.referencePrice(lastBar[chart_slot::kSecondaryClose], lastBar[chart_slot::kClose]);
     state.priceRangeShown = price_.hasDisplayedRange();
     for (const DorizarGexLevel& level : market_.gexLevels())
         state.gammaLevelPrices.append(level.price);
@@ -252,19 +254,6 @@ void ChartCanvasV3::resetViewFromMenu()
 }
 
 // -- alerts, readouts and other windows --
-
-double ChartCanvasV3::alertReferencePrice() const
-{
-    if (live_.lastPrice > 0)
-        return live_.lastPrice;
-    const int64_t n = loadedBars();
-    if (n <= 0)
-        return 0;
-    const std::array<double, kChartBarSlots> bar = barAt(n - 1);
-    if (bar[chart_slot::kSecondaryClose] > 0)
-        return bar[chart_slot::kSecondaryClose];
-    return bar[chart_slot::kClose] > 0 ? bar[chart_slot::kClose] : 0;
-}
 
 int64_t ChartCanvasV3::menuBarTimeMs(int64_t bar) const
 {
