@@ -1386,7 +1386,7 @@ public:
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
-    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingPainter_.hitRegions(); }
+    const ChartDrawingPainter& drawingPainter() const { return drawingPainter_; }
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
@@ -1418,10 +1418,6 @@ public:
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
     void drawDrawings(QPainter& painter);
-    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
-    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
-    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
-                       const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
     const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }

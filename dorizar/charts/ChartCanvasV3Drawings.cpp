@@ -296,18 +296,6 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
     return frame;
 }
 
-void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const
-{
-    drawingPainter_.paintPill(painter, topLeft, level, look_.theme);
-}
-
-void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
-                                  const LevelObject& level) const
-{
-    const ChartDrawingFrame frame = drawingFrame();
-    ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
-}
-
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
 {
     drawingPainter_.setSummaries(summaries);

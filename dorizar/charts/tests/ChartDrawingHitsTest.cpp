@@ -198,7 +198,7 @@ TEST_F(ChartDrawingHitsTest, EveryKindIsFoundOnItsBodyAndHandlesAndNotBesideThem
     for (const KindHitCase& kc : cases) {
         const LevelObject obj = kc.make();
         paintOnly(obj);
-        EXPECT_FALSE(chart->drawingHitRegions().isEmpty()) << kc.name;
+        EXPECT_FALSE(chart->drawingPainter().hitRegions().isEmpty()) << kc.name;
         for (const HitProbe& probe : kc.probes(obj)) {
             const DrawingHit hit = chart->hitTestDrawings(probe.point);
             EXPECT_EQ(hit.id, probe.id) << kc.name << " at " << probe.point.x() << "," << probe.point.y();

@@ -57,7 +57,8 @@ protected:
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(chart->theme().bg));
         QPainter painter(&image);
-        chart->drawLevelCard(painter, summary, target, level);
+        const ChartDrawingFrame frame = chart->drawingFrame();
+        ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
         return image;
     }
 
@@ -241,7 +242,7 @@ TEST_F(ChartLevelCardTest, ThePillReadsInTheLanguageShown)
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(bg);
         QPainter painter(&image);
-        chart->drawLevelPill(painter, QPointF(40, 40), shown);
+        chart->drawingPainter().paintPill(painter, QPointF(40, 40), shown, chart->theme());
         return image;
     };
     for (const auto& k : cases) {
