@@ -165,7 +165,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     refreshSymbolDerived();
     identity_.displayLabel.clear();
     resetViewState();
-    resetPagingState();
+    history_.resetPaging();
     resetLiveState();
     build_.startLoading(nowMs());
     chain_.dropPoints();

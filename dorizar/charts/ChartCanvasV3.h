@@ -16,6 +16,7 @@
 #include "charts/ChartCompareState.h"
 #include "charts/ChartContextMenu.h"
 #include "charts/ChartDataBox.h"
+#include "charts/ChartDrawingGesture.h"
 #include "charts/ChartDrawingMagnet.h"
 #include "charts/ChartDrawingPainter.h"
 #include "charts/ChartDrawingPlacement.h"
@@ -70,6 +71,7 @@
 #include "charts/ChartTimeScale.h"
 #include "charts/ChartViewMotion.h"
 #include "charts/ChartViewport.h"
+#include "charts/ChartVisibleRange.h"
 #include "charts/ChartVolumeProfiles.h"
 #include "charts/ChartWorkspaceBuild.h"
 #include "charts/ChartWorkspaceFlags.h"
@@ -232,8 +234,7 @@ public:
     uint64_t paintCount() const { return perf.paints; }
     void markFrameDirty() { pump_.dirty = true; }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
-    void setOwnerFedHistory(bool on) { flags_.ownerFedHistory = on; }
-    bool ownerFedHistory() const { return flags_.ownerFedHistory; }
+    void setOwnerFedHistory(bool on) { history_.setOwnerFed(on); }
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
     void setDisplaySymbol(const QString& shown)
     {
@@ -534,7 +535,6 @@ private:
     ChartRasterSurface surface_;
 
     ChartHistoryPaging history_;
-    QTimer* jumpRetryTimer_ = nullptr;
 
     ChartOptionsChain chain_;
 
@@ -564,30 +564,15 @@ public:
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
     int64_t timeframeMsValue() const { return identity_.timeframeMs; }
-    // Whether the view may ask for bars before beforeSec now: nothing in flight, history
-    // not exhausted, a new beforeSec, a timeframe with a length, and not the page that
-    // just failed within the retry gap.
-    bool olderRequestAllowed(qint64 beforeSec) const;
     void requestOlderHistory(qint64 beforeSec);
-    // The frame layout's paging step, run for every frame laid out with bars: remembers
-    // the oldest bar, ends the request in flight once older bars came or the view left
-    // the oldest bars, and asks for older bars when the user has scrolled to bar 0.
-    void followOlderHistory();
     // The view defaults a new symbol or timeframe starts from.
     void resetViewState();
-    void resetPagingState();
 
-    int64_t oldestLoadedMs() const { return history_.oldestLoadedMs(); }
-    bool olderRequestInFlight() const { return history_.isOlderInFlight(); }
-    qint64 lastOlderRequestSec() const { return history_.lastOlderSec(); }
+    const ChartHistoryPaging& history() const { return history_; }
     bool historyExhausted() const { return history_.isExhausted(); }
-    int64_t pendingJumpMs() const { return history_.jumpMs(); }
-    int64_t pendingJumpEndMs() const { return history_.jumpEndMs(); }
-    int jumpAttemptsLeft() const { return history_.jumpAttemptsLeft(); }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
-    void scheduleJumpRetry();
 
     // (end of timeframe and history)
 
@@ -762,12 +747,10 @@ public:
 private:
     ChartViewport displayedViewport() const;
     bool useSecondaryPrices() const { return series_.usesPlainPrices(); }
-    // The visible bars' low and high, cached while the bars and the window stay the same.
-    PriceRange visibleBarRange();
     void followViewToBars(int64_t n, int64_t firstMs);
     AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
 
-    using RangeCache = ChartVisibleRangeCache;
+    ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;
     // (end of frame layout)
 
@@ -1011,25 +994,8 @@ private:
 
     // -- gestures --
 public:
-    // The drawing gesture the left button drives (3 is not used).
-    enum class GestureMode : int {
-        None = 0,
-        ZonePlacing = 1,
-        Measuring = 2,
-        LevelMove = 4,
-        ZoneEdge1 = 5,
-        ZoneEdge2 = 6,
-        ZoneMove = 7,
-        Anchor1Move = 8,
-        Anchor2Move = 9,
-        Anchor3Move = 10,
-        BodyMove = 11,
-        LevelArmed = 12,
-        ZoneArmed = 13,
-        BodyArmed = 14,
-        BoxSelecting = 15,
-        BoxArmed = 16,
-    };
+    // The drawing gesture the left button drives.
+    using GestureMode = ChartDrawingGesture::Mode;
 
     // The steady clock of gestures and easing (ms); tests pin it.
     void setSteadyClockForTest(std::function<qint64()> clock);
@@ -1043,7 +1009,8 @@ public:
     // The automatic range's zoom, 0.2..8.
     double priceScaleFactor() const { return price_.scaleFactor(); }
 
-    GestureMode gestureMode = GestureMode::None;
+    const ChartDrawingGesture& drawingGesture() const { return drawingGesture_; }
+    ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -1062,9 +1029,9 @@ private:
     // After a pan or axis drag: the chrome is rendered anew.
     void finishScaleGesture();
     void hideCrosshair();
-    void storePointer(int x, int y);
 
     ChartGestureState gesture_;
+    ChartDrawingGesture drawingGesture_;
     // (end of gestures)
 
     // -- compare series --
@@ -1075,18 +1042,10 @@ public:
     void setCompareSymbol(const QString& symbol);
     bool isCompareSpread() const { return compare_.isSpread(); }
     void setCompareSpread(bool on);
-    // Drops the table and both bodies; a build in flight is ignored when it arrives.
-    void clearCompareData();
     // Null until a non-empty table is installed.
     const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
-    const QByteArray& compareBytes() const { return compare_.bytes(); }
-    const QByteArray& comparePendingBytes() const { return compare_.pendingBytes(); }
-    qulonglong compareToken() const { return compare_.token(); }
-    int compareBuildsSubmitted() const { return compare_.buildsSubmitted(); }
+    const ChartCompareState& compare() const { return compare_; }
     uint64_t compareGeneration() const { return compare_.generation(); }
-    // The "Compare" submenu of the context menu.
-    QMenu* addCompareMenu(QMenu* parent);
-    Q_SLOT void pickCompareSymbol();
     // The compare closes rebased onto the chart's price at the first shared bar in view.
     void drawCompareOverlay(QPainter& painter);
     // The chart's price less the compare close, in its pane under the price pane.
@@ -1102,12 +1061,9 @@ private:
 
     // -- options chain --
 public:
-    const QString& chainUnderlying() const { return chain_.underlying; }
+    const ChartOptionsChain& optionsChain() const { return chain_; }
     const QString& chainStatus() const { return chain_.status; }
     const QList<ChainPoint>& chainPoints() const { return chain_.points; }
-    double chainSpot() const { return chain_.spot; }
-    int64_t chainExpirySec() const { return chain_.expirySec; }
-    uint64_t chainGeneration() const { return chain_.generation; }
     // Each side of the first ": " translated on its own, an untranslated side kept.
     static QString translateLabelPair(const QString& text);
     // The greeks study's status line, or its delta and vega profiles with their legend.
@@ -1369,7 +1325,6 @@ public:
     static constexpr DrawTool kDisabledTool = DrawTool(8);
     // Off: the tool becomes the disabled one and anchors and the pending point are dropped.
     void setDrawingAuthoring(bool on);
-    bool drawingAuthoring() const { return tool_.authoring; }
     // Anchors placed by the placement in progress.
     int anchorCount() const { return placement_.anchorCount(); }
     // An anchor, a pending point, a drag or an armed tool is left over.
@@ -1391,10 +1346,7 @@ public:
     // The selection and the Select tool's drags.
     const ChartDrawingSelection& drawingSelection() const { return drawingSelection_; }
     ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
-    bool isDrawingSelected(qint64 id) const { return drawingSelection_.isSelected(id); }
 
-    // The style of the active preset (by name, any case), else the house default.
-    static void applyActiveDrawingStyle(LevelObject& obj) { ChartDrawingStyleMenu::applyActiveStyle(obj); }
     // Stamps the chart's symbol and the active style, asks the owner to store the object
     // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
@@ -1410,12 +1362,10 @@ public:
     // selection, Zone and Measure start their gestures, the others place). True when the
     // press was taken.
     bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
-    // "Drawings": "Add ZigZag" and "Magnet to O/H/L/C".
-    QMenu* addDrawingsMenu(QMenu* parent);
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
-    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingPainter_.hitRegions(); }
+    const ChartDrawingPainter& drawingPainter() const { return drawingPainter_; }
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
@@ -1425,12 +1375,10 @@ public:
     // The second point of a Trendline or Fib with Shift held, made horizontal, vertical or
     // 45 degrees to the first; nothing when that does not apply.
     std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
-    std::optional<DrawingPoint> constrainDrawAngle(float x, float y);
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     bool magnetOhlc();
-    bool magnetSnapped() const { return magnet_.snapped(); }
-    QPointF magnetPoint() const { return magnet_.point(); }
+    const ChartDrawingMagnet& magnet() const { return magnet_; }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.
     struct MagnetProbe {
@@ -1438,30 +1386,17 @@ public:
         double price = 0;
         bool exact = false;
     };
-    bool probeMagnetAtBar(int64_t index, MagnetProbe* probe = nullptr);
-    // The same probe; nothing when it could not run.
-    std::optional<MagnetProbe> magnetProbe(int64_t index)
-    {
-        MagnetProbe probe;
-        if (!probeMagnetAtBar(index, &probe))
-            return std::nullopt;
-        return probe;
-    }
+    std::optional<MagnetProbe> magnetProbe(int64_t index);
     void setMagnetEnabled(bool on) { setMagnetOhlc(on); }
-    // The pointer resting on the level: its card shows, as showLevelCardAt.
-    void hoverLevel(qint64 id) { showLevelCardAt(id); }
-    // Diagnostic: points the hover card at the level's body as the pointer would.
-    void showLevelCardAt(qint64 id);
+    // The pointer resting on the level: its card shows at the level's body, as the
+    // pointer would point it.
+    void hoverLevel(qint64 id);
     using LevelCardTarget = ChartLevelCardTarget;
     const LevelCardTarget& levelCardTarget() const { return drawingPainter_.cardTarget(); }
 
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
     void drawDrawings(QPainter& painter);
-    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
-    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
-    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
-                       const LevelObject& level) const;
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
     const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }
@@ -1743,8 +1678,6 @@ public:
     // Escape and Delete; true when the key was taken.
     bool escapePlacement();
     bool deleteSelectedDrawings();
-    // The truncated press of a drawing gesture.
-    QPoint gesturePressPoint;
     // (end of chart chrome, status line, study panes and legend)
     // -- drawing edits --
     // Selecting drawings with the Select tool and reshaping them by mouse, the style menu
@@ -1798,8 +1731,6 @@ private:
     ChartDrawingSelection drawingSelection_;
     // The style menu's and the prompts' requests leave as the level signals.
     void requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request);
-    // The dialogs the prompts open over the chart.
-    ChartDrawingStyleMenu::Prompts styleDialogs();
     ChartDrawingStyleMenu styleMenu_;
     // (end of drawing edits)
     // -- context menu --
@@ -1816,9 +1747,6 @@ public:
     int requestDeleteAllLevels() { return clearAllDrawings(); }
     // The entries of the alert menu ("Alert at a Gamma Level"), top to bottom.
     QStringList alertMenuEntries() const { return gammaAlertMenuItems(); }
-    // The price alerts at the pointer are above when at least this: the last trade, else
-    // the last bar's close; 0 without either.
-    double alertReferencePrice() const;
 
 
 private:

@@ -7,9 +7,9 @@
 #include "marketdata/SnapshotStore.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
 #include <QUrl>
 
 #include <utility>
@@ -49,19 +49,21 @@ void ChartCanvasV3::onChainFetchFailed(const QString& reason)
 }
 
 // Stored under the underlying the reply names, which may differ from the one asked for.
+// A large chain takes longer to read than a frame lasts: the name is read on a worker.
 void ChartCanvasV3::onChainFetched(const QByteArray& body)
 {
     if (body.isEmpty())
         return;
-    QString key = chain_.underlying;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isObject()) {
-        const QJsonValue named = document.object().value(QLatin1String("underlying"));
-        if (named.isString() && !named.toString().isEmpty())
-            key = named.toString().toUpper();
-    }
-    if (!key.isEmpty())
-        SnapshotStore::instance().ingestOptionsChain(key, body);
+    const uint64_t ticket = chain_.beginReplyRead();
+    runOnPool(
+        this, [body] { return ChartOptionsChain::replyUnderlying(body); },
+        [this, ticket, asked = chain_.underlying, body](const QString& named) {
+            if (!chain_.isCurrentReplyRead(ticket))
+                return;
+            const QString key = named.isEmpty() ? asked : named;
+            if (!key.isEmpty())
+                SnapshotStore::instance().ingestOptionsChain(key, body);
+        });
 }
 
 void ChartCanvasV3::reparseOptionsChain()
@@ -70,14 +72,25 @@ void ChartCanvasV3::reparseOptionsChain()
     const QByteArray body = SnapshotStore::instance().optionsChainJson(underlying);
     const int64_t lastBar = loadedBars() - 1;
     const double reference = live_.lastPrice > 0 ? live_.lastPrice : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
-    ChartOptionsChain::Parsed parsed = ChartOptionsChain::parse(underlying, body, reference);
-    if (!parsed.failure.isNull())
-        logFormat(LogLevel::Warn, "chart greeks parse failed for {}: {}", underlying.toStdString(),
-                  parsed.failure.toStdString());
-    chain_.install(underlying, !body.isEmpty(), std::move(parsed));
-    logFormat(LogLevel::Info, "chart greeks reparse: {} -> {} pts (status: {})", underlying.toStdString(),
-              chain_.points.size(), chain_.status.toStdString());
-    markFrameDirty();
+    const uint64_t ticket = chain_.beginParse();
+    const auto install = [this, ticket, underlying, stored = !body.isEmpty()](ChartOptionsChain::Parsed parsed) {
+        if (!parsed.failure.isNull())
+            logFormat(LogLevel::Warn, "chart greeks parse failed for {}: {}", underlying.toStdString(),
+                      parsed.failure.toStdString());
+        if (!chain_.install(ticket, underlying, stored, std::move(parsed)))
+            return;
+        logFormat(LogLevel::Info, "chart greeks reparse: {} -> {} pts (status: {})", underlying.toStdString(),
+                  chain_.points.size(), chain_.status.toStdString());
+        markFrameDirty();
+    };
+    if (body.isEmpty()) {
+        install({});
+        return;
+    }
+    // A large chain reads for longer than a frame lasts: on a worker, a newer parse or a
+    // new symbol outdating it.
+    runOnPool(this, [underlying, body, reference] { return ChartOptionsChain::parse(underlying, body, reference); },
+              install);
 }
 
 } // namespace veltrane

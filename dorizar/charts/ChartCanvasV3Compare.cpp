@@ -11,8 +11,6 @@
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QPainter>
 
 #include <algorithm>
@@ -20,16 +18,6 @@
 #include <limits>
 
 namespace veltrane {
-
-namespace {
-
-constexpr char kCompareMenuText[] = "Compare";
-constexpr char kCompareWithText[] = "Compare With…";
-constexpr char kCompareWithSymbolText[] = "Compare With… (%1)";
-constexpr char kClearCompareText[] = "Clear Compare (%1)";
-constexpr char kSpreadPaneText[] = "Spread Pane (A-B)";
-
-} // namespace
 
 // -- state --
 
@@ -44,11 +32,6 @@ void ChartCanvasV3::setCompareSymbol(const QString& symbol)
     invalidateLayers();
     markFrameDirty();
     update();
-}
-
-void ChartCanvasV3::clearCompareData()
-{
-    compare_.clear();
 }
 
 void ChartCanvasV3::setCompareSpread(bool on)
@@ -80,38 +63,6 @@ void ChartCanvasV3::installCompareSeries(const std::shared_ptr<void>& result)
         markFrameDirty();
         update();
     }
-}
-
-// -- context menu --
-
-QMenu* ChartCanvasV3::addCompareMenu(QMenu* parent)
-{
-    if (parent == nullptr)
-        return nullptr;
-    QMenu* menu = parent->addMenu(QString::fromUtf8(kCompareMenuText));
-    if (!compare_.isActive()) {
-        menu->addAction(QString::fromUtf8(kCompareWithText), this, &ChartCanvasV3::pickCompareSymbol);
-    } else {
-        QAction* with = menu->addAction(translate(QString::fromUtf8(kCompareWithSymbolText)).arg(compare_.symbol()),
-                                        this, &ChartCanvasV3::pickCompareSymbol);
-        with->setCheckable(true);
-        with->setChecked(true);
-        menu->addAction(translate(QString::fromUtf8(kClearCompareText)).arg(compare_.symbol()), this,
-                        [this] { setCompareSymbol(QString()); });
-    }
-    menu->addSeparator();
-    QAction* spread = menu->addAction(QString::fromUtf8(kSpreadPaneText));
-    spread->setCheckable(true);
-    spread->setChecked(compare_.isSpread());
-    spread->setEnabled(compare_.isActive());
-    connect(spread, &QAction::triggered, this, [this] { setCompareSpread(!compare_.isSpread()); });
-    return menu;
-}
-
-void ChartCanvasV3::pickCompareSymbol()
-{
-    if (const QString symbol = askSymbol(); !symbol.isEmpty())
-        setCompareSymbol(symbol);
 }
 
 // -- painting --

@@ -40,11 +40,11 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
 void ChartCanvasV3::endGesturesForMenu()
 {
     const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
-    if (!dragging && !gesture_.verticalPanEngaged() && gestureMode == GestureMode::None)
+    if (!dragging && !gesture_.verticalPanEngaged() && !drawingGesture_.active())
         return;
     if (dragging)
         gesture_.cancel();
-    gestureMode = GestureMode::None;
+    drawingGesture_.cancel();
     unsetCursor();
     installParkedWorkspace();
     markFrameDirty();
@@ -93,7 +93,9 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.trendStudy = hasStudy(QString::fromLatin1(kCtxMenuTrendStudy));
     state.trendPanelHidden = state.trendStudy && trendPanel_.hidden();
     state.alertPrice = readoutPriceAtY(float(pos.y()));
-    state.alertReference = alertReferencePrice();
+    // Without bars the last bar reads as zeros.
+    const std::array<double, kChartBarSlots> lastBar = barAt(loadedBars() - 1);
+    state.alertReference = live_.referencePrice(lastBar[chart_slot::kSecondaryClose], lastBar[chart_slot::kClose]);
     state.priceRangeShown = price_.hasDisplayedRange();
     for (const DorizarGexLevel& level : market_.gexLevels())
         state.gammaLevelPrices.append(level.price);
@@ -103,6 +105,10 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.replayConnected = isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::filmRoomRequested));
     state.patternMemoryConnected = !miniRootFor(identity_.symbol).isEmpty()
                                    && isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::patternMemoryRequested));
+    state.compareSymbol = compare_.symbol();
+    state.compareSpread = compare_.isSpread();
+    state.magnetOn = magnetOhlc();
+    state.drawingCount = inputs_.levels.size();
     return state;
 }
 
@@ -118,8 +124,8 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
     addAppearanceMenu(&menu);
     if (!roles_.film) {
         entries.addLinkGroupMenu(menu);
-        addCompareMenu(&menu);
-        addDrawingsMenu(&menu);
+        entries.addCompareMenu(menu);
+        entries.addDrawingsMenu(menu);
     }
     entries.addViewEntries(menu);
     entries.addPointerEntries(menu, [this, &menu, pos] { addReadoutEntries(&menu, pos); });
@@ -202,6 +208,26 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
             ChartContextMenu::patternLastMinute(menuBarTimeMs(choice.bar), identity_.timeframeMs, int64_t(nowMs())),
             QStringLiteral("%1 %2 bar").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()));
         return;
+    case ChartMenuCommand::PickCompareSymbol:
+        if (const QString symbol = askSymbol(); !symbol.isEmpty())
+            setCompareSymbol(symbol);
+        return;
+    case ChartMenuCommand::ClearCompare:
+        setCompareSymbol(QString());
+        return;
+    case ChartMenuCommand::ToggleCompareSpread:
+        setCompareSpread(!compare_.isSpread());
+        return;
+    case ChartMenuCommand::AddZigZag:
+        addZigZag();
+        return;
+    case ChartMenuCommand::SetMagnet:
+        setMagnetOhlc(choice.flag);
+        writeSettingBehind(QLatin1String(kMagnetOhlcKey), choice.flag);
+        return;
+    case ChartMenuCommand::ClearAllDrawings:
+        clearAllDrawings();
+        return;
     }
 }
 
@@ -228,19 +254,6 @@ void ChartCanvasV3::resetViewFromMenu()
 }
 
 // -- alerts, readouts and other windows --
-
-double ChartCanvasV3::alertReferencePrice() const
-{
-    if (live_.lastPrice > 0)
-        return live_.lastPrice;
-    const int64_t n = loadedBars();
-    if (n <= 0)
-        return 0;
-    const std::array<double, kChartBarSlots> bar = barAt(n - 1);
-    if (bar[chart_slot::kSecondaryClose] > 0)
-        return bar[chart_slot::kSecondaryClose];
-    return bar[chart_slot::kClose] > 0 ? bar[chart_slot::kClose] : 0;
-}
 
 int64_t ChartCanvasV3::menuBarTimeMs(int64_t bar) const
 {

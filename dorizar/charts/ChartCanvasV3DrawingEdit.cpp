@@ -5,11 +5,9 @@
 // the prompts' answers leave the same way.
 #include "charts/ChartCanvasV3.h"
 
-#include "marketdata/InstrumentPriceBox.h"
 #include "services/Logger.h"
 #include "ui/ArgbColor.h"
 #include "ui/ParentedModal.h"
-#include "ui/Prompt.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,58 +22,9 @@ namespace veltrane {
 
 namespace {
 
-// Movement an armed press must exceed before it drags (Euclidean, px).
-constexpr double kDrawingDragSlop = 3.0;
-constexpr double kLevelPriceLimit = 1000000000;
 
 constexpr auto kLevelSelectLog = "chartv3 press: level select (id={})";
 constexpr auto kPanHandoffLog = "chartv3: level body drag -> pan handoff";
-
-using Gesture = ChartCanvasV3::GestureMode;
-using Motion = ChartDrawingSelection::Motion;
-
-bool isArmedDrawingGesture(Gesture mode)
-{
-    return mode == Gesture::LevelArmed || mode == Gesture::ZoneArmed || mode == Gesture::BodyArmed;
-}
-
-Gesture drawingGestureFor(int32_t kind, int part)
-{
-    if (kind == LevelObject::kPlainLevel)
-        return Gesture::LevelArmed;
-    if (kind == LevelObject::kZone)
-        return part == 2 ? Gesture::ZoneEdge2 : part == 1 ? Gesture::ZoneEdge1 : Gesture::ZoneArmed;
-    switch (part) {
-    case 3:
-        return Gesture::Anchor3Move;
-    case 2:
-        return Gesture::Anchor2Move;
-    case 1:
-        return Gesture::Anchor1Move;
-    default:
-        return Gesture::BodyArmed;
-    }
-}
-
-Motion motionFor(Gesture mode)
-{
-    switch (mode) {
-    case Gesture::LevelMove:
-        return Motion::Level;
-    case Gesture::ZoneEdge1:
-        return Motion::ZoneEdge1;
-    case Gesture::ZoneEdge2:
-        return Motion::ZoneEdge2;
-    case Gesture::Anchor1Move:
-        return Motion::Anchor1;
-    case Gesture::Anchor2Move:
-        return Motion::Anchor2;
-    case Gesture::Anchor3Move:
-        return Motion::Anchor3;
-    default:
-        return Motion::Body;
-    }
-}
 
 const LevelObject* levelWithId(const QList<LevelObject>& levels, qint64 id)
 {
@@ -125,7 +74,7 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
     const DrawingHit hit = hitTestDrawings(pos);
     if (hit.id == 0) {
         if (mods.testFlag(Qt::ControlModifier)) {
-            gestureMode = GestureMode::BoxArmed;
+            drawingGesture_.beginBox();
             drawingSelection_.beginBox(pos);
             return true;
         }
@@ -137,7 +86,7 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
         toggleDrawingSelection(hit.id);
         return true;
     }
-    const bool wasSelected = isDrawingSelected(hit.id);
+    const bool wasSelected = drawingSelection_.isSelected(hit.id);
     if (!(drawingSelection_.isGroup() && drawingSelection_.makePrimary(hit.id)))
         selectDrawing(hit.id);
     if (!wasSelected) {
@@ -149,8 +98,8 @@ bool ChartCanvasV3::pressSelectTool(const QPointF& pos, double /*price*/, int64_
         return true;
     }
     if (const LevelObject* obj = levelWithId(inputs_.levels, hit.id)) {
-        gestureMode = drawingGestureFor(obj->kind, hit.part);
-        drawingSelection_.beginDrag(*obj, isArmedDrawingGesture(gestureMode), pos, priceAtY(float(pos.y())),
+        drawingGesture_.beginDrawingDrag(obj->kind, hit.part);
+        drawingSelection_.beginDrag(*obj, drawingGesture_.armed(), pos, priceAtY(float(pos.y())),
                                barTimeAtX(float(pos.x())), inputs_.levels);
     }
     ++drawingGeneration;
@@ -164,55 +113,39 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
 {
     const int x = int(pos.x());
     const int y = int(pos.y());
-    const double moved = drawingSelection_.distanceFromPress(pos);
-    switch (gestureMode) {
-    case GestureMode::None:
-    case GestureMode::ZonePlacing:
-    case GestureMode::Measuring:
+    const QPoint press = drawingSelection_.pressPoint();
+    using Step = ChartDrawingGesture::Step;
+    const ChartDrawingGesture::Move move =
+        drawingGesture_.move(drawingSelection_.distanceFromPress(pos), x - press.x(), y - press.y());
+    switch (move.step) {
+    case Step::NotMine:
         return false;
-    case GestureMode::BoxArmed:
-    case GestureMode::BoxSelecting:
-        if (gestureMode == GestureMode::BoxArmed && moved > kDrawingDragSlop)
-            gestureMode = GestureMode::BoxSelecting;
+    case Step::Box:
         drawingSelection_.moveBox(pos);
-        storePointer(x, y);
-        if (gestureMode == GestureMode::BoxSelecting) {
+        hover_.moveTo(x, y);
+        if (move.shown) {
             hover_.touch();
             markFrameDirty();
         }
         return true;
-    case GestureMode::LevelArmed:
-    case GestureMode::ZoneArmed:
-    case GestureMode::BodyArmed: {
-        if (moved <= kDrawingDragSlop) {
-            storePointer(x, y);
-            return true;
-        }
-        const QPoint press = drawingSelection_.pressPoint();
-        const int dx = x - press.x();
-        const int dy = y - press.y();
-        if (gestureMode != GestureMode::BodyArmed && std::abs(dx) > std::abs(dy)) {
-            // A sideways pull on a level or zone meant the chart, not the drawing.
-            logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
-            gestureMode = GestureMode::None;
-            drawingSelection_.endDrag();
-            hover_.setGrabShown(false);
-            startPan(press.x(), y);
-            return true;
-        }
-        gestureMode = gestureMode == GestureMode::LevelArmed ? GestureMode::LevelMove
-            : gestureMode == GestureMode::ZoneArmed          ? GestureMode::ZoneMove
-                                                             : GestureMode::BodyMove;
-        break;
-    }
-    default:
+    case Step::Hold:
+        hover_.moveTo(x, y);
+        return true;
+    case Step::PanHandoff:
+        // A sideways pull on a level or zone meant the chart, not the drawing.
+        logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
+        drawingSelection_.endDrag();
+        hover_.setGrabShown(false);
+        startPan(press.x(), y);
+        return true;
+    case Step::Drag:
         break;
     }
     const DrawingPoint snapped = magnetSnap(float(pos.x()), float(pos.y()));
     const ChartDrawingSelection::Pointer pointer{priceAtY(float(pos.y())), barTimeAtX(float(pos.x())), snapped.price,
                                             snapped.timeMs};
-    drawingSelection_.applyDrag(motionFor(gestureMode), pointer, inputs_.levels);
-    storePointer(x, y);
+    drawingSelection_.applyDrag(move.motion, pointer, inputs_.levels);
+    hover_.moveTo(x, y);
     ++drawingGeneration;
     markFrameDirty();
     return true;
@@ -222,21 +155,23 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
 
 bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
 {
-    const GestureMode mode = gestureMode;
-    if (mode == GestureMode::None || mode == GestureMode::ZonePlacing || mode == GestureMode::Measuring)
+    if (drawingGesture_.placing())
         return false;
-    gestureMode = GestureMode::None;
+    using End = ChartDrawingGesture::End;
+    const End end = drawingGesture_.release();
+    if (end == End::NotMine)
+        return false;
     gesture_.clearMoved();
-    if (mode == GestureMode::BoxArmed) {
+    if (end == End::BoxClick) {
         hover_.touch();
         update();
-    } else if (mode == GestureMode::BoxSelecting) {
+    } else if (end == End::BoxSelect) {
         drawingSelection_.selectInBox(drawingPainter_.hitRegions());
         ++drawingGeneration;
         markFrameDirty();
         update();
     } else {
-        if (!isArmedDrawingGesture(mode)) {
+        if (end == End::Edit) {
             const ChartDrawingSelection::Edits edits = drawingSelection_.dragEdits(inputs_.levels);
             if (!edits.before.isEmpty())
                 emit levelEditBatchRequested(edits.before, edits.after);
@@ -253,13 +188,13 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
 
 void ChartCanvasV3::abandonDrawingGesture()
 {
-    gestureMode = GestureMode::None;
+    drawingGesture_.cancel();
     drawingSelection_.endDrag();
 }
 
 void ChartCanvasV3::drawSelectionBox(QPainter& painter) const
 {
-    if (gestureMode != GestureMode::BoxSelecting)
+    if (!drawingGesture_.boxSelecting())
         return;
     drawingSelection_.paintBox(painter, look_.theme);
 }
@@ -296,18 +231,6 @@ bool ChartCanvasV3::doubleClickDrawing(QMouseEvent* event)
 
 // ---- style menu -------------------------------------------------------------------
 
-ChartDrawingStyleMenu::Prompts ChartCanvasV3::styleDialogs()
-{
-    return {[this](const QString& title, const QString& label, const QString& text, bool* ok) {
-                return prompt::getText(this, title, label, QLineEdit::Normal, text, ok);
-            },
-            [this](const QString& title, const QString& label, double value, bool* ok) {
-                return prompt::getNumber(this, title, label,
-                                         new InstrumentPriceBox(symbol(), value, -kLevelPriceLimit, kLevelPriceLimit),
-                                         ok);
-            }};
-}
-
 void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos)
 {
     auto* menu = new QMenu(this);
@@ -318,22 +241,22 @@ void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoin
 
 void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry)
 {
-    requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, styleDialogs()));
+    requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, ChartDrawingStyleMenu::dialogs(this, symbol())));
 }
 
 void ChartCanvasV3::editLevelPrice(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, styleDialogs())});
+    requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
 }
 
 void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, styleDialogs())});
+    requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
 }
 
 void ChartCanvasV3::editNoteText(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, styleDialogs())});
+    requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
 }
 
 void ChartCanvasV3::requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request)

@@ -49,11 +49,6 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
     });
 }
 
-std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(float x, float y)
-{
-    return constrainDrawAngle(x, y, QGuiApplication::keyboardModifiers());
-}
-
 std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(float x, float y,
                                                                            Qt::KeyboardModifiers modifiers)
 {
@@ -73,32 +68,31 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
     return DrawingPoint{price, barTimeAtX(float(at.x())), at, false};
 }
 
-bool ChartCanvasV3::probeMagnetAtBar(int64_t index, MagnetProbe* probe)
+std::optional<ChartCanvasV3::MagnetProbe> ChartCanvasV3::magnetProbe(int64_t index)
 {
     const int64_t n = loadedBars();
     if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange()
         || index < 0 || index >= n)
-        return false;
+        return std::nullopt;
     const auto bar = barAt(index);
     const double high = bar[chart_slot::kHigh];
     if (!(high > 0))
-        return false;
+        return std::nullopt;
     const ChartViewport vp = displayedViewport();
     const float x = vp.barToX(uint64_t(index));
     const float y = vp.priceToY(high);
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
-        return false;
+        return std::nullopt;
     const DrawingPoint snapped = magnetSnap(x + 2, y + 3, Qt::NoModifier);
-    if (probe != nullptr) {
-        probe->snapped = snapped.snapped;
-        probe->price = snapped.price;
-        probe->exact = std::abs(snapped.price - high) <= std::max(1e-6, tickSize() / 2)
-            && snapped.timeMs == barTimeMs(bar[chart_slot::kTime]);
-    }
-    return true;
+    MagnetProbe probe;
+    probe.snapped = snapped.snapped;
+    probe.price = snapped.price;
+    probe.exact = std::abs(snapped.price - high) <= std::max(1e-6, tickSize() / 2)
+        && snapped.timeMs == barTimeMs(bar[chart_slot::kTime]);
+    return probe;
 }
 
-void ChartCanvasV3::showLevelCardAt(qint64 id)
+void ChartCanvasV3::hoverLevel(qint64 id)
 {
     if (!drawingPainter_.pointCardAtBody(id))
         return;

@@ -7,8 +7,7 @@
 #include "ui/Translate.h"
 #include "services/SettingsBehind.h"
 
-#include <QAction>
-#include <QMenu>
+#include <QGuiApplication>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QSettings>
@@ -21,11 +20,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kDrawingsMenuText[] = "Drawings";
-constexpr char kAddZigZagText[] = "Add ZigZag";
-constexpr char kMagnetOhlcText[] = "Magnet to O/H/L/C";
-constexpr char kClearAllDrawingsText[] = "Clear All Drawings";
-constexpr char kClearAllDrawingsCountText[] = "Clear All Drawings (%1)";
 constexpr char kZigZagDefaultParams[] = "{\"reversalPct\":3.0,\"depth\":3}";
 constexpr char kVpvrDefaultParams[] = "{\"rows\":24,\"va\":70}";
 constexpr char kGannParamsFormat[] = "{\"unit\":%1,\"angles\":511}";
@@ -142,7 +136,7 @@ void ChartCanvasV3::createDrawing(LevelObject obj)
         return;
     obj.id = 0;
     obj.symbol = identity_.symbol;
-    applyActiveDrawingStyle(obj);
+    ChartDrawingStyleMenu::applyActiveStyle(obj);
     tool_.notStored = false;
     emit levelCreateRequested(obj);
     if (!std::exchange(tool_.notStored, false))
@@ -155,7 +149,7 @@ void ChartCanvasV3::addZigZag()
     obj.symbol = identity_.symbol;
     obj.kind = LevelObject::kZigZag;
     obj.params_json = QString::fromLatin1(kZigZagDefaultParams);
-    applyActiveDrawingStyle(obj);
+    ChartDrawingStyleMenu::applyActiveStyle(obj);
     emit levelCreateRequested(obj);
 }
 
@@ -265,16 +259,14 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
         return pressSelectTool(pos, point.price, point.timeMs, modifiers);
     case Zone:
         placement_.beginZone(point.price);
-        gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
-        gestureMode = GestureMode::ZonePlacing;
+        drawingGesture_.beginPlacing(true);
         return true;
     case Measure: {
         // The ruler follows the raw pointer, not the magnet.
         const double price = priceAtY(float(pos.y()));
         const int64_t timeMs = barTimeAtX(float(pos.x()));
         placement_.beginMeasure({price, timeMs});
-        gestureMode = GestureMode::Measuring;
-        gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
+        drawingGesture_.beginPlacing(false);
         ++drawingGeneration;
         markFrameDirty();
         return true;
@@ -282,32 +274,6 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
     default:
         return placeDrawingClick(point.price, point.timeMs);
     }
-}
-
-QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
-{
-    if (!parent)
-        return nullptr;
-    QMenu* menu = parent->addMenu(QString::fromLatin1(kDrawingsMenuText));
-    connect(menu->addAction(QString::fromLatin1(kAddZigZagText)), &QAction::triggered, this,
-            &ChartCanvasV3::addZigZag);
-    menu->addSeparator();
-    QAction* magnet = menu->addAction(QString::fromLatin1(kMagnetOhlcText));
-    magnet->setCheckable(true);
-    magnet->setChecked(magnetOhlc());
-    connect(magnet, &QAction::triggered, this, [this](bool on) {
-        setMagnetOhlc(on);
-        writeSettingBehind(QLatin1String(kMagnetOhlcKey), on);
-    });
-    menu->addSeparator();
-    const QString clearText =
-        inputs_.levels.isEmpty()
-            ? QString::fromLatin1(kClearAllDrawingsText)
-            : translate(QString::fromLatin1(kClearAllDrawingsCountText)).arg(inputs_.levels.size());
-    QAction* clear = menu->addAction(clearText);
-    clear->setEnabled(!inputs_.levels.isEmpty());
-    connect(clear, &QAction::triggered, this, &ChartCanvasV3::clearAllDrawings);
-    return menu;
 }
 
 ChartDrawingFrame ChartCanvasV3::drawingFrame() const
@@ -330,18 +296,6 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
     return frame;
 }
 
-void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const
-{
-    drawingPainter_.paintPill(painter, topLeft, level, look_.theme);
-}
-
-void ChartCanvasV3::drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
-                                  const LevelObject& level) const
-{
-    const ChartDrawingFrame frame = drawingFrame();
-    ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
-}
-
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
 {
     drawingPainter_.setSummaries(summaries);
@@ -352,7 +306,8 @@ void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& s
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
     const ChartDrawingFrame frame = drawingFrame();
-    drawingPainter_.paint(painter, frame, inputs_.levels, [this](qint64 id) { return isDrawingSelected(id); });
+    drawingPainter_.paint(painter, frame, inputs_.levels,
+                          [this](qint64 id) { return drawingSelection_.isSelected(id); });
     if (frame.empty())
         return;
     painter.save();
@@ -376,10 +331,10 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter, const ChartDrawingFram
         return;
     }
     QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
-    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()));
+    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()), QGuiApplication::keyboardModifiers());
     if (constrained)
         point = constrained->point;
-    placement_.paintPreview(painter, frame, tool_.placementShape(), gestureMode == GestureMode::ZonePlacing, point);
+    placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);
     // A constrained point always overrides the magnet, so no ring then.
     if (!constrained)
         magnet_.paintMarker(painter, frame.theme);

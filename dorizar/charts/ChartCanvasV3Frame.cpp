@@ -51,7 +51,7 @@ void ChartCanvasV3::stopViewAnimations()
 void ChartCanvasV3::resetInteraction()
 {
     gesture_.cancel();
-    gestureMode = GestureMode::None;
+    drawingGesture_.cancel();
     cancelTradingLineDrags();
     stopViewAnimations();
     unsetCursor();

@@ -98,7 +98,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         QWidget::wheelEvent(event);
         return;
     }
-    if (gesture_.panning() || gesture_.priceAxisDragging() || gestureMode != GestureMode::None) {
+    if (gesture_.panning() || gesture_.priceAxisDragging() || drawingGesture_.active()) {
         event->accept();
         return;
     }
@@ -138,11 +138,6 @@ void ChartCanvasV3::hideCrosshair()
     dropHoveredDrawing();
     emit crosshairFractionChanged(-1.0);
     emit crosshairTimeChanged(kNoCrosshair);
-}
-
-void ChartCanvasV3::storePointer(int x, int y)
-{
-    hover_.moveTo(x, y);
 }
 
 void ChartCanvasV3::finishScaleGesture()
@@ -304,7 +299,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const bool left = event->buttons().testFlag(Qt::LeftButton);
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (gestureMode != GestureMode::None && left) {
+    if (drawingGesture_.active() && left) {
         if (!movePlacementGesture(event->position())) {
             moveDrawingGesture(event->position());
             markFrameDirty();
@@ -381,7 +376,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
             stopKineticScroll();
         }
         installParkedWorkspace();
-        storePointer(x, y);
+        hover_.moveTo(x, y);
         finishScaleGesture();
     } else if (gesture_.priceAxisDragging()) {
         gesture_.endPriceAxisDrag(price_.scaleFactor());

@@ -7,8 +7,6 @@
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TimeframeIds.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,8 +16,6 @@ namespace {
 
 constexpr int kJumpAttempts = 8;
 constexpr int64_t kJumpWindowMs = 86'399'999;
-// A view this far from the oldest bar no longer waits for an older page.
-constexpr uint64_t kLeftOldestBars = 31;
 
 QString jumpNewerText()
 {
@@ -49,10 +45,10 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     resetViewState();
     clearLiveBar();
     build_.startLoading(nowMs());
-    resetPagingState();
+    history_.resetPaging();
     if (compare_.isActive()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
-        clearCompareData();
+        compare_.clear();
         emit historyRequested(compare_.symbol(), identity_.timeframe);
     }
     rebuildWorkspace(true);
@@ -97,33 +93,10 @@ void ChartCanvasV3::noteOlderHistoryResult(int added)
     update();
 }
 
-bool ChartCanvasV3::olderRequestAllowed(qint64 beforeSec) const
-{
-    return !flags_.ownerFedHistory
-           && history_.olderAllowed(beforeSec, nowMs(), timeframeSeconds(identity_.timeframe));
-}
-
 void ChartCanvasV3::requestOlderHistory(qint64 beforeSec)
 {
     history_.noteOlderRequested(beforeSec);
     emit olderHistoryRequested(identity_.symbol, identity_.timeframe, beforeSec);
-}
-
-void ChartCanvasV3::followOlderHistory()
-{
-    const int64_t firstMs = firstBarTimeMs();
-    if (firstMs <= 0)
-        return;
-    history_.settle(firstMs);
-    if (time_.view().firstBar >= kLeftOldestBars)
-        history_.endOlderWait();
-    history_.noteOldestLoaded(firstMs);
-    // The automatic first layout never pages; only a view the user moved does.
-    if (time_.view().barSpacing <= 0 || flags_.replay || flags_.frozenView || time_.view().firstBar != 0)
-        return;
-    const qint64 beforeSec = history_.oldestLoadedMs() / 1000;
-    if (olderRequestAllowed(beforeSec))
-        requestOlderHistory(beforeSec);
 }
 
 void ChartCanvasV3::jumpToDate(const QDate& date)
@@ -166,29 +139,12 @@ void ChartCanvasV3::jumpToTime()
     case Step::Wait:
         return;
     case Step::RetryLater:
-        scheduleJumpRetry();
+        history_.scheduleJumpRetry(nowMs(), [this] { jumpToTime(); });
         return;
     case Step::RequestOlder:
         requestOlderHistory(firstBarTimeMs() / 1000);
         return;
     }
-}
-
-void ChartCanvasV3::scheduleJumpRetry()
-{
-    if (!jumpRetryTimer_) {
-        jumpRetryTimer_ = new QTimer(this);
-        jumpRetryTimer_->setSingleShot(true);
-        connect(jumpRetryTimer_, &QTimer::timeout, this, &ChartCanvasV3::jumpToTime);
-    }
-    jumpRetryTimer_->start(history_.retryDelayMs(nowMs()));
-}
-
-void ChartCanvasV3::resetPagingState()
-{
-    history_.resetPaging();
-    if (jumpRetryTimer_)
-        jumpRetryTimer_->stop();
 }
 
 bool ChartCanvasV3::timeToX(int64_t ms, const ChartViewport& viewport, float& x) const

@@ -37,7 +37,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
             unsetCursor();
     }
 
-    if (gestureMode != GestureMode::None) {
+    if (drawingGesture_.active()) {
         dropHoveredDrawing();
     } else {
         const qint64 id = hitTestDrawings(QPointF(x, y)).id;

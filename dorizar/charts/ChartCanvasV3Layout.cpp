@@ -266,9 +266,14 @@ bool ChartCanvasV3::layoutFrame()
         frame_.visibleBarCount = 0;
         return false;
     }
-    followOlderHistory();
+    const bool userView = time_.view().barSpacing > 0 && !flags_.replay && !flags_.frozenView;
+    if (const qint64 beforeSec = history_.followOlder(firstMs, time_.view().firstBar, userView, nowMs(),
+                                                      timeframeSeconds(identity_.timeframe)))
+        requestOlderHistory(beforeSec);
 
-    price_.fit(autoPriceInputs(visibleBarRange()), gesture_.panning() || gesture_.priceAxisDragging());
+    const PriceRange visible =
+        visibleRange_.of(build_, frame_.firstVisibleBar, frame_.visibleBarCount, useSecondaryPrices());
+    price_.fit(autoPriceInputs(visible), gesture_.panning() || gesture_.priceAxisDragging());
     if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase() <= 0) {
         const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
         price_.takePercentBase(plot_.scaleMode, secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose));
@@ -305,26 +310,6 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
         frame_.lastPlotWidth = w;
     }
     time_.scrollTo(time_.position(), n);
-}
-
-PriceRange ChartCanvasV3::visibleBarRange()
-{
-    const bool secondary = useSecondaryPrices();
-    RangeCache& c = frame_.rangeCache;
-    if (c.valid && c.workspaceGeneration == build_.generation() && c.first == frame_.firstVisibleBar
-        && c.count == frame_.visibleBarCount && c.secondary == secondary)
-        return c.range;
-    const int highSlot = secondary ? chart_slot::kSecondaryHigh : chart_slot::kHigh;
-    const int lowSlot = secondary ? chart_slot::kSecondaryLow : chart_slot::kLow;
-    PriceRange range{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
-    const int64_t end = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount;
-    for (int64_t i = int64_t(frame_.firstVisibleBar); i < end; ++i) {
-        const auto bar = barAt(i);
-        range.high = std::max(range.high, bar[highSlot]);
-        range.low = std::min(range.low, bar[lowSlot]);
-    }
-    c = {build_.generation(), frame_.firstVisibleBar, frame_.visibleBarCount, secondary, true, range};
-    return range;
 }
 
 AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const

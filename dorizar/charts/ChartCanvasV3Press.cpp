@@ -127,11 +127,11 @@ void ChartCanvasV3::clickChartTypeChip(int chip)
 
 bool ChartCanvasV3::movePlacementGesture(const QPointF& pos)
 {
-    if (gestureMode != GestureMode::ZonePlacing && gestureMode != GestureMode::Measuring)
+    if (!drawingGesture_.placing())
         return false;
-    if (gestureMode == GestureMode::Measuring)
+    if (drawingGesture_.measuring())
         placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
-    storePointer(int(pos.x()), int(pos.y()));
+    hover_.moveTo(int(pos.x()), int(pos.y()));
     ++drawingGeneration;
     markFrameDirty();
     return true;
@@ -139,12 +139,11 @@ bool ChartCanvasV3::movePlacementGesture(const QPointF& pos)
 
 bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
 {
-    const GestureMode mode = gestureMode;
-    if (mode != GestureMode::ZonePlacing && mode != GestureMode::Measuring)
+    if (!drawingGesture_.placing())
         return false;
-    gestureMode = GestureMode::None;
+    const bool zone = drawingGesture_.release() == ChartDrawingGesture::End::Zone;
     gesture_.clearMoved();
-    if (mode == GestureMode::ZonePlacing) {
+    if (zone) {
         const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
         createZoneDrawing(placement_.zoneStartPrice(), end.price);
     } else {
@@ -163,11 +162,10 @@ bool ChartCanvasV3::escapePlacement()
 {
     const DrawTool was = tool_.tool;
     const bool toolPlacing = was != Select && int(was) != kPressProbeTool;
-    const bool placing = placement_.placing() || gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring || toolPlacing;
+    const bool placing = placement_.placing() || drawingGesture_.placing() || toolPlacing;
     if (placing) {
         placement_.clear();
-        if (gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring)
-            gestureMode = GestureMode::None;
+        drawingGesture_.cancelPlacing();
         magnet_.forget();
         tool_.tool = Select;
         ++drawingGeneration;
@@ -177,8 +175,7 @@ bool ChartCanvasV3::escapePlacement()
             emit drawToolChanged(Select);
         return true;
     }
-    if (gestureMode == GestureMode::BoxSelecting || gestureMode == GestureMode::BoxArmed) {
-        gestureMode = GestureMode::None;
+    if (drawingGesture_.cancelBox()) {
         hover_.touch();
         markFrameDirty();
         update();

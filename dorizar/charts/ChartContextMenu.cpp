@@ -325,6 +325,39 @@ void ChartContextMenu::addLinkGroupMenu(QMenu& menu) const
                       ctxMenuChoice(ChartMenuCommand::SetLinkTag, i));
 }
 
+void ChartContextMenu::addCompareMenu(QMenu& menu) const
+{
+    QMenu* compare = menu.addMenu(ctxMenuText("Compare"));
+    if (state_.compareSymbol.isEmpty()) {
+        report(*compare, ctxMenuText("Compare With…"), ctxMenuChoice(ChartMenuCommand::PickCompareSymbol));
+    } else {
+        reportChecked(*compare, translate(ctxMenuText("Compare With… (%1)")).arg(state_.compareSymbol), true,
+                      ctxMenuChoice(ChartMenuCommand::PickCompareSymbol));
+        report(*compare, translate(ctxMenuText("Clear Compare (%1)")).arg(state_.compareSymbol),
+               ctxMenuChoice(ChartMenuCommand::ClearCompare));
+    }
+    compare->addSeparator();
+    QAction* spread = reportChecked(*compare, ctxMenuText("Spread Pane (A-B)"), state_.compareSpread,
+                                    ctxMenuChoice(ChartMenuCommand::ToggleCompareSpread));
+    spread->setEnabled(!state_.compareSymbol.isEmpty());
+}
+
+void ChartContextMenu::addDrawingsMenu(QMenu& menu) const
+{
+    QMenu* drawings = menu.addMenu(ctxMenuText("Drawings"));
+    report(*drawings, ctxMenuText("Add ZigZag"), ctxMenuChoice(ChartMenuCommand::AddZigZag));
+    drawings->addSeparator();
+    ChartMenuChoice magnet = ctxMenuChoice(ChartMenuCommand::SetMagnet);
+    magnet.flag = !state_.magnetOn;
+    reportChecked(*drawings, ctxMenuText("Magnet to O/H/L/C"), state_.magnetOn, magnet);
+    drawings->addSeparator();
+    const QString clearText = state_.drawingCount == 0
+        ? ctxMenuText("Clear All Drawings")
+        : translate(ctxMenuText("Clear All Drawings (%1)")).arg(state_.drawingCount);
+    QAction* clear = report(*drawings, clearText, ctxMenuChoice(ChartMenuCommand::ClearAllDrawings));
+    clear->setEnabled(state_.drawingCount > 0);
+}
+
 // -- view and price scale --
 
 void ChartContextMenu::addViewEntries(QMenu& menu) const

@@ -44,6 +44,13 @@ enum class ChartMenuCommand {
     AlertAt,
     ReplayFromBar,
     PatternMemoryForBar,
+    PickCompareSymbol,
+    ClearCompare,
+    ToggleCompareSpread,
+    AddZigZag,
+    // The magnet's new state is the choice's flag.
+    SetMagnet,
+    ClearAllDrawings,
 };
 
 // A chosen entry: the timeframe id or symbol it carries, the index of a choice of
@@ -90,6 +97,11 @@ struct ChartMenuState {
     bool replayConnected = false;
     // An index future whose pattern memory has a listener.
     bool patternMemoryConnected = false;
+    // The compare symbol (empty for none) and whether its spread pane shows.
+    QString compareSymbol;
+    bool compareSpread = false;
+    bool magnetOn = true;
+    qsizetype drawingCount = 0;
 };
 
 // The window a replay from a bar asks for.
@@ -117,6 +129,9 @@ public:
     void addTimeframeMenu(QMenu& menu) const;
     void addChartTypeMenus(QMenu& menu) const;
     void addLinkGroupMenu(QMenu& menu) const;
+    // The "Compare" and "Drawings" submenus.
+    void addCompareMenu(QMenu& menu) const;
+    void addDrawingsMenu(QMenu& menu) const;
     void addViewEntries(QMenu& menu) const;
     // Alerts and the requests to other windows; `readouts` adds the readout entries
     // where they belong among them.

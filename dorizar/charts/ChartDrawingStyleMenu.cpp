@@ -1,12 +1,15 @@
 #include "charts/ChartDrawingStyleMenu.h"
 
 #include "journal/DrawingStylePreset.h"
+#include "marketdata/InstrumentPriceBox.h"
+#include "ui/Prompt.h"
 #include "ui/Translate.h"
 
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QVariant>
 
@@ -365,6 +368,20 @@ std::optional<LevelObject> ChartDrawingStyleMenu::editNote(const LevelObject& dr
     LevelObject copy = drawing;
     copy.note = note;
     return copy;
+}
+
+ChartDrawingStyleMenu::Prompts ChartDrawingStyleMenu::dialogs(QWidget* parent, const QString& symbol)
+{
+    // Any price a level may stand at, either side of zero.
+    constexpr double kLevelPriceLimit = 1000000000;
+    return {[parent](const QString& title, const QString& label, const QString& text, bool* ok) {
+                return prompt::getText(parent, title, label, QLineEdit::Normal, text, ok);
+            },
+            [parent, symbol](const QString& title, const QString& label, double value, bool* ok) {
+                return prompt::getNumber(parent, title, label,
+                                         new InstrumentPriceBox(symbol, value, -kLevelPriceLimit, kLevelPriceLimit),
+                                         ok);
+            }};
 }
 
 } // namespace veltrane

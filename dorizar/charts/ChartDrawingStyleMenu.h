@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace veltrane {
 
@@ -63,6 +64,8 @@ public:
     // The style of the active preset (by name, any case), else the house default.
     static void applyActiveStyle(LevelObject& obj);
 
+    // The dialogs over `parent`; the price box steps on `symbol`'s tick.
+    static Prompts dialogs(QWidget* parent, const QString& symbol);
     // Functions left empty fall back to the dialogs.
     void setPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
 

@@ -84,16 +84,6 @@ struct PriceRange {
 // The padded automatic range (`bounds`) and the zoomed and panned target, both in prices.
 PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds);
 
-// The visible bars' low and high, cached while the bars and the window stay the same.
-struct ChartVisibleRangeCache {
-    uint64_t workspaceGeneration = 0;
-    uint64_t first = 0;
-    int64_t count = 0;
-    bool secondary = false;
-    bool valid = false;
-    PriceRange range;
-};
-
 struct ChartFrameLayout {
     uint64_t firstVisibleBar = 0;
     int64_t visibleBarCount = 0;
@@ -104,7 +94,6 @@ struct ChartFrameLayout {
     StudyPaneLayout studyPanes;
     int64_t knownBarCount = 0;
     double lastPlotWidth = -1.0;
-    ChartVisibleRangeCache rangeCache;
 };
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "settings/DisplayZone.h"
 
 #include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -27,6 +28,9 @@ bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t last
         return since >= 60000;
     return since >= std::clamp<int64_t>(barMs / 20, 2000, 30000);
 }
+
+ChartHistoryPaging::ChartHistoryPaging() = default;
+ChartHistoryPaging::~ChartHistoryPaging() = default;
 
 bool ChartHistoryPaging::takePoll(int64_t nowMs, int64_t barMs, int32_t printsSincePoll)
 {
@@ -53,8 +57,24 @@ bool ChartHistoryPaging::waitsForRetry(qint64 beforeSec, int64_t nowMs) const
 
 bool ChartHistoryPaging::olderAllowed(qint64 beforeSec, int64_t nowMs, int64_t timeframeSec) const
 {
-    return !olderInFlight_ && !exhausted_ && beforeSec != lastOlderSec_ && timeframeSec >= 1
+    return !ownerFed_ && !olderInFlight_ && !exhausted_ && beforeSec != lastOlderSec_ && timeframeSec >= 1
            && !waitsForRetry(beforeSec, nowMs);
+}
+
+qint64 ChartHistoryPaging::followOlder(int64_t firstMs, uint64_t viewFirstBar, bool userView, int64_t nowMs,
+                                       int64_t timeframeSec)
+{
+    if (firstMs <= 0)
+        return 0;
+    settle(firstMs);
+    if (viewFirstBar >= kLeftOldestBars)
+        endOlderWait();
+    noteOldestLoaded(firstMs);
+    // The automatic first layout never pages; only a view the user moved does.
+    if (!userView || viewFirstBar != 0)
+        return 0;
+    const qint64 beforeSec = oldestLoadedMs_ / 1000;
+    return olderAllowed(beforeSec, nowMs, timeframeSec) ? beforeSec : 0;
 }
 
 void ChartHistoryPaging::noteOlderRequested(qint64 beforeSec)
@@ -123,6 +143,26 @@ int ChartHistoryPaging::retryDelayMs(int64_t nowMs) const
     return int(std::clamp<int64_t>(kOlderRetryGapMs - (nowMs - failedAtMs_), 1, kOlderRetryGapMs));
 }
 
+void ChartHistoryPaging::scheduleJumpRetry(int64_t nowMs, std::function<void()> retry)
+{
+    if (!retryTimer_) {
+        retryTimer_ = std::make_unique<QTimer>();
+        retryTimer_->setSingleShot(true);
+        QObject::connect(retryTimer_.get(), &QTimer::timeout, [this] {
+            // The retry may schedule the next one, which replaces retry_.
+            if (const std::function<void()> retry = retry_)
+                retry();
+        });
+    }
+    retry_ = std::move(retry);
+    retryTimer_->start(retryDelayMs(nowMs));
+}
+
+bool ChartHistoryPaging::isJumpRetryScheduled() const
+{
+    return retryTimer_ && retryTimer_->isActive();
+}
+
 int64_t ChartHistoryPaging::displayMidnightSec(const QDate& date)
 {
     return displayWallTimeToMs(date, QTime(0, 0)) / 1000;
@@ -139,6 +179,8 @@ void ChartHistoryPaging::resetPaging()
     jumpMs_ = 0;
     jumpEndMs_ = 0;
     jumpAttemptsLeft_ = 0;
+    if (retryTimer_)
+        retryTimer_->stop();
 }
 
 } // namespace veltrane

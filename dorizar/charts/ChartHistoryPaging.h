@@ -8,6 +8,10 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+class QTimer;
 
 namespace veltrane {
 
@@ -16,10 +20,19 @@ bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t last
 
 // Guarantees: at most one older page in flight; the page that failed last is not asked
 // for again within the retry gap; an exhausted history asks for no more; a jump has a
-// start after the epoch and an end not before it, and its attempts never go below 0.
+// start after the epoch and an end not before it, and its attempts never go below 0; a
+// chart whose owner feeds its history asks for no older page; at most one retry of a jump
+// is scheduled, and a reset drops it.
 class ChartHistoryPaging {
 public:
     static constexpr int64_t kOlderRetryGapMs = 2000;
+    // A view this far from the oldest bar no longer waits for an older page.
+    static constexpr uint64_t kLeftOldestBars = 31;
+
+    ChartHistoryPaging();
+    ~ChartHistoryPaging();
+    ChartHistoryPaging(const ChartHistoryPaging&) = delete;
+    ChartHistoryPaging& operator=(const ChartHistoryPaging&) = delete;
 
     // The periodic poll: true, and the poll noted, when one is due.
     bool takePoll(int64_t nowMs, int64_t barMs, int32_t printsSincePoll);
@@ -32,10 +45,19 @@ public:
     qint64 lastOlderSec() const { return lastOlderSec_; }
     bool isExhausted() const { return exhausted_; }
 
+    // The owner feeds the bars (a replay): it is never asked for older ones.
+    void setOwnerFed(bool on) { ownerFed_ = on; }
+    bool ownerFed() const { return ownerFed_; }
+
     bool waitsForRetry(qint64 beforeSec, int64_t nowMs) const;
-    // Nothing in flight, history not exhausted, a new beforeSec, a timeframe with a
-    // length, and not the page that just failed within the retry gap.
+    // Not fed by the owner, nothing in flight, history not exhausted, a new beforeSec, a
+    // timeframe with a length, and not the page that just failed within the retry gap.
     bool olderAllowed(qint64 beforeSec, int64_t nowMs, int64_t timeframeSec) const;
+    // The frame layout's paging step with the first loaded bar at firstMs and the view's
+    // first bar at viewFirstBar: the page in flight ends once older bars came or the view
+    // left the oldest bars, the oldest bar is noted, and the beforeSec of the page to ask
+    // for comes back when a view the user moved (`userView`) is at bar 0; else 0.
+    qint64 followOlder(int64_t firstMs, uint64_t viewFirstBar, bool userView, int64_t nowMs, int64_t timeframeSec);
     void noteOlderRequested(qint64 beforeSec);
     // Bars older than the last page's beforeSec mean that page has arrived.
     void settle(int64_t firstMs);
@@ -73,8 +95,12 @@ public:
     JumpStep nextJumpStep(int64_t firstBarMs, int64_t lastBarMs, int64_t timeframeSec, int64_t nowMs);
     // How long the retry waits for the gap after the last failure, 1..2000 ms.
     int retryDelayMs(int64_t nowMs) const;
+    // `retry` runs once, after retryDelayMs; a second schedule replaces the first.
+    void scheduleJumpRetry(int64_t nowMs, std::function<void()> retry);
+    bool isJumpRetryScheduled() const;
 
-    // Paging and jump back to a new symbol's or timeframe's start; the poll keeps its clock.
+    // Paging and jump back to a new symbol's or timeframe's start, a scheduled retry
+    // dropped; the poll keeps its clock.
     void resetPaging();
 
 private:
@@ -82,6 +108,7 @@ private:
     int64_t lastPollBar_ = -1;
     int64_t lastStaleRefreshMs_ = 0;
 
+    bool ownerFed_ = false;
     int64_t oldestLoadedMs_ = 0;
     bool olderInFlight_ = false;
     qint64 lastOlderSec_ = 0;
@@ -92,6 +119,8 @@ private:
     int64_t jumpMs_ = 0;
     int64_t jumpEndMs_ = 0;
     int jumpAttemptsLeft_ = 0;
+    std::unique_ptr<QTimer> retryTimer_;
+    std::function<void()> retry_;
 };
 
 } // namespace veltrane

@@ -41,6 +41,15 @@ void ChartLiveFeed::clearBar()
     lastPrice = 0.0;
 }
 
+double ChartLiveFeed::referencePrice(double lastBarPlainClose, double lastBarClose) const
+{
+    if (lastPrice > 0)
+        return lastPrice;
+    if (lastBarPlainClose > 0)
+        return lastBarPlainClose;
+    return lastBarClose > 0 ? lastBarClose : 0;
+}
+
 void ChartLiveFeed::clear()
 {
     clearBar();

@@ -50,6 +50,10 @@ public:
     }
     const ChartPrintRing& prints() const { return recentPrints_; }
 
+    // The price an alert is set above or below of: the last trade, else the last bar's
+    // plain close, else its close; 0 when none is above 0.
+    double referencePrice(double lastBarPlainClose, double lastBarClose) const;
+
     void clearBar();
     // Bar, last price and recent prints, for a new symbol.
     void clear();

@@ -4,6 +4,10 @@
 #include "engine/OptionsChainV2Workspace.h"
 #include "ui/Translate.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -81,6 +85,15 @@ ChartOptionsChain::Parsed ChartOptionsChain::parse(const QString& underlying, co
     return parsed;
 }
 
+QString ChartOptionsChain::replyUnderlying(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return {};
+    const QJsonValue named = document.object().value(QLatin1String("underlying"));
+    return named.isString() ? named.toString().toUpper() : QString();
+}
+
 void ChartOptionsChain::startFetch(const QString& chainUnderlying)
 {
     underlying = chainUnderlying;
@@ -94,8 +107,10 @@ void ChartOptionsChain::fail(const QString& reason)
     ++generation;
 }
 
-void ChartOptionsChain::install(const QString& chainUnderlying, bool stored, Parsed parsed)
+bool ChartOptionsChain::install(uint64_t ticket, const QString& chainUnderlying, bool stored, Parsed parsed)
 {
+    if (ticket != parseTicket_)
+        return false;
     points = std::move(parsed.points);
     spot = parsed.read ? parsed.spot : 0;
     if (parsed.read)
@@ -112,12 +127,15 @@ void ChartOptionsChain::install(const QString& chainUnderlying, bool stored, Par
         status = translateCount(QStringLiteral("%1 strike (%2)"), QStringLiteral("%1 strikes (%2)"), qint64(points.size())).arg(chainUnderlying);
     }
     ++generation;
+    return true;
 }
 
 void ChartOptionsChain::dropPoints()
 {
     points.clear();
     spot = 0;
+    ++parseTicket_;
+    ++replyTicket_;
     ++generation;
 }
 

@@ -32,6 +32,9 @@ public:
     // Strikes and mids scaled by reference over the chain's spot (1 without
     // either); a strike past the doubles is dropped, an unquoted value reads 0.
     static Parsed parse(const QString& underlying, const QByteArray& body, double reference);
+    // The underlying a reply names for itself; empty when it names none. Reads the whole
+    // body, so it runs anywhere too.
+    static QString replyUnderlying(const QByteArray& body);
 
     // The owner wires these; the chain only names them.
     PanelDataFetcher* fetcher = nullptr;
@@ -45,15 +48,25 @@ public:
     int64_t expirySec = 0;
     uint64_t generation = 0;
 
+    // A parse or a reply read started now: only the one started last is taken. A new
+    // symbol's dropPoints outdates every one in flight.
+    uint64_t beginParse() { return ++parseTicket_; }
+    uint64_t beginReplyRead() { return ++replyTicket_; }
+    bool isCurrentReplyRead(uint64_t ticket) const { return ticket == replyTicket_; }
+
     void startFetch(const QString& chainUnderlying);
     // The points of the last good chain stay.
     void fail(const QString& reason);
     // A parse of the stored body (empty when nothing is stored): a failure drops
     // the points and says so; the fetching text already shown stays over an empty
-    // chain.
-    void install(const QString& chainUnderlying, bool stored, Parsed parsed);
+    // chain. False, and nothing changed, for a parse started before the last one.
+    bool install(uint64_t ticket, const QString& chainUnderlying, bool stored, Parsed parsed);
     // A new symbol: its chain is not the old one's.
     void dropPoints();
+
+private:
+    uint64_t parseTicket_ = 0;
+    uint64_t replyTicket_ = 0;
 };
 
 } // namespace veltrane

@@ -1,6 +1,6 @@
 // How the chart's bars come and move: whether the installed workspace calls the series
-// live, whether the owner runs a replay or feeds the bars itself (no older history is asked
-// for), and whether a harness mode froze the view where it put it.
+// live, whether the owner runs a replay, and whether a harness mode froze the view where
+// it put it.
 #pragma once
 
 namespace veltrane {
@@ -8,7 +8,6 @@ namespace veltrane {
 struct ChartWorkspaceFlags {
     bool live = false;
     bool replay = false;
-    bool ownerFedHistory = false;
     bool frozenView = false;
 };
 

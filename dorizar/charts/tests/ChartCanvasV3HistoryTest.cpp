@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SnapshotStore.h"
+#include "marketdata/TimeframeIds.h"
 
 #include <QDate>
 #include <QResizeEvent>
@@ -52,6 +53,12 @@ protected:
         chart->setClockForTest([this] { return clockMs; });
         settle();
         return *chart;
+    }
+
+    // Whether the chart's paging would ask for bars before beforeSec now.
+    bool olderAllowed(const ChartCanvasV3& c, qint64 beforeSec) const
+    {
+        return c.history().olderAllowed(beforeSec, clockMs, timeframeSeconds(c.timeframe()));
     }
 
     // Builds that follow older pages arrive, and whatever they trigger.
@@ -144,7 +151,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     EXPECT_EQ(c.lastPrice(), 0.0);
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_FALSE(c.historyExhausted());
-    EXPECT_EQ(c.oldestLoadedMs(), 0);
+    EXPECT_EQ(c.history().oldestLoadedMs(), 0);
     EXPECT_EQ(c.heatStore().size(), 1) << "the heat survives a timeframe change";
 }
 
@@ -198,14 +205,14 @@ TEST_F(ChartHistoryTest, OlderPageAnswerDrivesTheHandshake)
         ChartCanvasV3& c = unansweredChart();
         c.setTimeframe(QStringLiteral("1m"));
         QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
-        ASSERT_TRUE(c.olderRequestAllowed(kBefore)) << tc.name;
+        ASSERT_TRUE(olderAllowed(c, kBefore)) << tc.name;
         c.requestOlderHistory(kBefore);
         ASSERT_EQ(older.count(), 1) << tc.name;
         EXPECT_EQ(older.at(0).at(2).toLongLong(), kBefore) << tc.name;
         c.noteOlderHistoryResult(tc.added);
-        EXPECT_EQ(c.olderRequestInFlight(), tc.inFlight) << tc.name;
+        EXPECT_EQ(c.history().isOlderInFlight(), tc.inFlight) << tc.name;
         EXPECT_EQ(c.historyExhausted(), tc.exhausted) << tc.name;
-        EXPECT_EQ(c.lastOlderRequestSec(), tc.lastBeforeSec) << tc.name;
+        EXPECT_EQ(c.history().lastOlderSec(), tc.lastBeforeSec) << tc.name;
     }
 }
 
@@ -215,15 +222,15 @@ TEST_F(ChartHistoryTest, ExhaustedHistoryStopsPagingUntilTimeframeOrSymbolChange
     c.setTimeframe(QStringLiteral("1m"));
     c.requestOlderHistory(1000);
     c.noteOlderHistoryResult(0);
-    EXPECT_FALSE(c.olderRequestAllowed(900));
+    EXPECT_FALSE(olderAllowed(c, 900));
     c.setTimeframe(QStringLiteral("5m"));
-    EXPECT_TRUE(c.olderRequestAllowed(900));
+    EXPECT_TRUE(olderAllowed(c, 900));
 
     c.requestOlderHistory(900);
     c.noteOlderHistoryResult(0);
-    EXPECT_FALSE(c.olderRequestAllowed(800));
+    EXPECT_FALSE(olderAllowed(c, 800));
     c.setSymbol(QStringLiteral("NQ"));
-    EXPECT_TRUE(c.olderRequestAllowed(800));
+    EXPECT_TRUE(olderAllowed(c, 800));
 }
 
 TEST_F(ChartHistoryTest, FailedPageIsAskedAgainOnlyAfterTwoSeconds)
@@ -246,7 +253,7 @@ TEST_F(ChartHistoryTest, FailedPageIsAskedAgainOnlyAfterTwoSeconds)
         c.requestOlderHistory(1000);
         c.noteOlderHistoryResult(-1);
         clockMs += tc.afterMs;
-        EXPECT_EQ(c.olderRequestAllowed(tc.beforeSec), tc.allowed) << tc.name;
+        EXPECT_EQ(olderAllowed(c, tc.beforeSec), tc.allowed) << tc.name;
         clockMs = kChartNowMs;
     }
 }
@@ -255,13 +262,13 @@ TEST_F(ChartHistoryTest, PagingNeedsATimeframeWithALength)
 {
     ChartCanvasV3& c = unansweredChart();
     ASSERT_EQ(c.timeframe(), QStringLiteral("VOL"));
-    EXPECT_FALSE(c.olderRequestAllowed(1000));
+    EXPECT_FALSE(olderAllowed(c, 1000));
     c.setTimeframe(QStringLiteral("T500"));
-    EXPECT_FALSE(c.olderRequestAllowed(1000));
+    EXPECT_FALSE(olderAllowed(c, 1000));
     c.setTimeframe(QStringLiteral("1h"));
-    EXPECT_TRUE(c.olderRequestAllowed(1000));
+    EXPECT_TRUE(olderAllowed(c, 1000));
     c.requestOlderHistory(1000);
-    EXPECT_FALSE(c.olderRequestAllowed(900)) << "one request in flight at a time";
+    EXPECT_FALSE(olderAllowed(c, 900)) << "one request in flight at a time";
 }
 
 TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
@@ -270,18 +277,18 @@ TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
     QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
 
-    c.followOlderHistory();
+    c.layoutFrame();
     EXPECT_EQ(older.count(), 0) << "the automatic first layout never pages";
-    EXPECT_EQ(c.oldestLoadedMs(), bars.firstMs());
+    EXPECT_EQ(c.history().oldestLoadedMs(), bars.firstMs());
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(30), bars.timeMsOf(35)));
     ASSERT_GT(c.viewState().firstBar, 0u);
-    c.followOlderHistory();
+    c.layoutFrame();
     EXPECT_EQ(older.count(), 0) << "not at the oldest bar";
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3)));
     ASSERT_EQ(c.viewState().firstBar, 0u);
-    c.followOlderHistory();
+    c.layoutFrame();
     ASSERT_EQ(older.count(), 1);
     EXPECT_EQ(older.at(0).at(0).toString(), QStringLiteral("ES"));
     EXPECT_EQ(older.at(0).at(1).toString(), QStringLiteral("1m"));
@@ -289,7 +296,7 @@ TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
 
     // The owner found nothing older: no more asking from this view.
     EXPECT_TRUE(c.historyExhausted());
-    c.followOlderHistory();
+    c.layoutFrame();
     EXPECT_EQ(older.count(), 1);
 }
 
@@ -299,14 +306,14 @@ TEST_F(ChartHistoryTest, ScrollingAwayFromTheOldestBarsEndsTheWait)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
     owner->olderPageBars = 10;
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3)));
-    c.followOlderHistory();
+    c.layoutFrame();
     ASSERT_EQ(owner->olderRequests, 1);
-    ASSERT_TRUE(c.olderRequestInFlight()) << "bars added: waits to see them";
+    ASSERT_TRUE(c.history().isOlderInFlight()) << "bars added: waits to see them";
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(45), bars.timeMsOf(47)));
     ASSERT_GE(c.viewState().firstBar, 31u);
-    c.followOlderHistory();
-    EXPECT_FALSE(c.olderRequestInFlight());
+    c.layoutFrame();
+    EXPECT_FALSE(c.history().isOlderInFlight());
 }
 
 TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
@@ -321,8 +328,8 @@ TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
 
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(older.count(), 0);
-    EXPECT_EQ(c.pendingJumpMs(), 0);
-    EXPECT_EQ(c.oldestLoadedMs(), bars.firstMs());
+    EXPECT_EQ(c.history().jumpMs(), 0);
+    EXPECT_EQ(c.history().oldestLoadedMs(), bars.firstMs());
     EXPECT_NE(c.viewState().firstBar, before.firstBar);
     EXPECT_GT(c.viewState().barSpacing, 0.0f);
 }
@@ -345,8 +352,8 @@ TEST_F(ChartHistoryTest, JumpTargetsMidnightInTheDisplayZone)
         owner->answerHistory = false;
         c.setTimeframe(QStringLiteral("1m"));
         c.jumpToDate(tc.date);
-        EXPECT_EQ(c.pendingJumpMs(), tc.startSec * 1000) << tc.name << " (no bars yet: waits)";
-        EXPECT_EQ(c.pendingJumpEndMs(), tc.startSec * 1000 + 86'399'999) << tc.name;
+        EXPECT_EQ(c.history().jumpMs(), tc.startSec * 1000) << tc.name << " (no bars yet: waits)";
+        EXPECT_EQ(c.history().jumpEndMs(), tc.startSec * 1000 + 86'399'999) << tc.name;
     }
 }
 
@@ -363,7 +370,7 @@ TEST_F(ChartHistoryTest, JumpAfterTheLastBarFailsAtOnce)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), kNewerText);
     EXPECT_EQ(older.count(), 0);
-    EXPECT_EQ(c.pendingJumpMs(), 0);
+    EXPECT_EQ(c.history().jumpMs(), 0);
     EXPECT_EQ(c.viewState().firstBar, before.firstBar) << "the view does not move";
 }
 
@@ -383,7 +390,7 @@ TEST_F(ChartHistoryTest, JumpFarBackPagesEightTimesThenGivesUp)
         EXPECT_LT(older.at(i).at(2).toLongLong(), older.at(i - 1).at(2).toLongLong()) << "each page older, " << i;
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), kPastText);
-    EXPECT_EQ(c.pendingJumpMs(), 0);
+    EXPECT_EQ(c.history().jumpMs(), 0);
 
     // Each page was answered inside the install that asked for it; the chart must still
     // know which bytes it holds, so an unchanged store builds nothing more.
@@ -427,7 +434,7 @@ TEST_F(ChartHistoryTest, JumpRetriesAFailedPageOnlyAfterTheGap)
 
     c.jumpToDate(QDate(2020, 1, 6));
     EXPECT_EQ(owner->olderRequests, 1);
-    EXPECT_GT(c.pendingJumpMs(), 0) << "still pending after a failed page";
+    EXPECT_GT(c.history().jumpMs(), 0) << "still pending after a failed page";
 
     clockMs += 1999;
     c.jumpToTime();
@@ -436,7 +443,7 @@ TEST_F(ChartHistoryTest, JumpRetriesAFailedPageOnlyAfterTheGap)
     clockMs += 1;
     c.jumpToTime();
     EXPECT_EQ(owner->olderRequests, 2);
-    EXPECT_EQ(c.jumpAttemptsLeft(), 6);
+    EXPECT_EQ(c.history().jumpAttemptsLeft(), 6);
     EXPECT_EQ(failed.count(), 0);
 }
 
@@ -449,7 +456,7 @@ TEST_F(ChartHistoryTest, DateBeforeTheEpochIsPastAnyHistory)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), kPastText);
     EXPECT_EQ(owner->olderRequests, 0);
-    EXPECT_EQ(c.pendingJumpMs(), 0);
+    EXPECT_EQ(c.history().jumpMs(), 0);
 }
 
 TEST_F(ChartHistoryTest, InvalidDateIsIgnored)
@@ -459,7 +466,7 @@ TEST_F(ChartHistoryTest, InvalidDateIsIgnored)
     QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
     QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
     c.jumpToDate(QDate(2026, 2, 30));
-    EXPECT_EQ(c.pendingJumpMs(), 0);
+    EXPECT_EQ(c.history().jumpMs(), 0);
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(older.count(), 0);
 }

@@ -121,16 +121,16 @@ TEST_F(ChartCompareTest, StoredHistoryIsBuiltAndInstalled)
     const QByteArray body = compareBodyFor(series, 100.0, 100.0, 0);
     storeCompare(QStringLiteral("NQ"), body);
     settle();
-    EXPECT_EQ(c.compareBuildsSubmitted(), 0) << "no compare symbol, no build";
+    EXPECT_EQ(c.compare().buildsSubmitted(), 0) << "no compare symbol, no build";
 
     QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
     c.setCompareSymbol(QStringLiteral(" nq "));
     ASSERT_EQ(requests.count(), 1);
     EXPECT_EQ(requests.at(0).at(0).toString(), QStringLiteral("NQ"));
     EXPECT_EQ(requests.at(0).at(1).toString(), c.timeframe());
-    EXPECT_EQ(c.compareBuildsSubmitted(), 1);
-    EXPECT_NE(c.compareToken(), 0u) << "the build is in flight";
-    EXPECT_EQ(c.comparePendingBytes(), body);
+    EXPECT_EQ(c.compare().buildsSubmitted(), 1);
+    EXPECT_NE(c.compare().token(), 0u) << "the build is in flight";
+    EXPECT_EQ(c.compare().pendingBytes(), body);
     EXPECT_EQ(c.compareData(), nullptr);
     const uint64_t generation = c.compareGeneration();
 
@@ -138,9 +138,9 @@ TEST_F(ChartCompareTest, StoredHistoryIsBuiltAndInstalled)
     ASSERT_NE(c.compareData(), nullptr);
     EXPECT_EQ(c.compareData()->closes.size(), series.count);
     EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(7)), 100.0);
-    EXPECT_EQ(c.compareBytes(), body);
-    EXPECT_TRUE(c.comparePendingBytes().isEmpty());
-    EXPECT_EQ(c.compareToken(), 0u);
+    EXPECT_EQ(c.compare().bytes(), body);
+    EXPECT_TRUE(c.compare().pendingBytes().isEmpty());
+    EXPECT_EQ(c.compare().token(), 0u);
     EXPECT_GT(c.compareGeneration(), generation);
 }
 
@@ -150,43 +150,43 @@ TEST_F(ChartCompareTest, CompareHistoryArrivingLaterIsBuiltOnItsIngest)
     loadBars(series);
     c.setCompareSymbol(QStringLiteral("NQ"));
     settle();
-    EXPECT_EQ(c.compareBuildsSubmitted(), 0) << "nothing stored yet";
+    EXPECT_EQ(c.compare().buildsSubmitted(), 0) << "nothing stored yet";
     EXPECT_EQ(c.compareData(), nullptr);
 
     storeCompare(QStringLiteral("nq"), compareBodyFor(series, 100.0, 100.0, 0));
     settle();
     ASSERT_NE(c.compareData(), nullptr) << "the ingest is matched ignoring case";
 
-    const int builds = c.compareBuildsSubmitted();
+    const int builds = c.compare().buildsSubmitted();
     SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), QStringLiteral("5m"),
                                             compareBodyFor(series, 90.0, 90.0, 0));
     settle();
-    EXPECT_EQ(c.compareBuildsSubmitted(), builds) << "another timeframe's history is not the chart's";
+    EXPECT_EQ(c.compare().buildsSubmitted(), builds) << "another timeframe's history is not the chart's";
 }
 
 TEST_F(ChartCompareTest, IdenticalBytesAreNotRebuiltAndOneBuildAtATime)
 {
     const QByteArray first = compareBodyFor(series, 100.0, 100.0, 0);
     ChartCanvasV3& c = chartComparedWith(first);
-    ASSERT_EQ(c.compareBuildsSubmitted(), 1);
+    ASSERT_EQ(c.compare().buildsSubmitted(), 1);
 
     storeCompare(QStringLiteral("NQ"), first);
     settle();
-    EXPECT_EQ(c.compareBuildsSubmitted(), 1) << "the same bytes again";
+    EXPECT_EQ(c.compare().buildsSubmitted(), 1) << "the same bytes again";
 
     const QByteArray second = compareBodyFor(series, 101.0, 101.0, 0);
     const QByteArray third = compareBodyFor(series, 102.0, 102.0, 0);
     storeCompare(QStringLiteral("NQ"), second);
     storeCompare(QStringLiteral("NQ"), third);
-    EXPECT_EQ(c.compareBuildsSubmitted(), 2) << "one build in flight, no follow-up";
-    EXPECT_EQ(c.comparePendingBytes(), second);
+    EXPECT_EQ(c.compare().buildsSubmitted(), 2) << "one build in flight, no follow-up";
+    EXPECT_EQ(c.compare().pendingBytes(), second);
     settle();
-    EXPECT_EQ(c.compareBytes(), second);
+    EXPECT_EQ(c.compare().bytes(), second);
     EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 101.0);
 
     storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 103.0, 103.0, 0));
     settle();
-    EXPECT_EQ(c.compareBuildsSubmitted(), 3) << "the next ingest picks the newer body up";
+    EXPECT_EQ(c.compare().buildsSubmitted(), 3) << "the next ingest picks the newer body up";
     EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 103.0);
 }
 
@@ -200,14 +200,14 @@ TEST_F(ChartCompareTest, ABodyWithoutUsableRowsLeavesTheTableInPlace)
     // Bodies the store keeps but that hold no usable row.
     for (const QByteArray& bad : {rowsBody({{1772700000.0, 0.0}}), rowsBody({{QStringLiteral("soon"), 99.0}})}) {
         const uint64_t generation = c.compareGeneration();
-        const int builds = c.compareBuildsSubmitted();
+        const int builds = c.compare().buildsSubmitted();
         storeCompare(QStringLiteral("NQ"), bad);
-        EXPECT_EQ(c.compareBuildsSubmitted(), builds + 1);
+        EXPECT_EQ(c.compare().buildsSubmitted(), builds + 1);
         settle();
         EXPECT_EQ(c.compareData(), installed) << bad.constData();
-        EXPECT_EQ(c.compareBytes(), good) << bad.constData();
-        EXPECT_TRUE(c.comparePendingBytes().isEmpty());
-        EXPECT_EQ(c.compareToken(), 0u);
+        EXPECT_EQ(c.compare().bytes(), good) << bad.constData();
+        EXPECT_TRUE(c.compare().pendingBytes().isEmpty());
+        EXPECT_EQ(c.compare().token(), 0u);
         EXPECT_EQ(c.compareGeneration(), generation) << "nothing new to paint";
     }
 }
@@ -235,11 +235,11 @@ TEST_F(ChartCompareTest, ABuildOvertakenByAChangeIsDropped)
         storeCompare(QStringLiteral("YM"), compareBodyFor(series, 40.0, 40.0, 0));
         settle();
         c.setCompareSymbol(QStringLiteral("NQ"));
-        ASSERT_NE(c.compareToken(), 0u);
-        const qulonglong nqToken = c.compareToken();
+        ASSERT_NE(c.compare().token(), 0u);
+        const qulonglong nqToken = c.compare().token();
 
         k.change(c);
-        EXPECT_NE(c.compareToken(), nqToken);
+        EXPECT_NE(c.compare().token(), nqToken);
         EXPECT_EQ(c.compareData(), nullptr);
         settle();
         if (k.installed) {
@@ -247,9 +247,9 @@ TEST_F(ChartCompareTest, ABuildOvertakenByAChangeIsDropped)
             EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 40.0) << "YM's, not NQ's";
         } else {
             EXPECT_EQ(c.compareData(), nullptr) << "the NQ result is ignored";
-            EXPECT_TRUE(c.compareBytes().isEmpty());
+            EXPECT_TRUE(c.compare().bytes().isEmpty());
         }
-        EXPECT_EQ(c.compareToken(), 0u);
+        EXPECT_EQ(c.compare().token(), 0u);
         chart.reset();
         owner.reset();
         SnapshotStore::instance().clear();
@@ -271,7 +271,7 @@ TEST_F(ChartCompareTest, SymbolTextIsNormalisedAndTheChartsOwnSymbolIsNone)
     c.setCompareSymbol(QStringLiteral(" es "));
     EXPECT_TRUE(c.compareSymbol().isEmpty()) << "a chart is never compared with itself";
     EXPECT_EQ(c.compareData(), nullptr);
-    EXPECT_TRUE(c.compareBytes().isEmpty());
+    EXPECT_TRUE(c.compare().bytes().isEmpty());
     EXPECT_EQ(requests.count(), 0);
 }
 
@@ -282,7 +282,7 @@ TEST_F(ChartCompareTest, TimeframeChangeDropsTheTableAndBuildsTheNewOne)
     owner->answerHistory = false;
     c.setTimeframe(QStringLiteral("5m"));
     EXPECT_EQ(c.compareData(), nullptr) << "the overlay goes at once";
-    EXPECT_TRUE(c.compareBytes().isEmpty());
+    EXPECT_TRUE(c.compare().bytes().isEmpty());
     settle();
     EXPECT_EQ(c.compareData(), nullptr);
 
@@ -694,17 +694,25 @@ TEST_F(ChartCompareTest, CompareMenuOffersPickClearAndSpread)
             out << (action->isSeparator() ? QStringLiteral("--") : action->text());
         return out;
     };
+    // The chart menu's "Compare" submenu.
+    const auto compareMenu = [&c](QMenu& root) -> QMenu* {
+        c.buildContextMenu(root, QPoint(-5, -5));
+        for (QAction* action : root.actions())
+            if (action->menu() != nullptr && action->menu()->title() == QStringLiteral("Compare"))
+                return action->menu();
+        return nullptr;
+    };
     {
         QMenu root;
-        QMenu* menu = c.addCompareMenu(&root);
+        QMenu* menu = compareMenu(root);
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->title(), QStringLiteral("Compare"));
         EXPECT_EQ(texts(menu), (QStringList{"Compare With…", "--", "Spread Pane (A-B)"}));
         EXPECT_FALSE(menu->actions().last()->isEnabled()) << "no spread without a compare symbol";
     }
     c.setCompareSymbol(QStringLiteral("NQ"));
     QMenu root;
-    QMenu* menu = c.addCompareMenu(&root);
+    QMenu* menu = compareMenu(root);
+    ASSERT_NE(menu, nullptr);
     EXPECT_EQ(texts(menu), (QStringList{"Compare With… (NQ)", "Clear Compare (NQ)", "--", "Spread Pane (A-B)"}));
     EXPECT_TRUE(menu->actions().at(0)->isChecked());
     QAction* spread = menu->actions().last();

@@ -362,5 +362,67 @@ TEST(ChartContextMenuEntries, PatternMemoryAsksForTheBarsLastWholeMinute)
     EXPECT_EQ(ChartContextMenu::minuteStart(119'999), 60'000);
 }
 
+TEST(ChartContextMenuEntries, TheCompareMenuFollowsTheCompareSymbolAndReportsEachChoice)
+{
+    MenuEntriesProbe probe;
+    ChartMenuState state = menuEntriesState();
+    probe.entries(state).addCompareMenu(probe.menu);
+    const QAction* compare = probe.at({"Compare"});
+    ASSERT_NE(compare, nullptr);
+    ASSERT_NE(compare->menu(), nullptr);
+    EXPECT_EQ(probe.texts(compare->menu()), (QStringList{"Compare With…", "--", "Spread Pane (A-B)"}));
+    const QAction* spread = probe.at({"Compare", "Spread Pane (A-B)"});
+    ASSERT_NE(spread, nullptr);
+    EXPECT_FALSE(spread->isEnabled()) << "no spread without a compare symbol";
+    ASSERT_EQ(probe.choose({"Compare", "Compare With…"}).value().command, ChartMenuCommand::PickCompareSymbol);
+
+    MenuEntriesProbe comparing;
+    state.compareSymbol = QStringLiteral("NQ");
+    state.compareSpread = true;
+    comparing.entries(state).addCompareMenu(comparing.menu);
+    const QAction* with = comparing.at({"Compare", "Compare With… (NQ)"});
+    ASSERT_NE(with, nullptr);
+    EXPECT_TRUE(with->isChecked());
+    const QAction* shown = comparing.at({"Compare", "Spread Pane (A-B)"});
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isEnabled());
+    EXPECT_TRUE(shown->isChecked());
+    EXPECT_EQ(comparing.choose({"Compare", "Clear Compare (NQ)"}).value().command, ChartMenuCommand::ClearCompare);
+    EXPECT_EQ(comparing.choose({"Compare", "Spread Pane (A-B)"}).value().command,
+              ChartMenuCommand::ToggleCompareSpread);
+}
+
+TEST(ChartContextMenuEntries, TheDrawingsMenuTurnsTheMagnetTheOtherWayAndCountsTheDrawings)
+{
+    struct Case {
+        bool magnetOn;
+        qsizetype drawings;
+        const char* clearText;
+    } const cases[] = {
+        {true, 0, "Clear All Drawings"},
+        {false, 3, "Clear All Drawings (3)"},
+    };
+    for (const Case& k : cases) {
+        MenuEntriesProbe probe;
+        ChartMenuState state = menuEntriesState();
+        state.magnetOn = k.magnetOn;
+        state.drawingCount = k.drawings;
+        probe.entries(state).addDrawingsMenu(probe.menu);
+        const QAction* magnet = probe.at({"Drawings", "Magnet to O/H/L/C"});
+        ASSERT_NE(magnet, nullptr) << k.drawings;
+        EXPECT_EQ(magnet->isChecked(), k.magnetOn);
+        const std::optional<ChartMenuChoice> turned = probe.choose({"Drawings", "Magnet to O/H/L/C"});
+        ASSERT_TRUE(turned.has_value());
+        EXPECT_EQ(turned->command, ChartMenuCommand::SetMagnet);
+        EXPECT_EQ(turned->flag, !k.magnetOn) << "the entry asks for the state it does not show";
+        const QAction* clear = probe.at({"Drawings", k.clearText});
+        ASSERT_NE(clear, nullptr) << k.clearText;
+        EXPECT_EQ(clear->isEnabled(), k.drawings > 0);
+        EXPECT_EQ(probe.choose({"Drawings", "Add ZigZag"}).value().command, ChartMenuCommand::AddZigZag);
+        if (k.drawings > 0)
+            EXPECT_EQ(probe.choose({"Drawings", k.clearText}).value().command, ChartMenuCommand::ClearAllDrawings);
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -429,13 +429,13 @@ TEST_F(ChartContextMenuTest, JumpToDateStartsAtTheFirstShownBarsDateAndRefusesOt
     EXPECT_EQ(initial, menuText("2026-03-05"));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), menuText("Use YYYY-MM-DD."));
-    EXPECT_EQ(c.pendingJumpMs(), 0) << "the view does not move";
+    EXPECT_EQ(c.history().jumpMs(), 0) << "the view does not move";
 
     answerPrompts({setText(menuText(" 2026-03-05 "))});
     actionAt(*menuAt(plotCentre()), {menuText("Timeframe"), menuText("Jump to date…")})->trigger();
     for (qsizetype i = 1; i < failed.size(); ++i)
         EXPECT_NE(failed.at(i).at(0).toString(), menuText("Use YYYY-MM-DD.")) << "a trimmed date is read";
-    EXPECT_TRUE(c.pendingJumpMs() != 0 || failed.size() > 1) << "the date went to the jump";
+    EXPECT_TRUE(c.history().jumpMs() != 0 || failed.size() > 1) << "the date went to the jump";
 }
 
 TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)

@@ -131,7 +131,7 @@ TEST_F(ChartDrawingEditTest, AFirstPressOnlySelectsAndDraggingOnMovesNothing)
     const double x = plotRect().left() + 300;
     press(QPointF(x, y));
     EXPECT_EQ(c.drawingSelection().primary(), 1);
-    EXPECT_EQ(c.gestureMode, Gesture::None);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
     dragTo(QPointF(x, y + 40));
     release(QPointF(x, y + 40));
     EXPECT_EQ(edits->count(), 0);
@@ -158,10 +158,10 @@ TEST_F(ChartDrawingEditTest, DraggingASelectedLevelMovesItByThePriceUnderThePoin
     const double x = plotRect().left() + 300;
     click(QPointF(x, y));
     press(QPointF(x, y + 2));
-    EXPECT_EQ(c.gestureMode, Gesture::LevelArmed);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::LevelArmed);
     const double offset = level.price1 - c.priceAtY(float(y + 2));
     dragTo(QPointF(x + 1, y + 30));
-    EXPECT_EQ(c.gestureMode, Gesture::LevelMove);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::LevelMove);
     const double expected = c.priceAtY(float(y + 30)) + offset;
     EXPECT_DOUBLE_EQ(shownLevel(1).price1, expected) << "the chart's copy follows the pointer";
     EXPECT_EQ(edits->count(), 0) << "nothing is sent before the release";
@@ -170,7 +170,7 @@ TEST_F(ChartDrawingEditTest, DraggingASelectedLevelMovesItByThePriceUnderThePoin
     const auto sent = edits->first().first().value<LevelObject>();
     EXPECT_EQ(sent.id, 1);
     EXPECT_DOUBLE_EQ(sent.price1, expected);
-    EXPECT_EQ(c.gestureMode, Gesture::None);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
     EXPECT_FALSE(c.gestures().moved());
 }
 
@@ -193,10 +193,10 @@ TEST_F(ChartDrawingEditTest, AnArmedLevelPansOnASidewaysPullAndSendsNothingWitho
         const QPointF at(plotRect().left() + 300, levelY(level));
         click(at);
         press(at);
-        ASSERT_EQ(c.gestureMode, Gesture::LevelArmed) << k.name;
+        ASSERT_EQ(c.drawingGesture().mode(), Gesture::LevelArmed) << k.name;
         dragTo(at + k.move);
         EXPECT_EQ(c.gestures().panning(), k.pans) << k.name;
-        EXPECT_EQ(c.gestureMode, k.pans ? Gesture::None : Gesture::LevelArmed) << k.name;
+        EXPECT_EQ(c.drawingGesture().mode(), k.pans ? Gesture::None : Gesture::LevelArmed) << k.name;
         release(at + k.move);
         EXPECT_EQ(edits->count(), 0) << k.name;
         EXPECT_EQ(batches->count(), 0) << k.name;
@@ -214,7 +214,7 @@ TEST_F(ChartDrawingEditTest, AZoneEdgeSnapsToABarHighAndItsBodyKeepsItsHeight)
     const QPointF edge(x, yOf(zone.price1));
     click(edge);
     press(edge);
-    ASSERT_EQ(c.gestureMode, Gesture::ZoneEdge1);
+    ASSERT_EQ(c.drawingGesture().mode(), Gesture::ZoneEdge1);
     const double high = c.barAt(20)[chart_slot::kHigh];
     const QPointF nearHigh(x, yOf(high));
     dragTo(nearHigh);
@@ -228,9 +228,9 @@ TEST_F(ChartDrawingEditTest, AZoneEdgeSnapsToABarHighAndItsBodyKeepsItsHeight)
     paintDrawings();
     const QPointF body(x, yOf((zone.price1 + zone.price2) / 2));
     press(body);
-    ASSERT_EQ(c.gestureMode, Gesture::ZoneArmed);
+    ASSERT_EQ(c.drawingGesture().mode(), Gesture::ZoneArmed);
     dragTo(body + QPointF(0, 25));
-    EXPECT_EQ(c.gestureMode, Gesture::ZoneMove);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::ZoneMove);
     release(body + QPointF(0, 25));
     ASSERT_EQ(edits->count(), 1);
     sent = edits->takeFirst().first().value<LevelObject>();
@@ -249,7 +249,7 @@ TEST_F(ChartDrawingEditTest, TrendAnchorsSnapNearBarValuesAndTakeTheTickPriceEls
     const QPointF b = pointOf(30, trend.price2);
     click(b);
     press(b);
-    ASSERT_EQ(c.gestureMode, Gesture::Anchor2Move);
+    ASSERT_EQ(c.drawingGesture().mode(), Gesture::Anchor2Move);
     // Far above bar 0 and its neighbour, so no bar value lies within 12 px.
     const QPointF far(xOfBar(0), yOf(priceAt(0.97)));
     dragTo(far);
@@ -272,7 +272,7 @@ TEST_F(ChartDrawingEditTest, ANoteMovesAsAWholeKeepingWhereItWasGrabbed)
     const QPointF grab = pointOf(20, note.price1) + QPointF(12, 0);
     click(grab);
     press(grab);
-    ASSERT_EQ(c.gestureMode, Gesture::Anchor1Move);
+    ASSERT_EQ(c.drawingGesture().mode(), Gesture::Anchor1Move);
     const double step = xOfBar(23) - xOfBar(20);
     const QPointF to = grab + QPointF(step, 20);
     dragTo(to);
@@ -359,7 +359,7 @@ TEST_F(ChartDrawingEditTest, GroupDragsMoveEachKindsPricesAndLeaveComputedKinds)
     const QPointF onLevel(plotRect().left() + 300, levelY(level));
     c.drawingSelection().makePrimary(1);
     press(onLevel);
-    ASSERT_EQ(c.gestureMode, Gesture::LevelArmed);
+    ASSERT_EQ(c.drawingGesture().mode(), Gesture::LevelArmed);
     const double anchor = c.priceAtY(float(onLevel.y()));
     const std::optional<double> row = rowOfPrice(anchor + 3);
     ASSERT_TRUE(row.has_value());
@@ -387,18 +387,18 @@ TEST_F(ChartDrawingEditTest, CtrlBoxesSelectWhatTheyCrossAndACtrlClickKeepsTheSe
     const QPointF empty(x, (levelY(second) + levelY(third)) / 2);
 
     press(empty, Qt::ControlModifier);
-    EXPECT_EQ(c.gestureMode, Gesture::BoxArmed);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::BoxArmed);
     release(empty);
     EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{3})) << "a Ctrl-click without moving keeps the selection";
     EXPECT_EQ(c.drawingSelection().primary(), 3);
 
     press(empty, Qt::ControlModifier);
     dragTo(QPointF(x + 2, empty.y() + 2));
-    EXPECT_EQ(c.gestureMode, Gesture::BoxArmed) << "within 3 px the box is not begun";
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::BoxArmed) << "within 3 px the box is not begun";
     // Straight down: a box 0 px wide still crosses the lines.
     const QPointF end(x, levelY(first) + 10);
     dragTo(end);
-    EXPECT_EQ(c.gestureMode, Gesture::BoxSelecting);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::BoxSelecting);
     EXPECT_EQ(c.drawingSelection().boxPoint(), QPointF(int(end.x()), int(end.y()))) << "truncated";
     release(end);
     EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 2})) << "exactly the two crossed, the earlier one dropped";
@@ -426,7 +426,7 @@ TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
     press(from, Qt::ControlModifier);
     EXPECT_EQ(paintBox().pixel(int(from.x()) + 40, int(from.y()) + 40), bg()) << "armed, not yet a box";
     dragTo(to);
-    ASSERT_EQ(c.gestureMode, Gesture::BoxSelecting);
+    ASSERT_EQ(c.drawingGesture().mode(), Gesture::BoxSelecting);
     const QImage image = paintBox();
     const QPointF inside = from + QPointF(40, 40);
     EXPECT_NE(image.pixel(int(inside.x()), int(inside.y())), bg()) << "the faint fill";
@@ -469,10 +469,10 @@ TEST_F(ChartDrawingEditTest, LeavingOrLosingTheDrawingEndsTheDragWithoutASignal)
     c.drawingSelection().makePrimary(1);
     press(at);
     dragTo(at + QPointF(0, 30));
-    ASSERT_EQ(c.gestureMode, Gesture::LevelMove);
+    ASSERT_EQ(c.drawingGesture().mode(), Gesture::LevelMove);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&c, &leave);
-    EXPECT_EQ(c.gestureMode, Gesture::None);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
     EXPECT_FALSE(c.drawingSelection().isGroupDrag());
     release(at + QPointF(0, 30));
     EXPECT_EQ(edits->count() + batches->count(), 0);
@@ -497,9 +497,9 @@ TEST_F(ChartDrawingEditTest, APressWithoutTheLeftButtonEndsTheGesture)
     const QPointF at(plotRect().left() + 300, levelY(level));
     c.selectDrawing(1);
     press(at);
-    ASSERT_NE(c.gestureMode, Gesture::None);
+    ASSERT_NE(c.drawingGesture().mode(), Gesture::None);
     mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
-    EXPECT_EQ(c.gestureMode, Gesture::None);
+    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
 }
 
 TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)

@@ -198,7 +198,7 @@ TEST_F(ChartDrawingHitsTest, EveryKindIsFoundOnItsBodyAndHandlesAndNotBesideThem
     for (const KindHitCase& kc : cases) {
         const LevelObject obj = kc.make();
         paintOnly(obj);
-        EXPECT_FALSE(chart->drawingHitRegions().isEmpty()) << kc.name;
+        EXPECT_FALSE(chart->drawingPainter().hitRegions().isEmpty()) << kc.name;
         for (const HitProbe& probe : kc.probes(obj)) {
             const DrawingHit hit = chart->hitTestDrawings(probe.point);
             EXPECT_EQ(hit.id, probe.id) << kc.name << " at " << probe.point.x() << "," << probe.point.y();
@@ -285,15 +285,15 @@ TEST_F(ChartMagnetTest, ClicksWithinTwelvePixelsOfABarPriceTakeThatExactPrice)
         ASSERT_GT(nearestOtherSquared(pointer), 169) << mc.name << ": only the high is near";
         const ChartCanvasV3::DrawingPoint got = c.magnetSnap(float(pointer.x()), float(pointer.y()), mc.modifiers);
         EXPECT_EQ(got.snapped, mc.snaps) << mc.name;
-        EXPECT_EQ(c.magnetSnapped(), mc.snaps) << mc.name;
+        EXPECT_EQ(c.magnet().snapped(), mc.snaps) << mc.name;
         EXPECT_EQ(got.timeMs, barMs(kBar)) << mc.name;
         if (mc.snaps) {
             EXPECT_DOUBLE_EQ(got.price, high) << mc.name << ": the exact high, not tick-rounded";
-            EXPECT_NEAR(c.magnetPoint().x(), highPoint.x(), 0.01) << mc.name;
-            EXPECT_NEAR(c.magnetPoint().y(), highPoint.y(), 0.01) << mc.name;
+            EXPECT_NEAR(c.magnet().point().x(), highPoint.x(), 0.01) << mc.name;
+            EXPECT_NEAR(c.magnet().point().y(), highPoint.y(), 0.01) << mc.name;
         } else {
             EXPECT_DOUBLE_EQ(got.price, c.priceAtY(float(pointer.y()))) << mc.name;
-            EXPECT_EQ(c.magnetPoint(), QPointF(-1, -1)) << mc.name;
+            EXPECT_EQ(c.magnet().point(), QPointF(-1, -1)) << mc.name;
         }
     }
 }
@@ -302,13 +302,13 @@ TEST_F(ChartMagnetTest, AChartThatNeverStoredTheSettingSnapsAndTheProbeSaysSo)
 {
     ChartCanvasV3& c = chartOver(swingingBars());
     EXPECT_TRUE(c.magnetOhlc());
-    ChartCanvasV3::MagnetProbe probe;
-    ASSERT_TRUE(c.probeMagnetAtBar(kBar, &probe));
-    EXPECT_TRUE(probe.snapped);
-    EXPECT_TRUE(probe.exact);
-    EXPECT_DOUBLE_EQ(probe.price, c.barAt(kBar)[chart_slot::kHigh]);
-    EXPECT_FALSE(c.probeMagnetAtBar(c.loadedBars()));
-    EXPECT_FALSE(c.probeMagnetAtBar(-1));
+    const std::optional<ChartCanvasV3::MagnetProbe> probe = c.magnetProbe(kBar);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_TRUE(probe->snapped);
+    EXPECT_TRUE(probe->exact);
+    EXPECT_DOUBLE_EQ(probe->price, c.barAt(kBar)[chart_slot::kHigh]);
+    EXPECT_FALSE(c.magnetProbe(c.loadedBars()).has_value());
+    EXPECT_FALSE(c.magnetProbe(-1).has_value());
 }
 
 TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegrees)
@@ -352,7 +352,7 @@ TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegree
     ASSERT_EQ(created.size(), 1);
     EXPECT_DOUBLE_EQ(created.first().price2, c.priceAtY(float(anchor.y() - 80)));
     EXPECT_EQ(created.first().t2_ms, c.barTimeAtX(float(anchor.x() + 80)));
-    EXPECT_FALSE(c.magnetSnapped());
+    EXPECT_FALSE(c.magnet().snapped());
 
     c.setDrawTool(ChartCanvasV3::Rect);
     c.placeDrawingClick(anchorPrice, barMs(10));
@@ -374,19 +374,19 @@ TEST_F(ChartDrawingHitsTest, TheCardDiagnosticPointsAtTheLevelsBody)
     paintDrawings();
 
     const uint64_t generation = chart->drawingGeneration;
-    chart->showLevelCardAt(1);
+    chart->hoverLevel(1);
     const QRectF plot = plotRect();
     EXPECT_EQ(chart->levelCardTarget().id, 1);
     EXPECT_NEAR(chart->levelCardTarget().point.x(), plot.left() + 0.45 * plot.width(), 0.01);
     EXPECT_NEAR(chart->levelCardTarget().point.y(), std::round(yOf(level.price1)) + 0.5, 0.01);
     EXPECT_GT(chart->drawingGeneration, generation);
 
-    chart->showLevelCardAt(2);
+    chart->hoverLevel(2);
     const QPointF middle = (pointOf(10, trend.price1) + pointOf(30, trend.price2)) / 2;
     EXPECT_NEAR(chart->levelCardTarget().point.x(), middle.x(), 0.01);
     EXPECT_NEAR(chart->levelCardTarget().point.y(), middle.y(), 0.01);
 
-    chart->showLevelCardAt(99);
+    chart->hoverLevel(99);
     EXPECT_EQ(chart->levelCardTarget().id, 2) << "a level without a body leaves the card alone";
     chart->setLevels({level});
     EXPECT_EQ(chart->levelCardTarget().id, 0) << "the card goes with its level";

@@ -318,9 +318,12 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     ChartCanvasV3& c = drawingChart();
     c.setDrawTool(ChartCanvasV3::Rect);
     QMenu parent;
-    QMenu* menu = c.addDrawingsMenu(&parent);
+    c.buildContextMenu(parent, QPoint(-5, -5));
+    QMenu* menu = nullptr;
+    for (QAction* action : parent.actions())
+        if (action->menu() != nullptr && action->menu()->title() == QStringLiteral("Drawings"))
+            menu = action->menu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->title(), QStringLiteral("Drawings"));
     QAction* zigzag = nullptr;
     QAction* magnet = nullptr;
     for (QAction* action : menu->actions()) {

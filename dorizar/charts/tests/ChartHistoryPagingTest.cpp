@@ -190,5 +190,64 @@ TEST(ChartHistoryPagingTest, AJumpDateStartsAtMidnightInTheDisplayZone)
         EXPECT_EQ(ChartHistoryPaging::displayMidnightSec(c.date), c.startSec) << c.name;
 }
 
+TEST(ChartHistoryPagingTest, TheLayoutAsksForTheOlderPageOnlyFromAMovedViewAtTheOldestBar)
+{
+    constexpr int64_t kFirstMs = 1'000'000;
+    struct Case {
+        const char* name;
+        uint64_t viewFirstBar;
+        bool userView;
+        bool ownerFed;
+        qint64 asked;
+    } const cases[] = {
+        {"a moved view at bar 0", 0, true, false, kFirstMs / 1000},
+        {"the automatic first layout", 0, false, false, 0},
+        {"a moved view past bar 0", 1, true, false, 0},
+        {"bars the owner feeds", 0, true, true, 0},
+    };
+    for (const Case& k : cases) {
+        ChartHistoryPaging paging;
+        paging.setOwnerFed(k.ownerFed);
+        EXPECT_EQ(paging.followOlder(kFirstMs, k.viewFirstBar, k.userView, kPagingT0, kPagingMinuteSec), k.asked)
+            << k.name;
+        EXPECT_EQ(paging.oldestLoadedMs(), kFirstMs) << k.name;
+    }
+    ChartHistoryPaging none;
+    EXPECT_EQ(none.followOlder(0, 0, true, kPagingT0, kPagingMinuteSec), 0) << "no bars, no page";
+    EXPECT_EQ(none.oldestLoadedMs(), 0);
+}
+
+TEST(ChartHistoryPagingTest, ThePageInFlightEndsOnceOlderBarsComeOrTheViewLeavesTheOldestBars)
+{
+    constexpr int64_t kFirstMs = 1'000'000;
+    ChartHistoryPaging paging;
+    ASSERT_EQ(paging.followOlder(kFirstMs, 0, true, kPagingT0, kPagingMinuteSec), kFirstMs / 1000);
+    paging.noteOlderRequested(kFirstMs / 1000);
+    EXPECT_EQ(paging.followOlder(kFirstMs, 0, true, kPagingT0, kPagingMinuteSec), 0) << "one page at a time";
+    EXPECT_EQ(paging.followOlder(kFirstMs, ChartHistoryPaging::kLeftOldestBars - 1, true, kPagingT0,
+                                 kPagingMinuteSec), 0);
+    EXPECT_TRUE(paging.isOlderInFlight()) << "still near the oldest bars";
+    paging.followOlder(kFirstMs, ChartHistoryPaging::kLeftOldestBars, true, kPagingT0, kPagingMinuteSec);
+    EXPECT_FALSE(paging.isOlderInFlight()) << "the view left the oldest bars";
+
+    paging.noteOlderRequested(900);
+    paging.followOlder(899'999, 5, true, kPagingT0, kPagingMinuteSec);
+    EXPECT_FALSE(paging.isOlderInFlight()) << "older bars came";
+    EXPECT_EQ(paging.oldestLoadedMs(), 899'999);
+}
+
+TEST(ChartHistoryPagingTest, AResetDropsTheScheduledJumpRetry)
+{
+    ChartHistoryPaging paging;
+    int retries = 0;
+    paging.noteOlderRequested(1000);
+    paging.noteOlderResult(-1, kPagingT0);
+    paging.scheduleJumpRetry(kPagingT0 + 500, [&retries] { ++retries; });
+    EXPECT_TRUE(paging.isJumpRetryScheduled());
+    paging.resetPaging();
+    EXPECT_FALSE(paging.isJumpRetryScheduled());
+    EXPECT_EQ(retries, 0);
+}
+
 } // namespace
 } // namespace veltrane

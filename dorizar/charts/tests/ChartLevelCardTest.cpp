@@ -57,7 +57,8 @@ protected:
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(chart->theme().bg));
         QPainter painter(&image);
-        chart->drawLevelCard(painter, summary, target, level);
+        const ChartDrawingFrame frame = chart->drawingFrame();
+        ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
         return image;
     }
 
@@ -241,7 +242,7 @@ TEST_F(ChartLevelCardTest, ThePillReadsInTheLanguageShown)
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(bg);
         QPainter painter(&image);
-        chart->drawLevelPill(painter, QPointF(40, 40), shown);
+        chart->drawingPainter().paintPill(painter, QPointF(40, 40), shown, chart->theme());
         return image;
     };
     for (const auto& k : cases) {
@@ -362,12 +363,12 @@ TEST_F(ChartDrawingPreviewTest, SelectShowsNoPreviewAndNoMagnetMarker)
     const QPointF onHigh(xOfBar(20), yOf(high));
     hoverAt(onHigh);
     const QImage image = paintDrawings();
-    EXPECT_FALSE(chart->magnetSnapped());
+    EXPECT_FALSE(chart->magnet().snapped());
     EXPECT_FALSE(inkedIn(image, QRectF(onHigh.x() - 7, onHigh.y() - 7, 14, 14), accent(0xFF), bg(), 0.2));
 
     chart->setDrawTool(ChartCanvasV3::Horizontal);
     const QImage placing = paintDrawings();
-    EXPECT_TRUE(chart->magnetSnapped());
+    EXPECT_TRUE(chart->magnet().snapped());
     EXPECT_TRUE(inkedIn(placing, QRectF(onHigh.x() + 4, onHigh.y() - 1, 3, 2), accent(0xFF), bg(), 0.3))
         << "the ring around the snapped high";
     EXPECT_TRUE(inkedIn(placing, QRectF(plotRect().left() + 20, onHigh.y() - 1, 40, 2), accent(0xC8), bg(), 0.3))
@@ -375,7 +376,7 @@ TEST_F(ChartDrawingPreviewTest, SelectShowsNoPreviewAndNoMagnetMarker)
 
     hoverAt(QPointF(chart->width() - 20, onHigh.y()));
     const QImage off = paintDrawings();
-    EXPECT_FALSE(chart->magnetSnapped()) << "off the plot the marker goes";
+    EXPECT_FALSE(chart->magnet().snapped()) << "off the plot the marker goes";
     EXPECT_FALSE(inkedIn(off, QRectF(plotRect().left() + 20, onHigh.y() - 1, 40, 2), accent(0xC8), bg(), 0.3));
 }
 
@@ -391,7 +392,7 @@ TEST_F(ChartDrawingPreviewTest, ATwoClickToolStretchesADashedBandFromItsAnchor)
     EXPECT_TRUE(inkedIn(image, QRectF(anchor.x() - 2, anchor.y() - 2, 4, 4), accent(0xF0), bg(), 0.5)) << "anchor dot";
     const QPointF mid = (anchor + QPointF(int(pointer.x()), int(pointer.y()))) / 2;
     EXPECT_TRUE(inkedIn(image, QRectF(mid.x() - 8, mid.y() - 8, 16, 16), accent(0xC8), bg(), 0.3)) << "rubber band";
-    EXPECT_FALSE(chart->magnetSnapped());
+    EXPECT_FALSE(chart->magnet().snapped());
 
     // A rectangle tool shows the box the two points span.
     chart->setDrawTool(ChartCanvasV3::Rect);
@@ -421,10 +422,10 @@ TEST_F(ChartDrawingPreviewTest, ShiftConstrainsTheSecondPointAndHidesTheRing)
     chart->placeDrawingClick(priceAt(0.5), barMs(5));
     hoverAt(QPointF(xOfBar(20), yOf(high)));
     paintDrawings();
-    ASSERT_TRUE(chart->magnetSnapped()) << "without Shift the pointer snaps";
+    ASSERT_TRUE(chart->magnet().snapped()) << "without Shift the pointer snaps";
     QTest::keyPress(chart.get(), Qt::Key_Shift, Qt::ShiftModifier);
     paintDrawings();
-    EXPECT_FALSE(chart->magnetSnapped()) << "a constrained point overrides the magnet";
+    EXPECT_FALSE(chart->magnet().snapped()) << "a constrained point overrides the magnet";
     QTest::keyRelease(chart.get(), Qt::Key_Shift, Qt::NoModifier);
 }
 
@@ -447,7 +448,7 @@ TEST_F(ChartDrawingPreviewTest, AZoneDragShadesTheBandBetweenStartAndPointer)
 {
     chart->setDrawTool(ChartCanvasV3::Zone);
     chart->drawingPlacement().beginZone(priceAt(0.3));
-    chart->gestureMode = ChartCanvasV3::GestureMode::ZonePlacing;
+    chart->drawingGesture().beginPlacing(true);
     const QPointF pointer = quietPoint();
     hoverAt(pointer);
     const QImage image = paintDrawings();
@@ -456,7 +457,7 @@ TEST_F(ChartDrawingPreviewTest, AZoneDragShadesTheBandBetweenStartAndPointer)
     const QColor inside = image.pixelColor(int(plotRect().left()) + 200, int((top + bottom) / 2));
     EXPECT_NE(inside.rgb(), bg()) << "the band is shaded";
     EXPECT_EQ(image.pixelColor(int(plotRect().left()) + 200, int(bottom) + 30).rgb(), bg()) << "below it is not";
-    chart->gestureMode = ChartCanvasV3::GestureMode::None;
+    chart->drawingGesture().cancel();
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)

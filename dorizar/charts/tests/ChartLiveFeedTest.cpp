@@ -84,5 +84,27 @@ TEST(ChartLiveFeedTest, ClearingEmptiesTheBarThePriceAndTheRing)
     EXPECT_TRUE(feed.printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
 }
 
+TEST(ChartLiveFeedTest, TheAlertReferenceIsTheLastTradeElseTheLastBarsPlainCloseElseItsClose)
+{
+    struct Case {
+        const char* name;
+        double lastPrice;
+        double plainClose;
+        double close;
+        double reference;
+    } const cases[] = {
+        {"the last trade first", 4501.25, 4499.0, 4498.5, 4501.25},
+        {"no trade: the plain close", 0, 4499.0, 4498.5, 4499.0},
+        {"no plain close: the close", 0, 0, 4498.5, 4498.5},
+        {"nothing above 0", 0, 0, -1, 0},
+        {"no bars", 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        ChartLiveFeed feed;
+        feed.lastPrice = k.lastPrice;
+        EXPECT_DOUBLE_EQ(feed.referencePrice(k.plainClose, k.close), k.reference) << k.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

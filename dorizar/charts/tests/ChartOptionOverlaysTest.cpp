@@ -17,6 +17,7 @@
 #include <QPainter>
 
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,16 @@ const QList<OptionRowSpec> kThreeStrikes = {
     {.strike = 5100, .callMid = 10, .putMid = 110},
 };
 
+// The chain is read on a worker: its result is in once the pool has run it and the
+// queued delivery ran (a fetched reply takes two such steps: its name, then its parse).
+void optionOverlaysFinishChainReads()
+{
+    for (int step = 0; step < 3; ++step) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 class ChartOptionOverlaysTest : public ChartOwnerFixture {
 protected:
     // Wide enough that a title fits left of the box's zero line.
@@ -97,6 +108,7 @@ protected:
     {
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  optionChainBody(kOptionTestPrice, rows, expiry)));
+        optionOverlaysFinishChainReads();
     }
 
     static QImage blank(const ChartCanvasV3& c)
@@ -202,6 +214,7 @@ TEST_F(ChartOptionOverlaysTest, TheChainsFetchStatusFollowsThePrefix)
     ChartCanvasV3& c = shownChart();
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
+    optionOverlaysFinishChainReads();
     ASSERT_EQ(c.chainStatus(), QStringLiteral("SPY parse error"));
     const QImage image = paint(c, Overlay::Payoff, 3, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: SPY parse error"), plotLeft(c) + 6, plotTop(c) + 14,
@@ -235,6 +248,7 @@ TEST_F(ChartOptionOverlaysTest, TheStatusReadsInTheLanguageShown)
         EXPECT_TRUE(shows(c.noChain));
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  R"({"underlying":"SPY","entries":[{"strike":null}]})"));
+        optionOverlaysFinishChainReads();
         EXPECT_EQ(chart.chainStatus(), QString::fromUtf8(c.parseError));
         storeChain(far);
         EXPECT_TRUE(shows(c.notAligned));
@@ -450,7 +464,7 @@ TEST_F(ChartOptionOverlaysTest, ALongCallsDeltaConeRisesAcrossTheViewAndNamesIts
 {
     ChartCanvasV3& c = shownChart();
     storeChain(kThreeStrikes);
-    ASSERT_EQ(c.chainExpirySec(), QDateTime(QDate(2026, 4, 4), QTime(20, 0), Qt::UTC).toSecsSinceEpoch());
+    ASSERT_EQ(c.optionsChain().expirySec, QDateTime(QDate(2026, 4, 4), QTime(20, 0), Qt::UTC).toSecsSinceEpoch());
     const QImage image = paint(c, Overlay::DeltaCone, 1, 4000, 6000);
     const ChartTheme& theme = c.theme();
     const ChartViewport vp = viewOf(c, 4000, 6000);
@@ -564,6 +578,7 @@ TEST_F(ChartOptionOverlaysTest, AChainValuePastTheDoublesIsSkipped)
     };
     ASSERT_TRUE(
         SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), optionChainBody(500, rows, kThirtyDays)));
+    optionOverlaysFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 2) << "the strike past the doubles is dropped";
     EXPECT_EQ(c.chainPoints()[1].strike, 5000.0);
     EXPECT_EQ(c.chainPoints()[1].callMid, 0.0) << "a mid past the doubles reads as no quote";

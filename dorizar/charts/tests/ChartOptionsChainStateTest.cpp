@@ -68,7 +68,7 @@ TEST(ChartOptionsChainStateTest, EveryChangeMovesTheGenerationAndAFailedFetchKee
     EXPECT_EQ(chain.status, QStringLiteral("fetching SPY..."));
     EXPECT_EQ(chain.generation, 1u);
 
-    chain.install(QStringLiteral("SPY"), true,
+    chain.install(chain.beginParse(), QStringLiteral("SPY"), true,
                   ChartOptionsChain::parse(QStringLiteral("SPY"), chainStateBody(500), 500));
     EXPECT_EQ(chain.status, QStringLiteral("3 strikes (SPY)"));
     EXPECT_EQ(chain.spot, 500.0);
@@ -88,7 +88,7 @@ TEST(ChartOptionsChainStateTest, EveryChangeMovesTheGenerationAndAFailedFetchKee
 TEST(ChartOptionsChainStateTest, AnUnreadableBodyDropsThePointsButKeepsTheExpiry)
 {
     ChartOptionsChain chain;
-    chain.install(QStringLiteral("SPY"), true,
+    chain.install(chain.beginParse(), QStringLiteral("SPY"), true,
                   ChartOptionsChain::parse(QStringLiteral("SPY"), chainStateBody(500), 500));
     ASSERT_EQ(chain.expirySec, kChainStateFridaySec + 72'000);
 
@@ -96,7 +96,7 @@ TEST(ChartOptionsChainStateTest, AnUnreadableBodyDropsThePointsButKeepsTheExpiry
         QStringLiteral("SPY"), QByteArray(R"({"underlying":"SPY","entries":[{"strike":null}]})"), 500);
     EXPECT_FALSE(broken.read);
     EXPECT_FALSE(broken.failure.isNull());
-    chain.install(QStringLiteral("SPY"), true, std::move(broken));
+    chain.install(chain.beginParse(), QStringLiteral("SPY"), true, std::move(broken));
     EXPECT_TRUE(chain.points.isEmpty());
     EXPECT_EQ(chain.spot, 0.0);
     EXPECT_EQ(chain.expirySec, kChainStateFridaySec + 72'000);
@@ -120,10 +120,52 @@ TEST(ChartOptionsChainStateTest, AnEmptyChainSaysSoUnlessATextIsShown)
         ChartOptionsChain chain;
         if (c.fetching)
             chain.startFetch(QStringLiteral("SPY"));
-        chain.install(QStringLiteral("SPY"), c.stored, ChartOptionsChain::Parsed{});
+        chain.install(chain.beginParse(), QStringLiteral("SPY"), c.stored, ChartOptionsChain::Parsed{});
         EXPECT_EQ(chain.status, QString::fromLatin1(c.status)) << c.name;
         EXPECT_TRUE(chain.points.isEmpty()) << c.name;
     }
+}
+
+TEST(ChartOptionsChainStateTest, OnlyTheParseStartedLastIsTakenAndANewSymbolOutdatesEveryOne)
+{
+    ChartOptionsChain chain;
+    const uint64_t older = chain.beginParse();
+    const uint64_t newer = chain.beginParse();
+    EXPECT_FALSE(chain.install(older, QStringLiteral("SPY"), true,
+                               ChartOptionsChain::parse(QStringLiteral("SPY"), chainStateBody(500), 500)));
+    EXPECT_TRUE(chain.points.isEmpty());
+    EXPECT_EQ(chain.generation, 0u) << "a refused parse changes nothing";
+    EXPECT_TRUE(chain.install(newer, QStringLiteral("SPY"), true,
+                              ChartOptionsChain::parse(QStringLiteral("SPY"), chainStateBody(400), 400)));
+    EXPECT_EQ(chain.spot, 400.0);
+
+    const uint64_t beforeDrop = chain.beginParse();
+    const uint64_t readBeforeDrop = chain.beginReplyRead();
+    EXPECT_TRUE(chain.isCurrentReplyRead(readBeforeDrop));
+    chain.dropPoints();
+    EXPECT_FALSE(chain.install(beforeDrop, QStringLiteral("SPY"), true,
+                               ChartOptionsChain::parse(QStringLiteral("SPY"), chainStateBody(500), 500)));
+    EXPECT_TRUE(chain.points.isEmpty()) << "the old symbol's chain stays out";
+    EXPECT_FALSE(chain.isCurrentReplyRead(readBeforeDrop));
+    const uint64_t read = chain.beginReplyRead();
+    EXPECT_FALSE(chain.isCurrentReplyRead(readBeforeDrop));
+    EXPECT_TRUE(chain.isCurrentReplyRead(read));
+}
+
+TEST(ChartOptionsChainStateTest, AReplyNamesItsUnderlyingUpperCasedOrNone)
+{
+    struct Case {
+        const char* body;
+        const char* named;
+    } const cases[] = {
+        {R"({"underlying":"spx","entries":[]})", "SPX"},
+        {R"({"entries":[]})", ""},
+        {R"({"underlying":7})", ""},
+        {R"(["SPX"])", ""},
+        {"not json", ""},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ChartOptionsChain::replyUnderlying(QByteArray(k.body)), QString::fromLatin1(k.named)) << k.body;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "ScopedSettingsStore.h"
@@ -78,6 +79,16 @@ const QList<ChainRow> kThreeRows = {
      .callDelta = 0.2, .callVega = -0.3},
 };
 
+// The chain is read on a worker: its result is in once the pool has run it and the
+// queued delivery ran (a fetched reply takes two such steps: its name, then its parse).
+void optionsChainFinishChainReads()
+{
+    for (int step = 0; step < 3; ++step) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 class ChartOptionsChainTest : public ChartOwnerFixture, protected testing_support::StandinOnLoopback {
 protected:
     void SetUp() override
@@ -132,16 +143,17 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
         }
         if (k.lastTrade > 0)
             c.setLastTrade(QStringLiteral("ES"), k.lastTrade, 1, true);
-        const uint64_t generation = c.chainGeneration();
+        const uint64_t generation = c.optionsChain().generation;
 
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  chainBody(QStringLiteral("SPY"), k.spot, kThreeRows)));
+        optionsChainFinishChainReads();
 
         ASSERT_EQ(c.chainPoints().size(), 3) << k.name;
-        EXPECT_GT(c.chainGeneration(), generation) << k.name;
+        EXPECT_GT(c.optionsChain().generation, generation) << k.name;
         EXPECT_EQ(c.chainStatus(), QStringLiteral("3 strikes (SPY)")) << k.name;
-        EXPECT_NEAR(c.chainSpot(), k.spot * k.scale, 1e-9) << k.name;
-        EXPECT_EQ(c.chainExpirySec(), kFridaySec + 72000) << k.name;
+        EXPECT_NEAR(c.optionsChain().spot, k.spot * k.scale, 1e-9) << k.name;
+        EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000) << k.name;
         const ChainPoint& first = c.chainPoints()[0];
         EXPECT_NEAR(first.strike, 490 * k.scale, 1e-9) << k.name;
         EXPECT_NEAR(first.callMid, 13 * k.scale, 1e-9) << k.name;
@@ -162,20 +174,23 @@ TEST_F(ChartOptionsChainTest, AChainWithoutExpiryKeepsItUnknown)
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 500, kThreeRows, false));
+    optionsChainFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 3);
-    EXPECT_EQ(c.chainExpirySec(), 0);
+    EXPECT_EQ(c.optionsChain().expirySec, 0);
 }
 
 TEST_F(ChartOptionsChainTest, OnlyTheChainOfTheMappedUnderlyingIsRead)
 {
     ChartCanvasV3& c = makeChart();
     ASSERT_EQ(c.symbol(), QStringLiteral("ES"));
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("ES"), chainBody(QStringLiteral("ES"), 5000, kThreeRows));
+    optionsChainFinishChainReads();
     EXPECT_TRUE(c.chainPoints().isEmpty()) << "ES charts read SPY's chain";
-    EXPECT_EQ(c.chainGeneration(), generation);
+    EXPECT_EQ(c.optionsChain().generation, generation);
 
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("spy"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
+    optionsChainFinishChainReads();
     EXPECT_EQ(c.chainPoints().size(), 3);
 }
 
@@ -183,16 +198,37 @@ TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
 {
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
+    optionsChainFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 3);
 
     // The store takes it (it has entries); the engine refuses a null strike.
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
+    optionsChainFinishChainReads();
     EXPECT_TRUE(c.chainPoints().isEmpty());
-    EXPECT_EQ(c.chainSpot(), 0.0);
+    EXPECT_EQ(c.optionsChain().spot, 0.0);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("SPY parse error"));
     EXPECT_TRUE(logged("chart greeks parse failed for SPY: "));
     EXPECT_TRUE(logged("chart greeks reparse: SPY -> 0 pts (status: SPY parse error)"));
+}
+
+TEST_F(ChartOptionsChainTest, AStoredChainIsReadOffTheGuiThreadAndANewSymbolRefusesTheOldRead)
+{
+    ChartCanvasV3& c = makeChart();
+    const uint64_t generation = c.optionsChain().generation;
+    ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
+                                                             chainBody(QStringLiteral("SPY"), 500, kThreeRows)));
+    EXPECT_TRUE(c.chainPoints().isEmpty()) << "the read does not run inside the store's signal";
+    EXPECT_EQ(c.optionsChain().generation, generation);
+    optionsChainFinishChainReads();
+    EXPECT_EQ(c.chainPoints().size(), 3);
+
+    ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
+                                                             chainBody(QStringLiteral("SPY"), 400, kThreeRows)));
+    c.setSymbol(QStringLiteral("NQ"));
+    optionsChainFinishChainReads();
+    EXPECT_TRUE(c.chainPoints().isEmpty()) << "SPY's chain read for ES stays off the NQ chart";
+    EXPECT_EQ(c.optionsChain().spot, 0.0);
 }
 
 TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBackend)
@@ -201,7 +237,7 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     c.setLastTrade(QStringLiteral("ES"), 5300, 1, true);
     ASSERT_NE(c.addStudy(QStringLiteral("greeks")), 0u);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching SPY..."));
-    EXPECT_EQ(c.chainUnderlying(), QStringLiteral("SPY"));
+    EXPECT_EQ(c.optionsChain().underlying, QStringLiteral("SPY"));
     EXPECT_TRUE(logged("chart greeks: fetching chain for SPY (chart ES)"));
     const auto timers = c.findChildren<QTimer*>();
     EXPECT_TRUE(std::any_of(timers.begin(), timers.end(),
@@ -220,10 +256,10 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     // The chain's strikes land on the chart's prices in the ratio of the chart's ES to SPY.
     const double underlying = reply.value(QStringLiteral("underlying_price")).toDouble();
     ASSERT_GT(underlying, 0.0);
-    EXPECT_NEAR(c.chainSpot(), 5300.0, 1e-9);
+    EXPECT_NEAR(c.optionsChain().spot, 5300.0, 1e-9);
     EXPECT_NEAR(c.chainPoints().first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
                 1e-6);
-    EXPECT_EQ(c.chainExpirySec(), kFridaySec + 72000);
+    EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000);
 }
 
 TEST_F(ChartOptionsChainTest, ANewSymbolEmptiesThePointsAndAsksForItsUnderlying)
@@ -231,12 +267,12 @@ TEST_F(ChartOptionsChainTest, ANewSymbolEmptiesThePointsAndAsksForItsUnderlying)
     ChartCanvasV3& c = makeChart();
     c.addStudy(QStringLiteral("greeks"));
     ASSERT_TRUE(waitForPoints(c));
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
 
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_TRUE(c.chainPoints().isEmpty());
-    EXPECT_EQ(c.chainSpot(), 0.0);
-    EXPECT_GT(c.chainGeneration(), generation);
+    EXPECT_EQ(c.optionsChain().spot, 0.0);
+    EXPECT_GT(c.optionsChain().generation, generation);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching QQQ..."));
     ASSERT_TRUE(waitForPoints(c));
     EXPECT_EQ(chainRequests().last().queryItem(QStringLiteral("symbol")), QStringLiteral("QQQ"));
@@ -277,9 +313,9 @@ TEST_F(ChartOptionsChainTest, AReplyNamingAnotherUnderlyingIsStoredUnderThatName
     EXPECT_TRUE(c.chainPoints().isEmpty()) << "an ES chart reads SPY's chain only";
     EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching SPY..."));
 
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
     emit fetcherOf(c)->fetched(QByteArray());
-    EXPECT_EQ(c.chainGeneration(), generation) << "an empty body is ignored";
+    EXPECT_EQ(c.optionsChain().generation, generation) << "an empty body is ignored";
 }
 
 TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
@@ -292,10 +328,10 @@ TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
     const QString reason = QStringLiteral("Connection refused by the options host; retried three times, then "
                                           "given up until the next refresh...");
     ASSERT_EQ(reason.size(), 100);
-    const uint64_t generation = c.chainGeneration();
+    const uint64_t generation = c.optionsChain().generation;
     emit fetcherOf(c)->failed(reason);
     EXPECT_EQ(c.chainStatus(), QStringLiteral("error: Connection refused by the options host; "));
-    EXPECT_GT(c.chainGeneration(), generation);
+    EXPECT_GT(c.optionsChain().generation, generation);
     EXPECT_EQ(c.chainPoints().size(), points.size());
     EXPECT_TRUE(logged("chart greeks chain fetch failed: " + reason.toStdString()));
 
@@ -416,6 +452,7 @@ TEST_F(ChartGreeksProfilePaintTest, TheStatusLineShowsUntilThePointsArriveThenTh
     // Strikes 4900 and 5100 in the chart's prices, around the bars' 5000 to 5012.
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 501.225, kDeepRows));
+    optionsChainFinishChainReads();
     ASSERT_EQ(c.chainPoints().size(), 2);
     settleFrames(c);
     EXPECT_GT(countNear(c, 0xFFE0479E, band * 0.9f, band + 2, top + 20, bottom), 100) << "the delta profile";

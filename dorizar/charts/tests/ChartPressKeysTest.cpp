@@ -254,7 +254,7 @@ TEST_F(ChartPressKeysTest, AZoneOfOneTickCreatesNothingAndKeepsTheTool)
     const double start = priceAt(0.7);
     const float x = float(plotRect().center().x());
     press(c, QPointF(x, yOf(start)));
-    ASSERT_EQ(c.gestureMode, ChartCanvasV3::GestureMode::ZonePlacing);
+    ASSERT_EQ(c.drawingGesture().mode(), ChartCanvasV3::GestureMode::ZonePlacing);
     const double startPrice = c.drawingPlacement().zoneStartPrice();
     // The y whose tick-rounded price is one tick above the start.
     float y = yOf(start);
@@ -265,7 +265,7 @@ TEST_F(ChartPressKeysTest, AZoneOfOneTickCreatesNothingAndKeepsTheTool)
     release(c, QPointF(x, y));
     EXPECT_TRUE(created.isEmpty());
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Zone);
-    EXPECT_EQ(c.gestureMode, ChartCanvasV3::GestureMode::None);
+    EXPECT_EQ(c.drawingGesture().mode(), ChartCanvasV3::GestureMode::None);
 
     press(c, QPointF(x, yOf(start)));
     release(c, QPointF(x, yOf(priceAt(0.3))));
@@ -328,7 +328,7 @@ TEST_F(ChartPressKeysTest, MeasureFollowsThePointerAndStaysAfterTheRelease)
     EXPECT_EQ(c.drawingPlacement().measure().startPrice, c.priceAtY(float(from.y())));
     EXPECT_EQ(c.drawingPlacement().measure().endPrice, c.priceAtY(float(to.y())));
     EXPECT_EQ(c.drawingPlacement().measure().endMs, c.barTimeAtX(float(to.x())));
-    EXPECT_EQ(c.gestureMode, ChartCanvasV3::GestureMode::None);
+    EXPECT_EQ(c.drawingGesture().mode(), ChartCanvasV3::GestureMode::None);
     EXPECT_TRUE(created.isEmpty());
 }
 

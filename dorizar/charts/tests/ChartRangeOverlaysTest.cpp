@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,16 @@ std::vector<double> alternatingCloses(int count, double step)
     for (int i = 0; i < count; ++i)
         closes.push_back(i % 2 == 0 ? 100.0 : 100.0 * std::exp(step));
     return closes;
+}
+
+// The chain is read on a worker: its result is in once the pool has run it and the
+// queued delivery ran.
+void rangeOverlaysFinishChainReads()
+{
+    for (int step = 0; step < 3; ++step) {
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 class ChartRangeOverlaysTest : public ChartOwnerFixture {
@@ -581,6 +592,7 @@ TEST_F(ChartRangeOverlaysTest, EveryChartDrawnStudyReachesTheFrame)
         const quint64 id = c.addStudy(QString::fromLatin1(type));
         ASSERT_NE(id, 0u) << type;
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
+        rangeOverlaysFinishChainReads();
         settleFrames(c);
         const QImage shown = c.rasterSurface().copy();
 
@@ -611,6 +623,7 @@ TEST_F(ChartRangeOverlaysTest, APanDragLeavesOutTheConesButNotThePayoff)
         loadBars(BarSeries{});
         const quint64 id = c.addStudy(QString::fromLatin1(k.type));
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
+        rangeOverlaysFinishChainReads();
         settleFrames(c);
         const auto frame = [&] { return paint(c, [&](QPainter& p) { c.renderFrame(p); }); };
         c.gestures().beginPan(0, 0, 0, {});
@@ -636,6 +649,7 @@ TEST_F(ChartRangeOverlaysTest, TheStructureInputIsClampedToTheSevenStructures)
     loadBars(BarSeries{});
     const quint64 id = c.addStudy(QStringLiteral("payoff"));
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
+    rangeOverlaysFinishChainReads();
     settleFrames(c);
     // The legend's row names the input as given: compared below it.
     const int top = int(c.plotGeometry().top) + 20;

@@ -195,7 +195,7 @@ TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
         ChartCanvasV3& c = shownChart();
         const ChartViewState before = c.viewState();
         c.setShotFrameWindow(k.window);
-        EXPECT_EQ(c.pendingJumpMs(), 0) << "applied at once, or never pending";
+        EXPECT_EQ(c.history().jumpMs(), 0) << "applied at once, or never pending";
         if (k.applies) {
             EXPECT_NE(c.viewState().barCount, before.barCount);
             EXPECT_LE(c.viewState().firstBar, 10u);
@@ -216,12 +216,12 @@ TEST_F(ChartShotHooksTest, AWindowBeforeTheLoadedBarsPagesOlderHistoryIn)
     owner->olderPageBars = 100;
     const int64_t from = series.timeMsOf(0) - 60 * testing_support::kMinuteMs;
     c.setShotFrameWindow(QString::number(from) + QLatin1Char(',') + QString::number(series.timeMsOf(5)));
-    for (int i = 0; i < 5 && c.pendingJumpMs() != 0; ++i) {
+    for (int i = 0; i < 5 && c.history().jumpMs() != 0; ++i) {
         settle();
         settleFrames(c);
     }
     EXPECT_GE(owner->olderRequests, 1);
-    EXPECT_EQ(c.pendingJumpMs(), 0) << "fitted once the older bars came";
+    EXPECT_EQ(c.history().jumpMs(), 0) << "fitted once the older bars came";
     EXPECT_LE(c.firstBarTimeMs(), from);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ChartShotHooksTest, AJumpDateIsReadAsAnIsoDate)
         c.setShotJumpToDate(QString::fromLatin1(k.text));
         settle();
         // That day starts before the loaded bars: the jump pages in or reports.
-        const bool handed = failed.count() > 0 || owner->olderRequests > older || c.pendingJumpMs() != 0
+        const bool handed = failed.count() > 0 || owner->olderRequests > older || c.history().jumpMs() != 0
             || c.viewState().firstBar != before.firstBar || c.viewState().barCount != before.barCount;
         EXPECT_EQ(handed, k.handed);
     }

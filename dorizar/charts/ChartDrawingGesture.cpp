@@ -1,0 +1,150 @@
+#include "charts/ChartDrawingGesture.h"
+
+#include "journal/LevelObject.h"
+
+#include <cstdlib>
+
+namespace veltrane {
+
+namespace {
+
+using Mode = ChartDrawingGesture::Mode;
+using Motion = ChartDrawingSelection::Motion;
+
+Mode dragModeFor(int32_t kind, int part)
+{
+    if (kind == LevelObject::kPlainLevel)
+        return Mode::LevelArmed;
+    if (kind == LevelObject::kZone)
+        return part == 2 ? Mode::ZoneEdge2 : part == 1 ? Mode::ZoneEdge1 : Mode::ZoneArmed;
+    switch (part) {
+    case 3:
+        return Mode::Anchor3Move;
+    case 2:
+        return Mode::Anchor2Move;
+    case 1:
+        return Mode::Anchor1Move;
+    default:
+        return Mode::BodyArmed;
+    }
+}
+
+Motion motionFor(Mode mode)
+{
+    switch (mode) {
+    case Mode::LevelMove:
+        return Motion::Level;
+    case Mode::ZoneEdge1:
+        return Motion::ZoneEdge1;
+    case Mode::ZoneEdge2:
+        return Motion::ZoneEdge2;
+    case Mode::Anchor1Move:
+        return Motion::Anchor1;
+    case Mode::Anchor2Move:
+        return Motion::Anchor2;
+    case Mode::Anchor3Move:
+        return Motion::Anchor3;
+    default:
+        return Motion::Body;
+    }
+}
+
+} // namespace
+
+bool ChartDrawingGesture::beginPlacing(bool zone)
+{
+    if (mode_ != Mode::None)
+        return false;
+    mode_ = zone ? Mode::ZonePlacing : Mode::Measuring;
+    return true;
+}
+
+bool ChartDrawingGesture::beginBox()
+{
+    if (mode_ != Mode::None)
+        return false;
+    mode_ = Mode::BoxArmed;
+    return true;
+}
+
+bool ChartDrawingGesture::beginDrawingDrag(int32_t kind, int part)
+{
+    if (mode_ != Mode::None)
+        return false;
+    mode_ = dragModeFor(kind, part);
+    return true;
+}
+
+ChartDrawingGesture::Move ChartDrawingGesture::move(double moved, int dx, int dy)
+{
+    switch (mode_) {
+    case Mode::None:
+    case Mode::ZonePlacing:
+    case Mode::Measuring:
+        return {};
+    case Mode::BoxArmed:
+    case Mode::BoxSelecting:
+        if (mode_ == Mode::BoxArmed && moved > kDragSlop)
+            mode_ = Mode::BoxSelecting;
+        return {Step::Box, mode_ == Mode::BoxSelecting};
+    case Mode::LevelArmed:
+    case Mode::ZoneArmed:
+    case Mode::BodyArmed:
+        if (moved <= kDragSlop)
+            return {Step::Hold};
+        if (mode_ != Mode::BodyArmed && std::abs(dx) > std::abs(dy)) {
+            mode_ = Mode::None;
+            return {Step::PanHandoff};
+        }
+        mode_ = mode_ == Mode::LevelArmed ? Mode::LevelMove : mode_ == Mode::ZoneArmed ? Mode::ZoneMove : Mode::BodyMove;
+        break;
+    default:
+        break;
+    }
+    return {Step::Drag, true, motionFor(mode_)};
+}
+
+ChartDrawingGesture::End ChartDrawingGesture::release()
+{
+    const Mode was = mode_;
+    mode_ = Mode::None;
+    switch (was) {
+    case Mode::None:
+        return End::NotMine;
+    case Mode::ZonePlacing:
+        return End::Zone;
+    case Mode::Measuring:
+        return End::Measure;
+    case Mode::BoxArmed:
+        return End::BoxClick;
+    case Mode::BoxSelecting:
+        return End::BoxSelect;
+    default:
+        return isArmed(was) ? End::Armed : End::Edit;
+    }
+}
+
+bool ChartDrawingGesture::cancelPlacing()
+{
+    if (!placing())
+        return false;
+    mode_ = Mode::None;
+    return true;
+}
+
+bool ChartDrawingGesture::cancelBox()
+{
+    if (!boxing())
+        return false;
+    mode_ = Mode::None;
+    return true;
+}
+
+bool ChartDrawingGesture::cancel()
+{
+    const bool was = active();
+    mode_ = Mode::None;
+    return was;
+}
+
+} // namespace veltrane
