@@ -932,8 +932,6 @@ public:
     float spacingTarget() const { return time_.spacingTarget(); }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
-    // Absolute index of the bar under the pointer; kNoHoverBar when none.
-    uint64_t hoverBar() const { return hover_.bar(); }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
@@ -1242,17 +1240,8 @@ public:
     QString crosshairPriceText(double price) const;
     // The time box's text for a bar time (ms).
     QString crosshairTimeText(int64_t timeMs) const;
-    const QImage& dataBoxImage() const { return hover_.dataBox(); }
-    uint64_t dataBoxKey() const { return hover_.dataBoxKey(); }
-
-    int crosshairX() const { return hover_.x(); }
-    int crosshairY() const { return hover_.y(); }
-    bool crosshairChanged() const { return hover_.repaintPending(); }
-    qint64 hoveredDrawingId() const { return hover_.drawingId(); }
-    uint64_t hoverGeneration() const { return hover_.generation(); }
-    bool symbolChipHovered() const { return hover_.chipHovered(); }
-    bool dividerHovered() const { return hover_.dividerHovered(); }
-    bool grabCursorShown() const { return hover_.grabShown(); }
+    // The crosshair, the hovered drawing and chrome, the bar under the pointer and the data box.
+    const ChartHoverState& hover() const { return hover_; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
