@@ -683,7 +683,6 @@ private:
     // Gamma level lines and period level lines over the plot, each frame.
     // Period level lines and event markers over the plot, each frame.
     void paintMarketOverlays(QPainter& painter);
-    uint64_t marketOverlayKey() const;
 
     ChartMarketLevels market_;
     // (end of market overlays)

@@ -249,7 +249,7 @@ uint64_t ChartCanvasV3::frameKey() const
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
     // A new ladder records the layers, and that renders in full.
-    key = foldKey(key, marketOverlayKey());
+    key = foldKey(key, market_.overlayKey());
     // The bar-close countdown ticks every second.
     if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
         key = foldKey(key, uint64_t(depthClockMs() / 1000));

@@ -1,5 +1,7 @@
 #include "charts/ChartMarketLevels.h"
 
+#include "charts/ChartFrameKeys.h"
+
 #include <algorithm>
 
 namespace veltrane {
@@ -103,6 +105,13 @@ bool ChartMarketLevels::setLadderPos(int pos)
         return false;
     ++ladderGeneration_;
     return true;
+}
+
+uint64_t ChartMarketLevels::overlayKey() const
+{
+    uint64_t key = ChartFrameKeys::fold(gexGeneration_, ladderGeneration_);
+    key = ChartFrameKeys::fold(key, periodGeneration_);
+    return ChartFrameKeys::fold(key, econGeneration_);
 }
 
 } // namespace veltrane
