@@ -1259,7 +1259,6 @@ private:
     void endAlertDrag();
     void cancelTradingLineDrags();
     // Folded into the scene key, so a dragged line is drawn where it is held.
-    uint64_t tradingDragKey() const;
 
     void drawDataBox(QPainter& painter, int64_t index);
 

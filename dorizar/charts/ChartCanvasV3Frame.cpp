@@ -203,7 +203,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     key = foldKey(key, uint64_t(timeBands_.revision()));
     key = foldKey(key, uint64_t(inputs_.alertLineRevision));
     key = foldKey(key, hover_.generation());
-    key = foldKey(key, tradingDragKey());
+    key = foldKey(key, tradingLines_.dragKey());
     // Orders and the position come without a revision: their values stand in for one.
     for (const PaperOrder& order : inputs_.paperOrders) {
         key = foldKey(key, uint64_t(order.id));
