@@ -109,7 +109,8 @@ bool ChartMarketLevels::setLadderPos(int pos)
 
 uint64_t ChartMarketLevels::overlayKey() const
 {
-    uint64_t key = ChartFrameKeys::fold(gexGeneration_, ladderGeneration_);
+    // Seeded, so equal generations side by side do not cancel back to the start's key.
+    uint64_t key = ChartFrameKeys::fold(ChartFrameKeys::fold(ChartFrameKeys::kSeed, gexGeneration_), ladderGeneration_);
     key = ChartFrameKeys::fold(key, periodGeneration_);
     return ChartFrameKeys::fold(key, econGeneration_);
 }

@@ -102,5 +102,14 @@ TEST(ChartMarketLevelsTest, AChangeToAnyOneGenerationGivesANewOverlayKey)
     }
 }
 
+TEST(ChartMarketLevelsTest, StrikesThatMoveTheLevelsAndTheLadderTogetherGiveANewOverlayKey)
+{
+    ChartMarketLevels m;
+    const uint64_t before = m.overlayKey();
+    ASSERT_TRUE(m.setStrikes({strikeAt(5000)}));
+    ASSERT_EQ(m.gexGeneration(), m.ladderGeneration());
+    EXPECT_NE(m.overlayKey(), before);
+}
+
 } // namespace
 } // namespace veltrane
