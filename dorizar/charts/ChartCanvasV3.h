@@ -992,9 +992,6 @@ public:
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
     int labelCacheSize() const { return int(axes_.labelCount()); }
-    // Draws a cached label with its baseline at y.
-    static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
-    static SkFont axisLabelFont(int variant);
 
     // Out-of-session shading, price grid, bar grid and previous-close line.
     void drawGrid(QPainter& painter);
@@ -1021,8 +1018,6 @@ private:
     // The axes' view of this frame: the plot, the displayed mapping and the bars in view.
     ChartAxesFrame axesFrame() const;
     void logFirstCandleOnce();
-    // The plain close where the bar has one, else the Heikin-Ashi close.
-    double tradedClose(int64_t index) const;
 
     bool firstCandleSeen_ = false;
     // (end of grid, axes and price tags)

@@ -69,7 +69,7 @@ void ChartCanvasV3::reparseOptionsChain()
     const QString underlying = optionsUnderlyingFor(identity_.symbol);
     const QByteArray body = SnapshotStore::instance().optionsChainJson(underlying);
     const int64_t lastBar = loadedBars() - 1;
-    const double reference = live_.lastPrice > 0 ? live_.lastPrice : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
+    const double reference = live_.lastPrice > 0 ? live_.lastPrice : lastBar >= 0 ? tradedCloseOf(barAt(lastBar)) : 0.0;
     ChartOptionsChain::Parsed parsed = ChartOptionsChain::parse(underlying, body, reference);
     if (!parsed.failure.isNull())
         logFormat(LogLevel::Warn, "chart greeks parse failed for {}: {}", underlying.toStdString(),

@@ -97,8 +97,8 @@ QByteArray chromeHeaderText(const QByteArray& symbol, const QByteArray& timefram
 // The view counter is a hint and is left out before it takes any of it.
 float statusLineReserve()
 {
-    const SkFont font = ChartCanvasV3::axisLabelFont(0);
-    const SkFont pillFont = ChartCanvasV3::axisLabelFont(1);
+    const SkFont font = ChartLabelCache::font(0);
+    const SkFont pillFont = ChartLabelCache::font(1);
     const float status = chromeTextWidth(font, QByteArray(kChromeSamplePrice)) + 8
                          + chromeTextWidth(font, QByteArray(kChromeSampleChange)) + 12;
     float pill = 0;

@@ -133,7 +133,7 @@ void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
     key = foldBits(key, ratio);
 
     if (!hover_.dataBoxCurrent(key))
-        hover_.storeDataBox(ChartDataBox::render(content, look_.theme, axisLabelFont(0), ratio), key);
+        hover_.storeDataBox(ChartDataBox::render(content, look_.theme, ChartLabelCache::font(0), ratio), key);
 
     // On whole device pixels, so the cached text stays as sharp as it was drawn.
     const qreal deviceX = std::floor(std::floor(plot_.left + kDataBoxInset) * ratio);

@@ -40,7 +40,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     in.left = chrome_.headerTextEnd;
     in.right = std::min(float(width()), chrome_.headerRightLimit) - 12;
 
-    const SkFont fonts[2] = {axisLabelFont(0), axisLabelFont(1)};
+    const SkFont fonts[2] = {ChartLabelCache::font(0), ChartLabelCache::font(1)};
     const auto measure = [&](int variant, const QString& text) { return labelBlob(fonts[variant], variant, text).width; };
     painter.save();
     for (const ChartStatusItem& item : ChartStatusLine::layout(in, look_.theme, measure)) {
@@ -52,7 +52,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(item.pillBox);
         }
-        drawLabel(painter, labelBlob(fonts[item.variant], item.variant, item.text), item.x, ChartStatusLine::kBaseline,
+        ChartLabelCache::draw(painter, labelBlob(fonts[item.variant], item.variant, item.text), item.x, ChartStatusLine::kBaseline,
                   item.argb);
     }
     painter.restore();

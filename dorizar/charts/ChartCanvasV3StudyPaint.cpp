@@ -134,7 +134,7 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
 void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)
 {
     const auto label = [this](QPainter& p, const QString& text, float x, float y, uint32_t argb) {
-        drawLabel(p, labelBlob(axisLabelFont(1), 1, text), x, y, argb);
+        ChartLabelCache::draw(p, labelBlob(ChartLabelCache::font(1), 1, text), x, y, argb);
     };
     studyPainter().paintPanes(painter, *studyList_, frame_.studyPanes.rects, displayedViewport(), label);
 }

@@ -670,8 +670,8 @@ TEST_F(ChartChromeTest, NarrowChartDropsTheChangeThenThePillButKeepsThePrice)
     // Where the texts fall is the same on every width under 420 px: measure it once.
     ChartCanvasV3& wide = chartWith(QSize(800, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
     chromeShot(wide);
-    const float priceWidth = wide.labelBlob(ChartCanvasV3::axisLabelFont(0), 0, QStringLiteral("5012.25")).width;
-    const float pillRun = wide.labelBlob(ChartCanvasV3::axisLabelFont(1), 1, QStringLiteral("STALE 66m")).width + 12;
+    const float priceWidth = wide.labelBlob(ChartLabelCache::font(0), 0, QStringLiteral("5012.25")).width;
+    const float pillRun = wide.labelBlob(ChartLabelCache::font(1), 1, QStringLiteral("STALE 66m")).width + 12;
     const float pillX = wide.headerTextEnd() + priceWidth + 8;
     const struct {
         const char* name;
@@ -696,7 +696,7 @@ TEST_F(ChartChromeTest, ArabicLabelsAreLaidOutByQtAsTheyAre)
 {
     ChartCanvasV3& c = makeChart();
     const QString arabic = QString::fromUtf8("\u0645\u0627\u0631\u0633 05 14:30");
-    const SkFont font = ChartCanvasV3::axisLabelFont(0);
+    const SkFont font = ChartLabelCache::font(0);
     const ChartCanvasV3::LabelBlob& label = c.labelBlob(font, 0, arabic);
     // No presentation forms, no direction overrides: only the figures set apart, as the
     // drawText forms lay such a text out, in a right-to-left line.

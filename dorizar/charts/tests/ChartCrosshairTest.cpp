@@ -754,7 +754,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
 
         const ChartPlotGeometry plot = c.plotGeometry();
         const QString text = QStringLiteral("LIVE \u203A");
-        const float width = c.labelBlob(ChartCanvasV3::axisLabelFont(1), 1, text).width + 14;
+        const float width = c.labelBlob(ChartLabelCache::font(1), 1, text).width + 14;
         const QRectF rect = c.liveTagRect;
         EXPECT_FLOAT_EQ(float(rect.width()), width);
         EXPECT_FLOAT_EQ(float(rect.height()), 16.0f);
