@@ -1121,8 +1121,6 @@ public:
     double chainSpot() const { return chain_.spot; }
     int64_t chainExpirySec() const { return chain_.expirySec; }
     uint64_t chainGeneration() const { return chain_.generation; }
-    // Each side of the first ": " translated on its own, an untranslated side kept.
-    static QString translateLabelPair(const QString& text);
     // The greeks study's status line, or its delta and vega profiles with their legend.
     void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;
     using GreekColumn = ChartStudyPainter::GreekColumn;

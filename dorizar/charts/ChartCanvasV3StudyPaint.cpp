@@ -16,19 +16,6 @@
 
 namespace veltrane {
 
-QString ChartCanvasV3::translateLabelPair(const QString& text)
-{
-    const auto translated = [](const QString& part) {
-        const QString found = translateOrEmpty(part);
-        return found.isEmpty() ? part : found;
-    };
-    const QLatin1String separator(": ");
-    const qsizetype split = text.indexOf(separator);
-    if (split < 0)
-        return translated(text);
-    return translated(text.left(split)) + separator + translated(text.mid(split + separator.size()));
-}
-
 ChartStudyPainter ChartCanvasV3::studyPainter() const
 {
     return ChartStudyPainter(
