@@ -1689,7 +1689,6 @@ public:
     void drawOverlayStudyLines(QPainter& painter);
     // The study panes, live, through their cached image (raster) or picture (GPU).
     void drawStudyPanes(QPainter& painter);
-    uint64_t studyPanesKey() const { return legend_.panesKey; }
 
     // The legend's hovered rows, as the press handler reads them; an empty range
     // (x0 0, x1 -1) is a button that cannot act.
@@ -1716,9 +1715,8 @@ private:
     uint64_t computeStudyPanesKey() const;
     void layoutStudyLegend();
     uint64_t studyLegendKey() const;
-    // Draws the picture or image of a cached live painter as the panes and legend do.
-    void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
-                         SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
+    // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
+    ChartCachedPaint::Target cachedPaintTarget() const;
 
     ChartChromeState chrome_;
     struct SurfaceSpares {

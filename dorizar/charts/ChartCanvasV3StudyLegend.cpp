@@ -79,13 +79,12 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     layoutStudyLegend();
     if (!legendRows_.shown())
         return;
+    const auto paint = [this](QPainter& p) { legendRows_.paint(p, look_.theme); };
     if (gesture_.panning() || time_.isMoving()) {
-        legend_.legendKey = uint64_t(-1);
-        legendRows_.paint(painter, look_.theme);
+        legend_.legend.drawUncached(painter, paint);
         return;
     }
-    drawCachedPaint(painter, studyLegendKey(), legend_.legendKey, legend_.legendPicture, legend_.legendImage,
-                    [this](QPainter& p) { legendRows_.paint(p, look_.theme); });
+    legend_.legend.draw(painter, studyLegendKey(), cachedPaintTarget(), paint);
 }
 
 bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& globalPosition)

@@ -66,56 +66,17 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
     if (!studyList_ || frame_.studyPanes.rects.isEmpty() || frame_.visibleBarCount <= 0)
         return;
     // Pictures of a moving view would serve one frame only.
+    const auto paint = [this](QPainter& p) { paintStudyPanesNow(p); };
     if (gesture_.panning() || time_.isMoving()) {
-        legend_.panesKey = uint64_t(-1);
-        paintStudyPanesNow(painter);
+        legend_.panes.drawUncached(painter, paint);
         return;
     }
-    drawCachedPaint(painter, computeStudyPanesKey(), legend_.panesKey, legend_.panesPicture, legend_.panesImage,
-                    [this](QPainter& p) { paintStudyPanesNow(p); });
+    legend_.panes.draw(painter, computeStudyPanesKey(), cachedPaintTarget(), paint);
 }
 
-void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey,
-                                    std::shared_ptr<QPicture>& picture, SparseLayerImage& image,
-                                    const std::function<void(QPainter&)>& paint)
+ChartCachedPaint::Target ChartCanvasV3::cachedPaintTarget() const
 {
-    const bool gpu = gl_.active() && !pass_.inRasterPaint;
-    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
-    if (key == storedKey) {
-        if (gpu && picture) {
-            painter.drawPicture(QPointF(0, 0), *picture);
-            return;
-        }
-        if (!gpu && !image.isNull() && image.devicePixelRatio() == ratio) {
-            image.draw(painter);
-            return;
-        }
-    }
-    storedKey = key;
-    if (gpu) {
-        image = SparseLayerImage();
-        auto recorded = std::make_shared<QPicture>();
-        QPainter recorder(recorded.get());
-        recorder.setClipRect(rect());
-        paint(recorder);
-        recorder.end();
-        picture = std::move(recorded);
-        painter.drawPicture(QPointF(0, 0), *picture);
-        return;
-    }
-    picture.reset();
-    const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage painted = reusedLayerImage(image.release(), device, ratio);
-    if (painted.isNull()) {
-        storedKey = uint64_t(-1);
-        paint(painter);
-        return;
-    }
-    QPainter imagePainter(&painted);
-    paint(imagePainter);
-    imagePainter.end();
-    image = SparseLayerImage(std::move(painted));
-    image.draw(painter);
+    return {rect(), surface_.dpr > 0 ? surface_.dpr : 1.0, gl_.active() && !pass_.inRasterPaint};
 }
 
 void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)
