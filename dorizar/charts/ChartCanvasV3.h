@@ -1673,9 +1673,7 @@ public:
 
     // What the last chrome paint wrote for the press handler and the status line.
     const QRectF& symbolChip() const { return symbolChipRect; }
-    float headerTextEnd() const { return chrome_.headerTextEnd; }
-    float headerRightLimit() const { return chrome_.headerRightLimit; }
-    const QByteArray& headerTimeframeText() const { return chrome_.headerTimeframeText; }
+    const ChartHeaderLine& headerLine() const { return chrome_.header; }
     // The "»" button holds what the band has no room for: the tool chips from its first
     // overflow tool on, and the studies button when that is not drawn either.
     const ChartToolbarBand& toolbarBand() const { return chrome_.band; }
@@ -1703,7 +1701,6 @@ public:
     bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
 
 private:
-    void drawHeaderLine(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
     void drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state);
     // The price labels along the right edge, which close the header band.

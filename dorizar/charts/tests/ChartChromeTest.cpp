@@ -195,8 +195,8 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
             << k.name;
         const float symbolWidth = paintedTextWidth(font, QLatin1String(k.symbol));
         EXPECT_EQ(c.symbolChip(), QRectF(8, 3, symbolWidth + 6, 18)) << k.name;
-        EXPECT_FLOAT_EQ(c.headerTextEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
-        EXPECT_EQ(c.headerTimeframeText(), QByteArray("1M")) << k.name;
+        EXPECT_FLOAT_EQ(c.headerLine().textEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
+        EXPECT_EQ(c.headerLine().timeframeText(), QByteArray("1M")) << k.name;
     }
 }
 
@@ -238,14 +238,14 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
         EXPECT_EQ(c.toolbarBand().bandBottom(), k.band ? 46 : -1) << k.name;
         EXPECT_EQ(c.toolbarBand().chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
         EXPECT_EQ(c.toolbarBand().toolChips()[13].x1 > 0 || c.toolbarBand().firstOverflowTool() <= 13, k.band) << k.name;
-        EXPECT_EQ(c.headerRightLimit() < float(k.size.width()), k.counter) << k.name;
+        EXPECT_EQ(c.headerLine().rightLimit() < float(k.size.width()), k.counter) << k.name;
         if (k.counter) {
             const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
-            EXPECT_TRUE(matchPaintedText(shot, counter, c.headerRightLimit(), 17, monoFontAt(10),
+            EXPECT_TRUE(matchPaintedText(shot, counter, c.headerLine().rightLimit(), 17, monoFontAt(10),
                                          QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bgPanel))
                             .found())
                 << k.name;
-            EXPECT_FLOAT_EQ(c.headerRightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
+            EXPECT_FLOAT_EQ(c.headerLine().rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
         }
     }
 }
@@ -520,7 +520,7 @@ TEST_F(ChartChromeTest, StatusLineShowsPriceChangeAndTheCountdown)
                                   QStringLiteral("\u00b7 1:02:05")}));
 
     const QImage shot = statusShot(c);
-    const QRect changeArea(int(c.headerTextEnd()), 6, 200, 13);
+    const QRect changeArea(int(c.headerLine().textEnd()), 6, 200, 13);
     EXPECT_GT(chromeCountNear(shot, QColor::fromRgba(c.theme().up), changeArea), 5) << "a rise is drawn up";
 
     c.setLastTrade(c.symbol(), 4990.5, 1, false);
@@ -575,7 +575,7 @@ TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
         EXPECT_EQ(texts.size(), 3) << k.name << ": no countdown while not live";
 
         const QImage shot = statusShot(c);
-        const QRect bar(int(c.headerTextEnd()), 6, 400, 12);
+        const QRect bar(int(c.headerLine().textEnd()), 6, 400, 12);
         const QColor downFill = chromeBlend(c.theme().down, 0x22, c.theme().bgPanel);
         const QColor accentFill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
         EXPECT_EQ(chromeCountNear(shot, downFill, bar) > 20, k.downColour) << k.name;
@@ -614,7 +614,7 @@ TEST_F(ChartChromeTest, TheViewCounterNeverTakesTheStalePillsRoom)
             SCOPED_TRACE(std::string(code) + " at " + std::to_string(width));
             ChartCanvasV3& c = chartWith(QSize(width, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
             const QString painted = statusTexts(c).join(QString());
-            if (!(c.headerRightLimit() < float(width)))
+            if (!(c.headerLine().rightLimit() < float(width)))
                 continue; // no counter
             EXPECT_TRUE(painted.contains(QStringLiteral("+12.25 (+0.24%)"))) << painted.toStdString();
             EXPECT_TRUE(painted.contains(word)) << painted.toStdString() << " lacks " << word.toStdString();
@@ -672,7 +672,7 @@ TEST_F(ChartChromeTest, NarrowChartDropsTheChangeThenThePillButKeepsThePrice)
     chromeShot(wide);
     const float priceWidth = wide.labelBlob(ChartLabelCache::font(0), 0, QStringLiteral("5012.25")).width;
     const float pillRun = wide.labelBlob(ChartLabelCache::font(1), 1, QStringLiteral("STALE 66m")).width + 12;
-    const float pillX = wide.headerTextEnd() + priceWidth + 8;
+    const float pillX = wide.headerLine().textEnd() + priceWidth + 8;
     const struct {
         const char* name;
         int width;
