@@ -285,8 +285,6 @@ public:
     int64_t loadedBars() const { return build_.loadedBars(); }
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
-    // Pixel rows of the raster surface, at least 1.
-    int surfacePixelHeight() const;
     qulonglong workspaceToken() const { return build_.token(); }
     int buildsSubmitted() const { return build_.buildsSubmitted(); }
     uint64_t workspaceGeneration() const { return build_.generation(); }

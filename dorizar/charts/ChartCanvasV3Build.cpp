@@ -83,11 +83,6 @@ void ChartCanvasV3::onInstrumentRecordSettled(const QString& symbol)
     update();
 }
 
-int ChartCanvasV3::surfacePixelHeight() const
-{
-    return std::max(1, int(std::lround(surface_.height * surface_.dpr)));
-}
-
 void ChartCanvasV3::rebuildWorkspace(bool force)
 {
     if (build_.deferWhileInFlight(force))
