@@ -1249,9 +1249,6 @@ private:
     void moveAlertDrag(int y);
     void endAlertDrag();
     void cancelTradingLineDrags();
-    // Folded into the scene key, so a dragged line is drawn where it is held.
-
-    void drawDataBox(QPainter& painter, int64_t index);
 
     // (end of crosshair, hover and trading-line drags)
 
