@@ -322,7 +322,6 @@ public:
     // recomputes the studies.
     int candleStyle() const { return series_.candleStyle(); }
     void setCandleStyle(int style);
-    int chartType() const { return series_.chartType(); }
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
@@ -953,7 +952,6 @@ public:
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.
-    bool isAreaFillEnabled() const { return series_.areaFill(); }
     Q_SLOT void setAreaFillEnabled(bool on);
 
     // The series' style and painting, and what its paints read of the chart.

@@ -157,7 +157,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
         key = foldScaled(key, live_.lastPrice, 100);
     if (live_.liveBar.valid)
         key = foldKey(key, uint64_t(live_.liveBar.flag));
-    key = ChartFrameKeys::foldFlag(key, isAreaFillEnabled());
+    key = ChartFrameKeys::foldFlag(key, series_.areaFill());
     key = ChartFrameKeys::foldFlag(key, switches_.volumeProfile);
     key = ChartFrameKeys::foldFlag(key, switches_.sessionVolumeProfile);
     key = ChartFrameKeys::foldFlag(key, switches_.nakedPoc);

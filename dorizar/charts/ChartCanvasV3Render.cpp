@@ -600,7 +600,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
-        if (role != LayerRole::Lite && isAreaFillEnabled() && series_.chartType() == 0)
+        if (role != LayerRole::Lite && series_.areaFill() && series_.chartType() == 0)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
             extraPriceTag = 0;
@@ -659,7 +659,7 @@ void ChartCanvasV3::recordLayers()
         }
     }
     layers_.installMain(std::move(main), variantNeeded,
-                        isVolumeProfileEnabled() || (isAreaFillEnabled() && series_.chartType() == 0));
+                        isVolumeProfileEnabled() || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
     if (gl_.active() || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
@@ -738,7 +738,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isNakedPocEnabled() ? 4 : 0);
     key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
-    key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
+    key = foldKey(key, series_.areaFill() ? 32 : 0);
     key = foldKey(key, market_.ladderGeneration());
     key = foldKey(key, uint64_t(series_.chartType()));
     key = foldKey(key, uint64_t(series_.candleStyle()));

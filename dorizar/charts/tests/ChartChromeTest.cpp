@@ -213,8 +213,8 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
                                  QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bg))
                     .found());
     EXPECT_TRUE(c.symbolChip().isNull());
-    EXPECT_EQ(c.toolbarBand().bandTop(), -1);
-    EXPECT_EQ(c.toolbarBand().chartTypeChips()[0].x0, -1);
+    EXPECT_EQ(c.chrome().band.bandTop(), -1);
+    EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, -1);
     EXPECT_EQ(shot.pixelColor(100, 10), QColor::fromRgba(c.theme().bgPanel)) << "the top bar stays";
 }
 
@@ -234,18 +234,18 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
     for (const auto& k : cases) {
         ChartCanvasV3& c = chartWith(k.size);
         const QImage shot = chromeShot(c);
-        EXPECT_EQ(c.toolbarBand().bandTop(), k.band ? 24 : -1) << k.name;
-        EXPECT_EQ(c.toolbarBand().bandBottom(), k.band ? 46 : -1) << k.name;
-        EXPECT_EQ(c.toolbarBand().chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
-        EXPECT_EQ(c.toolbarBand().toolChips()[13].x1 > 0 || c.toolbarBand().firstOverflowTool() <= 13, k.band) << k.name;
-        EXPECT_EQ(c.headerLine().rightLimit() < float(k.size.width()), k.counter) << k.name;
+        EXPECT_EQ(c.chrome().band.bandTop(), k.band ? 24 : -1) << k.name;
+        EXPECT_EQ(c.chrome().band.bandBottom(), k.band ? 46 : -1) << k.name;
+        EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
+        EXPECT_EQ(c.chrome().band.toolChips()[13].x1 > 0 || c.chrome().band.firstOverflowTool() <= 13, k.band) << k.name;
+        EXPECT_EQ(c.chrome().header.rightLimit() < float(k.size.width()), k.counter) << k.name;
         if (k.counter) {
             const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
-            EXPECT_TRUE(matchPaintedText(shot, counter, c.headerLine().rightLimit(), 17, monoFontAt(10),
+            EXPECT_TRUE(matchPaintedText(shot, counter, c.chrome().header.rightLimit(), 17, monoFontAt(10),
                                          QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bgPanel))
                             .found())
                 << k.name;
-            EXPECT_FLOAT_EQ(c.headerLine().rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
+            EXPECT_FLOAT_EQ(c.chrome().header.rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
         }
     }
 }
@@ -271,24 +271,24 @@ TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
                 << name << " spans " << chip.x0 << ".." << chip.x1 << " of " << width;
         };
         for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
-            whole(c.toolbarBand().chartTypeChips()[std::size_t(i)], "chart type " + std::to_string(i));
+            whole(c.chrome().band.chartTypeChips()[std::size_t(i)], "chart type " + std::to_string(i));
         for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
-            whole(c.toolbarBand().timeframeChips()[std::size_t(i)], "timeframe " + std::to_string(i));
-        const bool studiesOnBand = c.toolbarBand().studiesButton().x1 > 0;
+            whole(c.chrome().band.timeframeChips()[std::size_t(i)], "timeframe " + std::to_string(i));
+        const bool studiesOnBand = c.chrome().band.studiesButton().x1 > 0;
         if (studiesOnBand)
-            whole(c.toolbarBand().studiesButton(), "the studies button");
-        const int first = c.toolbarBand().firstOverflowTool();
+            whole(c.chrome().band.studiesButton(), "the studies button");
+        const int first = c.chrome().band.firstOverflowTool();
         for (int i = 0; i < ChartCanvasV3::kToolChips; ++i) {
-            const ChartCanvasV3::BandRange& chip = c.toolbarBand().toolChips()[std::size_t(i)];
+            const ChartCanvasV3::BandRange& chip = c.chrome().band.toolChips()[std::size_t(i)];
             if (i < first)
                 whole(chip, std::string("tool ") + ChartToolbarBand::toolChipLabel(i));
             else
                 EXPECT_EQ(chip.x1, -1) << "tool " << ChartToolbarBand::toolChipLabel(i) << " is in the menu, not drawn";
         }
         ASSERT_LT(first, ChartCanvasV3::kToolChips) << "520 px cannot hold every tool";
-        whole(c.toolbarBand().toolOverflowButton(), "the overflow button");
-        EXPECT_GE(c.toolbarBand().toolOverflowButton().x0, first > 0 ? c.toolbarBand().toolChips()[std::size_t(first - 1)].x1
-                                                       : std::max(c.toolbarBand().studiesButton().x1, c.toolbarBand().timeframeChips()[5].x1));
+        whole(c.chrome().band.toolOverflowButton(), "the overflow button");
+        EXPECT_GE(c.chrome().band.toolOverflowButton().x0, first > 0 ? c.chrome().band.toolChips()[std::size_t(first - 1)].x1
+                                                       : std::max(c.chrome().band.studiesButton().x1, c.chrome().band.timeframeChips()[5].x1));
 
         // The menu offers exactly the tools left off, and choosing one sets it.
         c.openToolOverflowMenu();
@@ -334,21 +334,21 @@ TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
         };
 
         for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_EQ(underlined(c.toolbarBand().chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
+            EXPECT_EQ(underlined(c.chrome().band.chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
         for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
-            EXPECT_EQ(underlined(c.toolbarBand().timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
+            EXPECT_EQ(underlined(c.chrome().band.timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
                 << k.name << " timeframe " << i;
         for (int i = 0; i < ChartCanvasV3::kToolChips; ++i)
-            EXPECT_EQ(underlined(c.toolbarBand().toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
+            EXPECT_EQ(underlined(c.chrome().band.toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
 
         // Chips touch inside a group; groups are 12 px apart, the button 12 + 12 and 5 + 12.
         for (int i = 1; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_FLOAT_EQ(c.toolbarBand().chartTypeChips()[std::size_t(i)].x0, c.toolbarBand().chartTypeChips()[std::size_t(i - 1)].x1);
-        EXPECT_FLOAT_EQ(c.toolbarBand().timeframeChips()[0].x0, c.toolbarBand().chartTypeChips()[3].x1 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.toolbarBand().studiesButton().x0, c.toolbarBand().timeframeChips()[5].x1 + 12 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.toolbarBand().toolChips()[0].x0, c.toolbarBand().studiesButton().x1 + 5 + 12) << k.name;
+            EXPECT_FLOAT_EQ(c.chrome().band.chartTypeChips()[std::size_t(i)].x0, c.chrome().band.chartTypeChips()[std::size_t(i - 1)].x1);
+        EXPECT_FLOAT_EQ(c.chrome().band.timeframeChips()[0].x0, c.chrome().band.chartTypeChips()[3].x1 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.chrome().band.studiesButton().x0, c.chrome().band.timeframeChips()[5].x1 + 12 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.chrome().band.toolChips()[0].x0, c.chrome().band.studiesButton().x1 + 5 + 12) << k.name;
         const SkFont font = monoFontAt(9);
-        EXPECT_FLOAT_EQ(c.toolbarBand().chartTypeChips()[0].x1 - c.toolbarBand().chartTypeChips()[0].x0,
+        EXPECT_FLOAT_EQ(c.chrome().band.chartTypeChips()[0].x1 - c.chrome().band.chartTypeChips()[0].x0,
                         paintedTextWidth(font, QStringLiteral("CANDLE")) + 16)
             << k.name;
     }
@@ -359,13 +359,13 @@ TEST_F(ChartChromeTest, SelectedChipLabelIsAccentOverItsFillAndOthersMuted)
     ChartCanvasV3& c = chartWith(QSize(1400, 600), QStringLiteral("5m"));
     const QImage shot = chromeShot(c);
     const SkFont font = monoFontAt(9);
-    const ChartCanvasV3::BandRange candle = c.toolbarBand().chartTypeChips()[0];
+    const ChartCanvasV3::BandRange candle = c.chrome().band.chartTypeChips()[0];
     const QColor fill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(candle.x0) + 3, 24 + 8), fill));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("CANDLE"), candle.x0 + 8, 24 + 15, font,
                                  QColor::fromRgba(c.theme().accent), shot.pixelColor(int(candle.x0) + 3, 24 + 8))
                     .found());
-    const ChartCanvasV3::BandRange line = c.toolbarBand().chartTypeChips()[1];
+    const ChartCanvasV3::BandRange line = c.chrome().band.chartTypeChips()[1];
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("LINE"), line.x0 + 8, 24 + 15, font,
                                  QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bgPanel))
                     .found());
@@ -402,10 +402,10 @@ TEST_F(ChartChromeTest, AFilmChartShowsOnlyTheChartTypes)
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
     c.setFilmMode(true);
     chromeShot(c);
-    EXPECT_EQ(c.toolbarBand().chartTypeChips()[0].x0, 8);
-    EXPECT_EQ(c.toolbarBand().timeframeChips()[0].x0, -1);
-    EXPECT_EQ(c.toolbarBand().studiesButton().x0, -1);
-    EXPECT_EQ(c.toolbarBand().toolChips()[0].x0, -1);
+    EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, 8);
+    EXPECT_EQ(c.chrome().band.timeframeChips()[0].x0, -1);
+    EXPECT_EQ(c.chrome().band.studiesButton().x0, -1);
+    EXPECT_EQ(c.chrome().band.toolChips()[0].x0, -1);
 }
 
 TEST_F(ChartChromeTest, LinkMarkerAndFocusFrameReachTheShownChart)

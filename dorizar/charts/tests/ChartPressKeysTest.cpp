@@ -175,8 +175,8 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
 {
     ChartCanvasV3& c = pressChart();
     c.setCandleStyle(0);
-    ASSERT_EQ(c.chartType(), 0);
-    const QPointF candle(chipCentre(c.toolbarBand().chartTypeChips()[0]), bandY(c));
+    ASSERT_EQ(c.seriesPainter().chartType(), 0);
+    const QPointF candle(chipCentre(c.chrome().band.chartTypeChips()[0]), bandY(c));
     struct Step {
         int style;
         bool studies;
@@ -193,13 +193,13 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
         paintFrame(c);
     }
 
-    const QPointF line(chipCentre(c.toolbarBand().chartTypeChips()[1]), bandY(c));
+    const QPointF line(chipCentre(c.chrome().band.chartTypeChips()[1]), bandY(c));
     click(c, line);
-    EXPECT_EQ(c.chartType(), 1);
+    EXPECT_EQ(c.seriesPainter().chartType(), 1);
     paintFrame(c);
     const int layers = c.layerInvalidations();
     click(c, line);
-    EXPECT_EQ(c.chartType(), 1);
+    EXPECT_EQ(c.seriesPainter().chartType(), 1);
     EXPECT_EQ(c.candleStyle(), 0) << "LINE again changes nothing else";
     EXPECT_GT(c.layerInvalidations(), layers) << "but repaints";
 }
@@ -229,13 +229,13 @@ TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
     ChartCanvasV3& c = pressChart();
     // Wide enough for room right of the last tool chip.
     widenForEveryChip(c);
-    const float gap = (c.toolbarBand().chartTypeChips()[3].x1 + c.toolbarBand().timeframeChips()[0].x0) / 2;
-    ASSERT_LT(c.toolbarBand().chartTypeChips()[3].x1, gap);
+    const float gap = (c.chrome().band.chartTypeChips()[3].x1 + c.chrome().band.timeframeChips()[0].x0) / 2;
+    ASSERT_LT(c.chrome().band.chartTypeChips()[3].x1, gap);
     press(c, QPointF(gap, bandY(c)));
     EXPECT_FALSE(c.gestures().panning()) << "a gap between chips is swallowed";
     release(c, QPointF(gap, bandY(c)));
 
-    const float end = c.toolbarBand().toolChips()[ChartCanvasV3::kToolChips - 1].x1;
+    const float end = c.chrome().band.toolChips()[ChartCanvasV3::kToolChips - 1].x1;
     press(c, QPointF(end + 7, bandY(c)));
     EXPECT_FALSE(c.gestures().panning()) << "within 8 px of the last chip";
     release(c, QPointF(end + 7, bandY(c)));
