@@ -381,8 +381,6 @@ public:
     bool trendPanelHidden() const { return trendPanel_.hiddenSoFar(); }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect(); }
-    // Where the last frame laid out the study legend's rows on the price pane; empty when none.
-    QRectF studyLegendRect() const { return legendRows_.rect(); }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -1681,12 +1679,11 @@ public:
     // The study panes, live, through their cached image (raster) or picture (GPU).
     void drawStudyPanes(QPainter& painter);
 
-    // The legend's hovered rows, as the press handler reads them; an empty range
-    // (x0 0, x1 -1) is a button that cannot act.
+    // The study legend as the last frame laid it out: its rect on the price pane, and the
+    // hovered rows and pane titles whose buttons the press handler reads.
     using LegendRowHit = ChartLegendRowHit;
     using PaneTitleHit = ChartPaneTitleHit;
-    const QList<LegendRowHit>& legendRowHits() const { return legendRows_.rowHits(); }
-    const QList<PaneTitleHit>& paneTitleHits() const { return legendRows_.paneTitleHits(); }
+    const ChartStudyLegendRows& studyLegend() const { return legendRows_; }
     bool trendPanelShown();
     // A press on a hovered legend or pane-title button: settings asks the owner, the eye
     // flips visibility, the cross removes, the chevrons move the pane. False when the
