@@ -1664,13 +1664,12 @@ public:
 
     // What the last chrome paint wrote for the press handler and the status line.
     const QRectF& symbolChip() const { return symbolChipRect; }
-    const ChartHeaderLine& headerLine() const { return chrome_.header; }
-    // The "»" button holds what the band has no room for: the tool chips from its first
-    // overflow tool on, and the studies button when that is not drawn either.
-    const ChartToolbarBand& toolbarBand() const { return chrome_.band; }
+    // The chrome as the last paint laid it out: the header line, the toolbar band (its "»"
+    // button holds the tool chips from its first overflow tool on, and the studies button
+    // when that is not drawn either) and the cached image it is blitted from.
+    const ChartChromeState& chrome() const { return chrome_; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    const QImage& chromeImage() const { return chrome_.cache.image().image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
 

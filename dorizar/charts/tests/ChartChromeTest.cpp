@@ -195,8 +195,8 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
             << k.name;
         const float symbolWidth = paintedTextWidth(font, QLatin1String(k.symbol));
         EXPECT_EQ(c.symbolChip(), QRectF(8, 3, symbolWidth + 6, 18)) << k.name;
-        EXPECT_FLOAT_EQ(c.headerLine().textEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
-        EXPECT_EQ(c.headerLine().timeframeText(), QByteArray("1M")) << k.name;
+        EXPECT_FLOAT_EQ(c.chrome().header.textEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
+        EXPECT_EQ(c.chrome().header.timeframeText(), QByteArray("1M")) << k.name;
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
     const SkFont font = monoFontAt(9);
     QImage shot = chromeShot(c);
-    ChartCanvasV3::BandRange button = c.toolbarBand().studiesButton();
+    ChartCanvasV3::BandRange button = c.chrome().band.studiesButton();
     EXPECT_FLOAT_EQ(button.x1 - button.x0, paintedTextWidth(font, QStringLiteral("+ STUDY")) + 14);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5), chromeBlend(c.theme().accent, 0x1E, c.theme().bgPanel)));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("+ STUDY"), button.x0 + 7, 24 + 15, font,
@@ -390,7 +390,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     }
     c.prepareFrame();
     shot = chromeShot(c);
-    button = c.toolbarBand().studiesButton();
+    button = c.chrome().band.studiesButton();
     EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.theme().accent)) << "drawn active";
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("STUDIES 3"), button.x0 + 7, 24 + 15, font,
                                  QColor::fromRgba(0xFF100C00u), QColor::fromRgba(c.theme().accent))
@@ -443,11 +443,11 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     const uint64_t rasters = c.imageRasterCount();
     cached();
     EXPECT_EQ(c.chromeMissCount(), 1u);
-    EXPECT_TRUE(c.chromeImage().isNull()) << "a new key paints directly";
+    EXPECT_TRUE(c.chrome().cache.image().image().isNull()) << "a new key paints directly";
     const QImage second = cached();
     EXPECT_EQ(c.chromeHitCount(), 1u);
-    ASSERT_FALSE(c.chromeImage().isNull());
-    const uchar* firstImage = c.chromeImage().constBits();
+    ASSERT_FALSE(c.chrome().cache.image().image().isNull());
+    const uchar* firstImage = c.chrome().cache.image().image().constBits();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1);
     cached();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the image is made once";
@@ -465,12 +465,12 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     c.prepareFrame();
     cached();
     EXPECT_EQ(c.chromeMissCount(), 2u);
-    EXPECT_TRUE(c.chromeImage().isNull());
+    EXPECT_TRUE(c.chrome().cache.image().image().isNull());
 
     // The next image is painted in the memory the key change let go, with nothing of the
     // chrome before left in it.
     cached();
-    const QImage& again = c.chromeImage();
+    const QImage& again = c.chrome().cache.image().image();
     ASSERT_FALSE(again.isNull());
     EXPECT_EQ(again.constBits(), firstImage);
     QImage fresh(again.size(), QImage::Format_ARGB32_Premultiplied);
@@ -520,7 +520,7 @@ TEST_F(ChartChromeTest, StatusLineShowsPriceChangeAndTheCountdown)
                                   QStringLiteral("\u00b7 1:02:05")}));
 
     const QImage shot = statusShot(c);
-    const QRect changeArea(int(c.headerLine().textEnd()), 6, 200, 13);
+    const QRect changeArea(int(c.chrome().header.textEnd()), 6, 200, 13);
     EXPECT_GT(chromeCountNear(shot, QColor::fromRgba(c.theme().up), changeArea), 5) << "a rise is drawn up";
 
     c.setLastTrade(c.symbol(), 4990.5, 1, false);
@@ -575,7 +575,7 @@ TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
         EXPECT_EQ(texts.size(), 3) << k.name << ": no countdown while not live";
 
         const QImage shot = statusShot(c);
-        const QRect bar(int(c.headerLine().textEnd()), 6, 400, 12);
+        const QRect bar(int(c.chrome().header.textEnd()), 6, 400, 12);
         const QColor downFill = chromeBlend(c.theme().down, 0x22, c.theme().bgPanel);
         const QColor accentFill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
         EXPECT_EQ(chromeCountNear(shot, downFill, bar) > 20, k.downColour) << k.name;
@@ -614,7 +614,7 @@ TEST_F(ChartChromeTest, TheViewCounterNeverTakesTheStalePillsRoom)
             SCOPED_TRACE(std::string(code) + " at " + std::to_string(width));
             ChartCanvasV3& c = chartWith(QSize(width, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
             const QString painted = statusTexts(c).join(QString());
-            if (!(c.headerLine().rightLimit() < float(width)))
+            if (!(c.chrome().header.rightLimit() < float(width)))
                 continue; // no counter
             EXPECT_TRUE(painted.contains(QStringLiteral("+12.25 (+0.24%)"))) << painted.toStdString();
             EXPECT_TRUE(painted.contains(word)) << painted.toStdString() << " lacks " << word.toStdString();
@@ -672,7 +672,7 @@ TEST_F(ChartChromeTest, NarrowChartDropsTheChangeThenThePillButKeepsThePrice)
     chromeShot(wide);
     const float priceWidth = wide.labelBlob(ChartLabelCache::font(0), 0, QStringLiteral("5012.25")).width;
     const float pillRun = wide.labelBlob(ChartLabelCache::font(1), 1, QStringLiteral("STALE 66m")).width + 12;
-    const float pillX = wide.headerLine().textEnd() + priceWidth + 8;
+    const float pillX = wide.chrome().header.textEnd() + priceWidth + 8;
     const struct {
         const char* name;
         int width;

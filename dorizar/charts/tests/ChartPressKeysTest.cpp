@@ -47,7 +47,7 @@ protected:
         c.resize(1400, 600);
         c.rebuildRasterSurface();
         paintFrame(c);
-        ASSERT_EQ(c.toolbarBand().firstOverflowTool(), ChartCanvasV3::kToolChips);
+        ASSERT_EQ(c.chrome().band.firstOverflowTool(), ChartCanvasV3::kToolChips);
     }
 
     static void mouse(ChartCanvasV3& c, QEvent::Type type, const QPointF& at, Qt::MouseButtons held,
@@ -80,7 +80,7 @@ protected:
     static void endDrags(ChartCanvasV3& c, const QPointF& at) { release(c, at); }
 
     static float chipCentre(const ChartCanvasV3::BandRange& chip) { return (chip.x0 + chip.x1) / 2; }
-    static float bandY(const ChartCanvasV3& c) { return (c.toolbarBand().bandTop() + c.toolbarBand().bandBottom()) / 2; }
+    static float bandY(const ChartCanvasV3& c) { return (c.chrome().band.bandTop() + c.chrome().band.bandBottom()) / 2; }
 };
 
 // ---- dispatch order ----
@@ -209,17 +209,17 @@ TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
     ChartCanvasV3& c = pressChart();
     widenForEveryChip(c);
     QSignalSpy menu(&c, &ChartCanvasV3::studiesMenuRequested);
-    click(c, QPointF(chipCentre(c.toolbarBand().toolChips()[3]), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.toolChips()[3]), bandY(c)));
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Trendline);
-    click(c, QPointF(chipCentre(c.toolbarBand().toolChips()[8]), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.toolChips()[8]), bandY(c)));
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::RiskReward) << "the ninth chip is tool 9";
 
-    click(c, QPointF(chipCentre(c.toolbarBand().studiesButton()), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.studiesButton()), bandY(c)));
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.first().first().toPoint(),
-              c.mapToGlobal(QPoint(int(c.toolbarBand().studiesButton().x0), int(c.toolbarBand().bandBottom()))));
+              c.mapToGlobal(QPoint(int(c.chrome().band.studiesButton().x0), int(c.chrome().band.bandBottom()))));
 
-    click(c, QPointF(chipCentre(c.toolbarBand().timeframeChips()[2]), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.timeframeChips()[2]), bandY(c)));
     EXPECT_EQ(c.timeframe(), QStringLiteral("5m"));
     EXPECT_FALSE(c.gestures().panning());
 }
