@@ -1700,7 +1700,6 @@ private:
     ChartStudyPainter studyPainter() const;
     uint64_t computeStudyPanesKey() const;
     void layoutStudyLegend();
-    uint64_t studyLegendKey() const;
     // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
     ChartCachedPaint::Target cachedPaintTarget() const;
 
