@@ -1698,7 +1698,6 @@ private:
     void paintStudyPanesNow(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
-    uint64_t computeStudyPanesKey() const;
     void layoutStudyLegend();
     // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
     ChartCachedPaint::Target cachedPaintTarget() const;

@@ -39,28 +39,6 @@ void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
         studyPainter().paintOverlayLines(painter, *studyList_, layerViewport(), !layers_.recordingVariant);
 }
 
-uint64_t ChartCanvasV3::computeStudyPanesKey() const
-{
-    const ChartViewport vp = displayedViewport();
-    uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barToX(frame_.firstVisibleBar)))));
-    key = foldKey(key, frame_.firstVisibleBar);
-    key = foldKey(key, uint64_t(frame_.visibleBarCount));
-    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barWidth))));
-    key = foldKey(key, studyLayoutKey());
-    key = foldKey(key, uint64_t(width()));
-    key = foldKey(key, uint64_t(height()));
-    key = foldKey(key, look_.fingerprint);
-    key = foldKey(key, studyBuild_.generation());
-    key = foldKey(key, studyBuild_.resultsVersion());
-    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        key = foldKey(key, pane.studyId);
-        key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.top))));
-        key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.height))));
-    }
-    return key;
-}
-
 void ChartCanvasV3::drawStudyPanes(QPainter& painter)
 {
     if (!studyList_ || frame_.studyPanes.rects.isEmpty() || frame_.visibleBarCount <= 0)
@@ -71,7 +49,10 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
         legend_.panes.drawUncached(painter, paint);
         return;
     }
-    legend_.panes.draw(painter, computeStudyPanesKey(), cachedPaintTarget(), paint);
+    const ChartStudyPainter::PanesKeyInputs keyed{studyLayoutKey(), height(), look_.fingerprint, studyBuild_.generation(),
+                                                  studyBuild_.resultsVersion()};
+    legend_.panes.draw(painter, studyPainter().panesKey(frame_.studyPanes.rects, displayedViewport(), keyed),
+                       cachedPaintTarget(), paint);
 }
 
 ChartCachedPaint::Target ChartCanvasV3::cachedPaintTarget() const
