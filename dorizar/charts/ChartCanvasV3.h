@@ -1694,7 +1694,6 @@ private:
     void drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
-    QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;

@@ -2,7 +2,6 @@
 // link-group marker, the focus frame, the overlays the studies draw over the plot and the
 // price labels. It changes rarely, so it is kept in an image while its key holds.
 #include "charts/ChartCanvasV3.h"
-#include "marketdata/InstrumentCatalogue.h"
 
 #include "charts/ChartChromeCache.h"
 #include "charts/ChartLayerCache.h"
@@ -16,7 +15,6 @@
 #include "studies/TrendArchitectStudy.h"
 #include "ui/AliasedOutline.h"
 #include "ui/Translate.h"
-#include "voice/InstrumentHours.h"
 
 #include <QHash>
 #include <QPainter>
@@ -37,9 +35,6 @@ constexpr int kChromeStructureMax = 6;
 constexpr uint32_t kChromeLinkColours[] = {0xFFFF6B35u, 0xFF22C55Eu, 0xFFEF4444u, 0xFF3B82F6u, 0xFFE0479Eu};
 // Unlike the option overlays, these follow the pointer: they are left out during drags.
 constexpr const char* kChromeDragSkippedOverlays[] = {"greeks", "deltacone", "vegacone", "cone", "algocone"};
-
-HolidayTest chromeHolidayTest = nullptr;
-ChartCanvasV3::SessionPhaseNamer chromePhaseNamer = nullptr;
 
 QColor chromeColour(uint32_t argb)
 {
@@ -86,8 +81,7 @@ int chromeStructureInput(const studies::Study& study)
 
 void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
 {
-    chromeHolidayTest = holiday;
-    chromePhaseNamer = namer;
+    ChartHeaderLine::setSessionServices(holiday, namer);
 }
 
 void ChartCanvasV3::setFilmMode(bool on)
@@ -178,7 +172,9 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
         return;
     chrome_.header.paint(painter, look_.theme,
                          {identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel,
-                          identity_.timeframe, sessionPhaseText(), frame_.visibleBarCount, loadedBars(),
+                          identity_.timeframe,
+                          ChartHeaderLine::phaseText(identity_.symbol, std::max(lastBarTimeSec(), depthClockMs() / 1000)),
+                          frame_.visibleBarCount, loadedBars(),
                           float(width()), float(height())});
     symbolChipRect = chrome_.header.symbolChip();
     ChartBandContent band;
@@ -190,19 +186,6 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
     drawStudyOverlays(painter);
     drawPriceAxisLabels(painter);
-}
-
-QString ChartCanvasV3::sessionPhaseText() const
-{
-    const TradingHours hours = InstrumentCatalogue::instance().hoursOf(identity_.symbol);
-    if (hours.rule == HoursRule::AroundTheClock)
-        return QStringLiteral("24/7");
-    const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
-    // The US calendar is the one the shell installs; another exchange's is its own.
-    const HolidayTest holiday =
-        hours.holidays == HolidayCalendar::UnitedStates ? chromeHolidayTest : holidayTestOf(hours.holidays);
-    const SessionPhase phase = sessionPhaseAt(hours, at, holiday);
-    return chromePhaseNamer != nullptr ? translate(QString(chromePhaseNamer(phase))) : QString();
 }
 
 // -- study overlays --

@@ -2,11 +2,13 @@
 
 #include "charts/ChartLabelCache.h"
 #include "charts/ChartToolbarBand.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "ui/ChartTheme.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 #include "ui/Utf8Cut.h"
+#include "voice/InstrumentHours.h"
 
 #include <QColor>
 #include <QPainter>
@@ -20,6 +22,9 @@ namespace {
 constexpr int kHeaderCounterMinWidth = 419;
 constexpr char kHeaderSamplePrice[] = "188888.88";
 constexpr char kHeaderSampleChange[] = "+1888.88 (+88.88%)";
+
+HolidayTest headerHolidayTest = nullptr;
+ChartHeaderLine::SessionPhaseNamer headerPhaseNamer = nullptr;
 
 SkFont headerFont(float size)
 {
@@ -65,6 +70,23 @@ float statusLineReserve()
 }
 
 } // namespace
+
+void ChartHeaderLine::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
+{
+    headerHolidayTest = holiday;
+    headerPhaseNamer = namer;
+}
+
+QString ChartHeaderLine::phaseText(const QString& symbol, int64_t atSec)
+{
+    const TradingHours hours = InstrumentCatalogue::instance().hoursOf(symbol);
+    if (hours.rule == HoursRule::AroundTheClock)
+        return QStringLiteral("24/7");
+    const HolidayTest holiday =
+        hours.holidays == HolidayCalendar::UnitedStates ? headerHolidayTest : holidayTestOf(hours.holidays);
+    const SessionPhase phase = sessionPhaseAt(hours, atSec, holiday);
+    return headerPhaseNamer != nullptr ? translate(QString(headerPhaseNamer(phase))) : QString();
+}
 
 void ChartHeaderLine::paint(QPainter& painter, const ChartTheme& theme, const Content& content)
 {

@@ -3,7 +3,10 @@
 // counter at the right edge where the bar has room for it beside the status line.
 #pragma once
 
+#include "voice/AssistantTime.h"
+
 #include <QByteArray>
+#include <QLatin1String>
 #include <QRectF>
 #include <QString>
 
@@ -22,6 +25,15 @@ struct ChartTheme;
 class ChartHeaderLine {
 public:
     static constexpr float kBaseline = 17.0f;
+
+    using SessionPhaseNamer = QLatin1String (*)(int phase);
+    // The calendar the shell holds for US sessions and the names of the phases; until a
+    // namer is set, no phase is named.
+    static void setSessionServices(HolidayTest holiday, SessionPhaseNamer namer);
+    // The phase of the symbol's session at `atSec` as the line reads it: "24/7" for a market
+    // that never closes, else the phase's name in the language shown. A US session reads
+    // the shell's calendar, another exchange's its own.
+    static QString phaseText(const QString& symbol, int64_t atSec);
 
     struct Content {
         // The display label where the chart has one, else the symbol.

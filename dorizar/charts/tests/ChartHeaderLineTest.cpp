@@ -5,11 +5,16 @@
 #include "ChartOwnerFixture.h"
 #include "PaintedTextCheck.h"
 #include "ui/ChartTheme.h"
+#include "ui/Translate.h"
+
+#include <QScopeGuard>
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -99,6 +104,56 @@ TEST(ChartHeaderLineTest, BeforeBarsNothingIsLaidOut)
     painter.end();
     EXPECT_TRUE(line.symbolChip().isNull());
     EXPECT_EQ(line.textEnd(), 0);
+}
+
+QLatin1String headerLinePhaseName(int phase)
+{
+    static const QLatin1String names[] = {QLatin1String("CLOSED"), QLatin1String("PRE"), QLatin1String("RTH"),
+                                          QLatin1String("POST"), QLatin1String("GLOBEX")};
+    return phase >= 0 && phase < 5 ? names[phase] : names[0];
+}
+
+bool headerLineNoHoliday(int, int, int)
+{
+    return false;
+}
+
+bool headerLineMarchFifthHoliday(int year, int month, int day)
+{
+    return year == 2026 && month == 3 && day == 5;
+}
+
+TEST(ChartHeaderLineTest, ThePhaseReadsTheSessionOnTheCalendarItKeeps)
+{
+    testing_support::chartTestApp();
+    // 2026-03-05 09:30 in New York, the regular open.
+    constexpr int64_t kOpenSec = testing_support::kChartNowMs / 1000;
+    struct Case {
+        const char* name;
+        const char* symbol;
+        HolidayTest holiday;
+        ChartHeaderLine::SessionPhaseNamer namer;
+        const char* phase;
+        const char* language = "en";
+    };
+    const std::vector<Case> cases = {
+        {"a future at the open", "ES", &headerLineNoHoliday, &headerLinePhaseName, "RTH"},
+        {"a future on a US holiday trades overnight hours", "ES", &headerLineMarchFifthHoliday, &headerLinePhaseName,
+         "GLOBEX"},
+        {"a stock on a US holiday is closed", "AAPL", &headerLineMarchFifthHoliday, &headerLinePhaseName, "CLOSED"},
+        {"crypto never closes, namer or not", "BTCUSD", &headerLineMarchFifthHoliday, nullptr, "24/7"},
+        {"no namer names no phase", "ES", &headerLineNoHoliday, nullptr, ""},
+        {"in the language shown", "AAPL", &headerLineMarchFifthHoliday, &headerLinePhaseName, "GESCHLOSSEN", "de"},
+    };
+    const auto restore = qScopeGuard([] {
+        setLanguage(QStringLiteral("en"));
+        ChartHeaderLine::setSessionServices(nullptr, nullptr);
+    });
+    for (const Case& k : cases) {
+        setLanguage(QLatin1String(k.language));
+        ChartHeaderLine::setSessionServices(k.holiday, k.namer);
+        EXPECT_EQ(ChartHeaderLine::phaseText(QLatin1String(k.symbol), kOpenSec), QString::fromUtf8(k.phase)) << k.name;
+    }
 }
 
 } // namespace
