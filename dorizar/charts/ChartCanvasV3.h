@@ -146,7 +146,6 @@ class SessionLevelsStudy;
 class SrZonesStudy;
 class SwingStructureStudy;
 class TrendArchitectStudy;
-struct TrendPanelState;
 } // namespace studies
 struct CompareSeriesData;
 class EngineHandle;
@@ -1691,7 +1690,6 @@ public:
 
 private:
     void drawStudyOverlays(QPainter& painter);
-    void drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
     void paintStudyPanesNow(QPainter& painter);

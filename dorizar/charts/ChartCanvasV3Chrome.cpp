@@ -16,7 +16,6 @@
 #include "ui/AliasedOutline.h"
 #include "ui/Translate.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -226,24 +225,11 @@ void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
         } else if (type == "trendarchitect") {
             const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study);
             if (trend != nullptr && !trendPanel_.hidden())
-                drawTrendPanel(painter, entry.id, trend->panelState());
+                trendPanel_.paint(painter, {entry.id, studyBuild_.resultsVersion(), look_.fingerprint, currentLanguage()},
+                                  look_.theme, plot_, trend->panelState());
         }
         painter.restore();
     }
-}
-
-// The panel's image is made again only when the study's read-out, the theme, the language
-// or the plot's size changed.
-void ChartCanvasV3::drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state)
-{
-    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    uint64_t key = foldKey(entryId, studyBuild_.resultsVersion());
-    key = foldKey(key, look_.fingerprint);
-    key = foldBits(key, plot_.width);
-    key = foldBits(key, plot_.height);
-    key = foldBits(key, dpr);
-    key = foldKey(key, qHash(currentLanguage()));
-    trendPanel_.paint(painter, key, look_.theme, plot_, state);
 }
 
 } // namespace veltrane
