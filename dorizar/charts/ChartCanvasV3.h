@@ -1243,7 +1243,6 @@ private:
     void endOrderDrag();
     void moveAlertDrag(int y);
     void endAlertDrag();
-    void cancelTradingLineDrags();
 
     // (end of crosshair, hover and trading-line drags)
 

@@ -52,7 +52,7 @@ void ChartCanvasV3::resetInteraction()
 {
     gesture_.cancel();
     gestureMode = GestureMode::None;
-    cancelTradingLineDrags();
+    tradingLines_.cancelDrags();
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.

@@ -163,9 +163,4 @@ void ChartCanvasV3::endAlertDrag()
     update();
 }
 
-void ChartCanvasV3::cancelTradingLineDrags()
-{
-    tradingLines_.cancelDrags();
-}
-
 } // namespace veltrane
