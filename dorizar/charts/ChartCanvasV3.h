@@ -276,9 +276,6 @@ public:
     bool isLive() const;
     int64_t currentBarEndMs() const;
     uint64_t dataTailHash() const;
-    // Bar length in ms; 0 for timeframes without a fixed length.
-    static int64_t timeframeMs(const QString& timeframe);
-    void refreshSymbolDerived();
     void resetInteraction();
     const std::shared_ptr<ChartV2Workspace>& workspace() const { return build_.workspace(); }
     int64_t loadedBars() const { return build_.loadedBars(); }
