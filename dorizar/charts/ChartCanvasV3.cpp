@@ -45,7 +45,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     setMinimumSize(260, 200);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    refreshSymbolDerived();
+    identity_.refreshDerived();
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     SnapshotStore& store = SnapshotStore::instance();
@@ -162,7 +162,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     identity_.symbol = symbol;
     live_.forgetSymbols();
     setTradeOverlay(ChartTradeOverlay{});
-    refreshSymbolDerived();
+    identity_.refreshDerived();
     identity_.displayLabel.clear();
     resetViewState();
     history_.resetPaging();

@@ -149,7 +149,6 @@ class SessionLevelsStudy;
 class SrZonesStudy;
 class SwingStructureStudy;
 class TrendArchitectStudy;
-struct TrendPanelState;
 } // namespace studies
 struct CompareSeriesData;
 class EngineHandle;
@@ -277,16 +276,11 @@ public:
     bool isLive() const;
     int64_t currentBarEndMs() const;
     uint64_t dataTailHash() const;
-    // Bar length in ms; 0 for timeframes without a fixed length.
-    static int64_t timeframeMs(const QString& timeframe);
-    void refreshSymbolDerived();
     void resetInteraction();
     const std::shared_ptr<ChartV2Workspace>& workspace() const { return build_.workspace(); }
     int64_t loadedBars() const { return build_.loadedBars(); }
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
-    // Pixel rows of the raster surface, at least 1.
-    int surfacePixelHeight() const;
     qulonglong workspaceToken() const { return build_.token(); }
     int buildsSubmitted() const { return build_.buildsSubmitted(); }
     uint64_t workspaceGeneration() const { return build_.generation(); }
@@ -324,7 +318,6 @@ public:
     // recomputes the studies.
     int candleStyle() const { return series_.candleStyle(); }
     void setCandleStyle(int style);
-    int chartType() const { return series_.chartType(); }
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
@@ -384,8 +377,6 @@ public:
     bool trendPanelHidden() const { return trendPanel_.hiddenSoFar(); }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect(); }
-    // Where the last frame laid out the study legend's rows on the price pane; empty when none.
-    QRectF studyLegendRect() const { return legendRows_.rect(); }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -666,7 +657,6 @@ private:
     // Gamma level lines and period level lines over the plot, each frame.
     // Period level lines and event markers over the plot, each frame.
     void paintMarketOverlays(QPainter& painter);
-    uint64_t marketOverlayKey() const;
 
     ChartMarketLevels market_;
     // (end of market overlays)
@@ -894,8 +884,6 @@ public:
     float spacingTarget() const { return time_.spacingTarget(); }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
-    // Absolute index of the bar under the pointer; kNoHoverBar when none.
-    uint64_t hoverBar() const { return hover_.bar(); }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
@@ -920,7 +908,6 @@ public:
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.
-    bool isAreaFillEnabled() const { return series_.areaFill(); }
     Q_SLOT void setAreaFillEnabled(bool on);
 
     // The series' style and painting, and what its paints read of the chart.
@@ -957,9 +944,6 @@ public:
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
     int labelCacheSize() const { return int(axes_.labelCount()); }
-    // Draws a cached label with its baseline at y.
-    static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
-    static SkFont axisLabelFont(int variant);
 
     // Out-of-session shading, price grid, bar grid and previous-close line.
     void drawGrid(QPainter& painter);
@@ -986,8 +970,6 @@ private:
     // The axes' view of this frame: the plot, the displayed mapping and the bars in view.
     ChartAxesFrame axesFrame() const;
     void logFirstCandleOnce();
-    // The plain close where the bar has one, else the Heikin-Ashi close.
-    double tradedClose(int64_t index) const;
 
     bool firstCandleSeen_ = false;
     // (end of grid, axes and price tags)
@@ -1064,8 +1046,7 @@ public:
     const ChartOptionsChain& optionsChain() const { return chain_; }
     const QString& chainStatus() const { return chain_.status; }
     const QList<ChainPoint>& chainPoints() const { return chain_.points; }
-    // Each side of the first ": " translated on its own, an untranslated side kept.
-    static QString translateLabelPair(const QString& text);
+
     // The greeks study's status line, or its delta and vega profiles with their legend.
     void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;
     using GreekColumn = ChartStudyPainter::GreekColumn;
@@ -1177,17 +1158,8 @@ public:
     QString crosshairPriceText(double price) const;
     // The time box's text for a bar time (ms).
     QString crosshairTimeText(int64_t timeMs) const;
-    const QImage& dataBoxImage() const { return hover_.dataBox(); }
-    uint64_t dataBoxKey() const { return hover_.dataBoxKey(); }
-
-    int crosshairX() const { return hover_.x(); }
-    int crosshairY() const { return hover_.y(); }
-    bool crosshairChanged() const { return hover_.repaintPending(); }
-    qint64 hoveredDrawingId() const { return hover_.drawingId(); }
-    uint64_t hoverGeneration() const { return hover_.generation(); }
-    bool symbolChipHovered() const { return hover_.chipHovered(); }
-    bool dividerHovered() const { return hover_.dividerHovered(); }
-    bool grabCursorShown() const { return hover_.grabShown(); }
+    // The crosshair, the hovered drawing and chrome, the bar under the pointer and the data box.
+    const ChartHoverState& hover() const { return hover_; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
@@ -1204,11 +1176,6 @@ private:
     void endOrderDrag();
     void moveAlertDrag(int y);
     void endAlertDrag();
-    void cancelTradingLineDrags();
-    // Folded into the scene key, so a dragged line is drawn where it is held.
-    uint64_t tradingDragKey() const;
-
-    void drawDataBox(QPainter& painter, int64_t index);
 
     // (end of crosshair, hover and trading-line drags)
 
@@ -1602,15 +1569,12 @@ public:
 
     // What the last chrome paint wrote for the press handler and the status line.
     const QRectF& symbolChip() const { return symbolChipRect; }
-    float headerTextEnd() const { return chrome_.headerTextEnd; }
-    float headerRightLimit() const { return chrome_.headerRightLimit; }
-    const QByteArray& headerTimeframeText() const { return chrome_.headerTimeframeText; }
-    // The "»" button holds what the band has no room for: the tool chips from its first
-    // overflow tool on, and the studies button when that is not drawn either.
-    const ChartToolbarBand& toolbarBand() const { return chrome_.band; }
+    // The chrome as the last paint laid it out: the header line, the toolbar band (its "»"
+    // button holds the tool chips from its first overflow tool on, and the studies button
+    // when that is not drawn either) and the cached image it is blitted from.
+    const ChartChromeState& chrome() const { return chrome_; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    const QImage& chromeImage() const { return chrome_.cache.image().image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
@@ -1618,14 +1582,12 @@ public:
     void drawOverlayStudyLines(QPainter& painter);
     // The study panes, live, through their cached image (raster) or picture (GPU).
     void drawStudyPanes(QPainter& painter);
-    uint64_t studyPanesKey() const { return legend_.panesKey; }
 
-    // The legend's hovered rows, as the press handler reads them; an empty range
-    // (x0 0, x1 -1) is a button that cannot act.
+    // The study legend as the last frame laid it out: its rect on the price pane, and the
+    // hovered rows and pane titles whose buttons the press handler reads.
     using LegendRowHit = ChartLegendRowHit;
     using PaneTitleHit = ChartPaneTitleHit;
-    const QList<LegendRowHit>& legendRowHits() const { return legendRows_.rowHits(); }
-    const QList<PaneTitleHit>& paneTitleHits() const { return legendRows_.paneTitleHits(); }
+    const ChartStudyLegendRows& studyLegend() const { return legendRows_; }
     bool trendPanelShown();
     // A press on a hovered legend or pane-title button: settings asks the owner, the eye
     // flips visibility, the cross removes, the chevrons move the pane. False when the
@@ -1633,21 +1595,15 @@ public:
     bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
 
 private:
-    void drawHeaderLine(QPainter& painter);
     void drawStudyOverlays(QPainter& painter);
-    void drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state);
     // The price labels along the right edge, which close the header band.
     void drawPriceAxisLabels(QPainter& painter);
-    QString sessionPhaseText() const;
     void paintStudyPanesNow(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
-    uint64_t computeStudyPanesKey() const;
     void layoutStudyLegend();
-    uint64_t studyLegendKey() const;
-    // Draws the picture or image of a cached live painter as the panes and legend do.
-    void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
-                         SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
+    // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
+    ChartCachedPaint::Target cachedPaintTarget() const;
 
     ChartChromeState chrome_;
     struct SurfaceSpares {

@@ -17,24 +17,9 @@ constexpr auto kFirstCandleLine = "chartv3 [{}]: time-to-first-candle {}ms";
 
 } // namespace
 
-SkFont ChartCanvasV3::axisLabelFont(int variant)
-{
-    return ChartLabelCache::font(variant);
-}
-
 const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int variant, const QString& text)
 {
     return axes_.label(font, variant, text);
-}
-
-void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb)
-{
-    ChartLabelCache::draw(painter, label, x, baseline, argb);
-}
-
-double ChartCanvasV3::tradedClose(int64_t index) const
-{
-    return tradedCloseOf(barAt(index));
 }
 
 ChartAxesFrame ChartCanvasV3::axesFrame() const

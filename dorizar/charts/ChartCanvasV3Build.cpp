@@ -7,7 +7,6 @@
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
-#include "marketdata/TimeframeIds.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
 #include "ui/PaintPacer.h"
@@ -39,41 +38,12 @@ bool isCalendarTimeframe(const QString& timeframe)
 
 } // namespace
 
-int64_t ChartCanvasV3::timeframeMs(const QString& timeframe)
-{
-    static const std::array<std::pair<QLatin1StringView, int64_t>, 9> kFixed{{
-        {QLatin1StringView("1m"), 60000},
-        {QLatin1StringView("3m"), 180000},
-        {QLatin1StringView("5m"), 300000},
-        {QLatin1StringView("15m"), 900000},
-        {QLatin1StringView("30m"), 1800000},
-        {QLatin1StringView("1h"), 3600000},
-        {QLatin1StringView("4h"), 14400000},
-        {QLatin1StringView("1d"), 86400000},
-        {QLatin1StringView("1w"), 604800000},
-    }};
-    const QString lower = timeframe.toLower();
-    for (const auto& [text, ms] : kFixed) {
-        if (lower == text)
-            return ms;
-    }
-    const int64_t minutes = timeframeMinutes(timeframe);
-    return minutes >= 1 ? minutes * 60000 : 0;
-}
-
-void ChartCanvasV3::refreshSymbolDerived()
-{
-    identity_.timeframeMs = timeframeMs(identity_.timeframe);
-    identity_.tickSize = tickSizeForSymbol(identity_.symbol);
-    identity_.sessionTemplate = sessionTemplateFor(identity_.symbol);
-}
-
 void ChartCanvasV3::onInstrumentRecordSettled(const QString& symbol)
 {
     if (identity_.symbol.isEmpty() || !symbolsMatch(identity_.symbol, symbol))
         return;
     const double before = identity_.tickSize;
-    refreshSymbolDerived();
+    identity_.refreshDerived();
     if (identity_.tickSize == before)
         return;
     // Everything built on the old tick (readouts in ticks, footprint and TPO rows, studies,
@@ -81,11 +51,6 @@ void ChartCanvasV3::onInstrumentRecordSettled(const QString& symbol)
     rebuildWorkspace(true);
     invalidateStudies();
     update();
-}
-
-int ChartCanvasV3::surfacePixelHeight() const
-{
-    return std::max(1, int(std::lround(surface_.height * surface_.dpr)));
 }
 
 void ChartCanvasV3::rebuildWorkspace(bool force)

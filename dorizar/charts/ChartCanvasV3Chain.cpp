@@ -71,7 +71,7 @@ void ChartCanvasV3::reparseOptionsChain()
     const QString underlying = optionsUnderlyingFor(identity_.symbol);
     const QByteArray body = SnapshotStore::instance().optionsChainJson(underlying);
     const int64_t lastBar = loadedBars() - 1;
-    const double reference = live_.lastPrice > 0 ? live_.lastPrice : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
+    const double reference = live_.lastPrice > 0 ? live_.lastPrice : lastBar >= 0 ? tradedCloseOf(barAt(lastBar)) : 0.0;
     const uint64_t ticket = chain_.beginParse();
     const auto install = [this, ticket, underlying, stored = !body.isEmpty()](ChartOptionsChain::Parsed parsed) {
         if (!parsed.failure.isNull())

@@ -2,8 +2,6 @@
 // link-group marker, the focus frame, the overlays the studies draw over the plot and the
 // price labels. It changes rarely, so it is kept in an image while its key holds.
 #include "charts/ChartCanvasV3.h"
-#include "marketdata/InstrumentCatalogue.h"
-#include "ui/Utf8Cut.h"
 
 #include "charts/ChartChromeCache.h"
 #include "charts/ChartLayerCache.h"
@@ -17,10 +15,7 @@
 #include "studies/TrendArchitectStudy.h"
 #include "ui/AliasedOutline.h"
 #include "ui/Translate.h"
-#include "ui/Typefaces.h"
-#include "voice/InstrumentHours.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -35,39 +30,14 @@ namespace veltrane {
 namespace {
 
 constexpr float kChromeTopBarHeight = 24.0f;
-constexpr int kChromeCounterMinWidth = 419;
-constexpr float kChromeHeaderBaseline = 17.0f;
 constexpr int kChromeStructureMax = 6;
 constexpr uint32_t kChromeLinkColours[] = {0xFFFF6B35u, 0xFF22C55Eu, 0xFFEF4444u, 0xFF3B82F6u, 0xFFE0479Eu};
-constexpr char kChromeSamplePrice[] = "188888.88";
-constexpr char kChromeSampleChange[] = "+1888.88 (+88.88%)";
 // Unlike the option overlays, these follow the pointer: they are left out during drags.
 constexpr const char* kChromeDragSkippedOverlays[] = {"greeks", "deltacone", "vegacone", "cone", "algocone"};
-
-HolidayTest chromeHolidayTest = nullptr;
-ChartCanvasV3::SessionPhaseNamer chromePhaseNamer = nullptr;
-
-SkFont chromeFont(float size)
-{
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = size;
-    return font;
-}
 
 QColor chromeColour(uint32_t argb)
 {
     return QColor::fromRgba(argb);
-}
-
-float chromeTextWidth(const SkFont& font, const QByteArray& utf8)
-{
-    return measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
-}
-
-void chromeText(QPainter& painter, const QByteArray& utf8, float x, float baseline, const SkFont& font, uint32_t argb)
-{
-    drawSkText(&painter, utf8.constData(), x, baseline, font, chromeColour(argb));
 }
 
 // A 1-px horizontal line on the pixel row of y.
@@ -83,31 +53,6 @@ void chromeRule(QPainter& painter, float x0, float x1, float y, uint32_t argb)
 void chromeOutline(QPainter& painter, const QRectF& rect, uint32_t argb)
 {
     drawAliasedOutline(painter, rect, chromeColour(argb));
-}
-
-// At most 95 bytes, cut back to a whole UTF-8 character.
-QByteArray chromeHeaderText(const QByteArray& symbol, const QByteArray& timeframe, const QByteArray& phase)
-{
-    constexpr char kDot[] = "   \xc2\xb7   ";
-    return cutToWholeUtf8(symbol + kDot + timeframe + kDot + phase, 95);
-}
-
-// The room the status line wants right of the header at its fullest: a six-figure price,
-// its change and the widest pill the language shows, with the gaps the status line keeps.
-// The view counter is a hint and is left out before it takes any of it.
-float statusLineReserve()
-{
-    const SkFont font = ChartCanvasV3::axisLabelFont(0);
-    const SkFont pillFont = ChartCanvasV3::axisLabelFont(1);
-    const float status = chromeTextWidth(font, QByteArray(kChromeSamplePrice)) + 8
-                         + chromeTextWidth(font, QByteArray(kChromeSampleChange)) + 12;
-    float pill = 0;
-    const QString stale = translate(QStringLiteral("STALE %1"));
-    for (const QString& age : {shortAge(88, 'm'), shortAge(88, 'h'), shortAge(88, 'd')})
-        pill = std::max(pill, chromeTextWidth(pillFont, stale.arg(age).toUtf8()));
-    pill = std::max(pill, chromeTextWidth(pillFont, translate(QStringLiteral("LOADING %1...")).arg(QStringLiteral("15M")).toUtf8()));
-    // The pill's padding and the gaps either side, and a few pixels for the two measures.
-    return status + pill + 12 + 12 + 12 + 4;
 }
 
 bool chromeSkippedWhileDragging(const std::string& typeId)
@@ -135,8 +80,7 @@ int chromeStructureInput(const studies::Study& study)
 
 void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
 {
-    chromeHolidayTest = holiday;
-    chromePhaseNamer = namer;
+    ChartHeaderLine::setSessionServices(holiday, namer);
 }
 
 void ChartCanvasV3::setFilmMode(bool on)
@@ -214,12 +158,9 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     if (loadedBars() > 0 && frame_.visibleBarCount > 0 && plot_.width > 1) {
         drawHeaderBand(painter);
     } else {
-        symbolChipRect = QRectF();
-        chrome_.headerTextEnd = 0;
         chrome_.band.clear();
-        const SkFont font = chromeFont(14);
-        const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
-        chromeText(painter, text, (w - chromeTextWidth(font, text)) / 2, h / 2, font, look_.theme.fgMuted);
+        chrome_.header.paintAwaiting(painter, look_.theme, w, h);
+        symbolChipRect = chrome_.header.symbolChip();
     }
     painter.restore();
 }
@@ -228,7 +169,13 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 {
     if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
-    drawHeaderLine(painter);
+    chrome_.header.paint(painter, look_.theme,
+                         {identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel,
+                          identity_.timeframe,
+                          ChartHeaderLine::phaseText(identity_.symbol, std::max(lastBarTimeSec(), depthClockMs() / 1000)),
+                          frame_.visibleBarCount, loadedBars(),
+                          float(width()), float(height())});
+    symbolChipRect = chrome_.header.symbolChip();
     ChartBandContent band;
     band.chartType = series_.chartType();
     band.timeframe = identity_.timeframe;
@@ -238,52 +185,6 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
     drawStudyOverlays(painter);
     drawPriceAxisLabels(painter);
-}
-
-QString ChartCanvasV3::sessionPhaseText() const
-{
-    const TradingHours hours = InstrumentCatalogue::instance().hoursOf(identity_.symbol);
-    if (hours.rule == HoursRule::AroundTheClock)
-        return QStringLiteral("24/7");
-    const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
-    // The US calendar is the one the shell installs; another exchange's is its own.
-    const HolidayTest holiday =
-        hours.holidays == HolidayCalendar::UnitedStates ? chromeHolidayTest : holidayTestOf(hours.holidays);
-    const SessionPhase phase = sessionPhaseAt(hours, at, holiday);
-    return chromePhaseNamer != nullptr ? translate(QString(chromePhaseNamer(phase))) : QString();
-}
-
-void ChartCanvasV3::drawHeaderLine(QPainter& painter)
-{
-    const QString& shown = identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel;
-    if (shown != chrome_.headerSymbol) {
-        chrome_.headerSymbol = shown;
-        chrome_.headerSymbolText = shown.toUpper().toUtf8();
-    }
-    if (identity_.timeframe != chrome_.headerTimeframe) {
-        chrome_.headerTimeframe = identity_.timeframe;
-        chrome_.headerTimeframeText = identity_.timeframe.toUpper().toUtf8();
-    }
-    const SkFont font = chromeFont(12);
-    const QByteArray line =
-        chromeHeaderText(chrome_.headerSymbolText, chrome_.headerTimeframeText, sessionPhaseText().toUtf8());
-    chromeText(painter, line, 8, kChromeHeaderBaseline, font, look_.theme.fg);
-    symbolChipRect = QRectF(8, 3, chromeTextWidth(font, chrome_.headerSymbolText) + 6, 18);
-    chrome_.headerTextEnd = chromeTextWidth(font, line) + 8 + 18;
-
-    const float w = float(width());
-    chrome_.headerRightLimit = w;
-    if (height() < ChartToolbarBand::kMinHeight || width() <= kChromeCounterMinWidth)
-        return;
-    const SkFont counterFont = chromeFont(10);
-    const QByteArray counter = translate(QStringLiteral("VIEW %1/%2   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL"))
-                                   .arg(QString::number(frame_.visibleBarCount), QString::number(loadedBars()))
-                                   .toUtf8();
-    const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
-    if (counterX < statusLineReserve() + chrome_.headerTextEnd)
-        return;
-    chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, look_.theme.fgDimmed);
-    chrome_.headerRightLimit = counterX;
 }
 
 // -- study overlays --
@@ -324,24 +225,11 @@ void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
         } else if (type == "trendarchitect") {
             const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study);
             if (trend != nullptr && !trendPanel_.hidden())
-                drawTrendPanel(painter, entry.id, trend->panelState());
+                trendPanel_.paint(painter, {entry.id, studyBuild_.resultsVersion(), look_.fingerprint, currentLanguage()},
+                                  look_.theme, plot_, trend->panelState());
         }
         painter.restore();
     }
-}
-
-// The panel's image is made again only when the study's read-out, the theme, the language
-// or the plot's size changed.
-void ChartCanvasV3::drawTrendPanel(QPainter& painter, quint64 entryId, const studies::TrendPanelState& state)
-{
-    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    uint64_t key = foldKey(entryId, studyBuild_.resultsVersion());
-    key = foldKey(key, look_.fingerprint);
-    key = foldBits(key, plot_.width);
-    key = foldBits(key, plot_.height);
-    key = foldBits(key, dpr);
-    key = foldKey(key, qHash(currentLanguage()));
-    trendPanel_.paint(painter, key, look_.theme, plot_, state);
 }
 
 } // namespace veltrane

@@ -83,7 +83,7 @@ ChartComparePainter ChartCanvasV3::comparePainter(const ChartViewport& viewport)
 {
     return ChartComparePainter(
         compare_, {viewport, plot_, look_.theme, loadedBars(), int64_t(firstVisibleBar()), visibleBarCount(),
-                   [this](int64_t bar) { return tradedClose(bar); },
+                   [this](int64_t bar) { return tradedCloseOf(barAt(bar)); },
                    [this](int64_t bar) { return barAt(bar)[chart_slot::kTime]; }, displayLow(), displayHigh(),
                    identity_.symbol, float(width()), frame_.spreadPaneTop, frame_.spreadPaneHeight});
 }

@@ -16,18 +16,8 @@
 namespace veltrane {
 namespace {
 
-constexpr float kDataBoxInset = 4.0f;
-constexpr char16_t kDataBoxSeparator = 0x1F;
-
 constexpr int kLiveTagSelectTool = 0;
 constexpr int kLiveTagProbeTool = 8;
-
-uint64_t dataBoxFold(uint64_t hash, const QString& text)
-{
-    for (const QChar c : text)
-        hash = ChartCanvasV3::foldKey(hash, c.unicode());
-    return ChartCanvasV3::foldKey(hash, kDataBoxSeparator);
-}
 
 } // namespace
 
@@ -107,7 +97,7 @@ void ChartCanvasV3::drawCrosshairReadouts(QPainter& painter)
     const int64_t hovered = ChartCrosshairPainter::paintCrosshair(painter, frame, axes_.labels(), hover_.x(),
                                                                   hover_.y(), texts);
     if (hovered >= 0)
-        drawDataBox(painter, hovered);
+        hover_.paintDataBox(painter, dataBoxContent(hovered), look_, QPointF(plot_.left, plot_.top));
     float timeX = 0;
     const bool linkedTime = hover_.externalTime() != kNoCrosshair;
     const bool timeMaps = linkedTime && timeToX(hover_.externalTime(), frame.viewport, timeX);
@@ -116,29 +106,6 @@ void ChartCanvasV3::drawCrosshairReadouts(QPainter& painter)
     liveTagRect = ChartCrosshairPainter::paintLiveTag(
         painter, frame, axes_.labels(), translate(QStringLiteral("LIVE")) + QLatin1Char(' ') + QChar(0x203A));
     painter.restore();
-}
-
-void ChartCanvasV3::drawDataBox(QPainter& painter, int64_t index)
-{
-    const DataBoxContent content = dataBoxContent(index);
-    const qreal ratio = std::max<qreal>(painter.device()->devicePixelRatioF(), 1.0);
-
-    uint64_t key = dataBoxFold(kKeySeed, content.dateLine);
-    for (const DataBoxRow& row : content.rows)
-        key = dataBoxFold(key, row.value);
-    key = foldKey(key, content.rows[3].argb);
-    key = foldKey(key, content.rows[6].argb);
-    key = foldKey(key, look_.fingerprint);
-    // A different ratio needs the box rendered at its own scale.
-    key = foldBits(key, ratio);
-
-    if (!hover_.dataBoxCurrent(key))
-        hover_.storeDataBox(ChartDataBox::render(content, look_.theme, axisLabelFont(0), ratio), key);
-
-    // On whole device pixels, so the cached text stays as sharp as it was drawn.
-    const qreal deviceX = std::floor(std::floor(plot_.left + kDataBoxInset) * ratio);
-    const qreal deviceY = std::floor(std::floor(plot_.top + kDataBoxInset) * ratio);
-    painter.drawImage(QPointF(deviceX / ratio, deviceY / ratio), hover_.dataBox());
 }
 
 bool ChartCanvasV3::pressLiveTag(const QPointF& pos)

@@ -52,7 +52,7 @@ void ChartCanvasV3::resetInteraction()
 {
     gesture_.cancel();
     drawingGesture_.cancel();
-    cancelTradingLineDrags();
+    tradingLines_.cancelDrags();
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
@@ -154,7 +154,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.lastPrice = live_.lastPrice;
     in.liveBarValid = live_.liveBar.valid;
     in.liveBarFlag = live_.liveBar.flag;
-    in.areaFill = isAreaFillEnabled();
+    in.areaFill = series_.areaFill();
     in.volumeProfile = switches_.volumeProfile;
     in.sessionVolumeProfile = switches_.sessionVolumeProfile;
     in.nakedPoc = switches_.nakedPoc;
@@ -197,7 +197,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     in.timeBandsRevision = timeBands_.revision();
     in.alertLineRevision = inputs_.alertLineRevision;
     in.hoverGeneration = hover_.generation();
-    in.tradingDrag = tradingDragKey();
+    in.tradingDrag = tradingLines_.dragKey();
     in.orders = &inputs_.paperOrders;
     in.positionQty = inputs_.paperPosition.qty;
     in.positionAvg = inputs_.paperPosition.avg;
@@ -228,7 +228,7 @@ uint64_t ChartCanvasV3::frameKey() const
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
     // A new ladder records the layers, and that renders in full.
-    key = foldKey(key, marketOverlayKey());
+    key = foldKey(key, market_.overlayKey());
     // The bar-close countdown ticks every second.
     if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
         key = foldKey(key, uint64_t(depthClockMs() / 1000));

@@ -41,7 +41,7 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
         return;
     resetInteraction();
     identity_.timeframe = next;
-    refreshSymbolDerived();
+    identity_.refreshDerived();
     resetViewState();
     clearLiveBar();
     build_.startLoading(nowMs());

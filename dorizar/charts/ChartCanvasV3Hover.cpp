@@ -3,7 +3,6 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartFrameGeometry.h"
-#include "ui/Fnv1a64.h"
 
 #include <QCursor>
 
@@ -162,21 +161,6 @@ void ChartCanvasV3::endAlertDrag()
         emit alertMoveRequested(moved->id, moved->price);
     markFrameDirty();
     update();
-}
-
-void ChartCanvasV3::cancelTradingLineDrags()
-{
-    tradingLines_.cancelDrags();
-}
-
-uint64_t ChartCanvasV3::tradingDragKey() const
-{
-    const OrderDrag& order = tradingLines_.orderDrag();
-    const AlertDrag& alert = tradingLines_.alertDrag();
-    uint64_t key = foldKey(kKeySeed, order.started ? order.orderId : 0);
-    key = foldBits(key, order.started ? order.price : 0.0);
-    key = foldKey(key, fnv1a64(alert.alertId));
-    return foldBits(key, alert.alertId.isEmpty() ? 0.0 : alert.price);
 }
 
 } // namespace veltrane

@@ -11,7 +11,7 @@ double ChartCanvasV3::optionReferencePrice() const
     if (live_.lastPrice > 0)
         return live_.lastPrice;
     const int64_t n = loadedBars();
-    return n > 0 ? tradedClose(n - 1) : 0.0;
+    return n > 0 ? tradedCloseOf(barAt(n - 1)) : 0.0;
 }
 
 ChartOptionInputs ChartCanvasV3::optionInputs() const

@@ -78,13 +78,6 @@ void ChartCanvasV3::setGammaLadderPos(int pos)
         invalidateLayers();
 }
 
-uint64_t ChartCanvasV3::marketOverlayKey() const
-{
-    uint64_t key = foldKey(market_.gexGeneration(), market_.ladderGeneration());
-    key = foldKey(key, market_.periodGeneration());
-    return foldKey(key, market_.econGeneration());
-}
-
 // -- painting --
 
 void ChartCanvasV3::paintMarketOverlays(QPainter& painter)

@@ -8,7 +8,7 @@ namespace veltrane {
 
 ChartRangeInputs ChartCanvasV3::rangeInputs() const
 {
-    return {[this](int64_t index) { return tradedClose(index); },
+    return {[this](int64_t index) { return tradedCloseOf(barAt(index)); },
             loadedBars(),
             firstVisibleBar(),
             visibleBarCount(),

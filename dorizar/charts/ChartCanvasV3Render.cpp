@@ -444,7 +444,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
         fillSrZoneStudies(painter, vp);
-        if (role != LayerRole::Lite && isAreaFillEnabled() && series_.chartType() == 0)
+        if (role != LayerRole::Lite && series_.areaFill() && series_.chartType() == 0)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
             extraPriceTag = 0;
@@ -503,7 +503,7 @@ void ChartCanvasV3::recordLayers()
         }
     }
     layers_.installMain(std::move(main), variantNeeded,
-                        isVolumeProfileEnabled() || (isAreaFillEnabled() && series_.chartType() == 0));
+                        isVolumeProfileEnabled() || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
     if (gl_.active() || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
@@ -583,7 +583,7 @@ ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const
     in.nakedPoc = isNakedPocEnabled();
     in.developingVa = isDevelopingVaEnabled();
     in.clusterBubbles = isClusterBubblesEnabled();
-    in.areaFill = isAreaFillEnabled();
+    in.areaFill = series_.areaFill();
     in.ladderGeneration = market_.ladderGeneration();
     in.themeFingerprint = look_.fingerprint;
     return in;

@@ -17,7 +17,7 @@ namespace veltrane {
 void ChartCanvasV3::drawStatusLine(QPainter& painter)
 {
     const int64_t n = loadedBars();
-    if (chrome_.headerTextEnd <= 0 || n <= 0)
+    if (chrome_.header.textEnd() <= 0 || n <= 0)
         return;
     const std::array<double, kChartBarSlots> last = barAt(n - 1);
     const std::array<double, kChartBarSlots> first = barAt(std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1));
@@ -34,13 +34,13 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     in.replay = flags_.replay;
     in.loading = build_.loading();
     in.loadingSinceMs = build_.loadingSinceMs();
-    in.timeframeText = QString::fromLatin1(chrome_.headerTimeframeText);
+    in.timeframeText = QString::fromLatin1(chrome_.header.timeframeText());
     in.barEndMs = currentBarEndMs();
     in.clockMs = depthClockMs();
-    in.left = chrome_.headerTextEnd;
-    in.right = std::min(float(width()), chrome_.headerRightLimit) - 12;
+    in.left = chrome_.header.textEnd();
+    in.right = std::min(float(width()), chrome_.header.rightLimit()) - 12;
 
-    const SkFont fonts[2] = {axisLabelFont(0), axisLabelFont(1)};
+    const SkFont fonts[2] = {ChartLabelCache::font(0), ChartLabelCache::font(1)};
     const auto measure = [&](int variant, const QString& text) { return labelBlob(fonts[variant], variant, text).width; };
     painter.save();
     for (const ChartStatusItem& item : ChartStatusLine::layout(in, look_.theme, measure)) {
@@ -52,7 +52,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(item.pillBox);
         }
-        drawLabel(painter, labelBlob(fonts[item.variant], item.variant, item.text), item.x, ChartStatusLine::kBaseline,
+        ChartLabelCache::draw(painter, labelBlob(fonts[item.variant], item.variant, item.text), item.x, ChartStatusLine::kBaseline,
                   item.argb);
     }
     painter.restore();

@@ -39,53 +39,20 @@ void ChartCanvasV3::layoutStudyLegend()
                         frame_.studyPanes.limitReached});
 }
 
-uint64_t ChartCanvasV3::studyLegendKey() const
-{
-    const ChartStudyLegendRows& layout = legendRows_;
-    uint64_t key = kKeySeed;
-    for (const ChartStudyLegendRows::Row& row : layout.rows())
-        key = foldKey(key, row.hovered ? row.id : 0);
-    key = foldKey(key, uint64_t(frame_.studyPanes.hiddenCount));
-    key = foldKey(key, frame_.studyPanes.limitReached ? 1 : 0);
-    key = foldScaled(key, layout.left(), 100);
-    // The rows beside the Session Stats box are cut to its left edge.
-    key = foldScaled(key, sessionStatsRect.left(), 100);
-    key = foldScaled(key, sessionStatsRect.top(), 100);
-    key = foldScaled(key, sessionStatsRect.bottom(), 100);
-    key = foldKey(key, uint64_t(layout.readoutBar()));
-    key = foldKey(key, layout.crosshairInPlot() ? 1 : 0);
-    key = foldKey(key, layout.hoverZone() ? 1 : 0);
-    key = foldKey(key, look_.fingerprint);
-    key = foldKey(key, uint64_t(series_.candleStyle()));
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        key = foldKey(key, entry.id);
-        key = foldKey(key, entry.visible ? 1 : 0);
-        key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
-    }
-    key = foldKey(key, studyBuild_.generation());
-    key = foldKey(key, studyBuild_.resultsVersion());
-    key = foldScaled(key, plot_.top, 100);
-    key = foldScaled(key, plot_.left, 100);
-    key = foldKey(key, uint64_t(width()));
-    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        key = foldKey(key, pane.studyId);
-        key = foldScaled(key, pane.top, 100);
-    }
-    return key;
-}
-
 void ChartCanvasV3::drawStudyLegend(QPainter& painter)
 {
     layoutStudyLegend();
     if (!legendRows_.shown())
         return;
+    const auto paint = [this](QPainter& p) { legendRows_.paint(p, look_.theme); };
     if (gesture_.panning() || time_.isMoving()) {
-        legend_.legendKey = uint64_t(-1);
-        legendRows_.paint(painter, look_.theme);
+        legend_.legend.drawUncached(painter, paint);
         return;
     }
-    drawCachedPaint(painter, studyLegendKey(), legend_.legendKey, legend_.legendPicture, legend_.legendImage,
-                    [this](QPainter& p) { legendRows_.paint(p, look_.theme); });
+    const uint64_t key = legendRows_.paintKey(
+        *studyList_, frame_.studyPanes.rects,
+        {look_.fingerprint, series_.candleStyle(), studyBuild_.generation(), studyBuild_.resultsVersion(), width()});
+    legend_.legend.draw(painter, key, cachedPaintTarget(), paint);
 }
 
 bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& globalPosition)

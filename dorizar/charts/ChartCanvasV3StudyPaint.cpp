@@ -16,19 +16,6 @@
 
 namespace veltrane {
 
-QString ChartCanvasV3::translateLabelPair(const QString& text)
-{
-    const auto translated = [](const QString& part) {
-        const QString found = translateOrEmpty(part);
-        return found.isEmpty() ? part : found;
-    };
-    const QLatin1String separator(": ");
-    const qsizetype split = text.indexOf(separator);
-    if (split < 0)
-        return translated(text);
-    return translated(text.left(split)) + separator + translated(text.mid(split + separator.size()));
-}
-
 ChartStudyPainter ChartCanvasV3::studyPainter() const
 {
     return ChartStudyPainter(
@@ -52,89 +39,31 @@ void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
         studyPainter().paintOverlayLines(painter, *studyList_, layerViewport(), !layers_.recordingVariant);
 }
 
-uint64_t ChartCanvasV3::computeStudyPanesKey() const
-{
-    const ChartViewport vp = displayedViewport();
-    uint64_t key = kKeySeed;
-    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barToX(frame_.firstVisibleBar)))));
-    key = foldKey(key, frame_.firstVisibleBar);
-    key = foldKey(key, uint64_t(frame_.visibleBarCount));
-    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barWidth))));
-    key = foldKey(key, studyLayoutKey());
-    key = foldKey(key, uint64_t(width()));
-    key = foldKey(key, uint64_t(height()));
-    key = foldKey(key, look_.fingerprint);
-    key = foldKey(key, studyBuild_.generation());
-    key = foldKey(key, studyBuild_.resultsVersion());
-    for (const StudyPaneRect& pane : frame_.studyPanes.rects) {
-        key = foldKey(key, pane.studyId);
-        key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.top))));
-        key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.height))));
-    }
-    return key;
-}
-
 void ChartCanvasV3::drawStudyPanes(QPainter& painter)
 {
     if (!studyList_ || frame_.studyPanes.rects.isEmpty() || frame_.visibleBarCount <= 0)
         return;
     // Pictures of a moving view would serve one frame only.
+    const auto paint = [this](QPainter& p) { paintStudyPanesNow(p); };
     if (gesture_.panning() || time_.isMoving()) {
-        legend_.panesKey = uint64_t(-1);
-        paintStudyPanesNow(painter);
+        legend_.panes.drawUncached(painter, paint);
         return;
     }
-    drawCachedPaint(painter, computeStudyPanesKey(), legend_.panesKey, legend_.panesPicture, legend_.panesImage,
-                    [this](QPainter& p) { paintStudyPanesNow(p); });
+    const ChartStudyPainter::PanesKeyInputs keyed{studyLayoutKey(), height(), look_.fingerprint, studyBuild_.generation(),
+                                                  studyBuild_.resultsVersion()};
+    legend_.panes.draw(painter, studyPainter().panesKey(frame_.studyPanes.rects, displayedViewport(), keyed),
+                       cachedPaintTarget(), paint);
 }
 
-void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey,
-                                    std::shared_ptr<QPicture>& picture, SparseLayerImage& image,
-                                    const std::function<void(QPainter&)>& paint)
+ChartCachedPaint::Target ChartCanvasV3::cachedPaintTarget() const
 {
-    const bool gpu = gl_.active() && !pass_.inRasterPaint;
-    const qreal ratio = surface_.dpr > 0 ? surface_.dpr : 1.0;
-    if (key == storedKey) {
-        if (gpu && picture) {
-            painter.drawPicture(QPointF(0, 0), *picture);
-            return;
-        }
-        if (!gpu && !image.isNull() && image.devicePixelRatio() == ratio) {
-            image.draw(painter);
-            return;
-        }
-    }
-    storedKey = key;
-    if (gpu) {
-        image = SparseLayerImage();
-        auto recorded = std::make_shared<QPicture>();
-        QPainter recorder(recorded.get());
-        recorder.setClipRect(rect());
-        paint(recorder);
-        recorder.end();
-        picture = std::move(recorded);
-        painter.drawPicture(QPointF(0, 0), *picture);
-        return;
-    }
-    picture.reset();
-    const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    QImage painted = reusedLayerImage(image.release(), device, ratio);
-    if (painted.isNull()) {
-        storedKey = uint64_t(-1);
-        paint(painter);
-        return;
-    }
-    QPainter imagePainter(&painted);
-    paint(imagePainter);
-    imagePainter.end();
-    image = SparseLayerImage(std::move(painted));
-    image.draw(painter);
+    return {rect(), surface_.dpr > 0 ? surface_.dpr : 1.0, gl_.active() && !pass_.inRasterPaint};
 }
 
 void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)
 {
     const auto label = [this](QPainter& p, const QString& text, float x, float y, uint32_t argb) {
-        drawLabel(p, labelBlob(axisLabelFont(1), 1, text), x, y, argb);
+        ChartLabelCache::draw(p, labelBlob(ChartLabelCache::font(1), 1, text), x, y, argb);
     };
     studyPainter().paintPanes(painter, *studyList_, frame_.studyPanes.rects, displayedViewport(), label);
 }

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "charts/ChartChromeCache.h"
+#include "charts/ChartHeaderLine.h"
 #include "charts/ChartToolbarBand.h"
 
-#include <QByteArray>
 #include <QImage>
-#include <QString>
 
 #include <cstdint>
 
@@ -17,12 +16,7 @@ namespace veltrane {
 struct ChartChromeState {
     ChartChromeCache cache;
 
-    QString headerSymbol;
-    QByteArray headerSymbolText;
-    QString headerTimeframe;
-    QByteArray headerTimeframeText;
-    float headerTextEnd = 0;
-    float headerRightLimit = 0;
+    ChartHeaderLine header;
 
     ChartToolbarBand band;
 };

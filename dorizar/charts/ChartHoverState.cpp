@@ -1,5 +1,14 @@
 #include "charts/ChartHoverState.h"
 
+#include "charts/ChartDataBox.h"
+#include "charts/ChartFrameKeys.h"
+#include "charts/ChartLabelCache.h"
+#include "charts/ChartLook.h"
+#include "ui/SkiaText.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +18,15 @@ namespace {
 constexpr float kHoverMoveSlop = 0.5f;
 constexpr double kMinHoverSpacing = 0.0001;
 constexpr int64_t kHoverSecondsLimit = 1'000'000'000'000;
+constexpr float kDataBoxInset = 4.0f;
+constexpr char16_t kDataBoxSeparator = 0x1F;
+
+uint64_t dataBoxFold(uint64_t hash, const QString& text)
+{
+    for (const QChar c : text)
+        hash = ChartFrameKeys::fold(hash, c.unicode());
+    return ChartFrameKeys::fold(hash, kDataBoxSeparator);
+}
 
 } // namespace
 
@@ -88,6 +106,28 @@ void ChartHoverState::storeDataBox(QImage image, uint64_t key)
 {
     dataBox_ = std::move(image);
     dataBoxKey_ = key;
+}
+
+void ChartHoverState::paintDataBox(QPainter& painter, const ChartDataBoxContent& content, const ChartLook& look,
+                                   QPointF plotTopLeft)
+{
+    const qreal ratio = std::max<qreal>(painter.device()->devicePixelRatioF(), 1.0);
+    uint64_t key = dataBoxFold(ChartFrameKeys::kSeed, content.dateLine);
+    for (const ChartDataBoxRow& row : content.rows)
+        key = dataBoxFold(key, row.value);
+    key = ChartFrameKeys::fold(key, content.rows[3].argb);
+    key = ChartFrameKeys::fold(key, content.rows[6].argb);
+    key = ChartFrameKeys::fold(key, look.fingerprint);
+    // A different ratio needs the box rendered at its own scale.
+    key = ChartFrameKeys::foldBits(key, ratio);
+
+    if (!dataBoxCurrent(key))
+        storeDataBox(ChartDataBox::render(content, look.theme, ChartLabelCache::font(0), ratio), key);
+
+    // On whole device pixels, so the cached text stays as sharp as it was drawn.
+    const qreal deviceX = std::floor(std::floor(plotTopLeft.x() + kDataBoxInset) * ratio);
+    const qreal deviceY = std::floor(std::floor(plotTopLeft.y() + kDataBoxInset) * ratio);
+    painter.drawImage(QPointF(deviceX / ratio, deviceY / ratio), dataBox_);
 }
 
 double crosshairFractionAt(int x, int left, int width)

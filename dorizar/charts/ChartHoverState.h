@@ -12,7 +12,12 @@
 #include <limits>
 #include <utility>
 
+class QPainter;
+
 namespace veltrane {
+
+struct ChartDataBoxContent;
+struct ChartLook;
 
 // The crosshair is shown or hidden as a whole (x and y both -1 when hidden); every change
 // of it or of the hovered drawing is noted, the crosshair's for the next repaint, the
@@ -74,6 +79,11 @@ public:
     uint64_t dataBoxKey() const { return dataBoxKey_; }
     bool dataBoxCurrent(uint64_t key) const { return !dataBox_.isNull() && key == dataBoxKey_; }
     void storeDataBox(QImage image, uint64_t key);
+    // Draws the box of `content` inset from the plot's top left, on whole device pixels;
+    // rendered again only when its texts, its colours, the theme or the painter's pixel
+    // ratio changed.
+    void paintDataBox(QPainter& painter, const ChartDataBoxContent& content, const ChartLook& look,
+                      QPointF plotTopLeft);
     uint64_t bar() const { return bar_; }
     void setBar(uint64_t bar) { bar_ = bar; }
 

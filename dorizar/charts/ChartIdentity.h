@@ -11,7 +11,14 @@ namespace veltrane {
 
 struct SessionTemplate;
 
+// The bar length, tick and session are read again by refreshDerived whenever the symbol or
+// timeframe is set; until then they hold the last ones read.
 struct ChartIdentity {
+    // Bar length in ms; 0 for timeframes without a fixed length.
+    static int64_t timeframeMsOf(const QString& timeframe);
+    // The catalogue's bar length, tick and session for the symbol and timeframe now set.
+    void refreshDerived();
+
     QString symbol = QStringLiteral("ES");
     QString timeframe = QStringLiteral("VOL");
     QString displayLabel;

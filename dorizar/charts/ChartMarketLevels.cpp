@@ -1,5 +1,7 @@
 #include "charts/ChartMarketLevels.h"
 
+#include "charts/ChartFrameKeys.h"
+
 #include <algorithm>
 
 namespace veltrane {
@@ -103,6 +105,14 @@ bool ChartMarketLevels::setLadderPos(int pos)
         return false;
     ++ladderGeneration_;
     return true;
+}
+
+uint64_t ChartMarketLevels::overlayKey() const
+{
+    // Seeded, so equal generations side by side do not cancel back to the start's key.
+    uint64_t key = ChartFrameKeys::fold(ChartFrameKeys::fold(ChartFrameKeys::kSeed, gexGeneration_), ladderGeneration_);
+    key = ChartFrameKeys::fold(key, periodGeneration_);
+    return ChartFrameKeys::fold(key, econGeneration_);
 }
 
 } // namespace veltrane

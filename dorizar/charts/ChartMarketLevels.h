@@ -44,6 +44,9 @@ public:
     uint64_t periodGeneration() const { return periodGeneration_; }
     const QList<ChartEconEvent>& econEvents() const { return econEvents_; }
     uint64_t econGeneration() const { return econGeneration_; }
+    // Folds the four generations, so a change to any of them, or to several at once, gives a
+    // new frame key.
+    uint64_t overlayKey() const;
 
     // The levels and the period levels come once per reply: always taken as new.
     bool setGexLevels(const QList<DorizarGexLevel>& levels);

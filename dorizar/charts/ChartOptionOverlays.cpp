@@ -3,7 +3,7 @@
 // is theirs: every second pixel row is the underlying ending at that row's price.
 #include "charts/ChartOptionOverlays.h"
 
-#include "charts/ChartCanvasV3.h"
+#include "charts/ChartFrameKeys.h"
 #include "charts/ChartPaint.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
@@ -82,15 +82,15 @@ float optionTextWidth(const SkFont& font, const QString& text)
 uint64_t optionBoxKey(const ChartOptionsChain& chain, const ChartViewport& viewport, const ChartPlotGeometry& plot,
                       int structure, int atm, double low, double high)
 {
-    uint64_t key = ChartCanvasV3::foldKey(ChartCanvasV3::kKeySeed, chain.generation);
-    key = ChartCanvasV3::foldKey(key, uint64_t(structure));
-    key = ChartCanvasV3::foldKey(key, uint64_t(atm));
-    key = ChartCanvasV3::foldScaled(key, low, 1000);
-    key = ChartCanvasV3::foldScaled(key, high, 1000);
-    key = ChartCanvasV3::foldKey(key, uint64_t(plot.scaleMode));
-    key = ChartCanvasV3::foldKey(key, viewport.inverted ? 1 : 0);
-    key = ChartCanvasV3::foldScaled(key, plot.top, 10);
-    return ChartCanvasV3::foldScaled(key, plot.top + plot.height, 10);
+    uint64_t key = ChartFrameKeys::fold(ChartFrameKeys::kSeed, chain.generation);
+    key = ChartFrameKeys::fold(key, uint64_t(structure));
+    key = ChartFrameKeys::fold(key, uint64_t(atm));
+    key = ChartFrameKeys::foldScaled(key, low, 1000);
+    key = ChartFrameKeys::foldScaled(key, high, 1000);
+    key = ChartFrameKeys::fold(key, uint64_t(plot.scaleMode));
+    key = ChartFrameKeys::fold(key, viewport.inverted ? 1 : 0);
+    key = ChartFrameKeys::foldScaled(key, plot.top, 10);
+    return ChartFrameKeys::foldScaled(key, plot.top + plot.height, 10);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ float ChartOptionOverlays::titleBaseline(const ChartOptionInputs& in)
 
 void ChartOptionOverlays::drawStatus(QPainter& canvas, const ChartOptionInputs& in, const QString& text)
 {
-    drawQStringSk(&canvas, ChartCanvasV3::translateLabelPair(text), in.plot.left + kOptionStatusInset,
+    drawQStringSk(&canvas, translateLabelPair(text), in.plot.left + kOptionStatusInset,
                   titleBaseline(in), optionOverlayFont(kOptionTitleFontSize), QColor::fromRgba(in.theme->fgDimmed));
 }
 
@@ -350,8 +350,8 @@ void ChartOptionOverlays::drawGreekCone(QPainter& canvas, const ChartViewport& v
     double high = 0;
     optionVisibleRange(viewport, low, high);
     uint64_t key = optionBoxKey(chain, viewport, plot, structure, atm, low, high);
-    key = ChartCanvasV3::foldScaled(key, boxWidth, 10);
-    key = ChartCanvasV3::foldKey(key, uint64_t(now / 60000));
+    key = ChartFrameKeys::foldScaled(key, boxWidth, 10);
+    key = ChartFrameKeys::fold(key, uint64_t(now / 60000));
     ChartConeCache& cache = vega ? vegaCone_ : deltaCone_;
     if (!cache.valid || cache.key != key) {
         cache.now.clear();
@@ -428,6 +428,19 @@ void ChartOptionOverlays::drawGreekCone(QPainter& canvas, const ChartViewport& v
     drawTitle(canvas, in, name, second,
                     vega ? QStringLiteral("MODEL / SHAPE, DECAYS->EXPIRY") : QStringLiteral("MODEL / NOW vs EXPIRY"));
     canvas.restore();
+}
+
+QString ChartOptionOverlays::translateLabelPair(const QString& text)
+{
+    const auto translated = [](const QString& part) {
+        const QString found = translateOrEmpty(part);
+        return found.isEmpty() ? part : found;
+    };
+    const QLatin1String separator(": ");
+    const qsizetype split = text.indexOf(separator);
+    if (split < 0)
+        return translated(text);
+    return translated(text.left(split)) + separator + translated(text.mid(split + separator.size()));
 }
 
 } // namespace veltrane

@@ -37,6 +37,8 @@ struct ChartOptionInputs {
 // status line instead.
 class ChartOptionOverlays {
 public:
+    // Each side of the first ": " translated on its own, an untranslated side kept.
+    static QString translateLabelPair(const QString& text);
     // Structure 1..7; any other value draws nothing.
     void drawPayoff(QPainter& canvas, const ChartViewport& viewport, const ChartOptionInputs& in, int structure);
     // The structure's delta or vega now and close to expiry in the same box.

@@ -1,18 +1,15 @@
 // The study legend on the price pane and the study panes below it, as the last frame drew
-// them: the cached picture or image of each, keyed by what they show; and the records of
-// the rows and pane titles whose buttons a press acts on.
+// them: the kept painting of each, keyed by what they show; and the records of the rows and
+// pane titles whose buttons a press acts on.
 #pragma once
 
 #include "charts/ChartChromeState.h"
-#include "charts/ChartLayerCache.h"
+#include "charts/ChartCachedPaint.h"
 
 #include <QList>
 #include <QtGlobal>
 
 #include <cstdint>
-#include <memory>
-
-class QPicture;
 
 namespace veltrane {
 
@@ -35,12 +32,8 @@ struct ChartPaneTitleHit {
 };
 
 struct ChartStudyLegend {
-    uint64_t panesKey = uint64_t(-1);
-    std::shared_ptr<QPicture> panesPicture;
-    SparseLayerImage panesImage;
-    uint64_t legendKey = uint64_t(-1);
-    std::shared_ptr<QPicture> legendPicture;
-    SparseLayerImage legendImage;
+    ChartCachedPaint panes;
+    ChartCachedPaint legend;
 };
 
 } // namespace veltrane

@@ -1,4 +1,5 @@
 #include "charts/ChartStudyLegendRows.h"
+#include "charts/ChartFrameKeys.h"
 
 #include "studies/ChartStudyList.h"
 #include "ui/ArgbColor.h"
@@ -141,9 +142,46 @@ void ChartStudyLegendRows::clear()
     rect_ = QRectF();
 }
 
+uint64_t ChartStudyLegendRows::paintKey(const ChartStudyList& list, const QList<StudyPaneRect>& panes,
+                                        const PaintInputs& in) const
+{
+    using Keys = ChartFrameKeys;
+    uint64_t key = Keys::kSeed;
+    for (const Row& row : rows_)
+        key = Keys::fold(key, row.hovered ? row.id : 0);
+    key = Keys::fold(key, uint64_t(laidOut_.hiddenPanes));
+    key = Keys::fold(key, laidOut_.paneLimitReached ? 1 : 0);
+    key = Keys::foldScaled(key, left_, 100);
+    // The rows beside the Session Stats box are cut to its left edge.
+    key = Keys::foldScaled(key, laidOut_.sessionStatsRect.left(), 100);
+    key = Keys::foldScaled(key, laidOut_.sessionStatsRect.top(), 100);
+    key = Keys::foldScaled(key, laidOut_.sessionStatsRect.bottom(), 100);
+    key = Keys::fold(key, uint64_t(readoutBar_));
+    key = Keys::fold(key, crosshairInPlot_ ? 1 : 0);
+    key = Keys::fold(key, hoverZone_ ? 1 : 0);
+    key = Keys::fold(key, in.themeFingerprint);
+    key = Keys::fold(key, uint64_t(in.candleStyle));
+    for (const ChartStudyList::Entry& entry : list.entries()) {
+        key = Keys::fold(key, entry.id);
+        key = Keys::fold(key, entry.visible ? 1 : 0);
+        key = Keys::fold(key, uint64_t(int64_t(entry.paneOrder)));
+    }
+    key = Keys::fold(key, in.studyGeneration);
+    key = Keys::fold(key, in.resultsVersion);
+    key = Keys::foldScaled(key, laidOut_.plot.top, 100);
+    key = Keys::foldScaled(key, laidOut_.plot.left, 100);
+    key = Keys::fold(key, uint64_t(in.widgetWidth));
+    for (const StudyPaneRect& pane : panes) {
+        key = Keys::fold(key, pane.studyId);
+        key = Keys::foldScaled(key, pane.top, 100);
+    }
+    return key;
+}
+
 void ChartStudyLegendRows::layout(const ChartStudyList& list, const QList<StudyPaneRect>& panes, const Inputs& in)
 {
     clear();
+    laidOut_ = in;
     if (list.entries().empty())
         return;
     const ChartPlotGeometry& plot = in.plot;

@@ -73,6 +73,19 @@ public:
     void paint(QPainter& painter, const ChartTheme& theme) const;
     Press pressAt(const QPointF& point) const;
 
+    // What else the painted legend shows: the theme, the candle style its values follow,
+    // the studies' build and results, and the widget's width.
+    struct PaintInputs {
+        uint64_t themeFingerprint = 0;
+        int candleStyle = 0;
+        uint64_t studyGeneration = 0;
+        uint64_t resultsVersion = 0;
+        int widgetWidth = 0;
+    };
+    // The key of the painting the last layout gives: a change to its rows, their hover, the
+    // readout bar, the list's entries, the panes or any of `in` gives a new one.
+    uint64_t paintKey(const ChartStudyList& list, const QList<StudyPaneRect>& panes, const PaintInputs& in) const;
+
     bool shown() const { return shown_; }
     const QList<Row>& rows() const { return rows_; }
     float left() const { return left_; }
@@ -104,6 +117,8 @@ public:
     static QString valuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle);
 
 private:
+    // What the last layout was given.
+    Inputs laidOut_;
     bool shown_ = false;
     int64_t readoutBar_ = 0;
     bool crosshairInPlot_ = false;

@@ -3,6 +3,7 @@
 // options chain feeds.
 #include "charts/ChartStudyPainter.h"
 
+#include "charts/ChartFrameKeys.h"
 #include "charts/ChartPaint.h"
 #include "charts/ChartStudyPaneScale.h"
 #include "studies/ChartStudyList.h"
@@ -233,6 +234,29 @@ void ChartStudyPainter::paintOverlayLines(QPainter& painter, const ChartStudyLis
         }
     }
     painter.restore();
+}
+
+uint64_t ChartStudyPainter::panesKey(const QList<StudyPaneRect>& panes, const ChartViewport& viewport,
+                                     const PanesKeyInputs& in) const
+{
+    using Keys = ChartFrameKeys;
+    uint64_t key = Keys::kSeed;
+    key = Keys::fold(key, uint64_t(int64_t(std::lroundf(100 * viewport.barToX(uint64_t(frame_.firstBar))))));
+    key = Keys::fold(key, uint64_t(frame_.firstBar));
+    key = Keys::fold(key, uint64_t(frame_.barCount));
+    key = Keys::fold(key, uint64_t(int64_t(std::lroundf(100 * viewport.barWidth))));
+    key = Keys::fold(key, in.studyLayout);
+    key = Keys::fold(key, uint64_t(int64_t(std::lroundf(frame_.width))));
+    key = Keys::fold(key, uint64_t(in.chartHeight));
+    key = Keys::fold(key, in.themeFingerprint);
+    key = Keys::fold(key, in.studyGeneration);
+    key = Keys::fold(key, in.resultsVersion);
+    for (const StudyPaneRect& pane : panes) {
+        key = Keys::fold(key, pane.studyId);
+        key = Keys::fold(key, uint64_t(int64_t(std::lroundf(pane.top))));
+        key = Keys::fold(key, uint64_t(int64_t(std::lroundf(pane.height))));
+    }
+    return key;
 }
 
 void ChartStudyPainter::paintPanes(QPainter& painter, const ChartStudyList& list, const QList<StudyPaneRect>& panes,

@@ -45,6 +45,18 @@ public:
     // translucent fill between a band's edges.
     void paintOverlayLines(QPainter& painter, const ChartStudyList& list, const ChartViewport& viewport,
                            bool bandFills) const;
+    // What else the painted panes show: the studies' placement and prices, the chart's
+    // height and theme, and the studies' build and results.
+    struct PanesKeyInputs {
+        uint64_t studyLayout = 0;
+        int chartHeight = 0;
+        uint64_t themeFingerprint = 0;
+        uint64_t studyGeneration = 0;
+        uint64_t resultsVersion = 0;
+    };
+    // The key of what paintPanes draws: a change to the bars in view, their place or width,
+    // the chart's size, the panes or any of `in` gives a new one.
+    uint64_t panesKey(const QList<StudyPaneRect>& panes, const ChartViewport& viewport, const PanesKeyInputs& in) const;
     // Each pane's study, skipping panes whose study is gone.
     void paintPanes(QPainter& painter, const ChartStudyList& list, const QList<StudyPaneRect>& panes,
                     const ChartViewport& viewport, const LabelDraw& label) const;

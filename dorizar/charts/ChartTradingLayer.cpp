@@ -1,6 +1,8 @@
 #include "charts/ChartTradingLayer.h"
 
+#include "charts/ChartFrameKeys.h"
 #include "charts/ChartPaint.h"
+#include "ui/Fnv1a64.h"
 #include "ui/ArgbColor.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
@@ -428,6 +430,14 @@ void ChartTradingLayer::cancelDrags()
 {
     orderDrag_ = {};
     alertDrag_ = {};
+}
+
+uint64_t ChartTradingLayer::dragKey() const
+{
+    uint64_t key = ChartFrameKeys::fold(ChartFrameKeys::kSeed, orderDrag_.started ? orderDrag_.orderId : 0);
+    key = ChartFrameKeys::foldBits(key, orderDrag_.started ? orderDrag_.price : 0.0);
+    key = ChartFrameKeys::fold(key, fnv1a64(alertDrag_.alertId));
+    return ChartFrameKeys::foldBits(key, alertDrag_.alertId.isEmpty() ? 0.0 : alertDrag_.price);
 }
 
 } // namespace veltrane

@@ -107,6 +107,9 @@ public:
     const ChartAlertDrag& alertDrag() const { return alertDrag_; }
     bool holdsOrder() const { return orderDrag_.orderId != 0; }
     bool holdsAlert() const { return !alertDrag_.alertId.isEmpty(); }
+    // What the frame key sees of the drags: the started order drag and its price, the held
+    // alert and its price.
+    uint64_t dragKey() const;
 
     void beginOrderDrag(quint64 orderId, const QPoint& press, double restingPrice);
     // One pointer move to `at`, where the pointer stands for `price`.

@@ -1,10 +1,13 @@
 #include "charts/ChartTrendPanel.h"
 
+#include "charts/ChartFrameKeys.h"
+
 #include "charts/ChartViewport.h"
 #include "services/SettingsBehind.h"
 #include "studies/TrendArchitectPanel.h"
 #include "ui/Typefaces.h"
 
+#include <QHash>
 #include <QPainter>
 
 #include <cmath>
@@ -36,13 +39,19 @@ void ChartTrendPanel::showForNewStudy()
     hiddenLoaded_ = true;
 }
 
-void ChartTrendPanel::paint(QPainter& painter, uint64_t key, const ChartTheme& theme, const ChartPlotGeometry& plot,
-                            const studies::TrendPanelState& state)
+void ChartTrendPanel::paint(QPainter& painter, const Shown& shown, const ChartTheme& theme,
+                            const ChartPlotGeometry& plot, const studies::TrendPanelState& state)
 {
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    uint64_t key = ChartFrameKeys::fold(shown.entryId, shown.resultsVersion);
+    key = ChartFrameKeys::fold(key, shown.themeFingerprint);
+    key = ChartFrameKeys::foldBits(key, plot.width);
+    key = ChartFrameKeys::foldBits(key, plot.height);
+    key = ChartFrameKeys::foldBits(key, dpr);
+    key = ChartFrameKeys::fold(key, qHash(shown.language));
     if (key != key_) {
         key_ = key;
         image_ = QImage();
-        const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
         // An image of the panel's own size: one of the plot's, filled and copied from at
         // every new read-out, was megabytes of fresh memory for a corner of text.
         const QRectF drawn =

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 #include <cstdint>
 
@@ -36,9 +37,17 @@ public:
     // it since the place was forgotten (each chrome paint forgets it first).
     QRectF rect() const { return rect_; }
     void forgetPlace() { rect_ = QRectF(); }
-    // The panel of `state` over the plot, from the image made for `key` (what it shows and
-    // at what size); a new key makes it again, nothing is drawn before the state is ready.
-    void paint(QPainter& painter, uint64_t key, const ChartTheme& theme, const ChartPlotGeometry& plot,
+    // What the panel shows: the study's read-out as of its results, in a theme and language.
+    struct Shown {
+        quint64 entryId = 0;
+        uint64_t resultsVersion = 0;
+        uint64_t themeFingerprint = 0;
+        QString language;
+    };
+    // The panel of `state` over the plot, from the image made for what it shows at the plot's
+    // size and the painter's pixel ratio; a change to any of them makes it again, and
+    // nothing is drawn before the state is ready.
+    void paint(QPainter& painter, const Shown& shown, const ChartTheme& theme, const ChartPlotGeometry& plot,
                const studies::TrendPanelState& state);
 
 private:

@@ -274,12 +274,12 @@ TEST_F(ChartAxesTest, TimeToFirstCandleIsLoggedOnceAndOnlyWithAStartTime)
 TEST_F(ChartAxesTest, LabelCacheHitsByVariantAndTextAndDropsWholePast768)
 {
     ChartCanvasV3& c = makeChart();
-    const SkFont font = ChartCanvasV3::axisLabelFont(0);
+    const SkFont font = ChartLabelCache::font(0);
     const float width = c.labelBlob(font, 0, QStringLiteral("5012.25")).width;
     EXPECT_GT(width, 0.0f);
     EXPECT_EQ(c.labelBlob(font, 0, QStringLiteral("5012.25")).width, width);
     EXPECT_EQ(c.labelCacheSize(), 1);
-    c.labelBlob(ChartCanvasV3::axisLabelFont(1), 1, QStringLiteral("5012.25"));
+    c.labelBlob(ChartLabelCache::font(1), 1, QStringLiteral("5012.25"));
     EXPECT_EQ(c.labelCacheSize(), 2);
 
     const ChartCanvasV3::LabelBlob& empty = c.labelBlob(font, 0, QString());

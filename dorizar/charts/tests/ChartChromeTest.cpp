@@ -195,8 +195,8 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
             << k.name;
         const float symbolWidth = paintedTextWidth(font, QLatin1String(k.symbol));
         EXPECT_EQ(c.symbolChip(), QRectF(8, 3, symbolWidth + 6, 18)) << k.name;
-        EXPECT_FLOAT_EQ(c.headerTextEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
-        EXPECT_EQ(c.headerTimeframeText(), QByteArray("1M")) << k.name;
+        EXPECT_FLOAT_EQ(c.chrome().header.textEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
+        EXPECT_EQ(c.chrome().header.timeframeText(), QByteArray("1M")) << k.name;
     }
 }
 
@@ -213,8 +213,8 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
                                  QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bg))
                     .found());
     EXPECT_TRUE(c.symbolChip().isNull());
-    EXPECT_EQ(c.toolbarBand().bandTop(), -1);
-    EXPECT_EQ(c.toolbarBand().chartTypeChips()[0].x0, -1);
+    EXPECT_EQ(c.chrome().band.bandTop(), -1);
+    EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, -1);
     EXPECT_EQ(shot.pixelColor(100, 10), QColor::fromRgba(c.theme().bgPanel)) << "the top bar stays";
 }
 
@@ -234,18 +234,18 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
     for (const auto& k : cases) {
         ChartCanvasV3& c = chartWith(k.size);
         const QImage shot = chromeShot(c);
-        EXPECT_EQ(c.toolbarBand().bandTop(), k.band ? 24 : -1) << k.name;
-        EXPECT_EQ(c.toolbarBand().bandBottom(), k.band ? 46 : -1) << k.name;
-        EXPECT_EQ(c.toolbarBand().chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
-        EXPECT_EQ(c.toolbarBand().toolChips()[13].x1 > 0 || c.toolbarBand().firstOverflowTool() <= 13, k.band) << k.name;
-        EXPECT_EQ(c.headerRightLimit() < float(k.size.width()), k.counter) << k.name;
+        EXPECT_EQ(c.chrome().band.bandTop(), k.band ? 24 : -1) << k.name;
+        EXPECT_EQ(c.chrome().band.bandBottom(), k.band ? 46 : -1) << k.name;
+        EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
+        EXPECT_EQ(c.chrome().band.toolChips()[13].x1 > 0 || c.chrome().band.firstOverflowTool() <= 13, k.band) << k.name;
+        EXPECT_EQ(c.chrome().header.rightLimit() < float(k.size.width()), k.counter) << k.name;
         if (k.counter) {
             const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
-            EXPECT_TRUE(matchPaintedText(shot, counter, c.headerRightLimit(), 17, monoFontAt(10),
+            EXPECT_TRUE(matchPaintedText(shot, counter, c.chrome().header.rightLimit(), 17, monoFontAt(10),
                                          QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bgPanel))
                             .found())
                 << k.name;
-            EXPECT_FLOAT_EQ(c.headerRightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
+            EXPECT_FLOAT_EQ(c.chrome().header.rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
         }
     }
 }
@@ -271,24 +271,24 @@ TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
                 << name << " spans " << chip.x0 << ".." << chip.x1 << " of " << width;
         };
         for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
-            whole(c.toolbarBand().chartTypeChips()[std::size_t(i)], "chart type " + std::to_string(i));
+            whole(c.chrome().band.chartTypeChips()[std::size_t(i)], "chart type " + std::to_string(i));
         for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
-            whole(c.toolbarBand().timeframeChips()[std::size_t(i)], "timeframe " + std::to_string(i));
-        const bool studiesOnBand = c.toolbarBand().studiesButton().x1 > 0;
+            whole(c.chrome().band.timeframeChips()[std::size_t(i)], "timeframe " + std::to_string(i));
+        const bool studiesOnBand = c.chrome().band.studiesButton().x1 > 0;
         if (studiesOnBand)
-            whole(c.toolbarBand().studiesButton(), "the studies button");
-        const int first = c.toolbarBand().firstOverflowTool();
+            whole(c.chrome().band.studiesButton(), "the studies button");
+        const int first = c.chrome().band.firstOverflowTool();
         for (int i = 0; i < ChartCanvasV3::kToolChips; ++i) {
-            const ChartCanvasV3::BandRange& chip = c.toolbarBand().toolChips()[std::size_t(i)];
+            const ChartCanvasV3::BandRange& chip = c.chrome().band.toolChips()[std::size_t(i)];
             if (i < first)
                 whole(chip, std::string("tool ") + ChartToolbarBand::toolChipLabel(i));
             else
                 EXPECT_EQ(chip.x1, -1) << "tool " << ChartToolbarBand::toolChipLabel(i) << " is in the menu, not drawn";
         }
         ASSERT_LT(first, ChartCanvasV3::kToolChips) << "520 px cannot hold every tool";
-        whole(c.toolbarBand().toolOverflowButton(), "the overflow button");
-        EXPECT_GE(c.toolbarBand().toolOverflowButton().x0, first > 0 ? c.toolbarBand().toolChips()[std::size_t(first - 1)].x1
-                                                       : std::max(c.toolbarBand().studiesButton().x1, c.toolbarBand().timeframeChips()[5].x1));
+        whole(c.chrome().band.toolOverflowButton(), "the overflow button");
+        EXPECT_GE(c.chrome().band.toolOverflowButton().x0, first > 0 ? c.chrome().band.toolChips()[std::size_t(first - 1)].x1
+                                                       : std::max(c.chrome().band.studiesButton().x1, c.chrome().band.timeframeChips()[5].x1));
 
         // The menu offers exactly the tools left off, and choosing one sets it.
         c.openToolOverflowMenu();
@@ -334,21 +334,21 @@ TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
         };
 
         for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_EQ(underlined(c.toolbarBand().chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
+            EXPECT_EQ(underlined(c.chrome().band.chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
         for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
-            EXPECT_EQ(underlined(c.toolbarBand().timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
+            EXPECT_EQ(underlined(c.chrome().band.timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
                 << k.name << " timeframe " << i;
         for (int i = 0; i < ChartCanvasV3::kToolChips; ++i)
-            EXPECT_EQ(underlined(c.toolbarBand().toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
+            EXPECT_EQ(underlined(c.chrome().band.toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
 
         // Chips touch inside a group; groups are 12 px apart, the button 12 + 12 and 5 + 12.
         for (int i = 1; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_FLOAT_EQ(c.toolbarBand().chartTypeChips()[std::size_t(i)].x0, c.toolbarBand().chartTypeChips()[std::size_t(i - 1)].x1);
-        EXPECT_FLOAT_EQ(c.toolbarBand().timeframeChips()[0].x0, c.toolbarBand().chartTypeChips()[3].x1 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.toolbarBand().studiesButton().x0, c.toolbarBand().timeframeChips()[5].x1 + 12 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.toolbarBand().toolChips()[0].x0, c.toolbarBand().studiesButton().x1 + 5 + 12) << k.name;
+            EXPECT_FLOAT_EQ(c.chrome().band.chartTypeChips()[std::size_t(i)].x0, c.chrome().band.chartTypeChips()[std::size_t(i - 1)].x1);
+        EXPECT_FLOAT_EQ(c.chrome().band.timeframeChips()[0].x0, c.chrome().band.chartTypeChips()[3].x1 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.chrome().band.studiesButton().x0, c.chrome().band.timeframeChips()[5].x1 + 12 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.chrome().band.toolChips()[0].x0, c.chrome().band.studiesButton().x1 + 5 + 12) << k.name;
         const SkFont font = monoFontAt(9);
-        EXPECT_FLOAT_EQ(c.toolbarBand().chartTypeChips()[0].x1 - c.toolbarBand().chartTypeChips()[0].x0,
+        EXPECT_FLOAT_EQ(c.chrome().band.chartTypeChips()[0].x1 - c.chrome().band.chartTypeChips()[0].x0,
                         paintedTextWidth(font, QStringLiteral("CANDLE")) + 16)
             << k.name;
     }
@@ -359,13 +359,13 @@ TEST_F(ChartChromeTest, SelectedChipLabelIsAccentOverItsFillAndOthersMuted)
     ChartCanvasV3& c = chartWith(QSize(1400, 600), QStringLiteral("5m"));
     const QImage shot = chromeShot(c);
     const SkFont font = monoFontAt(9);
-    const ChartCanvasV3::BandRange candle = c.toolbarBand().chartTypeChips()[0];
+    const ChartCanvasV3::BandRange candle = c.chrome().band.chartTypeChips()[0];
     const QColor fill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(candle.x0) + 3, 24 + 8), fill));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("CANDLE"), candle.x0 + 8, 24 + 15, font,
                                  QColor::fromRgba(c.theme().accent), shot.pixelColor(int(candle.x0) + 3, 24 + 8))
                     .found());
-    const ChartCanvasV3::BandRange line = c.toolbarBand().chartTypeChips()[1];
+    const ChartCanvasV3::BandRange line = c.chrome().band.chartTypeChips()[1];
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("LINE"), line.x0 + 8, 24 + 15, font,
                                  QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bgPanel))
                     .found());
@@ -376,7 +376,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
     const SkFont font = monoFontAt(9);
     QImage shot = chromeShot(c);
-    ChartCanvasV3::BandRange button = c.toolbarBand().studiesButton();
+    ChartCanvasV3::BandRange button = c.chrome().band.studiesButton();
     EXPECT_FLOAT_EQ(button.x1 - button.x0, paintedTextWidth(font, QStringLiteral("+ STUDY")) + 14);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5), chromeBlend(c.theme().accent, 0x1E, c.theme().bgPanel)));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("+ STUDY"), button.x0 + 7, 24 + 15, font,
@@ -390,7 +390,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     }
     c.prepareFrame();
     shot = chromeShot(c);
-    button = c.toolbarBand().studiesButton();
+    button = c.chrome().band.studiesButton();
     EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.theme().accent)) << "drawn active";
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("STUDIES 3"), button.x0 + 7, 24 + 15, font,
                                  QColor::fromRgba(0xFF100C00u), QColor::fromRgba(c.theme().accent))
@@ -402,10 +402,10 @@ TEST_F(ChartChromeTest, AFilmChartShowsOnlyTheChartTypes)
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
     c.setFilmMode(true);
     chromeShot(c);
-    EXPECT_EQ(c.toolbarBand().chartTypeChips()[0].x0, 8);
-    EXPECT_EQ(c.toolbarBand().timeframeChips()[0].x0, -1);
-    EXPECT_EQ(c.toolbarBand().studiesButton().x0, -1);
-    EXPECT_EQ(c.toolbarBand().toolChips()[0].x0, -1);
+    EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, 8);
+    EXPECT_EQ(c.chrome().band.timeframeChips()[0].x0, -1);
+    EXPECT_EQ(c.chrome().band.studiesButton().x0, -1);
+    EXPECT_EQ(c.chrome().band.toolChips()[0].x0, -1);
 }
 
 TEST_F(ChartChromeTest, LinkMarkerAndFocusFrameReachTheShownChart)
@@ -443,11 +443,11 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     const uint64_t rasters = c.imageRasterCount();
     cached();
     EXPECT_EQ(c.chromeMissCount(), 1u);
-    EXPECT_TRUE(c.chromeImage().isNull()) << "a new key paints directly";
+    EXPECT_TRUE(c.chrome().cache.image().image().isNull()) << "a new key paints directly";
     const QImage second = cached();
     EXPECT_EQ(c.chromeHitCount(), 1u);
-    ASSERT_FALSE(c.chromeImage().isNull());
-    const uchar* firstImage = c.chromeImage().constBits();
+    ASSERT_FALSE(c.chrome().cache.image().image().isNull());
+    const uchar* firstImage = c.chrome().cache.image().image().constBits();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1);
     cached();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the image is made once";
@@ -465,12 +465,12 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     c.prepareFrame();
     cached();
     EXPECT_EQ(c.chromeMissCount(), 2u);
-    EXPECT_TRUE(c.chromeImage().isNull());
+    EXPECT_TRUE(c.chrome().cache.image().image().isNull());
 
     // The next image is painted in the memory the key change let go, with nothing of the
     // chrome before left in it.
     cached();
-    const QImage& again = c.chromeImage();
+    const QImage& again = c.chrome().cache.image().image();
     ASSERT_FALSE(again.isNull());
     EXPECT_EQ(again.constBits(), firstImage);
     QImage fresh(again.size(), QImage::Format_ARGB32_Premultiplied);
@@ -520,7 +520,7 @@ TEST_F(ChartChromeTest, StatusLineShowsPriceChangeAndTheCountdown)
                                   QStringLiteral("\u00b7 1:02:05")}));
 
     const QImage shot = statusShot(c);
-    const QRect changeArea(int(c.headerTextEnd()), 6, 200, 13);
+    const QRect changeArea(int(c.chrome().header.textEnd()), 6, 200, 13);
     EXPECT_GT(chromeCountNear(shot, QColor::fromRgba(c.theme().up), changeArea), 5) << "a rise is drawn up";
 
     c.setLastTrade(c.symbol(), 4990.5, 1, false);
@@ -575,7 +575,7 @@ TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
         EXPECT_EQ(texts.size(), 3) << k.name << ": no countdown while not live";
 
         const QImage shot = statusShot(c);
-        const QRect bar(int(c.headerTextEnd()), 6, 400, 12);
+        const QRect bar(int(c.chrome().header.textEnd()), 6, 400, 12);
         const QColor downFill = chromeBlend(c.theme().down, 0x22, c.theme().bgPanel);
         const QColor accentFill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
         EXPECT_EQ(chromeCountNear(shot, downFill, bar) > 20, k.downColour) << k.name;
@@ -614,7 +614,7 @@ TEST_F(ChartChromeTest, TheViewCounterNeverTakesTheStalePillsRoom)
             SCOPED_TRACE(std::string(code) + " at " + std::to_string(width));
             ChartCanvasV3& c = chartWith(QSize(width, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
             const QString painted = statusTexts(c).join(QString());
-            if (!(c.headerRightLimit() < float(width)))
+            if (!(c.chrome().header.rightLimit() < float(width)))
                 continue; // no counter
             EXPECT_TRUE(painted.contains(QStringLiteral("+12.25 (+0.24%)"))) << painted.toStdString();
             EXPECT_TRUE(painted.contains(word)) << painted.toStdString() << " lacks " << word.toStdString();
@@ -670,9 +670,9 @@ TEST_F(ChartChromeTest, NarrowChartDropsTheChangeThenThePillButKeepsThePrice)
     // Where the texts fall is the same on every width under 420 px: measure it once.
     ChartCanvasV3& wide = chartWith(QSize(800, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
     chromeShot(wide);
-    const float priceWidth = wide.labelBlob(ChartCanvasV3::axisLabelFont(0), 0, QStringLiteral("5012.25")).width;
-    const float pillRun = wide.labelBlob(ChartCanvasV3::axisLabelFont(1), 1, QStringLiteral("STALE 66m")).width + 12;
-    const float pillX = wide.headerTextEnd() + priceWidth + 8;
+    const float priceWidth = wide.labelBlob(ChartLabelCache::font(0), 0, QStringLiteral("5012.25")).width;
+    const float pillRun = wide.labelBlob(ChartLabelCache::font(1), 1, QStringLiteral("STALE 66m")).width + 12;
+    const float pillX = wide.chrome().header.textEnd() + priceWidth + 8;
     const struct {
         const char* name;
         int width;
@@ -696,7 +696,7 @@ TEST_F(ChartChromeTest, ArabicLabelsAreLaidOutByQtAsTheyAre)
 {
     ChartCanvasV3& c = makeChart();
     const QString arabic = QString::fromUtf8("\u0645\u0627\u0631\u0633 05 14:30");
-    const SkFont font = ChartCanvasV3::axisLabelFont(0);
+    const SkFont font = ChartLabelCache::font(0);
     const ChartCanvasV3::LabelBlob& label = c.labelBlob(font, 0, arabic);
     // No presentation forms, no direction overrides: only the figures set apart, as the
     // drawText forms lay such a text out, in a right-to-left line.

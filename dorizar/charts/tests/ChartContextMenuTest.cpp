@@ -448,7 +448,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
         action->trigger();
     };
     choose({menuText("Chart Type"), menuText("Baseline")});
-    EXPECT_EQ(c.chartType(), 3);
+    EXPECT_EQ(c.seriesPainter().chartType(), 3);
     choose({menuText("Candle Style"), menuText("Climax Bodies")});
     EXPECT_EQ(c.candleStyle(), 3);
     choose({menuText("Link Group"), menuText("Green")});
@@ -460,7 +460,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     choose({menuText("Lock Price Scale")});
     EXPECT_TRUE(c.priceScaleLocked());
     choose({menuText("Area Fill")});
-    EXPECT_TRUE(c.isAreaFillEnabled());
+    EXPECT_TRUE(c.seriesPainter().areaFill());
 
     const auto menu = menuAt(plotCentre());
     EXPECT_TRUE(actionAt(*menu, {menuText("Chart Type"), menuText("Baseline")})->isChecked());

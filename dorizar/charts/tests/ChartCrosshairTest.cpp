@@ -209,9 +209,9 @@ TEST_F(ChartCrosshairTest, PointerMovesPublishTheFractionAndTheBarTimeInMillisec
         hover(QPoint(tc.x, y));
         hover(QPoint(tc.x, y));
 
-        EXPECT_EQ(c.crosshairX(), tc.x);
-        EXPECT_EQ(c.crosshairY(), y);
-        EXPECT_TRUE(c.crosshairChanged());
+        EXPECT_EQ(c.hover().x(), tc.x);
+        EXPECT_EQ(c.hover().y(), y);
+        EXPECT_TRUE(c.hover().repaintPending());
         EXPECT_FALSE(c.isFrameDirty()) << "a plain move repaints only the crosshair";
         ASSERT_EQ(fractions.count(), 2) << "every move publishes, repeats too";
         ASSERT_EQ(times.count(), 2);
@@ -241,8 +241,8 @@ TEST_F(ChartCrosshairTest, LeavingHidesThePublishedCrosshair)
     QSignalSpy fractions(&c, &ChartCanvasV3::crosshairFractionChanged);
     QSignalSpy times(&c, &ChartCanvasV3::crosshairTimeChanged);
     leave();
-    EXPECT_EQ(c.crosshairX(), -1);
-    EXPECT_EQ(c.crosshairY(), -1);
+    EXPECT_EQ(c.hover().x(), -1);
+    EXPECT_EQ(c.hover().y(), -1);
     ASSERT_EQ(fractions.count(), 1);
     EXPECT_EQ(fractions.at(0).at(0).toDouble(), -1.0);
     ASSERT_EQ(times.count(), 1);
@@ -276,20 +276,20 @@ TEST_F(ChartCrosshairTest, SymbolChipAndPaneDividerSetTheirCursorsUntilThePointe
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         hover(tc.at);
-        EXPECT_EQ(c.symbolChipHovered(), tc.chip);
-        EXPECT_EQ(c.dividerHovered(), tc.divider);
+        EXPECT_EQ(c.hover().chipHovered(), tc.chip);
+        EXPECT_EQ(c.hover().dividerHovered(), tc.divider);
         EXPECT_EQ(c.cursor().shape(), tc.shape);
     }
 
     // A chip over a divider wins: the divider is not hovered.
     c.symbolChipRect = QRectF(280, dividerY - 5, 40, 10);
     hover(QPoint(300, dividerY));
-    EXPECT_TRUE(c.symbolChipHovered());
-    EXPECT_FALSE(c.dividerHovered());
+    EXPECT_TRUE(c.hover().chipHovered());
+    EXPECT_FALSE(c.hover().dividerHovered());
     EXPECT_EQ(c.cursor().shape(), Qt::PointingHandCursor);
 
     leave();
-    EXPECT_FALSE(c.symbolChipHovered());
+    EXPECT_FALSE(c.hover().chipHovered());
     EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -655,7 +655,7 @@ TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNew
     hover(QPoint(500, 400));
     c.prepareFrame();
     const QImage image = paintReadouts(c);
-    ASSERT_FALSE(c.dataBoxImage().isNull());
+    ASSERT_FALSE(c.hover().dataBox().isNull());
     const int left = int(std::floor(plot.left + 4));
     const int top = int(std::floor(plot.top + 4));
     const QRgb bg = bgOf(c);
@@ -665,17 +665,17 @@ TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNew
     EXPECT_EQ(image.pixel(left + 50, top + 116), bg) << "114 px high";
 
     // Another y over the same bar keeps the image; another bar makes a new one.
-    const qint64 first = c.dataBoxImage().cacheKey();
-    const uint64_t key = c.dataBoxKey();
+    const qint64 first = c.hover().dataBox().cacheKey();
+    const uint64_t key = c.hover().dataBoxKey();
     hover(QPoint(500, 300));
     c.prepareFrame();
     paintReadouts(c);
-    EXPECT_EQ(c.dataBoxImage().cacheKey(), first);
+    EXPECT_EQ(c.hover().dataBox().cacheKey(), first);
     hover(QPoint(300, 300));
     c.prepareFrame();
     paintReadouts(c);
-    EXPECT_NE(c.dataBoxKey(), key);
-    EXPECT_NE(c.dataBoxImage().cacheKey(), first);
+    EXPECT_NE(c.hover().dataBoxKey(), key);
+    EXPECT_NE(c.hover().dataBox().cacheKey(), first);
 }
 
 // ---- linked crosshair ----------------------------------------------------------------
@@ -754,7 +754,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
 
         const ChartPlotGeometry plot = c.plotGeometry();
         const QString text = QStringLiteral("LIVE \u203A");
-        const float width = c.labelBlob(ChartCanvasV3::axisLabelFont(1), 1, text).width + 14;
+        const float width = c.labelBlob(ChartLabelCache::font(1), 1, text).width + 14;
         const QRectF rect = c.liveTagRect;
         EXPECT_FLOAT_EQ(float(rect.width()), width);
         EXPECT_FLOAT_EQ(float(rect.height()), 16.0f);

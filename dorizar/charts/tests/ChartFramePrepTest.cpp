@@ -343,7 +343,7 @@ TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
             c.gestures().beginPan(0, 0, 0, {});
         frameAfter(c, 16);
         c.gestures().cancel();
-        EXPECT_EQ(c.hoverBar(), tc.expected);
+        EXPECT_EQ(c.hover().bar(), tc.expected);
     }
 }
 

@@ -661,7 +661,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
                                DorizarGexLevel::Vanna));
         c.setGexLevels(levels);
         c.grab();
-        const QRectF legend = c.studyLegendRect();
+        const QRectF legend = c.studyLegend().rect();
         // The Arabic row finds no room between the panel and the Session Stats box.
         if (legendFits)
             ASSERT_FALSE(legend.isEmpty()) << "the study's legend row";

@@ -1,6 +1,14 @@
 #include "charts/ChartHoverState.h"
 
+#include "ChartOwnerFixture.h"
+#include "charts/ChartDataBox.h"
+#include "charts/ChartLook.h"
+
+#include <QPainter>
+
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
 
 #include <vector>
 
@@ -126,6 +134,93 @@ TEST(ChartHoverStateTest, TheDataBoxIsCurrentOnlyForTheKeyItWasDrawnFor)
     EXPECT_TRUE(h.dataBoxCurrent(42));
     EXPECT_FALSE(h.dataBoxCurrent(43));
     EXPECT_EQ(h.dataBox().size(), QSize(4, 4));
+}
+
+ChartDataBoxContent hoverStateBoxContent(double close)
+{
+    ChartDataBoxBar bar;
+    bar.shown = {5000, 5010, 4990, close, 1200};
+    bar.previousClose = 5000;
+    bar.buyVolume = 700;
+    bar.sellVolume = 500;
+    bar.timeSec = 1'772'700'000;
+    return ChartDataBox::content(bar, 2, 60'000, ChartTheme{});
+}
+
+// Paints the box onto a black image at `ratio` with the plot's corner at (10.6, 20.3); the
+// image's top-left pixel the box covers comes back in `corner`.
+QImage hoverStatePaintBox(ChartHoverState& h, const ChartDataBoxContent& content, const ChartLook& look,
+                          qreal ratio, QPoint* corner = nullptr)
+{
+    testing_support::chartTestApp();
+    QImage target(QSize(400, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    h.paintDataBox(painter, content, look, QPointF(10.6, 20.3));
+    painter.end();
+    if (corner != nullptr) {
+        *corner = QPoint(-1, -1);
+        for (int y = 0; y < target.height() && corner->x() < 0; ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                if (target.pixel(x, y) != qRgb(0, 0, 0)) {
+                    *corner = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+    }
+    return target;
+}
+
+TEST(ChartHoverStateTest, TheDataBoxIsRenderedAgainOnlyWhenWhatItShowsChanges)
+{
+    ChartHoverState h;
+    ChartLook look;
+    const ChartDataBoxContent base = hoverStateBoxContent(5005);
+    hoverStatePaintBox(h, base, look, 1.0);
+    ASSERT_FALSE(h.dataBox().isNull());
+    const qint64 image = h.dataBox().cacheKey();
+    const uint64_t key = h.dataBoxKey();
+    hoverStatePaintBox(h, base, look, 1.0);
+    EXPECT_EQ(h.dataBox().cacheKey(), image) << "the same box is drawn from what was rendered";
+
+    ChartLook otherLook = look;
+    otherLook.fingerprint = look.fingerprint + 1;
+    ChartDataBoxContent recoloured = base;
+    recoloured.rows[3].argb ^= 0x00FFFFFFu;
+    ChartDataBoxContent relabelled = base;
+    relabelled.dateLine += QLatin1Char('!');
+    const struct {
+        const char* name;
+        ChartDataBoxContent content;
+        const ChartLook* look;
+        qreal ratio;
+    } cases[] = {
+        {"another close", hoverStateBoxContent(4995), &look, 1.0},
+        {"the close's colour", recoloured, &look, 1.0},
+        {"the date line", relabelled, &look, 1.0},
+        {"another theme", base, &otherLook, 1.0},
+        {"another pixel ratio", base, &look, 2.0},
+    };
+    for (const auto& k : cases) {
+        ChartHoverState fresh;
+        hoverStatePaintBox(fresh, base, look, 1.0);
+        hoverStatePaintBox(fresh, k.content, *k.look, k.ratio);
+        EXPECT_NE(fresh.dataBoxKey(), key) << k.name;
+        EXPECT_EQ(fresh.dataBox().devicePixelRatio(), k.ratio) << k.name;
+    }
+}
+
+TEST(ChartHoverStateTest, TheDataBoxStandsOnWholeDevicePixelsInsetFromThePlot)
+{
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        ChartHoverState h;
+        QPoint corner;
+        hoverStatePaintBox(h, hoverStateBoxContent(5005), ChartLook{}, ratio, &corner);
+        // floor(10.6 + 4) and floor(20.3 + 4) logical pixels, floored again on the device.
+        EXPECT_EQ(corner, QPoint(int(std::floor(14 * ratio)), int(std::floor(24 * ratio)))) << ratio;
+    }
 }
 
 TEST(ChartHoverStateTest, TheFractionIsReadAcrossThePlotAndNoneOffIt)

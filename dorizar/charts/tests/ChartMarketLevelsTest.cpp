@@ -83,5 +83,33 @@ TEST(ChartMarketLevelsTest, TheLadderSideIsClampedBeforeItIsCompared)
     EXPECT_EQ(m.ladderPos(), 1);
 }
 
+TEST(ChartMarketLevelsTest, AChangeToAnyOneGenerationGivesANewOverlayKey)
+{
+    ChartEconEvent event;
+    event.title = QStringLiteral("CPI");
+    const std::vector<std::pair<const char*, std::function<void(ChartMarketLevels&)>>> cases = {
+        {"gamma levels", [](ChartMarketLevels& l) { l.setGexLevels({}); }},
+        {"the ladder", [](ChartMarketLevels& l) { l.setPriors({{5, {QPointF(5000, 1)}, 0}}); }},
+        {"period levels", [](ChartMarketLevels& l) { l.setPeriodLevels({}); }},
+        {"economic events", [event](ChartMarketLevels& l) { l.setEconEvents({event}); }},
+    };
+    for (const auto& [name, change] : cases) {
+        ChartMarketLevels m;
+        const uint64_t before = m.overlayKey();
+        change(m);
+        EXPECT_NE(m.overlayKey(), before) << name;
+        EXPECT_EQ(m.overlayKey(), m.overlayKey()) << name << ": read again, unchanged";
+    }
+}
+
+TEST(ChartMarketLevelsTest, StrikesThatMoveTheLevelsAndTheLadderTogetherGiveANewOverlayKey)
+{
+    ChartMarketLevels m;
+    const uint64_t before = m.overlayKey();
+    ASSERT_TRUE(m.setStrikes({strikeAt(5000)}));
+    ASSERT_EQ(m.gexGeneration(), m.ladderGeneration());
+    EXPECT_NE(m.overlayKey(), before);
+}
+
 } // namespace
 } // namespace veltrane

@@ -4,6 +4,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartOptionOverlays.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "studies/ChartStudyList.h"
@@ -370,7 +371,7 @@ TEST_F(ChartTranslateLabelPairTest, EachSideOfTheFirstSeparatorIsTranslatedOnIts
         {"a: b: Group rows", "a: b: Group rows"},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(ChartCanvasV3::translateLabelPair(QString::fromUtf8(k.text)), QString::fromUtf8(k.expected)) << k.text;
+        EXPECT_EQ(ChartOptionOverlays::translateLabelPair(QString::fromUtf8(k.text)), QString::fromUtf8(k.expected)) << k.text;
     testing_support::TestSettings().remove(QLatin1String(kLanguageSettingKey));
     detail::resetTranslationStateForTesting();
 }

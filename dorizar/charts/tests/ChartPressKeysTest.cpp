@@ -47,7 +47,7 @@ protected:
         c.resize(1400, 600);
         c.rebuildRasterSurface();
         paintFrame(c);
-        ASSERT_EQ(c.toolbarBand().firstOverflowTool(), ChartCanvasV3::kToolChips);
+        ASSERT_EQ(c.chrome().band.firstOverflowTool(), ChartCanvasV3::kToolChips);
     }
 
     static void mouse(ChartCanvasV3& c, QEvent::Type type, const QPointF& at, Qt::MouseButtons held,
@@ -80,7 +80,7 @@ protected:
     static void endDrags(ChartCanvasV3& c, const QPointF& at) { release(c, at); }
 
     static float chipCentre(const ChartCanvasV3::BandRange& chip) { return (chip.x0 + chip.x1) / 2; }
-    static float bandY(const ChartCanvasV3& c) { return (c.toolbarBand().bandTop() + c.toolbarBand().bandBottom()) / 2; }
+    static float bandY(const ChartCanvasV3& c) { return (c.chrome().band.bandTop() + c.chrome().band.bandBottom()) / 2; }
 };
 
 // ---- dispatch order ----
@@ -175,8 +175,8 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
 {
     ChartCanvasV3& c = pressChart();
     c.setCandleStyle(0);
-    ASSERT_EQ(c.chartType(), 0);
-    const QPointF candle(chipCentre(c.toolbarBand().chartTypeChips()[0]), bandY(c));
+    ASSERT_EQ(c.seriesPainter().chartType(), 0);
+    const QPointF candle(chipCentre(c.chrome().band.chartTypeChips()[0]), bandY(c));
     struct Step {
         int style;
         bool studies;
@@ -193,13 +193,13 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
         paintFrame(c);
     }
 
-    const QPointF line(chipCentre(c.toolbarBand().chartTypeChips()[1]), bandY(c));
+    const QPointF line(chipCentre(c.chrome().band.chartTypeChips()[1]), bandY(c));
     click(c, line);
-    EXPECT_EQ(c.chartType(), 1);
+    EXPECT_EQ(c.seriesPainter().chartType(), 1);
     paintFrame(c);
     const int layers = c.layerInvalidations();
     click(c, line);
-    EXPECT_EQ(c.chartType(), 1);
+    EXPECT_EQ(c.seriesPainter().chartType(), 1);
     EXPECT_EQ(c.candleStyle(), 0) << "LINE again changes nothing else";
     EXPECT_GT(c.layerInvalidations(), layers) << "but repaints";
 }
@@ -209,17 +209,17 @@ TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
     ChartCanvasV3& c = pressChart();
     widenForEveryChip(c);
     QSignalSpy menu(&c, &ChartCanvasV3::studiesMenuRequested);
-    click(c, QPointF(chipCentre(c.toolbarBand().toolChips()[3]), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.toolChips()[3]), bandY(c)));
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Trendline);
-    click(c, QPointF(chipCentre(c.toolbarBand().toolChips()[8]), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.toolChips()[8]), bandY(c)));
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::RiskReward) << "the ninth chip is tool 9";
 
-    click(c, QPointF(chipCentre(c.toolbarBand().studiesButton()), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.studiesButton()), bandY(c)));
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.first().first().toPoint(),
-              c.mapToGlobal(QPoint(int(c.toolbarBand().studiesButton().x0), int(c.toolbarBand().bandBottom()))));
+              c.mapToGlobal(QPoint(int(c.chrome().band.studiesButton().x0), int(c.chrome().band.bandBottom()))));
 
-    click(c, QPointF(chipCentre(c.toolbarBand().timeframeChips()[2]), bandY(c)));
+    click(c, QPointF(chipCentre(c.chrome().band.timeframeChips()[2]), bandY(c)));
     EXPECT_EQ(c.timeframe(), QStringLiteral("5m"));
     EXPECT_FALSE(c.gestures().panning());
 }
@@ -229,13 +229,13 @@ TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
     ChartCanvasV3& c = pressChart();
     // Wide enough for room right of the last tool chip.
     widenForEveryChip(c);
-    const float gap = (c.toolbarBand().chartTypeChips()[3].x1 + c.toolbarBand().timeframeChips()[0].x0) / 2;
-    ASSERT_LT(c.toolbarBand().chartTypeChips()[3].x1, gap);
+    const float gap = (c.chrome().band.chartTypeChips()[3].x1 + c.chrome().band.timeframeChips()[0].x0) / 2;
+    ASSERT_LT(c.chrome().band.chartTypeChips()[3].x1, gap);
     press(c, QPointF(gap, bandY(c)));
     EXPECT_FALSE(c.gestures().panning()) << "a gap between chips is swallowed";
     release(c, QPointF(gap, bandY(c)));
 
-    const float end = c.toolbarBand().toolChips()[ChartCanvasV3::kToolChips - 1].x1;
+    const float end = c.chrome().band.toolChips()[ChartCanvasV3::kToolChips - 1].x1;
     press(c, QPointF(end + 7, bandY(c)));
     EXPECT_FALSE(c.gestures().panning()) << "within 8 px of the last chip";
     release(c, QPointF(end + 7, bandY(c)));

@@ -490,8 +490,8 @@ TEST_F(ChartSeriesTest, SettersDropTheLayersOnlyForARealChange)
     }
     EXPECT_EQ(c.theme().up, 0xFF00FF00u);
     EXPECT_EQ(c.themeFingerprint(), chartThemeFingerprint(green));
-    EXPECT_EQ(c.chartType(), 1);
-    EXPECT_TRUE(c.isAreaFillEnabled());
+    EXPECT_EQ(c.seriesPainter().chartType(), 1);
+    EXPECT_TRUE(c.seriesPainter().areaFill());
 }
 
 } // namespace

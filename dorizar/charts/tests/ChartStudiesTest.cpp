@@ -927,8 +927,8 @@ TEST_F(ChartStudiesPaintTest, ANarrowChartKeepsTheLegendAndTheStatsBoxClearOfThe
     QMouseEvent move(QEvent::MouseMove, below, c.mapToGlobal(below), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&c, &move);
     frames(c);
-    ASSERT_EQ(c.legendRowHits().size(), 1);
-    EXPECT_GE(c.legendRowHits().first().top, panel.bottom());
+    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
+    EXPECT_GE(c.studyLegend().rowHits().first().top, panel.bottom());
 }
 
 TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)

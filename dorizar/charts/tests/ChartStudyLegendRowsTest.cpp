@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -206,6 +207,47 @@ TEST_F(ChartStudyLegendRowsTest, NoStudiesOrAClearLeaveNothingToPress)
     EXPECT_TRUE(rows.rows().isEmpty());
     EXPECT_TRUE(rows.rowHits().isEmpty());
     EXPECT_TRUE(rows.rect().isEmpty());
+}
+
+TEST_F(ChartStudyLegendRowsTest, ThePaintKeyChangesWithWhatTheLegendShows)
+{
+    const quint64 id = addOverlay("SMA 20", 5006.25);
+    const ChartStudyLegendRows::PaintInputs paint{7, 0, 1, 1, 800};
+    const QList<StudyPaneRect> panes;
+    rows.layout(list, panes, in);
+    const uint64_t base = rows.paintKey(list, panes, paint);
+    rows.layout(list, panes, in);
+    EXPECT_EQ(rows.paintKey(list, panes, paint), base) << "the same layout again";
+
+    struct Case {
+        const char* name;
+        std::function<void(ChartStudyLegendRows::Inputs&, ChartStudyLegendRows::PaintInputs&, ChartStudyList&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the pointer on the row", [](auto& i, auto&, auto&) { i.crosshairX = 20; i.crosshairY = 114; }},
+        {"another readout bar", [](auto& i, auto&, auto&) { i.readoutBar = 4; }},
+        {"the Session Stats box", [](auto& i, auto&, auto&) { i.sessionStatsRect = QRectF(300, 30, 120, 80); }},
+        {"hidden panes", [](auto& i, auto&, auto&) { i.hiddenPanes = 1; }},
+        {"the plot's top", [](auto& i, auto&, auto&) { i.plot.top = 24; }},
+        {"the theme", [](auto&, auto& p, auto&) { p.themeFingerprint = 8; }},
+        {"the candle style", [](auto&, auto& p, auto&) { p.candleStyle = 2; }},
+        {"new results", [](auto&, auto& p, auto&) { p.resultsVersion = 2; }},
+        {"the widget's width", [](auto&, auto& p, auto&) { p.widgetWidth = 801; }},
+        {"a hidden study", [id](auto&, auto&, auto& l) { l.entry(id)->visible = false; }},
+    };
+    for (const Case& k : cases) {
+        ChartStudyLegendRows::Inputs changedIn = in;
+        ChartStudyLegendRows::PaintInputs changedPaint = paint;
+        ChartStudyList::Entry& entry = *list.entry(id);
+        const bool visible = entry.visible;
+        k.change(changedIn, changedPaint, list);
+        ChartStudyLegendRows laid;
+        laid.layout(list, panes, changedIn);
+        EXPECT_NE(laid.paintKey(list, panes, changedPaint), base) << k.name;
+        entry.visible = visible;
+    }
+    const QList<StudyPaneRect> onePane = {StudyPaneRect{.studyId = id, .top = 200, .height = 80}};
+    EXPECT_NE(rows.paintKey(list, onePane, paint), base) << "a pane";
 }
 
 TEST(ChartStudyLegendRowsValuesTest, MissingValuesReadAsDashesAndTheTextStopsAt64Bytes)

@@ -263,14 +263,14 @@ TEST_F(ChartStudyLegendTest, AHoveredRowOffersItsButtonsAndTheyAct)
     // Right of 60 % of the plot no row is hovered.
     hover(c, QPointF(plot.left + plot.width * 0.8, plot.top + 10));
     settleFrames(c);
-    EXPECT_TRUE(c.legendRowHits().isEmpty());
+    EXPECT_TRUE(c.studyLegend().rowHits().isEmpty());
 
     // The crosshair in the plot moves the rows below the data box: baseline plot top + 116.
     const QPointF onRow(plot.left + 20, plot.top + 116 - 3);
     hover(c, onRow);
     settleFrames(c);
-    ASSERT_EQ(c.legendRowHits().size(), 1);
-    const ChartCanvasV3::LegendRowHit row = c.legendRowHits().first();
+    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
+    const ChartCanvasV3::LegendRowHit row = c.studyLegend().rowHits().first();
     EXPECT_EQ(row.id, flat);
     EXPECT_FLOAT_EQ(row.top, plot.top + 116 - 11);
     EXPECT_FLOAT_EQ(row.bottom, plot.top + 116 + 4);
@@ -292,7 +292,7 @@ TEST_F(ChartStudyLegendTest, AHoveredRowOffersItsButtonsAndTheyAct)
     c.invalidateStudies();
     hover(c, onRow);
     settleFrames(c);
-    ASSERT_EQ(c.legendRowHits().size(), 1);
+    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
 
     click(c, QPointF((row.remove.x0 + row.remove.x1) / 2, y));
     EXPECT_EQ(c.studyList()->entry(flat), nullptr) << "the cross removes it";
@@ -308,8 +308,8 @@ TEST_F(ChartStudyLegendTest, RowsBesideTheSessionStatsBoxAreCutOrLeftOut)
     const float baseline = plot.top + 116;
     hover(c, QPointF(plot.left + 20, baseline - 3));
     settleFrames(c);
-    ASSERT_EQ(c.legendRowHits().size(), 1);
-    const float fullTextEnd = (c.legendRowHits().first().gear.x0 + 8) - 14;
+    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
+    const float fullTextEnd = (c.studyLegend().rowHits().first().gear.x0 + 8) - 14;
     ASSERT_GT(fullTextEnd - left, 80) << "the row is wider than the room below";
 
     const auto legendWith = [&c](const QRectF& box) {
@@ -327,17 +327,17 @@ TEST_F(ChartStudyLegendTest, RowsBesideTheSessionStatsBoxAreCutOrLeftOut)
     const Case cases[] = {{"room for 60 px", 60, true}, {"room for 23 px", 23, false}, {"room for 24 px", 24, true}};
     for (const Case& k : cases) {
         legendWith(QRectF(QPointF(left + 8 + k.room, baseline - 20), QPointF(plot.left + plot.width, baseline + 10)));
-        ASSERT_EQ(c.legendRowHits().size(), k.shown ? 1 : 0) << k.name;
+        ASSERT_EQ(c.studyLegend().rowHits().size(), k.shown ? 1 : 0) << k.name;
         if (k.shown) {
-            const float textEnd = (c.legendRowHits().first().gear.x0 + 8) - 14;
+            const float textEnd = (c.studyLegend().rowHits().first().gear.x0 + 8) - 14;
             // Cut to the room, then the ellipsis (one character cell) marks the cut.
             EXPECT_LE(textEnd - left, k.room + 8) << k.name;
             EXPECT_GT(textEnd - left, k.room * 0.5f) << k.name;
         }
     }
     legendWith(QRectF(QPointF(left + 30, baseline + 20), QPointF(plot.left + plot.width, baseline + 40)));
-    ASSERT_EQ(c.legendRowHits().size(), 1);
-    EXPECT_FLOAT_EQ((c.legendRowHits().first().gear.x0 + 8) - 14, fullTextEnd) << "a box below the row leaves it whole";
+    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
+    EXPECT_FLOAT_EQ((c.studyLegend().rowHits().first().gear.x0 + 8) - 14, fullTextEnd) << "a box below the row leaves it whole";
 }
 
 TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)
@@ -352,8 +352,8 @@ TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)
 
     hover(c, QPointF(c.plotGeometry().left + 20, top.top + 6));
     settleFrames(c);
-    ASSERT_EQ(c.paneTitleHits().size(), 1);
-    const ChartCanvasV3::PaneTitleHit title = c.paneTitleHits().first();
+    ASSERT_EQ(c.studyLegend().paneTitleHits().size(), 1);
+    const ChartCanvasV3::PaneTitleHit title = c.studyLegend().paneTitleHits().first();
     EXPECT_EQ(title.id, first);
     EXPECT_LT(title.up.x1, title.up.x0) << "the first pane cannot move up";
     ASSERT_GT(title.down.x1, title.down.x0);
@@ -372,7 +372,7 @@ TEST_F(ChartStudyLegendTest, OnePaneShowsNoChevrons)
     ASSERT_EQ(c.studyPanes().rects.size(), 1);
     hover(c, QPointF(c.plotGeometry().left + 20, c.studyPanes().rects.first().top + 6));
     settleFrames(c);
-    EXPECT_TRUE(c.paneTitleHits().isEmpty());
+    EXPECT_TRUE(c.studyLegend().paneTitleHits().isEmpty());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -150,6 +151,53 @@ TEST_F(ChartStudyPainterTest, PanesOfStudiesNoLongerListedAreSkipped)
                            [](QPainter&, const QString&, float, float, uint32_t) {});
     }
     EXPECT_EQ(image, ground());
+}
+
+TEST_F(ChartStudyPainterTest, ThePanesKeyChangesWithWhatThePanesShow)
+{
+    using Inputs = ChartStudyPainter::PanesKeyInputs;
+    const QList<StudyPaneRect> panes = {{.studyId = 4, .top = 200, .height = 100}};
+    const ChartViewport viewport = testing_support::painterTestViewport();
+    const Inputs in{11, 300, 7, 1, 1};
+    const uint64_t base = painter.panesKey(panes, viewport, in);
+    EXPECT_EQ(painter.panesKey(panes, viewport, in), base) << "the same panes again";
+
+    struct Case {
+        const char* name;
+        ChartStudyPainter::Frame frame;
+        QList<StudyPaneRect> panes;
+        std::function<void(ChartViewport&, Inputs&)> change;
+    };
+    const auto same = [](ChartViewport&, Inputs&) {};
+    const std::vector<Case> cases = {
+        {"scrolled a bar", {theme, kStudyPainterPlot, 200, 1, 10}, panes, same},
+        {"more bars in view", {theme, kStudyPainterPlot, 200, 0, 11}, panes, same},
+        {"a wider chart", {theme, kStudyPainterPlot, 240, 0, 10}, panes, same},
+        {"the bars moved a fraction", {theme, kStudyPainterPlot, 200, 0, 10}, panes,
+         [](ChartViewport& v, Inputs&) { v.firstBar = 0.5; }},
+        {"wider bars", {theme, kStudyPainterPlot, 200, 0, 10}, panes,
+         [](ChartViewport& v, Inputs&) { v.barWidth = 22; }},
+        {"a pane moved", {theme, kStudyPainterPlot, 200, 0, 10}, {{.studyId = 4, .top = 190, .height = 100}}, same},
+        {"a pane grew", {theme, kStudyPainterPlot, 200, 0, 10}, {{.studyId = 4, .top = 200, .height = 110}}, same},
+        {"another study's pane", {theme, kStudyPainterPlot, 200, 0, 10}, {{.studyId = 5, .top = 200, .height = 100}},
+         same},
+        {"the studies' placement", {theme, kStudyPainterPlot, 200, 0, 10}, panes,
+         [](ChartViewport&, Inputs& i) { i.studyLayout = 12; }},
+        {"a taller chart", {theme, kStudyPainterPlot, 200, 0, 10}, panes,
+         [](ChartViewport&, Inputs& i) { i.chartHeight = 320; }},
+        {"the theme", {theme, kStudyPainterPlot, 200, 0, 10}, panes,
+         [](ChartViewport&, Inputs& i) { i.themeFingerprint = 8; }},
+        {"a new build", {theme, kStudyPainterPlot, 200, 0, 10}, panes,
+         [](ChartViewport&, Inputs& i) { i.studyGeneration = 2; }},
+        {"new results", {theme, kStudyPainterPlot, 200, 0, 10}, panes,
+         [](ChartViewport&, Inputs& i) { i.resultsVersion = 2; }},
+    };
+    for (const Case& k : cases) {
+        ChartViewport changedViewport = viewport;
+        Inputs changed = in;
+        k.change(changedViewport, changed);
+        EXPECT_NE(ChartStudyPainter(k.frame).panesKey(k.panes, changedViewport, changed), base) << k.name;
+    }
 }
 
 TEST_F(ChartStudyPainterTest, GreeksProfileShowsTheChainStatusUntilItHasRows)

@@ -105,6 +105,32 @@ TEST(ChartTradingLayerTest, AtMostOneDragIsHeld)
     EXPECT_FALSE(layer.holdsAlert());
 }
 
+TEST(ChartTradingLayerTest, TheDragKeySeesAStartedOrderDragAndAHeldAlertByTheirPrices)
+{
+    ChartTradingLayer layer;
+    const uint64_t idle = layer.dragKey();
+    layer.beginOrderDrag(7, QPoint(100, 50), 5000);
+    layer.moveOrderDrag(QPoint(101, 51), 5005);
+    EXPECT_EQ(layer.dragKey(), idle) << "a press not yet a drag draws nothing new";
+    layer.moveOrderDrag(QPoint(100, 60), 5010);
+    const uint64_t order = layer.dragKey();
+    EXPECT_NE(order, idle);
+    layer.moveOrderDrag(QPoint(100, 70), 5020);
+    EXPECT_NE(layer.dragKey(), order) << "the dragged price";
+    layer.cancelOrderDrag();
+    EXPECT_EQ(layer.dragKey(), idle);
+
+    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
+    const uint64_t alert = layer.dragKey();
+    EXPECT_NE(alert, idle);
+    layer.moveAlertDrag(5010);
+    EXPECT_NE(layer.dragKey(), alert) << "the held price";
+    layer.beginAlertDrag(QStringLiteral("a2"), 5010);
+    EXPECT_NE(layer.dragKey(), alert) << "another alert";
+    layer.cancelDrags();
+    EXPECT_EQ(layer.dragKey(), idle);
+}
+
 class ChartTradingLayerPaintTest : public ::testing::Test {
 protected:
     ChartTradingLayerPaintTest()

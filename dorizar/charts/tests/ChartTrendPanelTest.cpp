@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace veltrane {
 namespace {
 
@@ -20,21 +23,25 @@ class ChartTrendPanelTest : public testing_support::IsolatedHomeFixture {
 protected:
     ChartTrendPanelTest() { testing_support::chartTestApp(); }
 
-    QImage ground() const
+    QImage ground(qreal ratio = 1.0) const
     {
-        QImage image(700, 500, QImage::Format_ARGB32_Premultiplied);
+        QImage image(QSize(700, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(Qt::black);
         return image;
     }
     // Paints the panel into a fresh image after forgetting where it was, as a chrome paint does.
-    QImage paintPanel(uint64_t key, const studies::TrendPanelState& state)
+    QImage paintPanel(const ChartTrendPanel::Shown& shown, const studies::TrendPanelState& state,
+                      const ChartPlotGeometry& plot = kTrendPanelPlot, qreal ratio = 1.0)
     {
-        QImage image = ground();
+        QImage image = ground(ratio);
         QPainter painter(&image);
         panel.forgetPlace();
-        panel.paint(painter, key, theme, kTrendPanelPlot, state);
+        panel.paint(painter, shown, theme, plot, state);
         return image;
     }
+
+    const ChartTrendPanel::Shown first{1, 1, 7, QStringLiteral("en")};
 
     const ChartTheme theme;
     ChartTrendPanel panel;
@@ -44,7 +51,7 @@ TEST_F(ChartTrendPanelTest, AReadyPanelIsDrawnInsideThePlotFromItsImageUntilTheK
 {
     studies::TrendPanelState ready;
     ready.ready = true;
-    const QImage drawn = paintPanel(1, ready);
+    const QImage drawn = paintPanel(first, ready);
     const QRectF rect = panel.rect();
     ASSERT_FALSE(rect.isEmpty());
     EXPECT_GE(rect.left(), kTrendPanelPlot.left);
@@ -54,10 +61,40 @@ TEST_F(ChartTrendPanelTest, AReadyPanelIsDrawnInsideThePlotFromItsImageUntilTheK
         << "nothing above the plot";
 
     const studies::TrendPanelState notReady;
-    EXPECT_EQ(paintPanel(1, notReady), drawn) << "the same key draws the image it made";
+    EXPECT_EQ(paintPanel(first, notReady), drawn) << "the same read-out draws the image it made";
     EXPECT_EQ(panel.rect(), rect);
-    EXPECT_EQ(paintPanel(2, notReady), ground()) << "a new key makes it again: nothing before the state is ready";
+    ChartTrendPanel::Shown newer = first;
+    newer.resultsVersion = 2;
+    EXPECT_EQ(paintPanel(newer, notReady), ground()) << "new results make it again: nothing before the state is ready";
     EXPECT_TRUE(panel.rect().isEmpty());
+}
+
+TEST_F(ChartTrendPanelTest, ThePanelIsMadeAgainForAnotherStudyThemeLanguageSizeOrRatio)
+{
+    studies::TrendPanelState ready;
+    ready.ready = true;
+    const studies::TrendPanelState notReady;
+    struct Case {
+        const char* name;
+        ChartTrendPanel::Shown shown;
+        ChartPlotGeometry plot;
+        qreal ratio;
+    };
+    const ChartPlotGeometry taller{30, 40, 600, 420, 0, false};
+    const std::vector<Case> cases = {
+        {"another study", {2, 1, 7, QStringLiteral("en")}, kTrendPanelPlot, 1.0},
+        {"another theme", {1, 1, 8, QStringLiteral("en")}, kTrendPanelPlot, 1.0},
+        {"another language", {1, 1, 7, QStringLiteral("de")}, kTrendPanelPlot, 1.0},
+        {"a taller plot", first, taller, 1.0},
+        {"another pixel ratio", first, kTrendPanelPlot, 2.0},
+    };
+    for (const Case& k : cases) {
+        ChartTrendPanel fresh;
+        std::swap(panel, fresh);
+        ASSERT_NE(paintPanel(first, ready), ground()) << k.name;
+        EXPECT_EQ(paintPanel(k.shown, notReady, k.plot, k.ratio), ground(k.ratio)) << k.name;
+        EXPECT_TRUE(panel.rect().isEmpty()) << k.name;
+    }
 }
 
 TEST_F(ChartTrendPanelTest, HiddenIsReadOnceAndEveryChangeIsWritten)

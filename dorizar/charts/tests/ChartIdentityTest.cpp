@@ -1,0 +1,57 @@
+// The chart's identity: the bar length a timeframe id names, and the tick and session read
+// again with each symbol or timeframe.
+#include "charts/ChartIdentity.h"
+
+#include "charts/SessionTemplates.h"
+#include "marketdata/Symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+TEST(ChartIdentityTest, ATimeframeIdNamesItsBarLengthAndABarModeNone)
+{
+    struct Case {
+        const char* id;
+        int64_t ms;
+    };
+    const std::vector<Case> cases = {
+        {"1m", 60'000},        {"5M", 300'000},        {"4h", 14'400'000}, {"1D", 86'400'000},
+        {"1w", 604'800'000},   {"7m", 420'000},        {"2h", 7'200'000},  {"VOL", 0},
+        {"T500", 0},           {"R1", 0},              {"", 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ChartIdentity::timeframeMsOf(QLatin1String(k.id)), k.ms) << k.id;
+}
+
+TEST(ChartIdentityTest, TheTickBarLengthAndSessionFollowTheSymbolAndTimeframeSet)
+{
+    struct Case {
+        const char* symbol;
+        const char* timeframe;
+    };
+    const std::vector<Case> cases = {
+        {"ES", "5m"}, {"ZN", "1h"}, {"6E", "1m"}, {"CL", "15m"}, {"BTC-PERP", "1D"}, {"AAPL", "VOL"},
+    };
+    ChartIdentity identity;
+    for (const Case& k : cases) {
+        identity.symbol = QLatin1String(k.symbol);
+        identity.timeframe = QLatin1String(k.timeframe);
+        identity.refreshDerived();
+        EXPECT_EQ(identity.timeframeMs, ChartIdentity::timeframeMsOf(identity.timeframe)) << k.symbol;
+        EXPECT_DOUBLE_EQ(identity.tickSize, tickSizeForSymbol(identity.symbol)) << k.symbol;
+        EXPECT_EQ(identity.sessionTemplate, sessionTemplateFor(identity.symbol)) << k.symbol;
+    }
+    identity.symbol = QStringLiteral("ZN");
+    identity.timeframe = QStringLiteral("1h");
+    identity.refreshDerived();
+    EXPECT_DOUBLE_EQ(identity.tickSize, 1.0 / 64);
+    EXPECT_EQ(identity.timeframeMs, 3'600'000);
+    ASSERT_NE(identity.sessionTemplate, nullptr);
+}
+
+} // namespace
+} // namespace veltrane
