@@ -7784,6 +7784,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Tape (last trades)", "zh", "逐笔（最近成交）"},
         {"Reconstructed tape (beta)", "zh", "重建逐笔（测试版）"},
         {"Cumulative depth (Σ from inside)", "zh", "累计深度（由内向外 Σ）"},
+        // The journal's backup notices, debrief, import preview and restore counts in their number forms
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. Nothing you already have is at risk, and nothing here is permanent — BACK UP NOW still runs one and any generation that proves turns automatic backups straight back on. Left alone I try again in a day, and again next launch.", "zh", "自动备份已停止：您的日志有 %1，此版本无法读回这么大的归档条目，因此我无法验证任何一代备份，也不会保留未经验证的备份。 您已有的内容没有风险，这也不是永久状态——“立即备份”仍会执行一次，任何通过验证的备份都会立即重新开启自动备份。若不处理，我会在一天后以及下次启动时再试。"},
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. I am due to re-test that, but taking a snapshot pauses the terminal while it runs and you have %2 position(s) open — so I am waiting until you are flat. BACK UP NOW runs one anyway if you would rather have the answer now.", "zh", "自动备份已停止：您的日志有 %1，此版本无法读回这么大的归档条目，因此我无法验证任何一代备份，也不会保留未经验证的备份。 该重新测试了，但拍摄快照时终端会暂停，而您有 %2 个头寸未平仓——所以我会等到您空仓。如果您想现在就知道结果，“立即备份”仍会执行一次。"},
+        {"Automatic backups have STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so a generation cannot be verified, and I will not keep a backup I have not proved. This is a pause, not a switch: BACK UP NOW runs one on demand, any generation that proves turns automatic backups back on, and left alone I try again in a day and again next launch.", "zh", "自动备份已停止：您的日志有 %1，此版本无法读回这么大的归档条目，因此无法验证任何一代备份，我也不会保留未经验证的备份。这是暂停，而不是开关：“立即备份”可随时执行一次，任何通过验证的备份都会重新开启自动备份；若不处理，我会在一天后以及下次启动时再试。"},
     };
     return kRows;
 }
