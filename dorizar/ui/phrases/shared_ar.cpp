@@ -7053,7 +7053,6 @@ std::span<const PhraseRow> sharedRows_ar()
         {"Taken %1 UTC", "ar", "أُخذ في %1 UTC"},
         {"%1 · %2 · %3", "ar", "%1 · %2 · %3"},
         {"%1 tags in %2", "ar", "%1 وسم في %2"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "ar", "%1 أدلة لعب محفوظة · %2 مستويات محفوظة (%3 مفعّل) · %4 لمسات مستويات"},
         {"%1 capture images (%2)", "ar", "%1 صورة لقطة (%2)"},
         {"this archive does not record why", "ar", "هذا الأرشيف لا يذكر السبب"},
         {"No capture images in this archive — %1", "ar", "لا صور لقطات في هذا الأرشيف — %1"},
@@ -8458,6 +8457,30 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 level touch(es) (two)", "ar", "لمستا مستوى"},
         {"%1 level touch(es) (few)", "ar", "%1 لمسات مستوى"},
         {"%1 level touch(es) (many)", "ar", "%1 لمسةَ مستوى"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "ar", "%1 دليل لعب محفوظ"},
+        {"%1 saved playbooks", "ar", "%1 دليل لعب محفوظ"},
+        {"%1 saved playbooks (one)", "ar", "دليل لعب محفوظ واحد"},
+        {"%1 saved playbooks (two)", "ar", "دليلا لعب محفوظان"},
+        {"%1 saved playbooks (few)", "ar", "%1 أدلة لعب محفوظة"},
+        {"%1 saved playbooks (many)", "ar", "%1 دليلَ لعب محفوظًا"},
+        {"%1 saved level (%2 armed)", "ar", "%1 مستوى محفوظ (%2 مفعّل)"},
+        {"%1 saved levels (%2 armed)", "ar", "%1 مستوى محفوظ (%2 مفعّل)"},
+        {"%1 saved levels (%2 armed) (one)", "ar", "مستوى محفوظ واحد (%2 مفعّل)"},
+        {"%1 saved levels (%2 armed) (two)", "ar", "مستويان محفوظان (%2 مفعّل)"},
+        {"%1 saved levels (%2 armed) (few)", "ar", "%1 مستويات محفوظة (%2 مفعّل)"},
+        {"%1 saved levels (%2 armed) (many)", "ar", "%1 مستوىً محفوظًا (%2 مفعّل)"},
+        {"%1 level touch", "ar", "%1 لمسة مستوى"},
+        {"%1 level touches", "ar", "%1 لمسة مستوى"},
+        {"%1 level touches (one)", "ar", "لمسة مستوى واحدة"},
+        {"%1 level touches (two)", "ar", "لمستا مستوى"},
+        {"%1 level touches (few)", "ar", "%1 لمسات مستوى"},
+        {"%1 level touches (many)", "ar", "%1 لمسةَ مستوى"},
+        // The broker book check's count of order records
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "ar", "قال وسيطك إن هناك سجل أوامر واحدًا وانتهى بعد %2، فلا أعرف إن كانت القائمة كاملة لديّ"},
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (two)", "ar", "قال وسيطك إن هناك سجلَّي أوامر وانتهى بعد %2، فلا أعرف إن كانت القائمة كاملة لديّ"},
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (few)", "ar", "قال وسيطك إن هناك %1 سجلات أوامر وانتهى بعد %2، فلا أعرف إن كانت القائمة كاملة لديّ"},
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (many)", "ar", "قال وسيطك إن هناك %1 سجلَّ أوامر وانتهى بعد %2، فلا أعرف إن كانت القائمة كاملة لديّ"},
     };
     return kRows;
 }

@@ -6998,7 +6998,6 @@ std::span<const PhraseRow> sharedRows_de()
         {"Taken %1 UTC", "de", "Erstellt %1 UTC"},
         {"%1 · %2 · %3", "de", "%1 · %2 · %3"},
         {"%1 tags in %2", "de", "%1 Tags in %2"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "de", "%1 gespeicherte Playbooks · %2 gespeicherte Niveaus (%3 scharf) · %4 Niveau-Berührungen"},
         {"%1 capture images (%2)", "de", "%1 Aufnahmebilder (%2)"},
         {"this archive does not record why", "de", "dieses Archiv nennt keinen Grund"},
         {"No capture images in this archive — %1", "de", "Keine Aufnahmebilder in diesem Archiv — %1"},
@@ -7838,6 +7837,18 @@ std::span<const PhraseRow> sharedRows_de()
         {"→ %1 round trips (one)", "de", "→ %1 Round-Trip"},
         {"Every %1h · keep %2 · drop past %3 days or %4 · images only while they fit %5 (one)", "de", "Alle %1 h · %2 behalten · älter als %3 Tag oder %4 verwerfen · Bilder nur, solange sie in %5 passen"},
         {"%1 level touch(es) (one)", "de", "%1 Niveau-Berührung"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "de", "%1 gespeichertes Playbook"},
+        {"%1 saved playbooks", "de", "%1 gespeicherte Playbooks"},
+        {"%1 saved playbooks (one)", "de", "%1 gespeichertes Playbook"},
+        {"%1 saved level (%2 armed)", "de", "%1 gespeichertes Niveau (%2 scharf)"},
+        {"%1 saved levels (%2 armed)", "de", "%1 gespeicherte Niveaus (%2 scharf)"},
+        {"%1 saved levels (%2 armed) (one)", "de", "%1 gespeichertes Niveau (%2 scharf)"},
+        {"%1 level touch", "de", "%1 Niveau-Berührung"},
+        {"%1 level touches", "de", "%1 Niveau-Berührungen"},
+        {"%1 level touches (one)", "de", "%1 Niveau-Berührung"},
+        // The broker book check's count of order records
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "de", "dein Broker hat %1 Order-Eintrag angekündigt und nach %2 aufgehört, deshalb weiß ich nicht, ob ich die ganze Liste habe"},
     };
     return kRows;
 }

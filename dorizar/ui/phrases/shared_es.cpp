@@ -7006,7 +7006,6 @@ std::span<const PhraseRow> sharedRows_es()
         {"Taken %1 UTC", "es", "Tomado el %1 UTC"},
         {"%1 · %2 · %3", "es", "%1 · %2 · %3"},
         {"%1 tags in %2", "es", "%1 etiquetas en %2"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "es", "%1 playbooks guardados · %2 niveles guardados (%3 armados) · %4 toques de nivel"},
         {"%1 capture images (%2)", "es", "%1 imágenes de captura (%2)"},
         {"this archive does not record why", "es", "este archivo no indica por qué"},
         {"No capture images in this archive — %1", "es", "No hay imágenes de captura en este archivo: %1"},
@@ -7849,6 +7848,18 @@ std::span<const PhraseRow> sharedRows_es()
         {"→ %1 round trips (one)", "es", "→ %1 operación completa"},
         {"Every %1h · keep %2 · drop past %3 days or %4 · images only while they fit %5 (one)", "es", "Cada %1 h · conservar %2 · descartar pasado %3 día o %4 · imágenes solo mientras quepan en %5"},
         {"%1 level touch(es) (one)", "es", "%1 toque de nivel"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "es", "%1 playbook guardado"},
+        {"%1 saved playbooks", "es", "%1 playbooks guardados"},
+        {"%1 saved playbooks (one)", "es", "%1 playbook guardado"},
+        {"%1 saved level (%2 armed)", "es", "%1 nivel guardado (%2 armados)"},
+        {"%1 saved levels (%2 armed)", "es", "%1 niveles guardados (%2 armados)"},
+        {"%1 saved levels (%2 armed) (one)", "es", "%1 nivel guardado (%2 armados)"},
+        {"%1 level touch", "es", "%1 toque de nivel"},
+        {"%1 level touches", "es", "%1 toques de nivel"},
+        {"%1 level touches (one)", "es", "%1 toque de nivel"},
+        // The broker book check's count of order records
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "es", "tu bróker dijo que habría %1 registro de órdenes y terminó tras %2, así que no sé si tengo la lista completa"},
     };
     return kRows;
 }

@@ -7007,7 +7007,6 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Taken %1 UTC", "fr", "Pris le %1 UTC"},
         {"%1 · %2 · %3", "fr", "%1 · %2 · %3"},
         {"%1 tags in %2", "fr", "%1 étiquettes dans %2"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "fr", "%1 playbooks enregistrés · %2 niveaux enregistrés (%3 armés) · %4 touches de niveau"},
         {"%1 capture images (%2)", "fr", "%1 images de capture (%2)"},
         {"this archive does not record why", "fr", "cette archive n'en indique pas la raison"},
         {"No capture images in this archive — %1", "fr", "Aucune image de capture dans cette archive — %1"},
@@ -7847,6 +7846,18 @@ std::span<const PhraseRow> sharedRows_fr()
         {"→ %1 round trips (one)", "fr", "→ %1 aller-retour"},
         {"Every %1h · keep %2 · drop past %3 days or %4 · images only while they fit %5 (one)", "fr", "Toutes les %1 h · garder %2 · supprimer au-delà de %3 jour ou %4 · images seulement tant qu'elles tiennent dans %5"},
         {"%1 level touch(es) (one)", "fr", "%1 touche de niveau"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "fr", "%1 playbook enregistré"},
+        {"%1 saved playbooks", "fr", "%1 playbooks enregistrés"},
+        {"%1 saved playbooks (one)", "fr", "%1 playbook enregistré"},
+        {"%1 saved level (%2 armed)", "fr", "%1 niveau enregistré (%2 armés)"},
+        {"%1 saved levels (%2 armed)", "fr", "%1 niveaux enregistrés (%2 armés)"},
+        {"%1 saved levels (%2 armed) (one)", "fr", "%1 niveau enregistré (%2 armés)"},
+        {"%1 level touch", "fr", "%1 touche de niveau"},
+        {"%1 level touches", "fr", "%1 touches de niveau"},
+        {"%1 level touches (one)", "fr", "%1 touche de niveau"},
+        // The broker book check's count of order records
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "fr", "votre courtier a annoncé %1 enregistrement d'ordre et s'est arrêté après %2, je ne sais donc pas si j'ai toute la liste"},
     };
     return kRows;
 }

@@ -7002,7 +7002,6 @@ std::span<const PhraseRow> sharedRows_it()
         {"Taken %1 UTC", "it", "Creato il %1 UTC"},
         {"%1 · %2 · %3", "it", "%1 · %2 · %3"},
         {"%1 tags in %2", "it", "%1 etichette in %2"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "it", "%1 playbook salvati · %2 livelli salvati (%3 armati) · %4 tocchi di livello"},
         {"%1 capture images (%2)", "it", "%1 immagini di cattura (%2)"},
         {"this archive does not record why", "it", "questo archivio non ne indica il motivo"},
         {"No capture images in this archive — %1", "it", "Nessuna immagine di cattura in questo archivio: %1"},
@@ -7834,6 +7833,18 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1  (%2 rows) (one)", "it", "%1  (%2 riga)"},
         {"Every %1h · keep %2 · drop past %3 days or %4 · images only while they fit %5 (one)", "it", "Ogni %1 h · conserva %2 · elimina oltre %3 giorno o %4 · immagini solo finché stanno in %5"},
         {"%1 level touch(es) (one)", "it", "%1 tocco di livello"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "it", "%1 playbook salvato"},
+        {"%1 saved playbooks", "it", "%1 playbook salvati"},
+        {"%1 saved playbooks (one)", "it", "%1 playbook salvato"},
+        {"%1 saved level (%2 armed)", "it", "%1 livello salvato (%2 armati)"},
+        {"%1 saved levels (%2 armed)", "it", "%1 livelli salvati (%2 armati)"},
+        {"%1 saved levels (%2 armed) (one)", "it", "%1 livello salvato (%2 armati)"},
+        {"%1 level touch", "it", "%1 tocco di livello"},
+        {"%1 level touches", "it", "%1 tocchi di livello"},
+        {"%1 level touches (one)", "it", "%1 tocco di livello"},
+        // The broker book check's count of order records
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "it", "il tuo broker ha detto che ci sarebbe stato %1 record di ordini e si è fermato dopo %2, quindi non so se ho l'elenco completo"},
     };
     return kRows;
 }

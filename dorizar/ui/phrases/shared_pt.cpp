@@ -7009,7 +7009,6 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Taken %1 UTC", "pt", "Feito em %1 UTC"},
         {"%1 · %2 · %3", "pt", "%1 · %2 · %3"},
         {"%1 tags in %2", "pt", "%1 etiquetas em %2"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "pt", "%1 playbooks salvos · %2 níveis salvos (%3 armados) · %4 toques de nível"},
         {"%1 capture images (%2)", "pt", "%1 imagens de captura (%2)"},
         {"this archive does not record why", "pt", "este arquivo não registra o motivo"},
         {"No capture images in this archive — %1", "pt", "Nenhuma imagem de captura neste arquivo — %1"},
@@ -7854,6 +7853,18 @@ std::span<const PhraseRow> sharedRows_pt()
         {"→ %1 round trips (one)", "pt", "→ %1 operação completa"},
         {"Every %1h · keep %2 · drop past %3 days or %4 · images only while they fit %5 (one)", "pt", "A cada %1 h · manter %2 · descartar após %3 dia ou %4 · imagens só enquanto couberem em %5"},
         {"%1 level touch(es) (one)", "pt", "%1 toque de nível"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "pt", "%1 playbook salvo"},
+        {"%1 saved playbooks", "pt", "%1 playbooks salvos"},
+        {"%1 saved playbooks (one)", "pt", "%1 playbook salvo"},
+        {"%1 saved level (%2 armed)", "pt", "%1 nível salvo (%2 armados)"},
+        {"%1 saved levels (%2 armed)", "pt", "%1 níveis salvos (%2 armados)"},
+        {"%1 saved levels (%2 armed) (one)", "pt", "%1 nível salvo (%2 armados)"},
+        {"%1 level touch", "pt", "%1 toque de nível"},
+        {"%1 level touches", "pt", "%1 toques de nível"},
+        {"%1 level touches (one)", "pt", "%1 toque de nível"},
+        // The broker book check's count of order records
+        {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "pt", "sua corretora disse que haveria %1 registro de ordens e terminou depois de %2, então não sei se tenho a lista inteira"},
     };
     return kRows;
 }
