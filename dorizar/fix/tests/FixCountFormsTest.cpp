@@ -113,9 +113,11 @@ TEST_F(FixCountFormsTest, EachAlarmShowsItsCountInTheLanguagesNumberForm)
     }
 }
 
-// English writes "(s)" for every count, and the log keeps it.
+// The log keeps the English as written, "(s)" and all, whatever language the desk shows.
 TEST_F(FixCountFormsTest, TheLogKeepsTheEnglishAsWritten)
 {
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    setLanguage(QStringLiteral("ar"));
     FixSession session(config());
     EXPECT_TRUE(gapOf(session, 1).english().startsWith(QStringLiteral("I'm missing 1 message(s) from your broker")));
     EXPECT_TRUE(brokerOnlyOf(session, 2).english().contains(QStringLiteral("2 working order(s) at the broker")));
