@@ -204,18 +204,17 @@ TraderText reconcileUnavailableText(const std::vector<TraderText>& phrases)
 TraderText reconcileMismatchText(const FixSession::ReconcileReport& report)
 {
     std::vector<TraderText> parts;
-    if (!report.brokerOnly.isEmpty())
-        parts.push_back(TraderText::phrased("%1 working order(s) at the broker that I don't have",
-                                         {TraderText::number(report.brokerOnly.size())}));
-    if (!report.localOnly.isEmpty())
-        parts.push_back(TraderText::phrased("%1 order(s) I show as working that the broker doesn't",
-                                         {TraderText::number(report.localOnly.size())}));
-    if (!report.posMismatch.isEmpty())
-        parts.push_back(TraderText::phrased("%1 position(s) that don't match", {TraderText::number(report.posMismatch.size())}));
-    if (!report.unackedUnknown.isEmpty())
-        parts.push_back(TraderText::phrased("%1 order(s) the broker's snapshot doesn't mention (they either never reached "
-                                         "the duza or already closed — I can't tell which from here)",
-                                         {TraderText::number(report.unackedUnknown.size())}));
+    // English says "(s)" for every count; the languages take their number forms.
+    const auto add = [&parts](const char* text, qsizetype count) {
+        if (count > 0)
+            parts.push_back(TraderText::counted(text, text, count));
+    };
+    add("%1 working order(s) at the broker that I don't have", report.brokerOnly.size());
+    add("%1 order(s) I show as working that the broker doesn't", report.localOnly.size());
+    add("%1 position(s) that don't match", report.posMismatch.size());
+    add("%1 order(s) the broker's snapshot doesn't mention (they either never reached the duza or already closed — I "
+        "can't tell which from here)",
+        report.unackedUnknown.size());
     return TraderText::phrased("Your broker's book and mine disagree: %1. I have not changed anything on my side — "
                             "nothing was adopted and nothing was dropped. Look at both screens before you trade.",
                             {TraderText::joined(std::move(parts), QStringLiteral("; "))});

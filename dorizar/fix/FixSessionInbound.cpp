@@ -15,6 +15,10 @@ namespace veltrane {
 
 namespace {
 
+constexpr char kCarriedUnansweredText[] =
+    "The session is back, but the broker-book check is switched off, so I still can't tell you what happened to the "
+    "%1 order(s) that were unanswered when the link dropped. Check the broker's own screen.";
+
 constexpr QByteArrayView kTrailerStart = "\x01" "10=";
 constexpr QByteArrayView kBeginStringStart = "8=FIX";
 constexpr QByteArrayView kBodyLengthStart = "9=";
@@ -284,10 +288,7 @@ void FixSession::handleLogonAck(const FixFields& message)
                                        [](const UnackedOrder& order) { return order.carriedAcrossDisconnect; });
     if (carried > 0)
         raiseAlarm(ReconcileUnavailable,
-                   TraderText::phrased("The session is back, but the broker-book check is switched off, so I still "
-                                    "can't tell you what happened to the %1 order(s) that were unanswered when the "
-                                    "link dropped. Check the broker's own screen.",
-                                    {TraderText::number(carried)}),
+                   TraderText::counted(kCarriedUnansweredText, kCarriedUnansweredText, carried),
                    QStringLiteral("reconcileOnLogon=false with %1 un-acked order(s) carried across a disconnect")
                        .arg(carried));
 }

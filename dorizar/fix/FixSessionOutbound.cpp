@@ -262,7 +262,7 @@ void FixSession::onAckWatchdogTick()
         order.overdueAlarmed = true;
         const QString id = QString::fromUtf8(order.clOrdId);
         raiseAlarm(OrderAckOverdue,
-                   TraderText::phrased(kAckOverdueText, {TraderText::shownAsIs(id), TraderText::number(ageMs / 1000)}),
+                   TraderText::counted(kAckOverdueText, kAckOverdueText, ageMs / 1000, {TraderText::shownAsIs(id)}, 2),
                    QStringLiteral("no ExecutionReport for ClOrdID=%1 after %2 ms").arg(id, QString::number(ageMs)));
     }
 }
@@ -345,7 +345,7 @@ void FixSession::onSocketDisconnected()
                                   : named;
         const TraderText followUp = TraderText::phrased(config_.reconcileOnLogon ? kInFlightFollowUpReconcile
                                                                                 : kInFlightFollowUpNoReconcile);
-        raiseAlarm(OrderInFlightAtDisconnect, TraderText::phrased(kInFlightText, {TraderText::number(n), shown, followUp}),
+        raiseAlarm(OrderInFlightAtDisconnect, TraderText::counted(kInFlightText, kInFlightText, n, {shown, followUp}),
                    QStringLiteral("disconnect with %1 un-acked order(s): %2").arg(QString::number(n),
                                                                                   all.join(QLatin1Char(','))));
     }

@@ -184,8 +184,10 @@ void FixSession::handleOrderStatusReport(const FixFields& message)
             completeOrdersLeg();
         else
             markReconcileLegUnavailable(
-                true, reasonText(kOrderCountShort, {TraderText::number(declaredOrderReports),
-                                                  TraderText::number(orderReportsReceived)}), false);
+                true,
+                TraderText::counted(kOrderCountShort, kOrderCountShort, declaredOrderReports,
+                                    {TraderText::number(orderReportsReceived)}),
+                false);
         finishReconciliationIfBothLegsDone();
         return;
     }

@@ -21,6 +21,22 @@ namespace veltrane {
 
 namespace {
 
+// Each says its count of messages in the language's number form; English writes "(s)".
+constexpr char kGapDetectedText[] =
+    "I'm missing %1 message(s) from your broker and I've asked them to resend. Hold off on new orders for a moment — "
+    "if any of them were fills, your positions on screen are behind until this clears.";
+constexpr char kGapUnrecoveredText[] =
+    "Your broker never resent %1 message(s) I asked for, so I can't recover them on this connection. If any were "
+    "fills, what you see on screen is wrong. I'm reconnecting. %2";
+constexpr char kGapFilledBlindText[] =
+    "Your broker finished the resend but skipped %1 message(s) without saying what was in them. Usually that's "
+    "routine keep-alive traffic; I can't prove it was. If you were expecting a fill in the last minute, check the "
+    "broker's screen.";
+constexpr char kSequenceJumpText[] =
+    "Your broker restarted its message numbering and jumped past %1 message(s) without sending them. They cannot be "
+    "recovered. If any of them were fills, what you see on screen is wrong — check your fills and working orders "
+    "against the broker's own screen.";
+
 bool isFlagSet(const FixFields& message, int tag)
 {
     return message.view(tag) == "Y";
@@ -136,10 +152,7 @@ void FixSession::beginGapRecovery(uint64_t expected, uint64_t seen)
     resendAttempts = 0;
     const uint64_t missing = seen > expected ? seen - expected : 1;
     raiseAlarm(InboundGapDetected,
-               TraderText::phrased("I'm missing %1 message(s) from your broker and I've asked them to resend. Hold off "
-                                "on new orders for a moment — if any of them were fills, your positions on screen "
-                                "are behind until this clears.",
-                                {TraderText::number(qint64(missing))}),
+               TraderText::counted(kGapDetectedText, kGapDetectedText, qint64(missing)),
                QStringLiteral("inbound gap: expected %1, saw %2").arg(QString::number(expected),
                                                                       QString::number(seen)));
     sendResendRequest(expected);
@@ -182,11 +195,8 @@ void FixSession::onResendDeadline()
     if (resendAttempts >= kMaxResendAttempts) {
         const uint64_t missing = gapHighWater >= resendFrom ? gapHighWater - resendFrom + 1 : 1;
         raiseAlarm(InboundGapUnrecovered,
-                   TraderText::phrased("Your broker never resent %1 message(s) I asked for, so I can't recover them on "
-                                    "this connection. If any were fills, what you see on screen is wrong. I'm "
-                                    "reconnecting. %2",
-                                    {TraderText::number(qint64(missing)),
-                                     unrecoveredFollowUp(config_.reconcileOnLogon)}),
+                   TraderText::counted(kGapUnrecoveredText, kGapUnrecoveredText, qint64(missing),
+                                       {unrecoveredFollowUp(config_.reconcileOnLogon)}),
                    QStringLiteral("resend unrecovered after %1 attempts: seq %2..%3")
                        .arg(QString::number(kMaxResendAttempts), QString::number(resendFrom),
                             QString::number(gapHighWater)));
@@ -226,20 +236,13 @@ void FixSession::handleSequenceReset(const FixFields& message)
         const uint64_t own = fixFieldUInt64(message, 34);
         const uint64_t f = own != 0 && own < n && own <= e ? own : e;
         raiseAlarm(InboundGapFilledBlind,
-                   TraderText::phrased("Your broker finished the resend but skipped %1 message(s) without saying what "
-                                    "was in them. Usually that's routine keep-alive traffic; I can't prove it was. If "
-                                    "you were expecting a fill in the last minute, check the broker's screen.",
-                                    {TraderText::number(qint64(n - f))}),
+                   TraderText::counted(kGapFilledBlindText, kGapFilledBlindText, qint64(n - f)),
                    QStringLiteral("SequenceReset-GapFill %1 -> %2 (%3 skipped)").arg(QString::number(f),
                                                                                      QString::number(n),
                                                                                      QString::number(n - f)));
     } else {
         raiseAlarm(InboundGapUnrecovered,
-                   TraderText::phrased("Your broker restarted its message numbering and jumped past %1 message(s) "
-                                    "without sending them. They cannot be recovered. If any of them were fills, what "
-                                    "you see on screen is wrong — check your fills and working orders against the "
-                                    "broker's own screen.",
-                                    {TraderText::number(qint64(n - e))}),
+                   TraderText::counted(kSequenceJumpText, kSequenceJumpText, qint64(n - e)),
                    QStringLiteral("SequenceReset-Reset %1 -> %2 (%3 stepped over)").arg(QString::number(e),
                                                                                         QString::number(n),
                                                                                         QString::number(n - e)));

@@ -251,8 +251,7 @@ void CsvImportDialog::loadFile(const QString& path)
     overlongRows_ = int32_t(rows.removeIf([](const QStringList& row) { return csvDialogRowChars(row) > kMaxRowChars; }));
     filePath = path;
     lastTimePattern_ = -1;
-    fileLabel->setText(
-        translate(QStringLiteral("%1  (%2 rows)")).arg(QFileInfo(path).fileName(), QString::number(rows.size())));
+    fileLabel->setText(csvFileRowsText(QFileInfo(path).fileName(), rows.size()));
 
     bool header = !rows.isEmpty();
     if (header) {
@@ -464,7 +463,7 @@ void CsvImportDialog::onMappingChanged()
     if (alreadyImported > 0)
         parts << translate(QString::fromUtf8("%1 already imported — skipped")).arg(alreadyImported);
     if (count.roundTrips > 0 || fills == 0)
-        parts << translate(QString::fromUtf8("→ %1 round trips")).arg(count.roundTrips);
+        parts << previewRoundTripsText(count.roundTrips);
     else
         parts << translate(QString::fromUtf8("→ 0 round trips ⚠ (nothing will show)"));
     if (count.neverFlat > 0)

@@ -125,8 +125,9 @@ MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<Jour
         lines << translateCount(QStringLiteral("%1 of %2 closed green."), QStringLiteral("%1 of %2 closed green."), winners)
                      .arg(translateCount(QStringLiteral("%1 decided trade"), QStringLiteral("%1 decided trades"),
                                          winners + losers));
-    lines << translate(QStringLiteral("%1 of %2 trades carry a playbook setup."))
-                 .arg(QString::number(linked), tradeCount);
+    // The noun goes with the whole; its one and two forms may say it in the word.
+    const QString carried = QStringLiteral("%1 of %2 trades carry a playbook setup.");
+    lines << translateCountFilled(carried, carried, mirror.tradeCount, {QString::number(linked), tradeCount});
 
     int32_t topTag = 0;
     int topCount = 0;

@@ -358,9 +358,7 @@ QStringList describeArchive(const JournalArchiveManifest& m)
     lines.append(translate(QStringLiteral("Taken %1 UTC")).arg(isoUtcSeconds(m.createdUnixMs).replace(QLatin1Char('T'), QLatin1Char(' '))));
     lines.append(archiveBookText(m.closedTrades, m.fills, m.openTrips));
     lines.append(archiveTagsText(m.tags, m.tagGroups, m.dayNotes, m.playbookLinks));
-    lines.append(translate(QStringLiteral("%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches"))
-                     .arg(QString::number(m.playbooks), QString::number(m.levels), QString::number(m.levelsArmed),
-                          QString::number(m.levelTouches)));
+    lines.append(archiveSavedText(m.playbooks, m.levels, m.levelsArmed, m.levelTouches));
     if (m.capturesIncluded) {
         lines.append(translate(QStringLiteral("%1 capture images (%2)")).arg(QString::number(m.captureFiles), formatByteSize(m.captureBytes)));
     } else {

@@ -35,36 +35,6 @@ constexpr char kGenerationPrefix[] = "journal-backup-";
 constexpr char kPreRestorePrefix[] = "journal-before-restore-";
 constexpr char kStampFormat[] = "yyyyMMdd-HHmmss";
 
-QString stoppedTextA(const QString& size)
-{
-    return QStringLiteral("Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry "
-                          "that large back, so I cannot prove a generation and will not keep one I have not proved. "
-                          "Nothing you already have is at risk, and nothing here is permanent — BACK UP NOW still runs "
-                          "one and any generation that proves turns automatic backups straight back on. Left alone I "
-                          "try again in a day, and again next launch.")
-        .arg(size);
-}
-
-QString stoppedTextB(const QString& size, int open)
-{
-    return QStringLiteral("Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry "
-                          "that large back, so I cannot prove a generation and will not keep one I have not proved. I "
-                          "am due to re-test that, but taking a snapshot pauses the terminal while it runs and you have "
-                          "%2 position(s) open — so I am waiting until you are flat. BACK UP NOW runs one anyway if "
-                          "you would rather have the answer now.")
-        .arg(size, QString::number(open));
-}
-
-QString stoppedTextC(const QString& size)
-{
-    return QStringLiteral("Automatic backups have STOPPED: your journal is %1 and this build cannot read an archive "
-                          "entry that large back, so a generation cannot be verified, and I will not keep a backup I "
-                          "have not proved. This is a pause, not a switch: BACK UP NOW runs one on demand, any "
-                          "generation that proves turns automatic backups back on, and left alone I try again in a day "
-                          "and again next launch.")
-        .arg(size);
-}
-
 qint64 journalFileBytes()
 {
     return QFileInfo(liveJournalDbPath()).size();
@@ -235,13 +205,13 @@ JournalBackup::Generation JournalBackup::beginGeneration(bool forced)
         const qint64 sinceLatch = now() - stoppedAtMs;
         const bool due = stoppedAtMs <= 0 || sinceLatch < 0 || sinceLatch >= kStoppedRetestMs;
         if (!forced && size >= stoppedAtBytes && !due) {
-            report.error = stoppedTextA(formatByteSize(size));
+            report.error = backupsStoppedText(formatByteSize(size));
             lastStatus = report.error;
             return g;
         }
         if (!forced) {
             if (const int open = openRoundTripCount(); open >= 1) {
-                report.error = stoppedTextB(formatByteSize(size), open);
+                report.error = backupsStoppedWhileOpenText(formatByteSize(size), open);
                 lastStatus = report.error;
                 retrySoon_ = true;
                 return g;
@@ -351,7 +321,7 @@ void JournalBackup::finishGeneration(JournalArchiveReport& report, const Generat
     if (report.readCeilingHit) {
         stoppedAtBytes = journalFileBytes();
         stoppedAtMs = now();
-        report.error = stoppedTextC(formatByteSize(stoppedAtBytes));
+        report.error = backupsStoppedByRunText(formatByteSize(stoppedAtBytes));
         logFormat(LogLevel::Warn,
                   "Journal backup STOPPED — journal.db is {} bytes, past this build's archive read ceiling; re-testing in "
                   "24h",

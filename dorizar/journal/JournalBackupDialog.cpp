@@ -443,11 +443,9 @@ void JournalBackupDialog::showBackups(const QList<BackupGeneration>& generations
     const UiPalette& colours = uiPalette();
     const JournalBackup& scheduler = JournalBackup::instance();
     const JournalBackupPolicy policy = scheduler.policy();
-    scheduleLabel->setText(
-        translate(QStringLiteral("Every %1h · keep %2 · drop past %3 days or %4 · images only while they fit %5"))
-            .arg(QString::number(policy.intervalMs / 3600000), QString::number(policy.keepCount),
-                 QString::number(policy.maxAgeDays), formatByteSize(policy.sizeBudgetBytes),
-                 formatByteSize(policy.captureBudgetBytes)));
+    scheduleLabel->setText(backupScheduleText(policy.intervalMs / 3600000, policy.keepCount, policy.maxAgeDays,
+                                              formatByteSize(policy.sizeBudgetBytes),
+                                              formatByteSize(policy.captureBudgetBytes)));
 
     generationsTable->setRowCount(0);
     generationsTable->setRowCount(int(generations.size()));

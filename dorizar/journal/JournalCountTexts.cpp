@@ -73,6 +73,16 @@ QString archiveTagsText(int tags, int groups, int dayCards, int playbookTrades)
                             QStringLiteral("%1 trades tagged to a playbook step"), playbookTrades));
 }
 
+QString archiveSavedText(int playbooks, int levels, int armedLevels, int levelTouches)
+{
+    // The armed levels go in with the levels' count, in one pass.
+    return translate(QStringLiteral("%1 · %2 · %3"))
+        .arg(translateCount(QStringLiteral("%1 saved playbook"), QStringLiteral("%1 saved playbooks"), playbooks),
+             translateCountFilled(QStringLiteral("%1 saved level (%2 armed)"), QStringLiteral("%1 saved levels (%2 armed)"),
+                                  levels, {QString::number(levels), QString::number(armedLevels)}),
+             translateCount(QStringLiteral("%1 level touch"), QStringLiteral("%1 level touches"), levelTouches));
+}
+
 QString gradingFillsText(int graded, int fills)
 {
     return translate(QStringLiteral("grading %1 of %2"))
@@ -112,6 +122,65 @@ QString multiplierMismatchText(int rows)
 QString importingFillsText(int fills)
 {
     return translateCounted(QString::fromUtf8("importing %1 fill(s)…"), fills);
+}
+
+QString backupsStoppedText(const QString& size)
+{
+    return translate(QStringLiteral("Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry "
+                          "that large back, so I cannot prove a generation and will not keep one I have not proved. "
+                          "Nothing you already have is at risk, and nothing here is permanent — BACK UP NOW still runs "
+                          "one and any generation that proves turns automatic backups straight back on. Left alone I "
+                          "try again in a day, and again next launch."))
+        .arg(size);
+}
+
+// The open positions' noun takes their count's form; English writes "(s)".
+QString backupsStoppedWhileOpenText(const QString& size, int open)
+{
+    const QString text = QStringLiteral("Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry "
+                          "that large back, so I cannot prove a generation and will not keep one I have not proved. I "
+                          "am due to re-test that, but taking a snapshot pauses the terminal while it runs and you have "
+                          "%2 position(s) open — so I am waiting until you are flat. BACK UP NOW runs one anyway if "
+                          "you would rather have the answer now.");
+    return translateCountFilled(text, text, open, {size, QString::number(open)});
+}
+
+QString backupsStoppedByRunText(const QString& size)
+{
+    return translate(QStringLiteral("Automatic backups have STOPPED: your journal is %1 and this build cannot read an archive "
+                          "entry that large back, so a generation cannot be verified, and I will not keep a backup I "
+                          "have not proved. This is a pause, not a switch: BACK UP NOW runs one on demand, any "
+                          "generation that proves turns automatic backups back on, and left alone I try again in a day "
+                          "and again next launch."))
+        .arg(size);
+}
+
+QString backupScheduleText(qint64 intervalHours, int keep, int maxAgeDays, const QString& sizeBudget,
+                           const QString& imageBudget)
+{
+    // The days take their count's form; the hours stand short, as "6h" does.
+    const QString schedule =
+        QStringLiteral("Every %1h · keep %2 · drop past %3 days or %4 · images only while they fit %5");
+    return translateCountFilled(schedule, schedule, maxAgeDays,
+                                {QString::number(intervalHours), QString::number(keep), QString::number(maxAgeDays),
+                                 sizeBudget, imageBudget});
+}
+
+QString csvFileRowsText(const QString& fileName, qsizetype rows)
+{
+    // The file's name goes in with the count in one pass: a name may hold a "%".
+    const QString text = QStringLiteral("%1  (%2 rows)");
+    return translateCountFilled(text, text, rows, {fileName, QString::number(rows)});
+}
+
+QString previewRoundTripsText(int trips)
+{
+    return translateCounted(QString::fromUtf8("→ %1 round trips"), trips);
+}
+
+QString levelTouchesText(int touches)
+{
+    return translateCounted(QStringLiteral("%1 level touch(es)"), touches);
 }
 
 } // namespace veltrane

@@ -128,7 +128,7 @@ QString lossWarningLine(const JournalRestorePlan& plan)
     if (plan.currentLevels > 0 && m.levels == 0)
         lost.append(translateCounted(QStringLiteral("%1 saved level(s)"), plan.currentLevels));
     if (plan.currentLevelTouches > 0 && m.levelTouches == 0)
-        lost.append(translate(QStringLiteral("%1 level touch(es)")).arg(plan.currentLevelTouches));
+        lost.append(levelTouchesText(plan.currentLevelTouches));
     if (lost.isEmpty())
         return QString();
     return translate(QStringLiteral("WARNING — this archive carries none of them: restoring it leaves you with no %1. The safety "

@@ -1,26 +1,21 @@
 #include "services/TraderText.h"
 
+#include "services/PlaceholderFill.h"
+
 #include <utility>
 
 namespace veltrane {
 
 namespace {
 
-// One arg call with every value: a value holding "%1" is never filled in again.
-QString fillOnce(const QString& text, const QStringList& v)
-{
-    switch (v.size()) {
-    case 0: return text;
-    case 1: return text.arg(v[0]);
-    case 2: return text.arg(v[0], v[1]);
-    case 3: return text.arg(v[0], v[1], v[2]);
-    case 4: return text.arg(v[0], v[1], v[2], v[3]);
-    case 5: return text.arg(v[0], v[1], v[2], v[3], v[4]);
-    default: return text.arg(v[0], v[1], v[2], v[3], v[4], v[5]);
-    }
-}
+CountedFormReader countedFormReader = nullptr;
 
 } // namespace
+
+void setCountedFormReader(CountedFormReader reader)
+{
+    countedFormReader = reader;
+}
 
 TraderText TraderText::phrased(const char* utf8, std::vector<TraderText> values)
 {
@@ -38,6 +33,13 @@ TraderText TraderText::number(qint64 value)
     return shownAsIs(QString::number(value));
 }
 
+TraderText TraderText::counted(const char* singular, const char* plural, qint64 count, std::vector<TraderText> values,
+                               int countAt)
+{
+    Q_ASSERT(values.size() < size_t(kMaxValues) && countAt >= 1 && size_t(countAt) <= values.size() + 1);
+    return TraderText{QString::fromUtf8(singular), std::move(values), false, QString::fromUtf8(plural), count, countAt};
+}
+
 TraderText TraderText::joined(std::vector<TraderText> items, const QString& separator)
 {
     Q_ASSERT(items.size() <= size_t(kMaxValues));
@@ -50,17 +52,29 @@ TraderText TraderText::joined(std::vector<TraderText> items, const QString& sepa
 
 QString TraderText::filled(const std::function<QString(const QString&)>& translated) const
 {
-    if (asIs)
-        return phrase;
-    QStringList shown;
-    for (const TraderText& value : values)
-        shown << value.filled(translated);
-    return fillOnce(translated(phrase), shown);
+    return shown(&translated);
 }
 
 QString TraderText::english() const
 {
-    return filled([](const QString& text) { return text; });
+    return shown(nullptr);
+}
+
+QString TraderText::shown(const std::function<QString(const QString&)>* translated) const
+{
+    if (asIs)
+        return phrase;
+    QStringList filling;
+    for (const TraderText& value : values)
+        filling << value.shown(translated);
+    if (isCounted())
+        filling.insert(countAt - 1, QString::number(count));
+    const QString english = isCounted() && count != 1 ? plural : phrase;
+    if (translated == nullptr)
+        return fillPlaceholders(english, filling);
+    if (isCounted() && countedFormReader != nullptr)
+        return fillPlaceholders(countedFormReader(phrase, plural, count, {}), filling);
+    return fillPlaceholders((*translated)(english), filling);
 }
 
 } // namespace veltrane

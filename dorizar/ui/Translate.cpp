@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include "services/PlaceholderFill.h"
 #include "services/SettingsBehind.h"
+#include "services/TraderText.h"
 
 namespace veltrane {
 
@@ -357,10 +359,20 @@ QString countedForm(const QString& singular, const QString& plural, qint64 count
 
 QString translateCount(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey)
 {
-    const QString text = countedForm(singular, plural, count, pluralKey);
     // The one and two forms of some languages say the number in the word (خطابان).
-    return text.contains(QLatin1String("%1")) ? text.arg(count) : text;
+    return fillPlaceholders(countedForm(singular, plural, count, pluralKey), {QString::number(count)});
 }
+
+QString translateCountFilled(const QString& singular, const QString& plural, qint64 count, const QStringList& values,
+                             const QString& pluralKey)
+{
+    return fillPlaceholders(countedForm(singular, plural, count, pluralKey), values);
+}
+
+namespace {
+// The counted texts the broker session and the services hand up read their forms from the tables.
+[[maybe_unused]] const bool kCountedFormsHandedDown = (setCountedFormReader(&countedForm), true);
+} // namespace
 
 QString translateCounted(const QString& text, qint64 count)
 {

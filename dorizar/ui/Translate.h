@@ -61,6 +61,12 @@ PluralForm pluralForm(const QString& code, qint64 count);
 // `pluralKey` is the plural's keyed row where one English count serves two senses ("%1 minutes
 // (time to go)", Arabic's dual after a preposition): the forms key on it.
 QString translateCount(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey = {});
+// translateCount for a phrase holding values beside its count, or whose count is not %1 ("%1 of
+// %2 sessions", the noun going with the whole): the form for `count`, each placeholder filled with
+// its own value of `values` (the count among them), so a one or two form may leave out the count
+// its word says ("%1 من جلستين") and keep the others.
+QString translateCountFilled(const QString& singular, const QString& plural, qint64 count, const QStringList& values,
+                             const QString& pluralKey = {});
 // translateCount's text before the count goes in, for a caller that says the count its own
 // way (in words); a form may leave the count out ("تكتان").
 QString countedForm(const QString& singular, const QString& plural, qint64 count, const QString& pluralKey = {});

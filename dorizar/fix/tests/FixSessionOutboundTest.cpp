@@ -1,5 +1,6 @@
 #include "fix/FixSession.h"
 #include "fix/FixWire.h"
+#include "ui/Translate.h"
 
 #include "FixAcceptor.h"
 #include "IsolatedHomeFixture.h"
@@ -9,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -182,6 +185,56 @@ TEST_F(FixSessionOutboundTest, UnwrittenOrderIsReportedAsNotSent)
     EXPECT_EQ(FixSessionOutboundProbe::nextOutbound(session), 2u); // the number stays consumed
     EXPECT_TRUE(FixSessionOutboundProbe::ledger(session).isEmpty());
     EXPECT_FALSE(session.sendOrderFrame({}, "ORD-1"));
+}
+
+// An overdue order's seconds and the orders a drop cut off, as the window showing the alarm
+// renders them: the count's form, and the order's id or the list kept in its place.
+TEST_F(FixSessionOutboundTest, OverdueSecondsAndOrdersCutOffReadInTheLanguagesNumberForm)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const auto overdue = [this](int seconds) {
+        FixSessionConfig cfg = config();
+        cfg.orderAckTimeoutSecs = 1;
+        FixSession session(cfg);
+        QSignalSpy alarms(&session, &FixSession::sessionAlarm);
+        int64_t now = 1'700'000'000'000;
+        session.setNowMsSource([&now] { return now; });
+        FixSessionOutboundProbe::record(session, "ORD-7", 5);
+        now += seconds * 1000;
+        FixSessionOutboundProbe::ackTick(session);
+        return alarms.isEmpty() ? QString() : alarms.back().at(1).value<TraderText>().filled(translate);
+    };
+    const auto cutOff = [this](int orders) {
+        FixSession session(config());
+        QSignalSpy alarms(&session, &FixSession::sessionAlarm);
+        for (int i = 0; i < orders; ++i)
+            FixSessionOutboundProbe::record(session, "O" + QByteArray::number(i + 1), uint64_t(i + 5));
+        FixSessionOutboundProbe::disconnected(session);
+        return alarms.isEmpty() ? QString() : alarms.back().at(1).value<TraderText>().filled(translate);
+    };
+    const struct {
+        const char* code;
+        int count;
+        const char* overduePart;
+        const char* cutOffPart;
+    } cases[] = {
+        {"de", 1, "Order ORD-7 hat seit 1 Sekunde keine", "während 1 Order unbeantwortet war: O1. Von"},
+        {"de", 2, "seit 2 Sekunden keine", "während 2 Orders unbeantwortet waren: O1, O2. Von"},
+        {"de", 11, "seit 11 Sekunden keine", "während 11 Orders unbeantwortet waren: O1,"},
+        {"ar", 1, "الأمر ORD-7 بلا رد من الوسيط منذ ثانية واحدة.", "انقطع الاتصال بالوسيط وأمر واحد بلا رد: O1. "},
+        {"ar", 2, "منذ ثانيتين.", "وأمران بلا رد: O1, O2. "},
+        {"ar", 5, "منذ 5 ثوانٍ.", "و5 أوامر بلا رد: O1,"},
+        {"ar", 11, "منذ 11 ثانيةً.", "و11 أمرًا بلا رد: O1,"},
+        {"ar", 100, "منذ 100 ثانية.", "و100 أمر بلا رد: O1,"},
+    };
+    for (const auto& c : cases) {
+        setLanguage(QString::fromLatin1(c.code));
+        const QString late = overdue(c.count);
+        EXPECT_TRUE(late.contains(QString::fromUtf8(c.overduePart))) << c.code << " " << c.count << ": " << late.toStdString();
+        const QString dropped = cutOff(c.count);
+        EXPECT_TRUE(dropped.contains(QString::fromUtf8(c.cutOffPart)))
+            << c.code << " " << c.count << ": " << dropped.toStdString();
+    }
 }
 
 TEST_F(FixSessionOutboundTest, OverdueOrderIsAlarmedOnceThenClearedByItsAnswer)

@@ -1,5 +1,6 @@
 #include "fix/FixSession.h"
 #include "fix/FixWire.h"
+#include "ui/Translate.h"
 
 #include "FixAcceptor.h"
 #include "IsolatedHomeFixture.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -129,6 +131,20 @@ protected:
         return *fix;
     }
     FixSession& session() { return session(config()); }
+
+    // The report of a pass without a positions account whose orders leg read `orderReports`.
+    Report ordersLegReport(const std::vector<FixFields>& orderReports)
+    {
+        reports.clear();
+        FixSessionConfig cfg = config();
+        cfg.brokerAccount.clear();
+        FixSession& s = session(cfg);
+        Probe::start(s);
+        for (const FixFields& report : orderReports)
+            Probe::orderStatus(s, report);
+        EXPECT_EQ(reports.size(), 1u);
+        return reports.empty() ? Report{} : reports.back();
+    }
 
     // A pass whose orders leg is complete and empty; the positions leg is still open.
     FixSession& passWithOrdersDone()
@@ -279,20 +295,38 @@ TEST_F(FixSessionReconcileTest, OrdersLegOutcomes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reports.clear();
-        FixSessionConfig cfg = config();
-        cfg.brokerAccount.clear();
-        FixSession& s = session(cfg);
-        Probe::start(s);
-        for (const FixFields& report : c.reports)
-            Probe::orderStatus(s, report);
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].ordersAvail, c.avail);
-        EXPECT_EQ(reports[0].ordersReason.english(), c.reason);
-        EXPECT_EQ(reports[0].brokerOrders.size(), c.workingRows);
+        const Report report = ordersLegReport(c.reports);
+        EXPECT_EQ(report.ordersAvail, c.avail);
+        EXPECT_EQ(report.ordersReason.english(), c.reason);
+        EXPECT_EQ(report.brokerOrders.size(), c.workingRows);
         if (!c.avail) {
-            EXPECT_FALSE(reports[0].hasDifferences()) << "an incomplete list reports no order difference";
+            EXPECT_FALSE(report.hasDifferences()) << "an incomplete list reports no order difference";
         }
+    }
+}
+
+// The declared count of a list cut short takes its number form where the window shows it.
+TEST_F(FixSessionReconcileTest, AShortOrderListCountsItsRecordsInTheLanguagesNumberForm)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        int declared;
+        const char* part;
+    } cases[] = {
+        {"de", 2, "dein Broker hat 2 Order-Einträge angekündigt und nach 1 aufgehört"},
+        {"ar", 2, "قال وسيطك إن هناك سجلَّي أوامر وانتهى بعد 1،"},
+        {"ar", 5, "هناك 5 سجلات أوامر وانتهى بعد 1،"},
+        {"ar", 11, "هناك 11 سجلَّ أوامر وانتهى بعد 1،"},
+        {"ar", 100, "هناك 100 سجل أوامر وانتهى بعد 1،"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declared);
+        const Report report = ordersLegReport({statusReport("W-1", "0", QByteArray::number(c.declared), true)});
+        setLanguage(QString::fromLatin1(c.code));
+        const QString shown = report.ordersReason.filled(translate);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.part))) << c.code << ": " << shown.toStdString();
+        setLanguage(QStringLiteral("en"));
     }
 }
 

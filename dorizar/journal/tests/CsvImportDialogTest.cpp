@@ -360,7 +360,7 @@ TEST_F(CsvImportDialogChild, TheCountsAndTheOutcomeReadInTheLanguageShown)
         {"de", "4 Ausführungen gelesen  ·  → 2 Round-Trips  ·  unter dem Konto IMPORT mit dem Tag „Imported“ importiert",
          "Import abgeschlossen"},
         {"ja", "約定 4 件を読み取り  ·  → 往復 2 件  ·  口座 IMPORT に「Imported」タグ付きでインポート", "インポート完了"},
-        {"ar", "قُرئت 4 تنفيذات  ·  ← 2 صفقة كاملة  ·  يُستورد في الحساب IMPORT بوسم \"Imported\"", "اكتمل الاستيراد"},
+        {"ar", "قُرئت 4 تنفيذات  ·  ← صفقتان كاملتان  ·  يُستورد في الحساب IMPORT بوسم \"Imported\"", "اكتمل الاستيراد"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

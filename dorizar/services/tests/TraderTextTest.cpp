@@ -53,5 +53,49 @@ TEST(TraderTextTest, EachTemplateIsTranslatedWholeAndFilledOnce)
     }
 }
 
+// A counted template's forms in a test language: the dual says its count in the word.
+QString testCountedForm(const QString& singular, const QString& plural, qint64 count, const QString&)
+{
+    if (singular != QStringLiteral("%1 message(s) lost. %2"))
+        return count == 1 ? singular : plural;
+    return count == 2 ? QStringLiteral("Zwei Nachrichten verloren. %2") : QStringLiteral("%1 Nachrichten verloren. %2");
+}
+
+TEST(TraderTextTest, ACountedTemplateTakesItsLanguagesFormAndKeepsItsOtherValuesInPlace)
+{
+    const auto lost = [](qint64 count) {
+        return TraderText::counted("%1 message(s) lost. %2", "%1 message(s) lost. %2", count,
+                                   {TraderText::phrased("Check the broker.")});
+    };
+    const TraderText overdue = TraderText::counted("Order %1 waited %2 second.", "Order %1 waited %2 seconds.", 1,
+                                                   {TraderText::shownAsIs(QStringLiteral("ORD-%2"))}, 2);
+    struct Case {
+        const char* name;
+        TraderText text;
+        QString english;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a form that says its count in the word", lost(2), QStringLiteral("2 message(s) lost. Check the broker."),
+         QStringLiteral("Zwei Nachrichten verloren. Prüfe den Broker.")},
+        {"a form that holds its count", lost(7), QStringLiteral("7 message(s) lost. Check the broker."),
+         QStringLiteral("7 Nachrichten verloren. Prüfe den Broker.")},
+        {"a count that is not the first value", overdue, QStringLiteral("Order ORD-%2 waited 1 second."),
+         QStringLiteral("Order ORD-%2 waited 1 second.")},
+    };
+    setCountedFormReader(testCountedForm);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text.english(), c.english);
+        EXPECT_EQ(c.text.filled(shownInTestLanguage), c.shown);
+    }
+    setCountedFormReader(nullptr);
+    EXPECT_EQ(TraderText::counted("Order %1 waited %2 second.", "Order %1 waited %2 seconds.", 3,
+                                  {TraderText::shownAsIs(QStringLiteral("ORD-1"))}, 2)
+                  .filled(shownInTestLanguage),
+              QStringLiteral("Order ORD-1 waited 3 seconds."))
+        << "without the tables' reader the window's translation reads the English form";
+}
+
 } // namespace
 } // namespace veltrane

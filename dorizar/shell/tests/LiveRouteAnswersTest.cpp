@@ -338,9 +338,9 @@ TEST_F(LiveRouteAnswersTest, TheSessionsAlarmsReadInTheLanguageShown)
         const char* jumped;  // box: a reset past 40 numbers
     };
     const Case cases[] = {
-        {"de", "aber 3 Nachricht(en) übersprungen, ohne zu sagen", "und 40 Nachricht(en) übersprungen, ohne sie zu senden"},
+        {"de", "aber 3 Nachrichten übersprungen, ohne zu sagen", "und 40 Nachrichten übersprungen, ohne sie zu senden"},
         {"ja", "3 件のメッセージを内容を示さずに飛ばしました", "40 件のメッセージを送らずに飛ばしました"},
-        {"ar", "لكنه تخطّى 3 رسالة دون أن يذكر ما فيها", "وتخطّى 40 رسالة دون إرسالها"},
+        {"ar", "لكنه تخطّى 3 رسائل دون أن يذكر ما فيها", "وتخطّى 40 رسالةً دون إرسالها"},
     };
     QStringList boxes;
     shell->promptState->runModalBox = [&boxes](QWidget* box) {

@@ -7020,7 +7020,6 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Taken %1 UTC", "ja", "%1 UTC に作成"},
         {"%1 · %2 · %3", "ja", "%1 · %2 · %3"},
         {"%1 tags in %2", "ja", "タグ %1 件（%2）"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "ja", "保存済みプレイブック %1 件 · 保存済みレベル %2 件（有効 %3） · レベル接触 %4 件"},
         {"%1 capture images (%2)", "ja", "キャプチャ画像 %1 枚（%2）"},
         {"this archive does not record why", "ja", "このアーカイブには理由が記録されていません"},
         {"No capture images in this archive — %1", "ja", "このアーカイブにキャプチャ画像はありません — %1"},
@@ -7784,6 +7783,17 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Tape (last trades)", "ja", "テープ（直近の約定）"},
         {"Reconstructed tape (beta)", "ja", "再構成テープ（ベータ）"},
         {"Cumulative depth (Σ from inside)", "ja", "累積板厚（内側からのΣ）"},
+        // The journal's backup notices, debrief, import preview and restore counts in their number forms
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. Nothing you already have is at risk, and nothing here is permanent — BACK UP NOW still runs one and any generation that proves turns automatic backups straight back on. Left alone I try again in a day, and again next launch.", "ja", "自動バックアップは停止中です: ジャーナルは %1 あり、このビルドはそれほど大きなアーカイブ項目を読み戻せないため、世代を検証できず、検証していない世代は保持しません。 既存のデータに危険はなく、これは恒久的なものではありません — 「今すぐバックアップ」は引き続き実行でき、検証できた世代があれば自動バックアップはすぐに再開します。何もしなければ、1 日後と次回起動時に再試行します。"},
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. I am due to re-test that, but taking a snapshot pauses the terminal while it runs and you have %2 position(s) open — so I am waiting until you are flat. BACK UP NOW runs one anyway if you would rather have the answer now.", "ja", "自動バックアップは停止中です: ジャーナルは %1 あり、このビルドはそれほど大きなアーカイブ項目を読み戻せないため、世代を検証できず、検証していない世代は保持しません。 再テストの時期ですが、スナップショットの取得中はターミナルが一時停止し、ポジション %2 件を保有中のため、フラットになるまで待ちます。今すぐ答えが欲しい場合は「今すぐバックアップ」で実行できます。"},
+        {"Automatic backups have STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so a generation cannot be verified, and I will not keep a backup I have not proved. This is a pause, not a switch: BACK UP NOW runs one on demand, any generation that proves turns automatic backups back on, and left alone I try again in a day and again next launch.", "ja", "自動バックアップが停止しました: ジャーナルは %1 あり、このビルドはそれほど大きなアーカイブ項目を読み戻せないため世代を検証できず、検証していないバックアップは保持しません。これは一時停止であり、切り替えではありません: 「今すぐバックアップ」はいつでも実行でき、検証できた世代があれば自動バックアップは再開し、何もしなければ 1 日後と次回起動時に再試行します。"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "ja", "保存済みプレイブック %1 件"},
+        {"%1 saved playbooks", "ja", "保存済みプレイブック %1 件"},
+        {"%1 saved level (%2 armed)", "ja", "保存済みレベル %1 件（有効 %2）"},
+        {"%1 saved levels (%2 armed)", "ja", "保存済みレベル %1 件（有効 %2）"},
+        {"%1 level touch", "ja", "レベル接触 %1 件"},
+        {"%1 level touches", "ja", "レベル接触 %1 件"},
     };
     return kRows;
 }

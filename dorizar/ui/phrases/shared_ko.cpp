@@ -7018,7 +7018,6 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Taken %1 UTC", "ko", "%1 UTC 생성"},
         {"%1 · %2 · %3", "ko", "%1 · %2 · %3"},
         {"%1 tags in %2", "ko", "태그 %1개(%2)"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "ko", "저장된 플레이북 %1개 · 저장된 레벨 %2개(활성 %3) · 레벨 터치 %4회"},
         {"%1 capture images (%2)", "ko", "캡처 이미지 %1개(%2)"},
         {"this archive does not record why", "ko", "이 보관 파일에는 이유가 기록되어 있지 않습니다"},
         {"No capture images in this archive — %1", "ko", "이 보관 파일에는 캡처 이미지가 없습니다 — %1"},
@@ -7782,6 +7781,17 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Tape (last trades)", "ko", "테이프 (최근 체결)"},
         {"Reconstructed tape (beta)", "ko", "재구성 테이프 (베타)"},
         {"Cumulative depth (Σ from inside)", "ko", "누적 호가 깊이 (안쪽부터 Σ)"},
+        // The journal's backup notices, debrief, import preview and restore counts in their number forms
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. Nothing you already have is at risk, and nothing here is permanent — BACK UP NOW still runs one and any generation that proves turns automatic backups straight back on. Left alone I try again in a day, and again next launch.", "ko", "자동 백업이 중지되었습니다: 저널이 %1이고 이 빌드는 그만큼 큰 아카이브 항목을 다시 읽을 수 없어 세대를 검증할 수 없으며, 검증하지 않은 세대는 보관하지 않습니다. 이미 가진 것은 위험하지 않으며 영구적인 것도 아닙니다 — 지금 백업은 여전히 실행되고, 검증되는 세대가 하나라도 있으면 자동 백업이 바로 다시 켜집니다. 그대로 두면 하루 뒤와 다음 실행 때 다시 시도합니다."},
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. I am due to re-test that, but taking a snapshot pauses the terminal while it runs and you have %2 position(s) open — so I am waiting until you are flat. BACK UP NOW runs one anyway if you would rather have the answer now.", "ko", "자동 백업이 중지되었습니다: 저널이 %1이고 이 빌드는 그만큼 큰 아카이브 항목을 다시 읽을 수 없어 세대를 검증할 수 없으며, 검증하지 않은 세대는 보관하지 않습니다. 다시 시험할 때가 되었지만 스냅샷을 찍는 동안 터미널이 멈추고 포지션 %2개가 열려 있어 플랫이 될 때까지 기다립니다. 지금 답을 원하면 지금 백업으로 바로 실행할 수 있습니다."},
+        {"Automatic backups have STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so a generation cannot be verified, and I will not keep a backup I have not proved. This is a pause, not a switch: BACK UP NOW runs one on demand, any generation that proves turns automatic backups back on, and left alone I try again in a day and again next launch.", "ko", "자동 백업이 중지되었습니다: 저널이 %1이고 이 빌드는 그만큼 큰 아카이브 항목을 다시 읽을 수 없어 세대를 검증할 수 없으며, 검증하지 않은 백업은 보관하지 않습니다. 이것은 일시 중지이지 스위치가 아닙니다: 지금 백업은 원할 때 실행되고, 검증되는 세대가 있으면 자동 백업이 다시 켜지며, 그대로 두면 하루 뒤와 다음 실행 때 다시 시도합니다."},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "ko", "저장된 플레이북 %1개"},
+        {"%1 saved playbooks", "ko", "저장된 플레이북 %1개"},
+        {"%1 saved level (%2 armed)", "ko", "저장된 레벨 %1개(활성 %2)"},
+        {"%1 saved levels (%2 armed)", "ko", "저장된 레벨 %1개(활성 %2)"},
+        {"%1 level touch", "ko", "레벨 터치 %1회"},
+        {"%1 level touches", "ko", "레벨 터치 %1회"},
     };
     return kRows;
 }

@@ -7020,7 +7020,6 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Taken %1 UTC", "zh", "创建于 %1 UTC"},
         {"%1 · %2 · %3", "zh", "%1 · %2 · %3"},
         {"%1 tags in %2", "zh", "%1 个标签（%2）"},
-        {"%1 saved playbooks · %2 saved levels (%3 armed) · %4 level touches", "zh", "%1 本已保存交易手册 · %2 个已保存价位（已启用 %3） · %4 次价位触及"},
         {"%1 capture images (%2)", "zh", "%1 张截图（%2）"},
         {"this archive does not record why", "zh", "此归档未记录原因"},
         {"No capture images in this archive — %1", "zh", "此归档中没有截图——%1"},
@@ -7784,6 +7783,17 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Tape (last trades)", "zh", "逐笔（最近成交）"},
         {"Reconstructed tape (beta)", "zh", "重建逐笔（测试版）"},
         {"Cumulative depth (Σ from inside)", "zh", "累计深度（由内向外 Σ）"},
+        // The journal's backup notices, debrief, import preview and restore counts in their number forms
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. Nothing you already have is at risk, and nothing here is permanent — BACK UP NOW still runs one and any generation that proves turns automatic backups straight back on. Left alone I try again in a day, and again next launch.", "zh", "自动备份已停止：您的日志有 %1，此版本无法读回这么大的归档条目，因此我无法验证任何一代备份，也不会保留未经验证的备份。 您已有的内容没有风险，这也不是永久状态——“立即备份”仍会执行一次，任何通过验证的备份都会立即重新开启自动备份。若不处理，我会在一天后以及下次启动时再试。"},
+        {"Automatic backups are STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so I cannot prove a generation and will not keep one I have not proved. I am due to re-test that, but taking a snapshot pauses the terminal while it runs and you have %2 position(s) open — so I am waiting until you are flat. BACK UP NOW runs one anyway if you would rather have the answer now.", "zh", "自动备份已停止：您的日志有 %1，此版本无法读回这么大的归档条目，因此我无法验证任何一代备份，也不会保留未经验证的备份。 该重新测试了，但拍摄快照时终端会暂停，而您有 %2 个头寸未平仓——所以我会等到您空仓。如果您想现在就知道结果，“立即备份”仍会执行一次。"},
+        {"Automatic backups have STOPPED: your journal is %1 and this build cannot read an archive entry that large back, so a generation cannot be verified, and I will not keep a backup I have not proved. This is a pause, not a switch: BACK UP NOW runs one on demand, any generation that proves turns automatic backups back on, and left alone I try again in a day and again next launch.", "zh", "自动备份已停止：您的日志有 %1，此版本无法读回这么大的归档条目，因此无法验证任何一代备份，我也不会保留未经验证的备份。这是暂停，而不是开关：“立即备份”可随时执行一次，任何通过验证的备份都会重新开启自动备份；若不处理，我会在一天后以及下次启动时再试。"},
+        // An archive's saved playbooks, levels and level touches, each a counted piece
+        {"%1 saved playbook", "zh", "%1 本已保存交易手册"},
+        {"%1 saved playbooks", "zh", "%1 本已保存交易手册"},
+        {"%1 saved level (%2 armed)", "zh", "%1 个已保存价位（已启用 %2）"},
+        {"%1 saved levels (%2 armed)", "zh", "%1 个已保存价位（已启用 %2）"},
+        {"%1 level touch", "zh", "%1 次价位触及"},
+        {"%1 level touches", "zh", "%1 次价位触及"},
     };
     return kRows;
 }

@@ -32,13 +32,21 @@ QStringList placeholdersOf(const QString& text)
 }
 
 // A count's one and two forms may say the number in the word ("خطابان" for two speeches), so
-// their row may leave out the count alone; every other placeholder stays.
+// their row may leave out the count alone, whichever placeholder holds it ("%1 من جلستين");
+// every other placeholder stays.
 QStringList placeholdersOf(const QString& english, const QString& translation)
 {
     static const QRegularExpression oneOrTwo(QStringLiteral(" \\((one|two)\\)$"));
     QStringList wanted = placeholdersOf(english);
-    if (oneOrTwo.match(english).hasMatch() && !translation.contains(QLatin1String("%1")))
-        wanted.removeOne(QStringLiteral("%1"));
+    if (!oneOrTwo.match(english).hasMatch())
+        return wanted;
+    const QStringList held = placeholdersOf(translation);
+    QStringList left;
+    for (const QString& placeholder : std::as_const(wanted))
+        if (!held.contains(placeholder))
+            left << placeholder;
+    if (left.size() == 1)
+        wanted.removeOne(left.front());
     return wanted;
 }
 

@@ -454,6 +454,35 @@ TEST_F(TranslateTest, ACountedPhraseTakesTheRowOfItsNumberForm)
     EXPECT_TRUE(englishOfShownText(q("خطابان")).isEmpty());
 }
 
+// A count that is not the first placeholder takes its form from the whole, and Arabic's one
+// and two forms say the whole in the word while the part keeps its place.
+TEST_F(TranslateTest, ACountOfAWholeTakesItsFormAndEachOtherValueKeepsItsPlace)
+{
+    const QString carried = q("%1 of %2 trades carry a playbook setup.");
+    const struct {
+        const char* code;
+        qint64 whole;
+        const char* shown;
+    } cases[] = {
+        {"en", 1, "1 of 1 trades carry a playbook setup."},
+        {"de", 1, "1 von 1 Trade trägt ein Playbook-Setup."},
+        {"de", 11, "1 von 11 Trades tragen ein Playbook-Setup."},
+        {"ar", 1, "1 من صفقة واحدة تحمل إعدادًا من دليل اللعب."},
+        {"ar", 2, "1 من صفقتين تحملان إعدادًا من دليل اللعب."},
+        {"ar", 3, "1 من 3 صفقات تحمل إعدادًا من دليل اللعب."},
+        {"ar", 11, "1 من 11 صفقةً تحمل إعدادًا من دليل اللعب."},
+        {"ar", 100, "1 من 100 صفقة تحمل إعدادًا من دليل اللعب."},
+    };
+    for (const auto& c : cases) {
+        runIn(c.code);
+        EXPECT_EQ(translateCountFilled(carried, carried, c.whole, {q("1"), QString::number(c.whole)}), q(c.shown))
+            << c.code << " " << c.whole;
+    }
+    // A value holding a placeholder is not filled again, whichever placeholders the form holds.
+    runIn("ar");
+    EXPECT_EQ(translateCountFilled(q("%1  (%2 rows)"), q("%1  (%2 rows)"), 2, {q("a%2.csv"), q("2")}), q("a%2.csv  (صفان)"));
+}
+
 TEST_F(TranslateTest, CaseFoldedAliases)
 {
     runIn("de");
