@@ -85,6 +85,13 @@ int savedPlaybookCount()
 
 } // namespace
 
+QString temperScoreText(int score, int marks)
+{
+    return translate(QStringLiteral("score %1%2 over %3"))
+        .arg(score > 0 ? QStringLiteral("+") : QString(), QString::number(score),
+             translateCount(QStringLiteral("%1 mark"), QStringLiteral("%1 marks"), marks));
+}
+
 QString formatScorecardMoney(double value)
 {
     const bool negative = value < 0.0;
@@ -178,9 +185,7 @@ DrillCompliance GameFilmWindow::gradeAttempt(int n)
                        0, false});
     if (marks > 0)
         grade.addRule({QString::fromLatin1(kCardTemper),
-                       translate(QStringLiteral("score %1%2 over %3 marks"))
-                           .arg(card.disciplineScore > 0 ? QStringLiteral("+") : QString(),
-                                QString::number(card.disciplineScore), QString::number(marks)),
+                       temperScoreText(card.disciplineScore, marks),
                        card.disciplineScore < 0 ? -1 : 1, false});
     else
         grade.addRule({QString::fromLatin1(kCardTemper),

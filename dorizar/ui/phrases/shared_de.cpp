@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Paper stop-out", "de", "Demo-Stop ausgelöst"},
         {"Starting…", "de", "Wird gestartet…"},
         {"Stop-out", "de", "Stop ausgelöst"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "de", "ΣV %1  ·  %2 Bars  ·  %3 Stufen"},
+        {"%1 buckets", "de", "%1 Stufen"},
         {" (capped)", "de", " (begrenzt)"},
         {"\"%1\" cleared — back to %2.", "de", "„%1“ geleert — zurück zu %2."},
         {"\"%1\" gain → ×%2.", "de", "„%1“ Verstärkung → ×%2."},
@@ -3153,7 +3153,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"same-total-no-clip", "de", "same-total-no-clip"},
         {"sample window is degenerate", "de", "Stichprobenfenster ist entartet"},
         {"says what is moving your market", "de", "sagt, was deinen Markt bewegt"},
-        {"score %1%2 over %3 marks", "de", "Score %1%2 über %3 Markierungen"},
+        {"score %1%2 over %3", "de", "Score %1%2 über %3"},
         {"scored since %1", "de", "bewertet seit %1"},
         {"scored since each level was drawn", "de", "bewertet, seit jedes Level gezeichnet wurde"},
         {"sec", "de", "Sek."},
@@ -5807,7 +5807,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"FLAT (no drift)", "de", "SEITWÄRTS"},
         {"DRIFT UP", "de", "DRIFT AUFWÄRTS"},
         {"DRIFT DOWN", "de", "DRIFT ABWÄRTS"},
-        {"%1 · %2 PATHS", "de", "%1 · %2 PFADE"},
+        {"%1 PATHS", "de", "%1 PFADE"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "de", "Fächer der geometrischen Brownschen Bewegung — %1 Pfade · empirischer ±σ-Perzentilkegel"},
         {"aggressor flow — REAL T&S, %1s window", "de", "Aggressor-Flow — echte T&S, Fenster %1 s"},
         {"SESSION STATS - %1", "de", "SESSION-STATISTIK - %1"},
@@ -7816,6 +7816,13 @@ std::span<const PhraseRow> sharedRows_de()
         {"Tape (last trades)", "de", "Tape (letzte Trades)"},
         {"Reconstructed tape (beta)", "de", "Rekonstruiertes Tape (Beta)"},
         {"Cumulative depth (Σ from inside)", "de", "Kumulierte Tiefe (Σ von innen)"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "de", "%1 Markierung"},
+        {"%1 marks", "de", "%1 Markierungen"},
+        {"%1 PATH", "de", "%1 PFAD"},
+        {"%1 bucket", "de", "%1 Stufe"},
+        {"%1 second", "de", "%1 Sekunde"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "de", "VORTAG P&L: %1 (%2, %3G/%4V)"},
     };
     return kRows;
 }

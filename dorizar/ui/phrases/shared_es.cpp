@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Paper stop-out", "es", "Stop simulado alcanzado"},
         {"Starting…", "es", "Iniciando…"},
         {"Stop-out", "es", "Stop alcanzado"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "es", "ΣV %1  ·  %2 barras  ·  %3 tramos"},
+        {"%1 buckets", "es", "%1 tramos"},
         {" (capped)", "es", " (limitado)"},
         {"\"%1\" cleared — back to %2.", "es", "«%1» borrado — vuelve a %2."},
         {"\"%1\" gain → ×%2.", "es", "Ganancia de «%1» → ×%2."},
@@ -3160,7 +3160,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"same-total-no-clip", "es", "same-total-no-clip"},
         {"sample window is degenerate", "es", "la ventana de muestra es degenerada"},
         {"says what is moving your market", "es", "dice qué está moviendo tu mercado"},
-        {"score %1%2 over %3 marks", "es", "puntuación %1%2 sobre %3 marcas"},
+        {"score %1%2 over %3", "es", "puntuación %1%2 sobre %3"},
         {"scored since %1", "es", "puntuado desde %1"},
         {"scored since each level was drawn", "es", "puntuado desde que se dibujó cada nivel"},
         {"sec", "es", "seg"},
@@ -5807,7 +5807,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"FLAT (no drift)", "es", "LATERAL"},
         {"DRIFT UP", "es", "DERIVA AL ALZA"},
         {"DRIFT DOWN", "es", "DERIVA A LA BAJA"},
-        {"%1 · %2 PATHS", "es", "%1 · %2 TRAYECTORIAS"},
+        {"%1 PATHS", "es", "%1 TRAYECTORIAS"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "es", "abanico de movimiento browniano geométrico — %1 trayectorias · cono empírico de percentiles ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "es", "flujo agresor — T&S REAL, ventana de %1 s"},
         {"SESSION STATS - %1", "es", "ESTADÍSTICAS DE SESIÓN - %1"},
@@ -7827,6 +7827,15 @@ std::span<const PhraseRow> sharedRows_es()
         {"Tape (last trades)", "es", "Tape (últimas operaciones)"},
         {"Reconstructed tape (beta)", "es", "Tape reconstruido (beta)"},
         {"Cumulative depth (Σ from inside)", "es", "Profundidad acumulada (Σ desde dentro)"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "es", "%1 marca"},
+        {"%1 marks", "es", "%1 marcas"},
+        {"%1 PATH", "es", "%1 TRAYECTORIA"},
+        {"%1 bucket", "es", "%1 tramo"},
+        {"%1 second", "es", "%1 segundo"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "es", "P&L AYER: %1 (%2, %3G/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "es", "ALERTAS  %1 ARMADA  -  ÚLTIMA %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "es", "ALERTAS  %1 ARMADA  -  ÚLTIMA %2 LIBRO"},
     };
     return kRows;
 }

@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Paper stop-out", "fr", "Stop simulé touché"},
         {"Starting…", "fr", "Démarrage…"},
         {"Stop-out", "fr", "Stop touché"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "fr", "ΣV %1  ·  %2 barres  ·  %3 tranches"},
+        {"%1 buckets", "fr", "%1 tranches"},
         {" (capped)", "fr", " (plafonné)"},
         {"\"%1\" cleared — back to %2.", "fr", "« %1 » effacé — retour à %2."},
         {"\"%1\" gain → ×%2.", "fr", "Gain de « %1 » → ×%2."},
@@ -3157,7 +3157,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"same-total-no-clip", "fr", "same-total-no-clip"},
         {"sample window is degenerate", "fr", "la fenêtre d'échantillon est dégénérée"},
         {"says what is moving your market", "fr", "dit ce qui fait bouger votre marché"},
-        {"score %1%2 over %3 marks", "fr", "score %1%2 sur %3 repères"},
+        {"score %1%2 over %3", "fr", "score %1%2 sur %3"},
         {"scored since %1", "fr", "noté depuis %1"},
         {"scored since each level was drawn", "fr", "noté depuis le tracé de chaque niveau"},
         {"sec", "fr", "s"},
@@ -5812,7 +5812,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"FLAT (no drift)", "fr", "STABLE"},
         {"DRIFT UP", "fr", "DÉRIVE HAUSSIÈRE"},
         {"DRIFT DOWN", "fr", "DÉRIVE BAISSIÈRE"},
-        {"%1 · %2 PATHS", "fr", "%1 · %2 TRAJECTOIRES"},
+        {"%1 PATHS", "fr", "%1 TRAJECTOIRES"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "fr", "éventail de mouvement brownien géométrique — %1 trajectoires · cône empirique de percentiles ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "fr", "flux agresseur — T&S RÉEL, fenêtre de %1 s"},
         {"SESSION STATS - %1", "fr", "STATISTIQUES DE SÉANCE - %1"},
@@ -7825,6 +7825,15 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Tape (last trades)", "fr", "Tape (derniers trades)"},
         {"Reconstructed tape (beta)", "fr", "Tape reconstitué (bêta)"},
         {"Cumulative depth (Σ from inside)", "fr", "Profondeur cumulée (Σ depuis l'intérieur)"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "fr", "%1 repère"},
+        {"%1 marks", "fr", "%1 repères"},
+        {"%1 PATH", "fr", "%1 TRAJECTOIRE"},
+        {"%1 bucket", "fr", "%1 tranche"},
+        {"%1 second", "fr", "%1 seconde"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "fr", "P&L VEILLE : %1 (%2, %3G/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "fr", "ALERTES  %1 ARMÉE  -  DERNIÈRE %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "fr", "ALERTES  %1 ARMÉE  -  DERNIÈRE %2 CARNET"},
     };
     return kRows;
 }

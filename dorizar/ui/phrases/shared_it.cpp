@@ -168,7 +168,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Paper stop-out", "it", "Stop simulato colpito"},
         {"Starting…", "it", "Avvio…"},
         {"Stop-out", "it", "Stop colpito"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "it", "ΣV %1  ·  %2 barre  ·  %3 fasce"},
+        {"%1 buckets", "it", "%1 fasce"},
         {" (capped)", "it", " (limitato)"},
         {"\"%1\" cleared — back to %2.", "it", "«%1» cancellato — torna a %2."},
         {"\"%1\" gain → ×%2.", "it", "Guadagno di «%1» → ×%2."},
@@ -3154,7 +3154,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"same-total-no-clip", "it", "same-total-no-clip"},
         {"sample window is degenerate", "it", "la finestra del campione è degenere"},
         {"says what is moving your market", "it", "dice cosa sta muovendo il tuo mercato"},
-        {"score %1%2 over %3 marks", "it", "punteggio %1%2 su %3 segni"},
+        {"score %1%2 over %3", "it", "punteggio %1%2 su %3"},
         {"scored since %1", "it", "valutato dal %1"},
         {"scored since each level was drawn", "it", "valutato da quando ogni livello è stato disegnato"},
         {"sec", "it", "sec"},
@@ -5807,7 +5807,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"FLAT (no drift)", "it", "LATERALE"},
         {"DRIFT UP", "it", "DERIVA RIALZISTA"},
         {"DRIFT DOWN", "it", "DERIVA RIBASSISTA"},
-        {"%1 · %2 PATHS", "it", "%1 · %2 PERCORSI"},
+        {"%1 PATHS", "it", "%1 PERCORSI"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "it", "ventaglio di moto browniano geometrico — %1 percorsi · cono empirico dei percentili ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "it", "flusso aggressore — T&S REALE, finestra di %1 s"},
         {"SESSION STATS - %1", "it", "STATISTICHE DI SESSIONE - %1"},
@@ -7813,6 +7813,15 @@ std::span<const PhraseRow> sharedRows_it()
         {"Tape (last trades)", "it", "Tape (ultimi trade)"},
         {"Reconstructed tape (beta)", "it", "Tape ricostruito (beta)"},
         {"Cumulative depth (Σ from inside)", "it", "Profondità cumulata (Σ dall'interno)"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "it", "%1 segno"},
+        {"%1 marks", "it", "%1 segni"},
+        {"%1 PATH", "it", "%1 PERCORSO"},
+        {"%1 bucket", "it", "%1 fascia"},
+        {"%1 second", "it", "%1 secondo"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "it", "P&L IERI: %1 (%2, %3V/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "it", "ALERT  %1 ARMATO  -  ULTIMO %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "it", "ALERT  %1 ARMATO  -  ULTIMO %2 BOOK"},
     };
     return kRows;
 }

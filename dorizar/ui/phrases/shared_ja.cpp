@@ -171,7 +171,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Paper stop-out", "ja", "ペーパー損切り"},
         {"Starting…", "ja", "起動中…"},
         {"Stop-out", "ja", "損切り"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "ja", "ΣV %1  ·  %2本  ·  %3段"},
+        {"%1 buckets", "ja", "%1段"},
         {"● PAD  %1", "ja", "● パッド  %1"},
         {" (capped)", "ja", "（上限）"},
         {"\"%1\" cleared — back to %2.", "ja", "「%1」をクリア — %2 に戻しました。"},
@@ -3257,7 +3257,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"round-handle-full-figure", "ja", "round-handle-full-figure"},
         {"same-total-no-clip", "ja", "same-total-no-clip"},
         {"sample window is degenerate", "ja", "サンプル期間が退化"},
-        {"score %1%2 over %3 marks", "ja", "スコア %1%2（%3 項目）"},
+        {"score %1%2 over %3", "ja", "スコア %1%2（%3）"},
         {"scored since %1", "ja", "%1 以降を採点"},
         {"scored since each level was drawn", "ja", "各水準を引いた時点から採点"},
         {"sec", "ja", "秒"},
@@ -5810,7 +5810,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"FLAT (no drift)", "ja", "横ばい"},
         {"DRIFT UP", "ja", "上方ドリフト"},
         {"DRIFT DOWN", "ja", "下方ドリフト"},
-        {"%1 · %2 PATHS", "ja", "%1 · %2 パス"},
+        {"%1 PATHS", "ja", "%1 パス"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "ja", "幾何ブラウン運動のファン — %1 パス · 経験的 ±σ パーセンタイル・コーン"},
         {"aggressor flow — REAL T&S, %1s window", "ja", "アグレッサーフロー — 実際の歩み値、%1 秒ウィンドウ"},
         {"SESSION STATS - %1", "ja", "セッション統計 - %1"},
@@ -7784,6 +7784,13 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Tape (last trades)", "ja", "テープ（直近の約定）"},
         {"Reconstructed tape (beta)", "ja", "再構成テープ（ベータ）"},
         {"Cumulative depth (Σ from inside)", "ja", "累積板厚（内側からのΣ）"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "ja", "%1 項目"},
+        {"%1 marks", "ja", "%1 項目"},
+        {"%1 PATH", "ja", "%1 パス"},
+        {"%1 bucket", "ja", "%1段"},
+        {"%1 second", "ja", "%1 秒"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "ja", "前日損益: %1（%2、%3勝/%4敗）"},
     };
     return kRows;
 }

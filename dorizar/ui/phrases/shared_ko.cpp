@@ -171,7 +171,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Paper stop-out", "ko", "모의 손절"},
         {"Starting…", "ko", "시작 중…"},
         {"Stop-out", "ko", "손절"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "ko", "ΣV %1  ·  %2개 봉  ·  %3개 구간"},
+        {"%1 buckets", "ko", "%1개 구간"},
         {"● PAD  %1", "ko", "● 패드  %1"},
         {" (capped)", "ko", " (상한)"},
         {"\"%1\" cleared — back to %2.", "ko", "\"%1\" 지움 — %2(으)로 돌아감."},
@@ -3255,7 +3255,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"round-handle-full-figure", "ko", "round-handle-full-figure"},
         {"same-total-no-clip", "ko", "same-total-no-clip"},
         {"sample window is degenerate", "ko", "표본 구간이 퇴화됨"},
-        {"score %1%2 over %3 marks", "ko", "점수 %1%2 (%3개 항목 기준)"},
+        {"score %1%2 over %3", "ko", "점수 %1%2 (%3 기준)"},
         {"scored since %1", "ko", "%1부터 점수 산정"},
         {"scored since each level was drawn", "ko", "각 레벨을 그린 시점부터 점수 산정"},
         {"sec", "ko", "초"},
@@ -5808,7 +5808,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"FLAT (no drift)", "ko", "횡보"},
         {"DRIFT UP", "ko", "상방 드리프트"},
         {"DRIFT DOWN", "ko", "하방 드리프트"},
-        {"%1 · %2 PATHS", "ko", "%1 · %2개 경로"},
+        {"%1 PATHS", "ko", "%1개 경로"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "ko", "기하 브라운 운동 팬 — %1개 경로 · 경험적 ±σ 백분위 콘"},
         {"aggressor flow — REAL T&S, %1s window", "ko", "공격자 흐름 — 실제 체결, %1초 구간"},
         {"SESSION STATS - %1", "ko", "세션 통계 - %1"},
@@ -7782,6 +7782,13 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Tape (last trades)", "ko", "테이프 (최근 체결)"},
         {"Reconstructed tape (beta)", "ko", "재구성 테이프 (베타)"},
         {"Cumulative depth (Σ from inside)", "ko", "누적 호가 깊이 (안쪽부터 Σ)"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "ko", "%1개 항목"},
+        {"%1 marks", "ko", "%1개 항목"},
+        {"%1 PATH", "ko", "%1개 경로"},
+        {"%1 bucket", "ko", "%1개 구간"},
+        {"%1 second", "ko", "%1초"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "ko", "전일 손익: %1 (%2, %3승/%4패)"},
     };
     return kRows;
 }

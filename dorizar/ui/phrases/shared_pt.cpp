@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Paper stop-out", "pt", "Stop simulado atingido"},
         {"Starting…", "pt", "Iniciando…"},
         {"Stop-out", "pt", "Stop atingido"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "pt", "ΣV %1  ·  %2 barras  ·  %3 faixas"},
+        {"%1 buckets", "pt", "%1 faixas"},
         {" (capped)", "pt", " (limitado)"},
         {"\"%1\" cleared — back to %2.", "pt", "\"%1\" limpo — volta a %2."},
         {"\"%1\" gain → ×%2.", "pt", "Ganho de \"%1\" → ×%2."},
@@ -3160,7 +3160,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"same-total-no-clip", "pt", "same-total-no-clip"},
         {"sample window is degenerate", "pt", "a janela da amostra é degenerada"},
         {"says what is moving your market", "pt", "diz o que está movendo o seu mercado"},
-        {"score %1%2 over %3 marks", "pt", "pontuação %1%2 em %3 marcações"},
+        {"score %1%2 over %3", "pt", "pontuação %1%2 em %3"},
         {"scored since %1", "pt", "pontuado desde %1"},
         {"scored since each level was drawn", "pt", "pontuado desde que cada nível foi desenhado"},
         {"sec", "pt", "seg"},
@@ -5813,7 +5813,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"FLAT (no drift)", "pt", "LATERAL"},
         {"DRIFT UP", "pt", "DERIVA DE ALTA"},
         {"DRIFT DOWN", "pt", "DERIVA DE BAIXA"},
-        {"%1 · %2 PATHS", "pt", "%1 · %2 TRAJETÓRIAS"},
+        {"%1 PATHS", "pt", "%1 TRAJETÓRIAS"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "pt", "leque de movimento browniano geométrico — %1 trajetórias · cone empírico de percentis ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "pt", "fluxo agressor — T&S REAL, janela de %1 s"},
         {"SESSION STATS - %1", "pt", "ESTATÍSTICAS DA SESSÃO - %1"},
@@ -7832,6 +7832,15 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Tape (last trades)", "pt", "Tape (últimas operações)"},
         {"Reconstructed tape (beta)", "pt", "Tape reconstruído (beta)"},
         {"Cumulative depth (Σ from inside)", "pt", "Profundidade acumulada (Σ de dentro)"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "pt", "%1 marcação"},
+        {"%1 marks", "pt", "%1 marcações"},
+        {"%1 PATH", "pt", "%1 TRAJETÓRIA"},
+        {"%1 bucket", "pt", "%1 faixa"},
+        {"%1 second", "pt", "%1 segundo"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "pt", "P&L ONTEM: %1 (%2, %3G/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "pt", "ALERTAS  %1 ARMADO  -  ÚLTIMO %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "pt", "ALERTAS  %1 ARMADO  -  ÚLTIMO %2 LIVRO"},
     };
     return kRows;
 }

@@ -171,7 +171,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Paper stop-out", "zh", "模拟止损出局"},
         {"Starting…", "zh", "正在启动…"},
         {"Stop-out", "zh", "止损出局"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "zh", "ΣV %1  ·  %2 根K线  ·  %3 档"},
+        {"%1 buckets", "zh", "%1 档"},
         {"● PAD  %1", "zh", "● 打击垫  %1"},
         {" (capped)", "zh", "（已达上限）"},
         {"\"%1\" cleared — back to %2.", "zh", "已清除“%1” — 恢复为%2。"},
@@ -3254,7 +3254,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"round-handle-full-figure", "zh", "round-handle-full-figure"},
         {"same-total-no-clip", "zh", "same-total-no-clip"},
         {"sample window is degenerate", "zh", "样本窗口退化"},
-        {"score %1%2 over %3 marks", "zh", "得分 %1%2（共 %3 项）"},
+        {"score %1%2 over %3", "zh", "得分 %1%2（共 %3）"},
         {"scored since %1", "zh", "自 %1 起评分"},
         {"scored since each level was drawn", "zh", "自各价位绘制起评分"},
         {"sec", "zh", "秒"},
@@ -5810,7 +5810,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"FLAT (no drift)", "zh", "横盘"},
         {"DRIFT UP", "zh", "向上漂移"},
         {"DRIFT DOWN", "zh", "向下漂移"},
-        {"%1 · %2 PATHS", "zh", "%1 · %2 条路径"},
+        {"%1 PATHS", "zh", "%1 条路径"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "zh", "几何布朗运动扇形 — %1 条路径 · 经验 ±σ 分位锥"},
         {"aggressor flow — REAL T&S, %1s window", "zh", "主动方流量 — 真实逐笔成交，%1 秒窗口"},
         {"SESSION STATS - %1", "zh", "时段统计 - %1"},
@@ -7784,6 +7784,13 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Tape (last trades)", "zh", "逐笔（最近成交）"},
         {"Reconstructed tape (beta)", "zh", "重建逐笔（测试版）"},
         {"Cumulative depth (Σ from inside)", "zh", "累计深度（由内向外 Σ）"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "zh", "%1 项"},
+        {"%1 marks", "zh", "%1 项"},
+        {"%1 PATH", "zh", "%1 条路径"},
+        {"%1 bucket", "zh", "%1 档"},
+        {"%1 second", "zh", "%1 秒"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "zh", "昨日盈亏：%1（%2，%3胜/%4负）"},
     };
     return kRows;
 }
