@@ -13,6 +13,7 @@
 #include "journal/JournalRecords.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeProvenance.h"
+#include "marketdata/SymbolSearchDialog.h"
 #include "panels/boards/MarketInternalsWindow.h"
 #include "panels/boards/MarketMonitorWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
@@ -20,6 +21,7 @@
 #include "panels/duzatools/BacktestWindow.h"
 #include "panels/duzatools/CodexWindow.h"
 #include "panels/duzatools/CommanderProfileWindow.h"
+#include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "panels/economy/BrazilFocusWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
@@ -45,6 +47,7 @@
 #include "panels/quant/WindTunnelReport.h"
 #include "panels/quant/WindTunnelWindow.h"
 #include "panels/rates/TreasuryAuctionsWindow.h"
+#include "panels/sectors/DarkPoolWindow.h"
 #include "panels/statistics/CorrelationNetworkWindow.h"
 #include "panels/statistics/CusumWindow.h"
 #include "panels/statistics/HmmRegimeWindow.h"
@@ -63,6 +66,7 @@
 #include "ui/Translate.h"
 #include "voice/ShipWatch.h"
 #include "voice/SpokenNumbers.h"
+#include "zorevav/OrdersWindow.h"
 #include "zorevav/WatchlistModel.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -1750,6 +1754,58 @@ std::vector<CountedSite> panelCountedSites()
             "ربح/خسارة الأمس: +12.50 (5 صفقات، 1 ربح/0 خسارة)",
             "ربح/خسارة الأمس: +12.50 (11 صفقةً، 1 ربح/0 خسارة)",
             "ربح/خسارة الأمس: +12.50 (100 صفقة، 1 ربح/0 خسارة)"}}}},
+        {"the orders footer's rows", [](int n) { return ordersCountsText(n, 3, 2, 1); }, counts,
+         {          {"de",
+           {"1 Zeile  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "2 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "5 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "11 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "100 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert"}},
+          {"ar",
+           {"صف واحد · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "صفّان · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "5 صفوف · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "11 صفًّا · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "100 صف · 3 قيد العمل · 2 منفّذة · 1 ملغاة"}}}},
+        {"the symbol search's footer", [](int n) { return symbolPinHintText(n); }, counts,
+         {          {"de",
+           {"1 Symbol  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "2 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "5 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "11 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "100 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften"}},
+          {"ar",
+           {"رمز واحد · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "رمزان · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "5 رموز · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "11 رمزًا · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "100 رمز · ★ / انقر بالزر الأيمن لتثبيت المفضلة"}}}},
+        {"the log viewer's lines", [](int n) { return logTailingText(n); }, counts,
+         {          {"de",
+           {"1 Zeile · Tailing",
+            "2 Zeilen · Tailing",
+            "5 Zeilen · Tailing",
+            "11 Zeilen · Tailing",
+            "100 Zeilen · Tailing"}},
+          {"ar",
+           {"سطر واحد · متابعة",
+            "سطران · متابعة",
+            "5 أسطر · متابعة",
+            "11 سطرًا · متابعة",
+            "100 سطر · متابعة"}}}},
+        {"the dark pool's prints", [](int n) { return darkPoolFooterText(n, 1e6); }, counts,
+         {          {"de",
+           {"FINRA ATS wöchentlich · 1 Print, ",
+            "FINRA ATS wöchentlich · 2 Prints, ",
+            "FINRA ATS wöchentlich · 5 Prints, ",
+            "FINRA ATS wöchentlich · 11 Prints, ",
+            "FINRA ATS wöchentlich · 100 Prints, "}},
+          {"ar",
+           {"FINRA ATS الأسبوعي · 1 صفقة، ",
+            "FINRA ATS الأسبوعي · 2 صفقة، ",
+            "FINRA ATS الأسبوعي · 5 صفقات، ",
+            "FINRA ATS الأسبوعي · 11 صفقةً، ",
+            "FINRA ATS الأسبوعي · 100 صفقة، "}}}, true},
     };
 }
 

@@ -7823,6 +7823,11 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 bucket", "de", "%1 Stufe"},
         {"%1 second", "de", "%1 Sekunde"},
         {"YDAY P&L: %1 (%2, %3W/%4L)", "de", "VORTAG P&L: %1 (%2, %3G/%4V)"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "de", "%1 Zeile  ·  %2 aktiv  ·  %3 ausgeführt  ·  %4 storniert"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "de", "%1 Symbol  ·  ★ / Rechtsklick, um Favoriten anzuheften"},
+        {"%1 line · tailing", "de", "%1 Zeile · Tailing"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "de", "FINRA ATS wöchentlich · %1 Print, %2 · Anteil bezieht sich auf das außerbörsliche Volumen DIESES SYMBOLS, nie auf das Tape"},
     };
     return kRows;
 }

@@ -7836,6 +7836,11 @@ std::span<const PhraseRow> sharedRows_es()
         {"YDAY P&L: %1 (%2, %3W/%4L)", "es", "P&L AYER: %1 (%2, %3G/%4P)"},
         {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "es", "ALERTAS  %1 ARMADA  -  ÚLTIMA %2 @ %3"},
         {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "es", "ALERTAS  %1 ARMADA  -  ÚLTIMA %2 LIBRO"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "es", "%1 fila  ·  %2 activas  ·  %3 ejecutadas  ·  %4 canceladas"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "es", "%1 símbolo  ·  ★ / clic derecho para fijar favoritos"},
+        {"%1 line · tailing", "es", "%1 línea · siguiendo"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "es", "FINRA ATS semanal · %1 print, %2 · la cuota es del volumen fuera de bolsa de ESTE SÍMBOLO, nunca del tape"},
     };
     return kRows;
 }

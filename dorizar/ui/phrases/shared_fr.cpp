@@ -7834,6 +7834,11 @@ std::span<const PhraseRow> sharedRows_fr()
         {"YDAY P&L: %1 (%2, %3W/%4L)", "fr", "P&L VEILLE : %1 (%2, %3G/%4P)"},
         {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "fr", "ALERTES  %1 ARMÉE  -  DERNIÈRE %2 @ %3"},
         {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "fr", "ALERTES  %1 ARMÉE  -  DERNIÈRE %2 CARNET"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "fr", "%1 ligne  ·  %2 actifs  ·  %3 exécutés  ·  %4 annulés"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "fr", "%1 symbole  ·  ★ / clic droit pour épingler des favoris"},
+        {"%1 line · tailing", "fr", "%1 ligne · suivi en continu"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "fr", "FINRA ATS hebdomadaire · %1 print, %2 · la part porte sur le volume hors bourse de CE SYMBOLE, jamais sur le tape"},
     };
     return kRows;
 }

@@ -7822,6 +7822,11 @@ std::span<const PhraseRow> sharedRows_it()
         {"YDAY P&L: %1 (%2, %3W/%4L)", "it", "P&L IERI: %1 (%2, %3V/%4P)"},
         {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "it", "ALERT  %1 ARMATO  -  ULTIMO %2 @ %3"},
         {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "it", "ALERT  %1 ARMATO  -  ULTIMO %2 BOOK"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "it", "%1 riga  ·  %2 attivi  ·  %3 eseguiti  ·  %4 cancellati"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "it", "%1 simbolo  ·  ★ / clic destro per fissare i preferiti"},
+        {"%1 line · tailing", "it", "%1 riga · in coda"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "it", "FINRA ATS settimanale · %1 print, %2 · la quota è sul volume fuori borsa di QUESTO SIMBOLO, mai sul tape"},
     };
     return kRows;
 }

@@ -7791,6 +7791,11 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 bucket", "ja", "%1段"},
         {"%1 second", "ja", "%1 秒"},
         {"YDAY P&L: %1 (%2, %3W/%4L)", "ja", "前日損益: %1（%2、%3勝/%4敗）"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "ja", "%1 行 · 執行中 %2 · 約定 %3 · 取消 %4"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "ja", "%1 銘柄 · ★ / 右クリックでお気に入りを固定"},
+        {"%1 line · tailing", "ja", "%1 行 · 追跡中"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "ja", "FINRA 週次 ATS · 約定 %1 件、%2 · 比率はこの銘柄の取引所外出来高に対するもので、テープ全体ではありません"},
     };
     return kRows;
 }

@@ -7789,6 +7789,11 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 bucket", "ko", "%1개 구간"},
         {"%1 second", "ko", "%1초"},
         {"YDAY P&L: %1 (%2, %3W/%4L)", "ko", "전일 손익: %1 (%2, %3승/%4패)"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "ko", "%1행 · 대기 %2 · 체결 %3 · 취소 %4"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "ko", "종목 %1개 · ★ / 우클릭으로 즐겨찾기 고정"},
+        {"%1 line · tailing", "ko", "%1줄 · 추적 중"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "ko", "FINRA 주간 ATS · 체결 %1건, %2 · 비중은 이 종목의 장외 거래량 기준이며 전체 테이프 기준이 아님"},
     };
     return kRows;
 }

@@ -7841,6 +7841,11 @@ std::span<const PhraseRow> sharedRows_pt()
         {"YDAY P&L: %1 (%2, %3W/%4L)", "pt", "P&L ONTEM: %1 (%2, %3G/%4P)"},
         {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "pt", "ALERTAS  %1 ARMADO  -  ÚLTIMO %2 @ %3"},
         {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "pt", "ALERTAS  %1 ARMADO  -  ÚLTIMO %2 LIVRO"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "pt", "%1 linha  ·  %2 ativas  ·  %3 executadas  ·  %4 canceladas"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "pt", "%1 símbolo  ·  ★ / clique direito para fixar favoritos"},
+        {"%1 line · tailing", "pt", "%1 linha · acompanhando"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "pt", "FINRA ATS semanal · %1 print, %2 · a participação é do volume fora de bolsa DESTE SÍMBOLO, nunca do tape"},
     };
     return kRows;
 }

@@ -7791,6 +7791,11 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 bucket", "zh", "%1 档"},
         {"%1 second", "zh", "%1 秒"},
         {"YDAY P&L: %1 (%2, %3W/%4L)", "zh", "昨日盈亏：%1（%2，%3胜/%4负）"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "zh", "%1 行 · %2 挂单中 · %3 已成交 · %4 已撤销"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "zh", "%1 个代码 · ★ / 右键固定收藏"},
+        {"%1 line · tailing", "zh", "%1 行 · 跟踪中"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "zh", "FINRA 每周 ATS · %1 笔成交，%2 · 占比指本代码的场外成交量，而非全市场成交"},
     };
     return kRows;
 }
