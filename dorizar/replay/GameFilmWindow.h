@@ -88,6 +88,9 @@ using ComplianceSheet = DrillCompliance;
 
 // "-$12.50", "$1234.50": two decimals, no separators; -0 is "$0.00".
 QString formatScorecardMoney(double value);
+// A drill card's rule counted over the attempt's trips: those that met it, of all.
+enum class DrillTripsRule { SetupNamed, StopPlanned, WroteUp };
+QString drillTripsRuleText(DrillTripsRule rule, int part, int whole);
 // A drill's TEMPER line: the summed score of the scored tags over the marks they made.
 QString temperScoreText(int score, int marks);
 

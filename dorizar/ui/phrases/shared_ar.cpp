@@ -5075,9 +5075,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 close already working — waiting for tape", "ar", "%1 الإغلاق قيد التنفيذ بالفعل — بانتظار الشريط"},
         {"%1 is an option leg with no live chain feed — close it from Strategy Builder", "ar", "%1 ساق خيار بلا تغذية سلسلة مباشرة — أغلقها من Strategy Builder"},
         {"%1 is the published rule", "ar", "%1 هي القاعدة المنشورة"},
-        {"%1 of %2 trips armed a protective stop", "ar", "%1 من %2 صفقات وضعت إيقافًا وقائيًا"},
-        {"%1 of %2 trips carry a playbook setup", "ar", "%1 من %2 صفقات تحمل إعدادًا من دليل اللعب"},
-        {"%1 of %2 trips written up", "ar", "%1 من %2 صفقات موثقة"},
+        {"%1 of %2 trips armed a protective stop", "ar", "%1 من %2 صفقة وضعت إيقافًا وقائيًا"},
+        {"%1 of %2 trips carry a playbook setup", "ar", "%1 من %2 صفقة تحمل إعدادًا من دليل اللعب"},
+        {"%1 of %2 trips written up", "ar", "%1 من %2 صفقة موثقة"},
         {"%1 rule", "ar", "قاعدة %1"},
         {"%1 stop back-walk - not moving any order", "ar", "%1 تتبع رجعي للإيقاف - لا يحرك أي أمر"},
         {"%1FILL  %2 %3 %4 @ %5", "ar", "%1تنفيذ  %2 %3 %4 @ %5"},
@@ -8435,6 +8435,16 @@ std::span<const PhraseRow> sharedRows_ar()
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "ar", "FINRA ATS الأسبوعي · %1 صفقة، %2 · الحصة من حجم هذا الرمز خارج البورصة، وليست من الشريط أبدًا"},
         {"FINRA weekly ATS · %1 prints, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape (few)", "ar", "FINRA ATS الأسبوعي · %1 صفقات، %2 · الحصة من حجم هذا الرمز خارج البورصة، وليست من الشريط أبدًا"},
         {"FINRA weekly ATS · %1 prints, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape (many)", "ar", "FINRA ATS الأسبوعي · %1 صفقةً، %2 · الحصة من حجم هذا الرمز خارج البورصة، وليست من الشريط أبدًا"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "ar", "%1 من %2 صفقة تحمل إعدادًا من دليل اللعب"},
+        {"%1 of %2 trips carry a playbook setup (few)", "ar", "%1 من %2 صفقات تحمل إعدادًا من دليل اللعب"},
+        {"%1 of %2 trips carry a playbook setup (many)", "ar", "%1 من %2 صفقةً تحمل إعدادًا من دليل اللعب"},
+        {"%1 of %2 trip armed a protective stop", "ar", "%1 من %2 صفقة وضعت إيقافًا وقائيًا"},
+        {"%1 of %2 trips armed a protective stop (few)", "ar", "%1 من %2 صفقات وضعت إيقافًا وقائيًا"},
+        {"%1 of %2 trips armed a protective stop (many)", "ar", "%1 من %2 صفقةً وضعت إيقافًا وقائيًا"},
+        {"%1 of %2 trip written up", "ar", "%1 من %2 صفقة موثقة"},
+        {"%1 of %2 trips written up (few)", "ar", "%1 من %2 صفقات موثقة"},
+        {"%1 of %2 trips written up (many)", "ar", "%1 من %2 صفقةً موثقة"},
     };
     return kRows;
 }

@@ -7828,6 +7828,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "de", "%1 Symbol  ·  ★ / Rechtsklick, um Favoriten anzuheften"},
         {"%1 line · tailing", "de", "%1 Zeile · Tailing"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "de", "FINRA ATS wöchentlich · %1 Print, %2 · Anteil bezieht sich auf das außerbörsliche Volumen DIESES SYMBOLS, nie auf das Tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "de", "%1 von %2 Trip mit Playbook-Setup"},
+        {"%1 of %2 trip armed a protective stop", "de", "%1 von %2 Trip mit Schutzstop"},
+        {"%1 of %2 trip written up", "de", "%1 von %2 Trip dokumentiert"},
     };
     return kRows;
 }

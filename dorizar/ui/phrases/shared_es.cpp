@@ -7841,6 +7841,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "es", "%1 símbolo  ·  ★ / clic derecho para fijar favoritos"},
         {"%1 line · tailing", "es", "%1 línea · siguiendo"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "es", "FINRA ATS semanal · %1 print, %2 · la cuota es del volumen fuera de bolsa de ESTE SÍMBOLO, nunca del tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "es", "%1 de %2 trade con un setup del playbook"},
+        {"%1 of %2 trip armed a protective stop", "es", "%1 de %2 trade con stop de protección"},
+        {"%1 of %2 trip written up", "es", "%1 de %2 trade documentado"},
     };
     return kRows;
 }

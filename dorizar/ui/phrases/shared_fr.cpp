@@ -5066,9 +5066,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 close already working — waiting for tape", "fr", "%1 clôture déjà en cours — en attente du tape"},
         {"%1 is an option leg with no live chain feed — close it from Strategy Builder", "fr", "%1 est une jambe d'option sans flux de chaîne en direct — clôturez-la depuis le Strategy Builder"},
         {"%1 is the published rule", "fr", "%1 est la règle publiée"},
-        {"%1 of %2 trips armed a protective stop", "fr", "%1 trips sur %2 avec stop de protection"},
-        {"%1 of %2 trips carry a playbook setup", "fr", "%1 trips sur %2 avec un setup du playbook"},
-        {"%1 of %2 trips written up", "fr", "%1 trips sur %2 documentés"},
+        {"%1 of %2 trips armed a protective stop", "fr", "%1 sur %2 trips avec stop de protection"},
+        {"%1 of %2 trips carry a playbook setup", "fr", "%1 sur %2 trips avec un setup du playbook"},
+        {"%1 of %2 trips written up", "fr", "%1 sur %2 trips documentés"},
         {"%1 rule", "fr", "règle %1"},
         {"%1 stop back-walk - not moving any order", "fr", "%1 retour arrière du stop - ne déplace aucun ordre"},
         {"%1FILL  %2 %3 %4 @ %5", "fr", "%1FILL  %2 %3 %4 @ %5"},
@@ -7839,6 +7839,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "fr", "%1 symbole  ·  ★ / clic droit pour épingler des favoris"},
         {"%1 line · tailing", "fr", "%1 ligne · suivi en continu"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "fr", "FINRA ATS hebdomadaire · %1 print, %2 · la part porte sur le volume hors bourse de CE SYMBOLE, jamais sur le tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "fr", "%1 sur %2 trip avec un setup du playbook"},
+        {"%1 of %2 trip armed a protective stop", "fr", "%1 sur %2 trip avec stop de protection"},
+        {"%1 of %2 trip written up", "fr", "%1 sur %2 trip documenté"},
     };
     return kRows;
 }

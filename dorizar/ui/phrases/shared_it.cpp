@@ -5060,9 +5060,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 close already working — waiting for tape", "it", "%1 chiusura già in corso — in attesa del tape"},
         {"%1 is an option leg with no live chain feed — close it from Strategy Builder", "it", "%1 è una gamba d'opzione senza feed della catena live — chiudila dallo Strategy Builder"},
         {"%1 is the published rule", "it", "%1 è la regola pubblicata"},
-        {"%1 of %2 trips armed a protective stop", "it", "%1 trade su %2 con stop di protezione"},
-        {"%1 of %2 trips carry a playbook setup", "it", "%1 trade su %2 con un setup del playbook"},
-        {"%1 of %2 trips written up", "it", "%1 trade su %2 documentati"},
+        {"%1 of %2 trips armed a protective stop", "it", "%1 su %2 trade con stop di protezione"},
+        {"%1 of %2 trips carry a playbook setup", "it", "%1 su %2 trade con un setup del playbook"},
+        {"%1 of %2 trips written up", "it", "%1 su %2 trade documentati"},
         {"%1 rule", "it", "regola %1"},
         {"%1 stop back-walk - not moving any order", "it", "%1 percorso a ritroso dello stop - non sposta alcun ordine"},
         {"%1FILL  %2 %3 %4 @ %5", "it", "%1FILL  %2 %3 %4 @ %5"},
@@ -7827,6 +7827,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "it", "%1 simbolo  ·  ★ / clic destro per fissare i preferiti"},
         {"%1 line · tailing", "it", "%1 riga · in coda"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "it", "FINRA ATS settimanale · %1 print, %2 · la quota è sul volume fuori borsa di QUESTO SIMBOLO, mai sul tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "it", "%1 su %2 trade con un setup del playbook"},
+        {"%1 of %2 trip armed a protective stop", "it", "%1 su %2 trade con stop di protezione"},
+        {"%1 of %2 trip written up", "it", "%1 su %2 trade documentato"},
     };
     return kRows;
 }

@@ -7796,6 +7796,10 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "ja", "%1 銘柄 · ★ / 右クリックでお気に入りを固定"},
         {"%1 line · tailing", "ja", "%1 行 · 追跡中"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "ja", "FINRA 週次 ATS · 約定 %1 件、%2 · 比率はこの銘柄の取引所外出来高に対するもので、テープ全体ではありません"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "ja", "%2 件中 %1 件がプレイブックのセットアップ付き"},
+        {"%1 of %2 trip armed a protective stop", "ja", "%2 件中 %1 件で保護ストップを設定"},
+        {"%1 of %2 trip written up", "ja", "%2 件中 %1 件を記録済み"},
     };
     return kRows;
 }

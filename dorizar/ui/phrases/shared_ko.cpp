@@ -7794,6 +7794,10 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "ko", "종목 %1개 · ★ / 우클릭으로 즐겨찾기 고정"},
         {"%1 line · tailing", "ko", "%1줄 · 추적 중"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "ko", "FINRA 주간 ATS · 체결 %1건, %2 · 비중은 이 종목의 장외 거래량 기준이며 전체 테이프 기준이 아님"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "ko", "%2건 중 %1건이 플레이북 셋업 보유"},
+        {"%1 of %2 trip armed a protective stop", "ko", "%2건 중 %1건이 보호 스톱 설정"},
+        {"%1 of %2 trip written up", "ko", "%2건 중 %1건 기록 완료"},
     };
     return kRows;
 }

@@ -7846,6 +7846,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "pt", "%1 símbolo  ·  ★ / clique direito para fixar favoritos"},
         {"%1 line · tailing", "pt", "%1 linha · acompanhando"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "pt", "FINRA ATS semanal · %1 print, %2 · a participação é do volume fora de bolsa DESTE SÍMBOLO, nunca do tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "pt", "%1 de %2 trade com setup do playbook"},
+        {"%1 of %2 trip armed a protective stop", "pt", "%1 de %2 trade com stop de proteção"},
+        {"%1 of %2 trip written up", "pt", "%1 de %2 trade documentado"},
     };
     return kRows;
 }

@@ -7796,6 +7796,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 symbol  ·  ★ / right-click to pin favourites", "zh", "%1 个代码 · ★ / 右键固定收藏"},
         {"%1 line · tailing", "zh", "%1 行 · 跟踪中"},
         {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "zh", "FINRA 每周 ATS · %1 笔成交，%2 · 占比指本代码的场外成交量，而非全市场成交"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "zh", "%2 笔交易中 %1 笔带有剧本设置"},
+        {"%1 of %2 trip armed a protective stop", "zh", "%2 笔交易中 %1 笔设置了保护止损"},
+        {"%1 of %2 trip written up", "zh", "%2 笔交易中 %1 笔已记录"},
     };
     return kRows;
 }
