@@ -781,6 +781,15 @@ std::vector<CountedSite> countedSites()
 }
 
 // The panels' counted nouns, read where German parts one from many and Arabic's forms part.
+// The wind tunnel's banner over `firings` firings, the all-bars mean inside their band.
+QString windTunnelBannerWith(int firings)
+{
+    WindTunnelWindow::Outcome outcome;
+    outcome.firingStats[1] = {firings, 1.0, 1.0, 0.5, 1.5};
+    outcome.allBarStats[1].mean = 1.0;
+    return windTunnelBannerText(outcome);
+}
+
 std::vector<CountedSite> panelCountedSites()
 {
     const std::vector<int> counts{1, 2, 5, 11, 100};
@@ -1845,6 +1854,13 @@ std::vector<CountedSite> panelCountedSites()
             "1 من 5 صفقات موثقة",
             "1 من 11 صفقةً موثقة",
             "1 من 100 صفقة موثقة"}}}},
+        {"the wind tunnel's firings", [](int n) { return windTunnelBannerWith(n); }, counts,
+         {{"de",
+           {"1 getrennte Auslösung,", "2 getrennte Auslösungen,", "5 getrennte Auslösungen,", "11 getrennte Auslösungen,",
+            "über 100 Auslösungen ("}},
+          {"ar",
+           {"1 تفعيل منفصل،", "2 تفعيلان منفصلان،", "5 تفعيلات منفصلة،", "11 تفعيلًا منفصلًا،", "عبر 100 تفعيل ("}}},
+         true},
     };
 }
 

@@ -3640,8 +3640,8 @@ std::span<const PhraseRow> sharedRows_ar()
         {"+ STUDY", "ar", "+ مؤشر"},
         {"+ link a setup…", "ar", "+ ربط إعداد…"},
         {"+%1 BARS, ONE FIRING AT A TIME, SUMMED (POINTS)", "ar", "+%1 شموع، تفعيل واحد في كل مرة، مجموعة (نقاط)"},
-        {"+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6", "ar", "+%1 شموع: %2 نقطة لصالحك في المتوسط عبر %3 تفعيلات (95%: %4 إلى %5)، كل الشموع %6"},
-        {"+%1 BARS: %2 separate firings, too few to judge (it takes %3)", "ar", "+%1 شموع: %2 تفعيلات منفصلة، أقل من أن يُحكم عليها (يلزم %3)"},
+        {"+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6", "ar", "+%1 شمعةً: %2 نقطة لصالحك في المتوسط عبر %3 تفعيل (95%: %4 إلى %5)، كل الشموع %6"},
+        {"+%1 BARS: %2 separate firings, too few to judge (it takes %3)", "ar", "+%1 شمعةً: %2 تفعيل منفصل، أقل من أن يُحكم عليها (يلزم %3)"},
         {"+%1 MORE", "ar", "+%1 أخرى"},
         {"+%1 bars", "ar", "+%1 شمعة"},
         {"+%1 more", "ar", "+%1 أخرى"},
@@ -8445,6 +8445,13 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 of %2 trip written up", "ar", "%1 من %2 صفقة موثقة"},
         {"%1 of %2 trips written up (few)", "ar", "%1 من %2 صفقات موثقة"},
         {"%1 of %2 trips written up (many)", "ar", "%1 من %2 صفقةً موثقة"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "ar", "+%1 شمعةً: %2 تفعيل منفصل، أقل من أن يُحكم عليه (يلزم %3)"},
+        {"+%1 BARS: %2 separate firings, too few to judge (it takes %3) (two)", "ar", "+%1 شمعةً: %2 تفعيلان منفصلان، أقل من أن يُحكم عليهما (يلزم %3)"},
+        {"+%1 BARS: %2 separate firings, too few to judge (it takes %3) (few)", "ar", "+%1 شمعةً: %2 تفعيلات منفصلة، أقل من أن يُحكم عليها (يلزم %3)"},
+        {"+%1 BARS: %2 separate firings, too few to judge (it takes %3) (many)", "ar", "+%1 شمعةً: %2 تفعيلًا منفصلًا، أقل من أن يُحكم عليها (يلزم %3)"},
+        {"+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6 (few)", "ar", "+%1 شمعةً: %2 نقطة لصالحك في المتوسط عبر %3 تفعيلات (95%: %4 إلى %5)، كل الشموع %6"},
+        {"+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6 (many)", "ar", "+%1 شمعةً: %2 نقطة لصالحك في المتوسط عبر %3 تفعيلًا (95%: %4 إلى %5)، كل الشموع %6"},
     };
     return kRows;
 }

@@ -7832,6 +7832,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 of %2 trip carries a playbook setup", "de", "%1 von %2 Trip mit Playbook-Setup"},
         {"%1 of %2 trip armed a protective stop", "de", "%1 von %2 Trip mit Schutzstop"},
         {"%1 of %2 trip written up", "de", "%1 von %2 Trip dokumentiert"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "de", "+%1 BARS: %2 getrennte Auslösung, zu wenige für ein Urteil (es braucht %3)"},
     };
     return kRows;
 }

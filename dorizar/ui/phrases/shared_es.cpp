@@ -7845,6 +7845,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 of %2 trip carries a playbook setup", "es", "%1 de %2 trade con un setup del playbook"},
         {"%1 of %2 trip armed a protective stop", "es", "%1 de %2 trade con stop de protección"},
         {"%1 of %2 trip written up", "es", "%1 de %2 trade documentado"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "es", "+%1 BARRAS: %2 disparo separado, muy pocos para juzgar (hacen falta %3)"},
     };
     return kRows;
 }

@@ -7843,6 +7843,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 of %2 trip carries a playbook setup", "fr", "%1 sur %2 trip avec un setup du playbook"},
         {"%1 of %2 trip armed a protective stop", "fr", "%1 sur %2 trip avec stop de protection"},
         {"%1 of %2 trip written up", "fr", "%1 sur %2 trip documenté"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "fr", "+%1 BARRES : %2 déclenchement distinct, trop peu pour juger (il en faut %3)"},
     };
     return kRows;
 }

@@ -7831,6 +7831,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 of %2 trip carries a playbook setup", "it", "%1 su %2 trade con un setup del playbook"},
         {"%1 of %2 trip armed a protective stop", "it", "%1 su %2 trade con stop di protezione"},
         {"%1 of %2 trip written up", "it", "%1 su %2 trade documentato"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "it", "+%1 BARRE: %2 attivazione distinta, troppo poche per giudicare (ne servono %3)"},
     };
     return kRows;
 }

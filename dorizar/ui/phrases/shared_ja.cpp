@@ -7800,6 +7800,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 of %2 trip carries a playbook setup", "ja", "%2 件中 %1 件がプレイブックのセットアップ付き"},
         {"%1 of %2 trip armed a protective stop", "ja", "%2 件中 %1 件で保護ストップを設定"},
         {"%1 of %2 trip written up", "ja", "%2 件中 %1 件を記録済み"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "ja", "+%1 本: 個別の発動 %2 回、判断には少なすぎます（%3 回必要）"},
     };
     return kRows;
 }

@@ -7850,6 +7850,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 of %2 trip carries a playbook setup", "pt", "%1 de %2 trade com setup do playbook"},
         {"%1 of %2 trip armed a protective stop", "pt", "%1 de %2 trade com stop de proteção"},
         {"%1 of %2 trip written up", "pt", "%1 de %2 trade documentado"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "pt", "+%1 BARRAS: %2 disparo separado, poucos demais para julgar (são necessários %3)"},
     };
     return kRows;
 }

@@ -7800,6 +7800,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 of %2 trip carries a playbook setup", "zh", "%2 笔交易中 %1 笔带有剧本设置"},
         {"%1 of %2 trip armed a protective stop", "zh", "%2 笔交易中 %1 笔设置了保护止损"},
         {"%1 of %2 trip written up", "zh", "%2 笔交易中 %1 笔已记录"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "zh", "+%1 根K线：%2 次独立触发，太少无法判断（需要 %3 次）"},
     };
     return kRows;
 }
