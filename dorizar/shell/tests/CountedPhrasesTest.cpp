@@ -24,6 +24,7 @@
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "panels/economy/BrazilFocusWindow.h"
+#include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "panels/fundamentals/CorporateBlueprintWindow.h"
@@ -1861,6 +1862,12 @@ std::vector<CountedSite> panelCountedSites()
           {"ar",
            {"1 تفعيل منفصل،", "2 تفعيلان منفصلان،", "5 تفعيلات منفصلة،", "11 تفعيلًا منفصلًا،", "عبر 100 تفعيل ("}}},
          true},
+        {"the release list's shown releases", [](int n) { return fredShowingPrintsText(0, n); }, counts,
+         {{"de",
+           {"zeige 0 von 1 Veröffentlichung", "zeige 0 von 2 Veröffentlichungen", "zeige 0 von 5 Veröffentlichungen",
+            "zeige 0 von 11 Veröffentlichungen", "zeige 0 von 100 Veröffentlichungen"}},
+          {"ar",
+           {"عرض 0 من 1 إصدار", "عرض 0 من 2 إصدار", "عرض 0 من 5 إصدارات", "عرض 0 من 11 إصدارًا", "عرض 0 من 100 إصدار"}}}},
     };
 }
 

@@ -6844,7 +6844,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"qoq", "ar", "فصلي"},
         {"yoy", "ar", "سنوي"},
         {"3M AVG", "ar", "متوسط 3 أشهر"},
-        {"showing %1 of %2 prints (data releases)", "ar", "عرض %1 من %2 إصدارات"},
+        {"showing %1 of %2 prints (data releases)", "ar", "عرض %1 من %2 إصدار"},
         {"PRINT (data release)", "ar", "إصدار"},
         {"nowcast", "ar", "تقدير آني"},
         {"SAAR", "ar", "معدل سنوي معدل موسميًا"},
@@ -8452,6 +8452,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"+%1 BARS: %2 separate firings, too few to judge (it takes %3) (many)", "ar", "+%1 شمعةً: %2 تفعيلًا منفصلًا، أقل من أن يُحكم عليها (يلزم %3)"},
         {"+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6 (few)", "ar", "+%1 شمعةً: %2 نقطة لصالحك في المتوسط عبر %3 تفعيلات (95%: %4 إلى %5)، كل الشموع %6"},
         {"+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6 (many)", "ar", "+%1 شمعةً: %2 نقطة لصالحك في المتوسط عبر %3 تفعيلًا (95%: %4 إلى %5)، كل الشموع %6"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "ar", "عرض %1 من %2 إصدار"},
+        {"showing %1 of %2 prints (data releases) (few)", "ar", "عرض %1 من %2 إصدارات"},
+        {"showing %1 of %2 prints (data releases) (many)", "ar", "عرض %1 من %2 إصدارًا"},
     };
     return kRows;
 }

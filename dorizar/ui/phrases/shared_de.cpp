@@ -7834,6 +7834,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 of %2 trip written up", "de", "%1 von %2 Trip dokumentiert"},
         // The wind tunnel's firings, by count
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "de", "+%1 BARS: %2 getrennte Auslösung, zu wenige für ein Urteil (es braucht %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "de", "zeige %1 von %2 Veröffentlichung"},
     };
     return kRows;
 }

@@ -6799,7 +6799,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"yoy", "fr", "sur 1 an"},
         {"1Y AVG", "fr", "MOY. 1 AN"},
         {"3M AVG", "fr", "MOY. 3 M"},
-        {"showing %1 of %2 prints (data releases)", "fr", "%1 publications affichées sur %2"},
+        {"showing %1 of %2 prints (data releases)", "fr", "%1 sur %2 publications affichées"},
         {"PRINT (data release)", "fr", "PUBLI."},
         {"nowcast", "fr", "prévision immédiate"},
         {"daily news sentiment", "fr", "sentiment quotidien des actualités"},
@@ -7845,6 +7845,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 of %2 trip written up", "fr", "%1 sur %2 trip documenté"},
         // The wind tunnel's firings, by count
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "fr", "+%1 BARRES : %2 déclenchement distinct, trop peu pour juger (il en faut %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "fr", "%1 sur %2 publication affichée"},
     };
     return kRows;
 }

@@ -6792,7 +6792,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"qoq", "it", "T/T"},
         {"yoy", "it", "a/a"},
         {"3M AVG", "it", "MEDIA 3M"},
-        {"showing %1 of %2 prints (data releases)", "it", "mostra %1 pubblicazioni su %2"},
+        {"showing %1 of %2 prints (data releases)", "it", "mostra %1 su %2 pubblicazioni"},
         {"PRINT (data release)", "it", "PUBBL."},
         {"nowcast", "it", "stima in tempo reale"},
         {"SAAR", "it", "destag. annualizzato"},
@@ -7833,6 +7833,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 of %2 trip written up", "it", "%1 su %2 trade documentato"},
         // The wind tunnel's firings, by count
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "it", "+%1 BARRE: %2 attivazione distinta, troppo poche per giudicare (ne servono %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "it", "mostra %1 su %2 pubblicazione"},
     };
     return kRows;
 }

@@ -7802,6 +7802,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 of %2 trip written up", "ja", "%2 件中 %1 件を記録済み"},
         // The wind tunnel's firings, by count
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "ja", "+%1 本: 個別の発動 %2 回、判断には少なすぎます（%3 回必要）"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "ja", "%2 件中 %1 件の発表値を表示"},
     };
     return kRows;
 }

@@ -7802,6 +7802,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 of %2 trip written up", "zh", "%2 笔交易中 %1 笔已记录"},
         // The wind tunnel's firings, by count
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "zh", "+%1 根K线：%2 次独立触发，太少无法判断（需要 %3 次）"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "zh", "显示 %2 次公布中的 %1 次"},
     };
     return kRows;
 }
