@@ -6694,7 +6694,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"GAMMA WALLS · %1 strikes beyond view", "ar", "جدران غاما · %1 سعر تنفيذ خارج العرض"},
         {"GAMMA OI+VOL", "ar", "غاما OI+الحجم"},
         {"GAMMA OI+VOL · %1 beyond view", "ar", "غاما OI+الحجم · %1 خارج العرض"},
-        {"%1  (%2 ticks)", "ar", "%1  (%2 تكات)"},
+        {"%1  (%2 ticks)", "ar", "%1  (%2 تك)"},
         {"BAR  ·  %1", "ar", "الشمعة  ·  %1"},
         {"Candle Autopsy — %1 · %2", "ar", "تشريح الشمعة — %1 · %2"},
         {"LEDGER · %1 prints held, oldest %2.", "ar", "السجل · %1 صفقة محفوظة، أقدمها %2."},
@@ -8456,6 +8456,12 @@ std::span<const PhraseRow> sharedRows_ar()
         {"showing %1 of %2 print", "ar", "عرض %1 من %2 إصدار"},
         {"showing %1 of %2 prints (data releases) (few)", "ar", "عرض %1 من %2 إصدارات"},
         {"showing %1 of %2 prints (data releases) (many)", "ar", "عرض %1 من %2 إصدارًا"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "ar", "%1  (%2 تك)"},
+        {"%1  (%2 ticks) (few)", "ar", "%1  (%2 تكات)"},
+        {"%1  (%2 ticks) (many)", "ar", "%1  (%2 تكًا)"},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2. (few)", "ar", "تُعرض آخر %1 من %2 صفقات (الأقرب إلى الإغلاق). يحسب المجموع الاختباري أدناه الـ %2 كلها."},
+        {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2. (many)", "ar", "تُعرض آخر %1 من %2 صفقةً (الأقرب إلى الإغلاق). يحسب المجموع الاختباري أدناه الـ %2 كلها."},
     };
     return kRows;
 }

@@ -7836,6 +7836,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "de", "+%1 BARS: %2 getrennte Auslösung, zu wenige für ein Urteil (es braucht %3)"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "de", "zeige %1 von %2 Veröffentlichung"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "de", "%1  (%2 Tick)"},
     };
     return kRows;
 }

@@ -7849,6 +7849,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "es", "+%1 BARRAS: %2 disparo separado, muy pocos para juzgar (hacen falta %3)"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "es", "mostrando %1 de %2 publicación"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "es", "%1  (%2 tick)"},
     };
     return kRows;
 }

@@ -7847,6 +7847,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "fr", "+%1 BARRES : %2 déclenchement distinct, trop peu pour juger (il en faut %3)"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "fr", "%1 sur %2 publication affichée"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "fr", "%1  (%2 tick)"},
     };
     return kRows;
 }

@@ -7835,6 +7835,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "it", "+%1 BARRE: %2 attivazione distinta, troppo poche per giudicare (ne servono %3)"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "it", "mostra %1 su %2 pubblicazione"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "it", "%1  (%2 tick)"},
     };
     return kRows;
 }

@@ -7804,6 +7804,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "ja", "+%1 本: 個別の発動 %2 回、判断には少なすぎます（%3 回必要）"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "ja", "%2 件中 %1 件の発表値を表示"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "ja", "%1  (%2 ティック)"},
     };
     return kRows;
 }

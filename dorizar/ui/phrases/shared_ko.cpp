@@ -7802,6 +7802,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "ko", "+%1봉: 개별 발동 %2회, 판단하기엔 너무 적음 (%3회 필요)"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "ko", "발표 %2건 중 %1건 표시"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "ko", "%1  (%2 틱)"},
     };
     return kRows;
 }

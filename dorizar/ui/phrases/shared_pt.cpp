@@ -7854,6 +7854,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "pt", "+%1 BARRAS: %2 disparo separado, poucos demais para julgar (são necessários %3)"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "pt", "mostrando %1 de %2 divulgação"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "pt", "%1  (%2 tick)"},
     };
     return kRows;
 }

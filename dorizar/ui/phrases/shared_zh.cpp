@@ -7804,6 +7804,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "zh", "+%1 根K线：%2 次独立触发，太少无法判断（需要 %3 次）"},
         // The release list's shown releases, by count
         {"showing %1 of %2 print", "zh", "显示 %2 次公布中的 %1 次"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "zh", "%1  (%2 跳)"},
     };
     return kRows;
 }
