@@ -1868,6 +1868,11 @@ std::vector<CountedSite> panelCountedSites()
             "zeige 0 von 11 Veröffentlichungen", "zeige 0 von 100 Veröffentlichungen"}},
           {"ar",
            {"عرض 0 من 1 إصدار", "عرض 0 من 2 إصدار", "عرض 0 من 5 إصدارات", "عرض 0 من 11 إصدارًا", "عرض 0 من 100 إصدار"}}}},
+        {"the gamma projection's contracts", [](int n) { return projectionHeadText(QStringLiteral("B"), QStringLiteral("R"), n, QStringLiteral("9")); }, counts,
+         {{"de", {"· B · R · 1 Kontrakt · 9 OI", "· B · R · 2 Kontrakte · 9 OI", "· B · R · 5 Kontrakte · 9 OI", "· B · R · 11 Kontrakte · 9 OI",
+                  "· B · R · 100 Kontrakte · 9 OI"}},
+          {"ar", {"· B · R · 1 عقد ·", "· B · R · 2 عقد ·", "· B · R · 5 عقود ·", "· B · R · 11 عقدًا ·", "· B · R · 100 عقد ·"}}},
+         true},
     };
 }
 

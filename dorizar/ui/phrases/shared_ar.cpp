@@ -3410,7 +3410,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"γ BY STRIKE — open interest · volume leg pending · relative units", "ar", "γ حسب سعر التنفيذ — المراكز المفتوحة · رجل الحجم معلّقة · وحدات نسبية"},
         {"γ PROJECTION (MODEL) — no projection in this payload", "ar", "إسقاط γ (نموذج) — لا إسقاط في هذه الحمولة"},
         {"γ PROJECTION (MODEL) — nothing here this panel can state honestly", "ar", "إسقاط γ (نموذج) — لا شيء هنا يمكن لهذه اللوحة قوله بأمانة"},
-        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقود · %4 مراكز مفتوحة"},
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقد · %4 مراكز مفتوحة"},
         {"γ flips %1", "ar", "انقلاب γ %1"},
         {"γ-auto %1 retired for %2 — level no longer published; re-arms if it returns", "ar", "تقاعد γ التلقائي %1 لـ %2 — لم يعد المستوى منشورًا؛ يُعاد تفعيله إذا عاد"},
         {"العربية", "ar", "العربية"},
@@ -8462,6 +8462,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1  (%2 ticks) (many)", "ar", "%1  (%2 تكًا)"},
         {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2. (few)", "ar", "تُعرض آخر %1 من %2 صفقات (الأقرب إلى الإغلاق). يحسب المجموع الاختباري أدناه الـ %2 كلها."},
         {"Showing the last %1 of %2 prints (nearest the close). The checksum below counts all %2. (many)", "ar", "تُعرض آخر %1 من %2 صفقةً (الأقرب إلى الإغلاق). يحسب المجموع الاختباري أدناه الـ %2 كلها."},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقد · %4 مراكز مفتوحة"},
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI (few)", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقود · %4 مراكز مفتوحة"},
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI (many)", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقدًا · %4 مراكز مفتوحة"},
     };
     return kRows;
 }

@@ -7838,6 +7838,8 @@ std::span<const PhraseRow> sharedRows_de()
         {"showing %1 of %2 print", "de", "zeige %1 von %2 Veröffentlichung"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "de", "%1  (%2 Tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "de", "γ-PROJEKTION (MODELL, keine Prognose) — Netto-γ neu berechnet auf dem GEHALTENEN Buch je Spot × Horizont · %1 · %2 · %3 Kontrakt · %4 OI"},
     };
     return kRows;
 }

@@ -7851,6 +7851,8 @@ std::span<const PhraseRow> sharedRows_es()
         {"showing %1 of %2 print", "es", "mostrando %1 de %2 publicación"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "es", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "es", "PROYECCIÓN γ (MODELO, no un pronóstico) — γ neta recalculada sobre el libro MANTENIDO en cada spot × horizonte · %1 · %2 · %3 contrato · %4 OI"},
     };
     return kRows;
 }

@@ -7849,6 +7849,8 @@ std::span<const PhraseRow> sharedRows_fr()
         {"showing %1 of %2 print", "fr", "%1 sur %2 publication affichée"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "fr", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "fr", "PROJECTION γ (MODÈLE, pas une prévision) — γ net recalculé sur le book DÉTENU à chaque spot × horizon · %1 · %2 · %3 contrat · %4 OI"},
     };
     return kRows;
 }

@@ -7837,6 +7837,8 @@ std::span<const PhraseRow> sharedRows_it()
         {"showing %1 of %2 print", "it", "mostra %1 su %2 pubblicazione"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "it", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "it", "PROIEZIONE γ (MODELLO, non una previsione) — γ netto ricalcolato sul book DETENUTO a ogni spot × orizzonte · %1 · %2 · %3 contratto · %4 OI"},
     };
     return kRows;
 }

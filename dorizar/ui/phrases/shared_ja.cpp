@@ -7806,6 +7806,8 @@ std::span<const PhraseRow> sharedRows_ja()
         {"showing %1 of %2 print", "ja", "%2 件中 %1 件の発表値を表示"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "ja", "%1  (%2 ティック)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ja", "γ 予測（モデル、予想ではない）— 各スポット × 期間で保有ブックのネットγを再計算 · %1 · %2 · %3 枚 · 建玉 %4"},
     };
     return kRows;
 }

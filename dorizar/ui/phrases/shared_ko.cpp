@@ -7804,6 +7804,8 @@ std::span<const PhraseRow> sharedRows_ko()
         {"showing %1 of %2 print", "ko", "발표 %2건 중 %1건 표시"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "ko", "%1  (%2 틱)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ko", "γ 예측 (모델, 전망 아님) — 각 현물가 × 기간마다 보유 북 기준으로 순 γ 재계산 · %1 · %2 · %3계약 · 미결제약정 %4"},
     };
     return kRows;
 }

@@ -7856,6 +7856,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"showing %1 of %2 print", "pt", "mostrando %1 de %2 divulgação"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "pt", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "pt", "PROJEÇÃO γ (MODELO, não uma previsão) — γ líquido recalculado sobre o book MANTIDO em cada spot × horizonte · %1 · %2 · %3 contrato · %4 OI"},
     };
     return kRows;
 }

@@ -7806,6 +7806,8 @@ std::span<const PhraseRow> sharedRows_zh()
         {"showing %1 of %2 print", "zh", "显示 %2 次公布中的 %1 次"},
         // The candle autopsy's range ticks and shown prints, by count
         {"%1  (%2 tick)", "zh", "%1  (%2 跳)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "zh", "γ 预测（模型，非预报）— 在每个现价 × 期限上对持有账簿重算净 γ · %1 · %2 · %3 张合约 · %4 持仓量"},
     };
     return kRows;
 }
