@@ -2,6 +2,7 @@
 // as one, German 1 alone, Japanese has one form, Arabic six (0, 1, 2, 3 to 10, 11 to 99, and
 // past a hundred by the last two digits).
 #include "alerts/AlertVocabulary.h"
+#include "alerts/AlertsModel.h"
 #include "audio/SoundLabWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -1873,6 +1874,12 @@ std::vector<CountedSite> panelCountedSites()
                   "· B · R · 100 Kontrakte · 9 OI"}},
           {"ar", {"· B · R · 1 عقد ·", "· B · R · 2 عقد ·", "· B · R · 5 عقود ·", "· B · R · 11 عقدًا ·", "· B · R · 100 عقد ·"}}},
          true},
+        {"the alerts panel's fires logged",
+         [](int n) { return lastFireLineText(QStringLiteral("ES"), QString(), QString(), QStringLiteral("09:30"), n); }, counts,
+         {{"es", {"Último disparo: ES a las 09:30  ·  1 registrado", "Último disparo: ES a las 09:30  ·  2 registrados", "Último disparo: ES a las 09:30  ·  5 registrados", "Último disparo: ES a las 09:30  ·  11 registrados", "Último disparo: ES a las 09:30  ·  100 registrados"}},
+          {"fr", {"Dernier déclenchement : ES à 09:30  ·  1 consigné", "Dernier déclenchement : ES à 09:30  ·  2 consignés", "Dernier déclenchement : ES à 09:30  ·  5 consignés", "Dernier déclenchement : ES à 09:30  ·  11 consignés", "Dernier déclenchement : ES à 09:30  ·  100 consignés"}},
+          {"de", {"Zuletzt ausgelöst: ES um 09:30  ·  1 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  2 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  5 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  11 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  100 protokolliert"}},
+          {"ar", {"آخر انطلاق: ES عند 09:30  ·  مسجّل 1", "آخر انطلاق: ES عند 09:30  ·  مسجّل 2", "آخر انطلاق: ES عند 09:30  ·  مسجّل 5", "آخر انطلاق: ES عند 09:30  ·  مسجّل 11", "آخر انطلاق: ES عند 09:30  ·  مسجّل 100"}}}},
     };
 }
 

@@ -7858,6 +7858,8 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1  (%2 tick)", "pt", "%1  (%2 tick)"},
         // The gamma projection's held contracts, by count
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "pt", "PROJEÇÃO γ (MODELO, não uma previsão) — γ líquido recalculado sobre o book MANTIDO em cada spot × horizonte · %1 · %2 · %3 contrato · %4 OI"},
+        // The alerts panel's fires logged, by count
+        {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "pt", "Último disparo: %1%2%3 às %4  ·  %5 registrado"},
     };
     return kRows;
 }
