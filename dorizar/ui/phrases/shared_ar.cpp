@@ -6694,7 +6694,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"GAMMA WALLS · %1 strikes beyond view", "ar", "جدران غاما · %1 سعر تنفيذ خارج العرض"},
         {"GAMMA OI+VOL", "ar", "غاما OI+الحجم"},
         {"GAMMA OI+VOL · %1 beyond view", "ar", "غاما OI+الحجم · %1 خارج العرض"},
-        {"%1  (%2 ticks)", "ar", "%1  (%2 تك)"},
+        {"%1  (%2 ticks)", "ar", "%1  (%2 تكات)"},
         {"BAR  ·  %1", "ar", "الشمعة  ·  %1"},
         {"Candle Autopsy — %1 · %2", "ar", "تشريح الشمعة — %1 · %2"},
         {"LEDGER · %1 prints held, oldest %2.", "ar", "السجل · %1 صفقة محفوظة، أقدمها %2."},
