@@ -150,6 +150,14 @@ QString shownBookThresholdLabel(const AlertEntry& entry)
 
 } // namespace
 
+QString lastFireLineText(const QString& what, const QString& price, const QString& detail, const QString& clock,
+                         int logged)
+{
+    // "logged" agrees with the fires the log holds, where a language says so.
+    const QString line = QStringLiteral("Last fire: %1%2%3 at %4  ·  %5 logged");
+    return countedForm(line, line, logged).arg(what, price, detail, clock, QString::number(logged));
+}
+
 QString alertBarKey(const QString& symbol, const QString& timeframe)
 {
     return symbol + QLatin1Char('|') + (timeframe.isEmpty() ? defaultAlertTimeframe() : timeframe);
@@ -434,9 +442,8 @@ QString AlertsModel::lastFireSummary() const
     // What fired and its detail are the record's own words (scanner and study texts among them).
     const QString detail =
         last.detail.isEmpty() ? QString() : QStringLiteral(" — %1").arg(translateOrKeep(last.detail));
-    return translate(QStringLiteral("Last fire: %1%2%3 at %4  ·  %5 logged"))
-        .arg(translateOrKeep(last.what), price, detail, alertsModelClockText(last.whenMs),
-             QString::number(fireLog_.size()));
+    return lastFireLineText(translateOrKeep(last.what), price, detail, alertsModelClockText(last.whenMs),
+                            int(fireLog_.size()));
 }
 
 QString AlertsModel::statusText(const AlertEntry& entry, int64_t nowMs) const

@@ -34,6 +34,10 @@ struct AlertBookStatus {
     bool operator==(const AlertBookStatus&) const = default;
 };
 
+// The alerts panel's last-fire line: what fired, its price and detail, when, and the fires logged.
+QString lastFireLineText(const QString& what, const QString& price, const QString& detail, const QString& clock,
+                         int logged);
+
 // "<symbol>|<timeframe>", an empty timeframe standing for "1D"; no case folding.
 QString alertBarKey(const QString& symbol, const QString& timeframe);
 

@@ -67,6 +67,12 @@ QString rowText(const QString& symbol, bool isStarred)
 
 } // namespace
 
+QString symbolPinHintText(int symbols)
+{
+    return translateCount(QStringLiteral("%1 symbol  \u00b7  \u2605 / right-click to pin favourites"),
+                          QString::fromUtf8(kPinHint), symbols);
+}
+
 QStringList loadStarredSymbols()
 {
     QStringList symbols;
@@ -97,7 +103,7 @@ SymbolSearchDialog::SymbolSearchDialog(SymbolBus* symbolBus, QWidget* parent) : 
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->installEventFilter(this);
 
-    footer = new QLabel(translate(QString::fromUtf8(kPinHint)).arg(symbolCatalog().size()), this);
+    footer = new QLabel(symbolPinHintText(int(symbolCatalog().size())), this);
     footer->setStyleSheet(QStringLiteral("color: #888; font-size: 9pt;"));
 
     auto* layout = new QVBoxLayout(this);

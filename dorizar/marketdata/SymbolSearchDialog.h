@@ -88,4 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// The search's footer: the symbols it offers, and how to pin one.
+QString symbolPinHintText(int symbols);
+
 } // namespace veltrane

@@ -65,6 +65,13 @@ QFont volumeProfileFont(const QPainter& painter, int weight, double points)
 
 } // namespace
 
+QString volumeProfileFooterText(double totalVolume, int bars, int buckets)
+{
+    return QStringLiteral("ΣV %1  ·  %2  ·  %3")
+        .arg(QString::number(totalVolume, 'f', 0), translateCount(QStringLiteral("%1 bar"), QStringLiteral("%1 bars"), bars),
+             translateCount(QStringLiteral("%1 bucket"), QStringLiteral("%1 buckets"), buckets));
+}
+
 VolumeProfileWindow::VolumeProfileWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
     : PerfPanel(parent), engine_(engine), symbolBus_(symbolBus)
 {
@@ -257,8 +264,7 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setFont(volumeProfileFont(painter, 400, 8.5));
     painter.setPen(colors.axis);
     drawText(painter, QRect(kVolumeProfilePlotLeft, height - 20, w - 68, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("ΣV %1  ·  %2 bars  ·  %3 buckets"))
-                         .arg(QString::number(totalVolume_, 'f', 0), QString::number(kMaxBars), QString::number(kBucketCount)));
+                     volumeProfileFooterText(totalVolume_, kMaxBars, kBucketCount));
 }
 
 } // namespace veltrane

@@ -67,4 +67,7 @@ private:
     double lastPrice_ = 0;
 };
 
+// The profile's footer: the volume it sums, over the bars and the price buckets it reads.
+QString volumeProfileFooterText(double totalVolume, int bars, int buckets);
+
 } // namespace veltrane

@@ -85,6 +85,33 @@ int savedPlaybookCount()
 
 } // namespace
 
+QString drillTripsRuleText(DrillTripsRule rule, int part, int whole)
+{
+    // The trips are the whole's noun: its count picks the form, the part rides along.
+    QString form;
+    switch (rule) {
+    case DrillTripsRule::SetupNamed:
+        form = countedForm(QStringLiteral("%1 of %2 trip carries a playbook setup"),
+                           QStringLiteral("%1 of %2 trips carry a playbook setup"), whole);
+        break;
+    case DrillTripsRule::StopPlanned:
+        form = countedForm(QStringLiteral("%1 of %2 trip armed a protective stop"),
+                           QStringLiteral("%1 of %2 trips armed a protective stop"), whole);
+        break;
+    case DrillTripsRule::WroteUp:
+        form = countedForm(QStringLiteral("%1 of %2 trip written up"), QStringLiteral("%1 of %2 trips written up"), whole);
+        break;
+    }
+    return form.arg(QString::number(part), QString::number(whole));
+}
+
+QString temperScoreText(int score, int marks)
+{
+    return translate(QStringLiteral("score %1%2 over %3"))
+        .arg(score > 0 ? QStringLiteral("+") : QString(), QString::number(score),
+             translateCount(QStringLiteral("%1 mark"), QStringLiteral("%1 marks"), marks));
+}
+
 QString formatScorecardMoney(double value)
 {
     const bool negative = value < 0.0;
@@ -156,20 +183,17 @@ DrillCompliance GameFilmWindow::gradeAttempt(int n)
     if (playbookCountCache_ < 0)
         playbookCountCache_ = savedPlaybookCount();
 
-    const auto counted = [](const char* pattern, int part, int whole) {
-        return translate(QString::fromUtf8(pattern)).arg(QString::number(part), QString::number(whole));
-    };
     if (playbookCountCache_ > 0)
-        grade.addRule({QString::fromLatin1(kCardSetupNamed), counted("%1 of %2 trips carry a playbook setup", card.playbookLinked, t),
+        grade.addRule({QString::fromLatin1(kCardSetupNamed), drillTripsRuleText(DrillTripsRule::SetupNamed, card.playbookLinked, t),
                        card.playbookLinked == t ? 1 : -1, false});
     else
         grade.addRule({QString::fromLatin1(kCardSetupNamed),
                        translate(QStringLiteral("not evaluable — no playbook saved yet, so there is no setup to declare")),
                        0, false});
-    grade.addRule({QString::fromLatin1(kCardStopPlanned), counted("%1 of %2 trips armed a protective stop", card.plannedStop, t),
+    grade.addRule({QString::fromLatin1(kCardStopPlanned), drillTripsRuleText(DrillTripsRule::StopPlanned, card.plannedStop, t),
                    card.plannedStop == t ? 1 : -1, false});
     if (card.journaled > 0)
-        grade.addRule({QString::fromLatin1(kCardWroteUp), counted("%1 of %2 trips written up", card.journaled, t),
+        grade.addRule({QString::fromLatin1(kCardWroteUp), drillTripsRuleText(DrillTripsRule::WroteUp, card.journaled, t),
                        card.journaled == t ? 1 : -1, false});
     else
         grade.addRule({QString::fromLatin1(kCardWroteUp),
@@ -178,9 +202,7 @@ DrillCompliance GameFilmWindow::gradeAttempt(int n)
                        0, false});
     if (marks > 0)
         grade.addRule({QString::fromLatin1(kCardTemper),
-                       translate(QStringLiteral("score %1%2 over %3 marks"))
-                           .arg(card.disciplineScore > 0 ? QStringLiteral("+") : QString(),
-                                QString::number(card.disciplineScore), QString::number(marks)),
+                       temperScoreText(card.disciplineScore, marks),
                        card.disciplineScore < 0 ? -1 : 1, false});
     else
         grade.addRule({QString::fromLatin1(kCardTemper),

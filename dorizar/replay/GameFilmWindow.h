@@ -88,6 +88,11 @@ using ComplianceSheet = DrillCompliance;
 
 // "-$12.50", "$1234.50": two decimals, no separators; -0 is "$0.00".
 QString formatScorecardMoney(double value);
+// A drill card's rule counted over the attempt's trips: those that met it, of all.
+enum class DrillTripsRule { SetupNamed, StopPlanned, WroteUp };
+QString drillTripsRuleText(DrillTripsRule rule, int part, int whole);
+// A drill's TEMPER line: the summed score of the scored tags over the marks they made.
+QString temperScoreText(int score, int marks);
 
 struct FillMark {
     qint64 tMs = 0;
@@ -128,6 +133,8 @@ QString clipSymbolPart(const QString& symbol);
 QString freeClipPath(const QString& path);
 // "<Movies>/Veltrane".
 QString clipFolder();
+// A clip length under a minute in the clip dialog's choice.
+QString clipSecondsText(int seconds);
 
 // The user's recorded moves of a film window and the voice notes among them.
 struct FilmMoves {

@@ -120,6 +120,11 @@ void stampClipWatermark(QImage& frame)
     drawText(painter, QRect(left + pad + a + size, top, b, boxHeight), Qt::AlignLeft | Qt::AlignVCenter, address);
 }
 
+QString clipSecondsText(int seconds)
+{
+    return translateCount(QStringLiteral("%1 second"), QStringLiteral("%1 seconds"), seconds);
+}
+
 QString clipSymbolPart(const QString& symbol)
 {
     QString part;
@@ -230,7 +235,7 @@ void GameFilmWindow::onClipRequested()
     auto* form = new QFormLayout;
     auto* length = new QComboBox(dialog);
     for (const int seconds : {15, 30, 60, 120})
-        length->addItem(seconds < 60 ? translate(QStringLiteral("%1 seconds")).arg(seconds)
+        length->addItem(seconds < 60 ? clipSecondsText(seconds)
                                      : translate(QStringLiteral("%1 min")).arg(seconds / 60),
                         seconds);
     length->setCurrentIndex(1);

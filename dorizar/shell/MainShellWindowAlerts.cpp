@@ -15,6 +15,7 @@
 #include "panels/duzatools/ConditionalAlertDialog.h"
 #include "services/Logger.h"
 #include "services/WinShell.h"
+#include "shell/ShellCountTexts.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPanelHelpers.h"
 #include "shell/ShellPanelState.h"
@@ -49,8 +50,6 @@ constexpr char kToastTitle[] = "Alert";
 constexpr char kDesktopToastTitle[] = "Alert fired";
 constexpr char kBalloonTitle[] = "Veltrane alert fired";
 constexpr char kScannerHitTitle[] = "Scanner hit";
-constexpr char kChipBookFormat[] = "ALERTS  %1 ARMED  -  LAST %2 BOOK";
-constexpr char kChipPriceFormat[] = "ALERTS  %1 ARMED  -  LAST %2 @ %3";
 constexpr char kUnreadableSavedAlerts[] =
     "I couldn't read your saved alerts — I kept a copy and started with none.";
 constexpr char kHeadlessStartLog[] = "deferStartupKicks: alerts evaluator started headless";
@@ -86,9 +85,8 @@ QString turretAlertText(const AlertEntry& entry, double price)
 QString chipText(const AlertEntry& entry, double price, int armed)
 {
     if (entry.isBookAlert())
-        return translate(QString::fromUtf8(kChipBookFormat)).arg(QString::number(armed), entry.symbol);
-    return translate(QString::fromUtf8(kChipPriceFormat)).arg(QString::number(armed), entry.symbol,
-                                                                  formatPriceForSymbol(price, entry.symbol));
+        return alertsChipText(armed, entry.symbol, QString());
+    return alertsChipText(armed, entry.symbol, formatPriceForSymbol(price, entry.symbol));
 }
 
 // One more unseen alert on the taskbar badge; false while the window is in front.

@@ -27,6 +27,8 @@ constexpr char kWsFileUnreadableBody[] = "%1 setting(s) in the file could not be
 constexpr char kExtrasRefusedBody[] =
     "%1 extra panel(s) were not opened: a workspace opens at most %2 extra charts, %2 extra ladders and %2 extra "
     "gamma boards.";
+constexpr char kChipBookFormat[] = "ALERTS  %1 ARMED  -  LAST %2 BOOK";
+constexpr char kChipPriceFormat[] = "ALERTS  %1 ARMED  -  LAST %2 @ %3";
 
 QString counted(const char* text, int count)
 {
@@ -113,6 +115,13 @@ QString journalImportToastText(int fills, int trades, const QString& fileName)
     return translate(QStringLiteral("%1 — %2, %3"))
         .arg(fileName, translateCounted(QStringLiteral("%1 fill(s)"), fills),
              translateCounted(QStringLiteral("%1 trade(s)"), trades));
+}
+
+QString alertsChipText(int armed, const QString& symbol, const QString& price)
+{
+    if (price.isEmpty())
+        return counted(kChipBookFormat, armed).arg(symbol);
+    return counted(kChipPriceFormat, armed).arg(symbol, price);
 }
 
 } // namespace veltrane

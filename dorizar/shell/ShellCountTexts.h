@@ -26,5 +26,8 @@ QString refusedExtrasText(int panels, int perKind);
 QString shipVoiceClipsText(int clips);
 // The journal's auto-import toast: the file, its fills and the trades they made.
 QString journalImportToastText(int fills, int trades, const QString& fileName);
+// The status bar's alerts chip: the alerts armed and the last one fired, at its price, or on
+// its dealer book when `price` is empty.
+QString alertsChipText(int armed, const QString& symbol, const QString& price);
 
 } // namespace veltrane

@@ -28,14 +28,15 @@ const QString kEmptyStateStyle = QStringLiteral(
     "QLabel { color: #a0a5aa; font-size: 11px; letter-spacing: 1px; background: rgba(10, 10, 14, 200); }");
 const QString kCountsStyle = QStringLiteral("color: #a0a5aa; font-size: 9pt;");
 
-QString countsText(const OrdersV2Result& result)
-{
-    return translate(kCountsFormat)
-        .arg(QString::number(result.row_count), QString::number(result.working_count),
-             QString::number(result.filled_count), QString::number(result.cancelled_count));
-}
-
 } // namespace
+
+QString ordersCountsText(int rows, int working, int filled, int cancelled)
+{
+    // The rows are the counted noun; the states after them are read as the numbers they are.
+    return translateCount(QStringLiteral("%1 row  \u00b7  %2 working  \u00b7  %3 filled  \u00b7  %4 cancelled"),
+                          kCountsFormat, rows)
+        .arg(QString::number(working), QString::number(filled), QString::number(cancelled));
+}
 
 OrdersWindow::OrdersWindow(QWidget* parent) : QWidget(parent), model_(new OrdersModel(this))
 {
@@ -126,7 +127,8 @@ void OrdersWindow::rebuildWorkspace()
         const OrdersV2Workspace workspace = OrdersV2Workspace::computeFromJson(body);
         const OrdersV2Result& result = *workspace.result();
         model_->setFromWorkspace(workspace);
-        countsLabel_->setText(countsText(result));
+        countsLabel_->setText(
+            ordersCountsText(result.row_count, result.working_count, result.filled_count, result.cancelled_count));
         logFormat(LogLevel::Info, "OrdersWindow::rebuildWorkspace — rows={} working={} filled={} cancelled={}",
                   result.row_count, result.working_count, result.filled_count, result.cancelled_count);
     } catch (const EngineError& error) {

@@ -48,4 +48,7 @@ private:
     QStackedLayout* stack_ = nullptr;
 };
 
+// The footer's counts: the rows shown, and of them the working, filled and cancelled.
+QString ordersCountsText(int rows, int working, int filled, int cancelled);
+
 } // namespace veltrane

@@ -480,13 +480,19 @@ void MorningPacketWindow::paintContent(QPainter& p, const QRect& rect)
                             true);
 }
 
+QString packetYesterdayLine(double net, int trades, int wins, int losses)
+{
+    return translate(QStringLiteral("YDAY P&L: %1 (%2, %3W/%4L)"))
+        .arg(std::isnan(net) ? kPlaceholder : QString::asprintf("%+.2f", net),
+             translateCount(QStringLiteral("%1 trade"), QStringLiteral("%1 trades"), trades), QString::number(wins),
+             QString::number(losses));
+}
+
 QString MorningPacketWindow::packetText() const
 {
     QStringList lines;
     lines << QStringLiteral("MORNING PACKET %1").arg(QDate::currentDate().toString(Qt::ISODate));
-    lines << QStringLiteral("YDAY P&L: %1 (%2 trades, %3W/%4L)")
-                 .arg(std::isnan(ydayNet) ? kPlaceholder : QString::asprintf("%+.2f", ydayNet),
-                      QString::number(ydayTrades), QString::number(ydayWins), QString::number(ydayLosses));
+    lines << packetYesterdayLine(ydayNet, ydayTrades, ydayWins, ydayLosses);
     lines << QStringLiteral("STREAK: %1").arg(streak);
     lines << QStringLiteral("OVERNIGHT RECAP");
     for (const PacketOvernightRow& row : overnight) {

@@ -189,5 +189,7 @@ QString scoredLevelsUntestedText(int count);
 QString levelTestsText(int tests);
 QString moreLevelsText(int count);
 QString deadLevelsText(int count);
+// The packet text's line for yesterday: the net, its trades, winners and losers.
+QString packetYesterdayLine(double net, int trades, int wins, int losses);
 
 } // namespace veltrane

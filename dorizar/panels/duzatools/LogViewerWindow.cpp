@@ -72,6 +72,11 @@ QString logFolder()
 
 } // namespace
 
+QString logTailingText(int lines)
+{
+    return translateCount(QStringLiteral("%1 line · tailing"), QString::fromUtf8(kTailingLabel), lines);
+}
+
 bool logLinePasses(const QString& line, int severity, const QString& search)
 {
     switch (severity) {
@@ -214,7 +219,7 @@ void LogViewerWindow::fitTopRow(QLayout& layout)
                                           + kLogViewerSearchFrameWidth));
     // The count grows to its longest text once lines come; its room is kept from the start.
     countLabel_->setMinimumWidth(countLabel_->fontMetrics().horizontalAdvance(
-        translate(QString::fromUtf8(kTailingLabel)).arg(kLogViewerMaxLines)));
+        logTailingText(kLogViewerMaxLines)));
     layout.activate();
     setMinimumSize(layout.minimumSize().expandedTo(QSize(kLogViewerMinWidth, kLogViewerMinHeight)));
 }
@@ -289,7 +294,7 @@ void LogViewerWindow::appendColoured(const QStringList& lines)
 
 void LogViewerWindow::showCount()
 {
-    countLabel_->setText(translate(QString::fromUtf8(kTailingLabel)).arg(count_));
+    countLabel_->setText(logTailingText(count_));
 }
 
 void LogViewerWindow::onTick()

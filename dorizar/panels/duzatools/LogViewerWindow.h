@@ -83,4 +83,7 @@ private:
     int clearGeneration_ = 0;
 };
 
+// The count of log lines the viewer holds while it follows the file.
+QString logTailingText(int lines);
+
 } // namespace veltrane

@@ -185,6 +185,14 @@ std::vector<T> indicatorSlice(const std::vector<T>& list, std::size_t whole, int
 
 } // namespace
 
+QString fredShowingPrintsText(int shown, int prints)
+{
+    // The whole count holds the noun; its prints are data releases, not trades.
+    return countedForm(QStringLiteral("showing %1 of %2 print"), QString::fromUtf8(kIndicatorShowingPrints), prints,
+                       QString::fromUtf8(kIndicatorShowingPrintsSense))
+        .arg(QString::number(shown), QString::number(prints));
+}
+
 FredIndicatorWindow::FredIndicatorWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle,
                                          QWidget* parent)
     : PolledPanel(engine, {endpoint, kRefreshIntervalMs}, parent), endpoint_(endpoint), title_(bigTitle)
@@ -687,9 +695,7 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
         painter.setPen(palette.textDim);
         drawText(painter, QRect(rect.left(), rect.top() + 14 + drawn * 15, rect.width(), 12),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         translateKeyed(QString::fromUtf8(kIndicatorShowingPrints),
-                                        QString::fromUtf8(kIndicatorShowingPrintsSense))
-                             .arg(QString::number(drawn), QString::number(n)));
+                         fredShowingPrintsText(drawn, n));
     }
     painter.restore();
 }

@@ -165,4 +165,7 @@ private:
     std::optional<KeptLayer> heroLayer_;
 };
 
+// The release list's note when it holds more releases than it can show.
+QString fredShowingPrintsText(int shown, int prints);
+
 } // namespace veltrane

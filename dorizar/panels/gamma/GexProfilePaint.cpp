@@ -417,10 +417,8 @@ QString GexProfileWindow::titleLineText(int strikesBeyondView, double displaySpo
                                       ? QStringLiteral("r %1% · q %2%").arg(QString::number(projection.riskFree * 100, 'f', 2),
                                                                           QString::number(projection.dividendYield * 100, 'f', 2))
                                       : translate(QStringLiteral("r/q not stated"));
-            QStringList parts{translate(QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
-                                                       "each spot × horizon · %1 · %2 · %3 contracts · %4 OI"))
-                                  .arg(projectionBasisLabel(projection), rates, QString::number(projection.contracts),
-                                       dense::formatCount(projection.totalOi))};
+            QStringList parts{projectionHeadText(projectionBasisLabel(projection), rates, projection.contracts,
+                                                 dense::formatCount(projection.totalOi))};
             const int decimals = symbol_ == QLatin1String("ES") ? 2 : 0;
             if (displaySpot > 0 && !projection.spotAxis.isEmpty() &&
                 (displaySpot < projection.spotAxis.first() || displaySpot > projection.spotAxis.last()))
@@ -1620,6 +1618,16 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             drawText(painter, scrubLiveRect, Qt::AlignCenter, translate(QStringLiteral("LIVE")));
         }
     }
+}
+
+QString projectionHeadText(const QString& basis, const QString& rates, qint64 contracts, const QString& openInterest)
+{
+    return countedForm(QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
+                                      "each spot × horizon · %1 · %2 · %3 contract · %4 OI"),
+                       QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
+                                      "each spot × horizon · %1 · %2 · %3 contracts · %4 OI"),
+                       contracts)
+        .arg(basis, rates, QString::number(contracts), openInterest);
 }
 
 QString strikesBeyondViewText(int strikes)

@@ -294,6 +294,8 @@ private:
 
 // The head's ladder rows off the range, and a level's visits in its history row.
 QString strikesBeyondViewText(int strikes);
+// The projection view's head: its basis, its rates, the held book's contracts and open interest.
+QString projectionHeadText(const QString& basis, const QString& rates, qint64 contracts, const QString& openInterest);
 QString levelVisitsText(qint64 visits);
 
 } // namespace veltrane

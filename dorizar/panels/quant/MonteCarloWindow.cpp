@@ -281,7 +281,7 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
             word = translate(QStringLiteral("DRIFT DOWN"));
             statusColour = palette.negative;
         }
-        status = translate(QStringLiteral("%1 · %2 PATHS")).arg(word, QString::number(paths->size()));
+        status = monteCarloStatusText(word, paths->size());
         cells = {{QStringLiteral("P90"), dollars(p90.back()), palette.positive},
                  {QStringLiteral("P50"), dollars(p50.back()), palette.magenta},
                  {QStringLiteral("P10"), dollars(p10.back()), palette.negative},
@@ -576,6 +576,11 @@ QString monteCarloHeadText(qsizetype paths, int days)
 {
     return translateCount(QStringLiteral("MONTE-CARLO · %1 path · %2d"), QStringLiteral("MONTE-CARLO · %1 paths · %2d"), paths)
         .arg(days);
+}
+
+QString monteCarloStatusText(const QString& drift, qsizetype paths)
+{
+    return QStringLiteral("%1 \u00b7 %2").arg(drift, translateCount(QStringLiteral("%1 PATH"), QStringLiteral("%1 PATHS"), paths));
 }
 
 QString monteCarloFooterText(qsizetype paths)

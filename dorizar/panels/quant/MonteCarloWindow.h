@@ -144,5 +144,7 @@ private:
 // The fan's head and legend, with the paths it drew.
 QString monteCarloHeadText(qsizetype paths, int days);
 QString monteCarloFooterText(qsizetype paths);
+// The fan's status: where its median drifted, and the paths it drew.
+QString monteCarloStatusText(const QString& drift, qsizetype paths);
 
 } // namespace veltrane

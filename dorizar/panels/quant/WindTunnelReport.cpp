@@ -96,14 +96,17 @@ QString windTunnelBannerText(const WindTunnelWindow::Outcome& outcome)
     const studies::MoveStats& a15 = outcome.allBarStats[1];
     const int32_t verdict = studies::windTunnelVerdict(s15, a15);
     if (verdict == studies::TooFew)
-        return translate(QStringLiteral("+%1 BARS: %2 separate firings, too few to judge (it takes %3)"))
+        return countedForm(QStringLiteral("+%1 BARS: %2 separate firing, too few to judge (it takes %3)"),
+                           QStringLiteral("+%1 BARS: %2 separate firings, too few to judge (it takes %3)"), s15.count)
             .arg(QString::number(kWindTunnelHeadline), QString::number(s15.count),
                  QString::number(kWindTunnelFiringsNeeded));
     const char* word = verdict == studies::Beats   ? "BETTER THAN ALL BARS"
                        : verdict == studies::Worse ? "WORSE THAN ALL BARS"
                                                    : "WITHIN NOISE OF ALL BARS";
-    return translate(QStringLiteral(
-                         "+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6"))
+    // A verdict takes at least kWindTunnelFiringsNeeded firings, so English never reads one.
+    const QString overFirings =
+        QStringLiteral("+%1 BARS: %2 points your way on average over %3 firings (95%: %4 to %5), all bars %6");
+    return countedForm(overFirings, overFirings, s15.count)
                .arg(QString::number(kWindTunnelHeadline), formatSignedPoints(s15.mean), QString::number(s15.count),
                     formatSignedPoints(s15.ciLow), formatSignedPoints(s15.ciHigh), formatSignedPoints(a15.mean)) +
            QStringLiteral(" · ") + translate(QString::fromLatin1(word));

@@ -64,6 +64,15 @@ DarkPoolWindow::Venue readVenue(const QJsonObject& object)
 
 } // namespace
 
+QString darkPoolFooterText(double prints, double notionalUsd)
+{
+    // The count is shown short (12.3K): its form is taken from the whole count and filled here.
+    return countedForm(QStringLiteral("FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, "
+                                      "never of tape"),
+                       QString::fromUtf8(kDarkPoolFooter), qint64(prints))
+        .arg(dense::formatCount(prints), dense::formatMoney(notionalUsd));
+}
+
 QString DarkPoolWindow::atsWeekLabel(const QString& week)
 {
     if (week.size() < 10)
@@ -256,8 +265,7 @@ void DarkPoolWindow::paintContent(QPainter& painter, const QRect& rect)
     }
 
     dense::drawLegendFooter(painter, rect,
-                            translate(QString::fromUtf8(kDarkPoolFooter))
-                                .arg(dense::formatCount(totalTrades_), dense::formatMoney(totalNotionalUsd_)),
+                            darkPoolFooterText(totalTrades_, totalNotionalUsd_),
                             {{translate(QStringLiteral("block venue")), palette.accent}}, true);
 }
 

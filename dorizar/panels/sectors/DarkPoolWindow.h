@@ -71,4 +71,7 @@ private:
     double totalTrades_ = 0.0;
 };
 
+// The footer: the week's off-exchange prints, shown short, and their notional.
+QString darkPoolFooterText(double prints, double notionalUsd);
+
 } // namespace veltrane

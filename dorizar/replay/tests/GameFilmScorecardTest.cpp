@@ -225,7 +225,7 @@ TEST_F(GameFilmScorecardTest, AttemptsWithADeclaredSetupAreGradedOnItsRulesAndCo
     ASSERT_FALSE(panel.isEmpty());
     EXPECT_EQ(panel.first(), QStringLiteral("COMPLIANCE · ATTEMPT 2"));
     EXPECT_TRUE(panel.contains(QStringLiteral("+6 more — hover COMPLY")));
-    EXPECT_TRUE(panel.contains(QStringLiteral("PASS  SETUP NAMED — 1 of 1 trips carry a playbook setup")));
+    EXPECT_TRUE(panel.contains(QStringLiteral("PASS  SETUP NAMED — 1 of 1 trip carries a playbook setup")));
 }
 
 TEST_F(GameFilmScorecardTest, WithoutASavedPlaybookSetupNamedCannotBeGraded)
@@ -239,7 +239,7 @@ TEST_F(GameFilmScorecardTest, WithoutASavedPlaybookSetupNamedCannotBeGraded)
     ASSERT_EQ(grade.rules.size(), 4);
     EXPECT_EQ(grade.rules.at(0).verdict, 0);
     EXPECT_TRUE(grade.rules.at(0).detail.startsWith(QStringLiteral("not evaluable — no playbook saved yet")));
-    EXPECT_EQ(grade.rules.at(1).detail, QStringLiteral("0 of 1 trips armed a protective stop"));
+    EXPECT_EQ(grade.rules.at(1).detail, QStringLiteral("0 of 1 trip armed a protective stop"));
     EXPECT_EQ(grade.rules.at(1).verdict, -1);
     film.showScorecard(true);
     EXPECT_EQ(film.scorecardCellText(1, 6), QStringLiteral("0/1 ·3?"));

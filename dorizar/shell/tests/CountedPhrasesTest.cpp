@@ -2,6 +2,7 @@
 // as one, German 1 alone, Japanese has one form, Arabic six (0, 1, 2, 3 to 10, 11 to 99, and
 // past a hundred by the last two digits).
 #include "alerts/AlertVocabulary.h"
+#include "alerts/AlertsModel.h"
 #include "audio/SoundLabWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -13,6 +14,7 @@
 #include "journal/JournalRecords.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeProvenance.h"
+#include "marketdata/SymbolSearchDialog.h"
 #include "panels/boards/MarketInternalsWindow.h"
 #include "panels/boards/MarketMonitorWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
@@ -20,8 +22,10 @@
 #include "panels/duzatools/BacktestWindow.h"
 #include "panels/duzatools/CodexWindow.h"
 #include "panels/duzatools/CommanderProfileWindow.h"
+#include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "panels/economy/BrazilFocusWindow.h"
+#include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "panels/fundamentals/CorporateBlueprintWindow.h"
@@ -45,6 +49,7 @@
 #include "panels/quant/WindTunnelReport.h"
 #include "panels/quant/WindTunnelWindow.h"
 #include "panels/rates/TreasuryAuctionsWindow.h"
+#include "panels/sectors/DarkPoolWindow.h"
 #include "panels/statistics/CorrelationNetworkWindow.h"
 #include "panels/statistics/CusumWindow.h"
 #include "panels/statistics/HmmRegimeWindow.h"
@@ -56,11 +61,14 @@
 #include "panels/technicals/CvdWindow.h"
 #include "panels/technicals/SqueezeWindow.h"
 #include "panels/worldmap/WorldMapWindow.h"
+#include "profiles/VolumeProfileWindow.h"
 #include "replay/EvalRun.h"
+#include "replay/GameFilmWindow.h"
 #include "shell/ShellCountTexts.h"
 #include "ui/Translate.h"
 #include "voice/ShipWatch.h"
 #include "voice/SpokenNumbers.h"
+#include "zorevav/OrdersWindow.h"
 #include "zorevav/WatchlistModel.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -775,6 +783,15 @@ std::vector<CountedSite> countedSites()
 }
 
 // The panels' counted nouns, read where German parts one from many and Arabic's forms part.
+// The wind tunnel's banner over `firings` firings, the all-bars mean inside their band.
+QString windTunnelBannerWith(int firings)
+{
+    WindTunnelWindow::Outcome outcome;
+    outcome.firingStats[1] = {firings, 1.0, 1.0, 0.5, 1.5};
+    outcome.allBarStats[1].mean = 1.0;
+    return windTunnelBannerText(outcome);
+}
+
 std::vector<CountedSite> panelCountedSites()
 {
     const std::vector<int> counts{1, 2, 5, 11, 100};
@@ -1650,6 +1667,219 @@ std::vector<CountedSite> panelCountedSites()
             "5 أيام",
             "11 يومًا",
             "100 يوم"}}}},
+        // The alerts chip, the drill's card, the fan, the profile, the film clip and the packet text.
+        {"the alerts chip at a price", [](int n) { return alertsChipText(n, QStringLiteral("ES"), QStringLiteral("2041.25")); }, counts,
+         {          {"de",
+           {"ALARME  1 SCHARF  -  LETZTER ES @ 2041.25",
+            "ALARME  2 SCHARF  -  LETZTER ES @ 2041.25",
+            "ALARME  5 SCHARF  -  LETZTER ES @ 2041.25",
+            "ALARME  11 SCHARF  -  LETZTER ES @ 2041.25",
+            "ALARME  100 SCHARF  -  LETZTER ES @ 2041.25"}},
+          {"es",
+           {"ALERTAS  1 ARMADA  -  ÚLTIMA ES @ 2041.25",
+            "ALERTAS  2 ARMADAS  -  ÚLTIMA ES @ 2041.25",
+            "ALERTAS  5 ARMADAS  -  ÚLTIMA ES @ 2041.25",
+            "ALERTAS  11 ARMADAS  -  ÚLTIMA ES @ 2041.25",
+            "ALERTAS  100 ARMADAS  -  ÚLTIMA ES @ 2041.25"}},
+          {"ar",
+           {"تنبيه واحد مفعّل  -  آخرها ES @ 2041.25",
+            "تنبيهان مفعّلان  -  آخرها ES @ 2041.25",
+            "5 تنبيهات مفعّلة  -  آخرها ES @ 2041.25",
+            "11 تنبيهًا مفعّلًا  -  آخرها ES @ 2041.25",
+            "التنبيهات  100 مفعّلة  -  آخرها ES @ 2041.25"}}}},
+        {"the alerts chip on a dealer book", [](int n) { return alertsChipText(n, QStringLiteral("ES"), QString()); }, counts,
+         {          {"de",
+           {"ALARME  1 SCHARF  -  LETZTER ES BUCH",
+            "ALARME  2 SCHARF  -  LETZTER ES BUCH",
+            "ALARME  5 SCHARF  -  LETZTER ES BUCH",
+            "ALARME  11 SCHARF  -  LETZTER ES BUCH",
+            "ALARME  100 SCHARF  -  LETZTER ES BUCH"}},
+          {"ar",
+           {"تنبيه واحد مفعّل  -  آخر دفتر ES",
+            "تنبيهان مفعّلان  -  آخر دفتر ES",
+            "5 تنبيهات مفعّلة  -  آخر دفتر ES",
+            "11 تنبيهًا مفعّلًا  -  آخر دفتر ES",
+            "التنبيهات  100 مفعّلة  -  آخر دفتر ES"}}}},
+        {"the drill's temper marks", [](int n) { return temperScoreText(3, n); }, counts,
+         {          {"de",
+           {"Score +3 über 1 Markierung",
+            "Score +3 über 2 Markierungen",
+            "Score +3 über 5 Markierungen",
+            "Score +3 über 11 Markierungen",
+            "Score +3 über 100 Markierungen"}},
+          {"ar",
+           {"النتيجة +3 على علامة واحدة",
+            "النتيجة +3 على علامتين",
+            "النتيجة +3 على 5 علامات",
+            "النتيجة +3 على 11 علامةً",
+            "النتيجة +3 على 100 علامة"}}}},
+        {"the Monte Carlo status", [](int n) { return monteCarloStatusText(QStringLiteral("X"), n); }, counts,
+         {          {"de",
+           {"X · 1 PFAD",
+            "X · 2 PFADE",
+            "X · 5 PFADE",
+            "X · 11 PFADE",
+            "X · 100 PFADE"}},
+          {"ar",
+           {"X · مسار واحد",
+            "X · مساران",
+            "X · 5 مسارات",
+            "X · 11 مسارًا",
+            "X · 100 مسار"}}}},
+        {"the volume profile's footer", [](int n) { return volumeProfileFooterText(1234, n, n); }, counts,
+         {          {"de",
+           {"ΣV 1234  ·  1 Bar  ·  1 Stufe",
+            "ΣV 1234  ·  2 Bars  ·  2 Stufen",
+            "ΣV 1234  ·  5 Bars  ·  5 Stufen",
+            "ΣV 1234  ·  11 Bars  ·  11 Stufen",
+            "ΣV 1234  ·  100 Bars  ·  100 Stufen"}},
+          {"ar",
+           {"ΣV 1234  ·  شمعة واحدة  ·  شريحة واحدة",
+            "ΣV 1234  ·  شمعتان  ·  شريحتان",
+            "ΣV 1234  ·  5 شموع  ·  5 شرائح",
+            "ΣV 1234  ·  11 شمعةً  ·  11 شريحةً",
+            "ΣV 1234  ·  100 شمعة  ·  100 شريحة"}}}},
+        {"the film clip's seconds", [](int n) { return clipSecondsText(n); }, counts,
+         {          {"de",
+           {"1 Sekunde",
+            "2 Sekunden",
+            "5 Sekunden",
+            "11 Sekunden",
+            "100 Sekunden"}},
+          {"ar",
+           {"ثانية واحدة",
+            "ثانيتان",
+            "5 ثوانٍ",
+            "11 ثانيةً",
+            "100 ثانية"}}}},
+        {"the packet text's yesterday", [](int n) { return packetYesterdayLine(12.5, n, 1, 0); }, counts,
+         {          {"de",
+           {"VORTAG P&L: +12.50 (1 Trade, 1G/0V)",
+            "VORTAG P&L: +12.50 (2 Trades, 1G/0V)",
+            "VORTAG P&L: +12.50 (5 Trades, 1G/0V)",
+            "VORTAG P&L: +12.50 (11 Trades, 1G/0V)",
+            "VORTAG P&L: +12.50 (100 Trades, 1G/0V)"}},
+          {"ar",
+           {"ربح/خسارة الأمس: +12.50 (صفقة واحدة، 1 ربح/0 خسارة)",
+            "ربح/خسارة الأمس: +12.50 (صفقتان، 1 ربح/0 خسارة)",
+            "ربح/خسارة الأمس: +12.50 (5 صفقات، 1 ربح/0 خسارة)",
+            "ربح/خسارة الأمس: +12.50 (11 صفقةً، 1 ربح/0 خسارة)",
+            "ربح/خسارة الأمس: +12.50 (100 صفقة، 1 ربح/0 خسارة)"}}}},
+        {"the orders footer's rows", [](int n) { return ordersCountsText(n, 3, 2, 1); }, counts,
+         {          {"de",
+           {"1 Zeile  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "2 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "5 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "11 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert",
+            "100 Zeilen  ·  3 aktiv  ·  2 ausgeführt  ·  1 storniert"}},
+          {"ar",
+           {"صف واحد · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "صفّان · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "5 صفوف · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "11 صفًّا · 3 قيد العمل · 2 منفّذة · 1 ملغاة",
+            "100 صف · 3 قيد العمل · 2 منفّذة · 1 ملغاة"}}}},
+        {"the symbol search's footer", [](int n) { return symbolPinHintText(n); }, counts,
+         {          {"de",
+           {"1 Symbol  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "2 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "5 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "11 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften",
+            "100 Symbole  ·  ★ / Rechtsklick, um Favoriten anzuheften"}},
+          {"ar",
+           {"رمز واحد · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "رمزان · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "5 رموز · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "11 رمزًا · ★ / انقر بالزر الأيمن لتثبيت المفضلة",
+            "100 رمز · ★ / انقر بالزر الأيمن لتثبيت المفضلة"}}}},
+        {"the log viewer's lines", [](int n) { return logTailingText(n); }, counts,
+         {          {"de",
+           {"1 Zeile · Tailing",
+            "2 Zeilen · Tailing",
+            "5 Zeilen · Tailing",
+            "11 Zeilen · Tailing",
+            "100 Zeilen · Tailing"}},
+          {"ar",
+           {"سطر واحد · متابعة",
+            "سطران · متابعة",
+            "5 أسطر · متابعة",
+            "11 سطرًا · متابعة",
+            "100 سطر · متابعة"}}}},
+        {"the dark pool's prints", [](int n) { return darkPoolFooterText(n, 1e6); }, counts,
+         {          {"de",
+           {"FINRA ATS wöchentlich · 1 Print, ",
+            "FINRA ATS wöchentlich · 2 Prints, ",
+            "FINRA ATS wöchentlich · 5 Prints, ",
+            "FINRA ATS wöchentlich · 11 Prints, ",
+            "FINRA ATS wöchentlich · 100 Prints, "}},
+          {"ar",
+           {"FINRA ATS الأسبوعي · 1 صفقة، ",
+            "FINRA ATS الأسبوعي · 2 صفقة، ",
+            "FINRA ATS الأسبوعي · 5 صفقات، ",
+            "FINRA ATS الأسبوعي · 11 صفقةً، ",
+            "FINRA ATS الأسبوعي · 100 صفقة، "}}}, true},
+        {"the drill card's named setups", [](int n) { return drillTripsRuleText(DrillTripsRule::SetupNamed, 1, n); }, counts,
+         {          {"de",
+           {"1 von 1 Trip mit Playbook-Setup",
+            "1 von 2 Trips mit Playbook-Setup",
+            "1 von 5 Trips mit Playbook-Setup",
+            "1 von 11 Trips mit Playbook-Setup",
+            "1 von 100 Trips mit Playbook-Setup"}},
+          {"ar",
+           {"1 من 1 صفقة تحمل إعدادًا من دليل اللعب",
+            "1 من 2 صفقة تحمل إعدادًا من دليل اللعب",
+            "1 من 5 صفقات تحمل إعدادًا من دليل اللعب",
+            "1 من 11 صفقةً تحمل إعدادًا من دليل اللعب",
+            "1 من 100 صفقة تحمل إعدادًا من دليل اللعب"}}}},
+        {"the drill card's planned stops", [](int n) { return drillTripsRuleText(DrillTripsRule::StopPlanned, 1, n); }, counts,
+         {          {"de",
+           {"1 von 1 Trip mit Schutzstop",
+            "1 von 2 Trips mit Schutzstop",
+            "1 von 5 Trips mit Schutzstop",
+            "1 von 11 Trips mit Schutzstop",
+            "1 von 100 Trips mit Schutzstop"}},
+          {"ar",
+           {"1 من 1 صفقة وضعت إيقافًا وقائيًا",
+            "1 من 2 صفقة وضعت إيقافًا وقائيًا",
+            "1 من 5 صفقات وضعت إيقافًا وقائيًا",
+            "1 من 11 صفقةً وضعت إيقافًا وقائيًا",
+            "1 من 100 صفقة وضعت إيقافًا وقائيًا"}}}},
+        {"the drill card's write-ups", [](int n) { return drillTripsRuleText(DrillTripsRule::WroteUp, 1, n); }, counts,
+         {          {"de",
+           {"1 von 1 Trip dokumentiert",
+            "1 von 2 Trips dokumentiert",
+            "1 von 5 Trips dokumentiert",
+            "1 von 11 Trips dokumentiert",
+            "1 von 100 Trips dokumentiert"}},
+          {"ar",
+           {"1 من 1 صفقة موثقة",
+            "1 من 2 صفقة موثقة",
+            "1 من 5 صفقات موثقة",
+            "1 من 11 صفقةً موثقة",
+            "1 من 100 صفقة موثقة"}}}},
+        {"the wind tunnel's firings", [](int n) { return windTunnelBannerWith(n); }, counts,
+         {{"de",
+           {"1 getrennte Auslösung,", "2 getrennte Auslösungen,", "5 getrennte Auslösungen,", "11 getrennte Auslösungen,",
+            "über 100 Auslösungen ("}},
+          {"ar",
+           {"1 تفعيل منفصل،", "2 تفعيلان منفصلان،", "5 تفعيلات منفصلة،", "11 تفعيلًا منفصلًا،", "عبر 100 تفعيل ("}}},
+         true},
+        {"the release list's shown releases", [](int n) { return fredShowingPrintsText(0, n); }, counts,
+         {{"de",
+           {"zeige 0 von 1 Veröffentlichung", "zeige 0 von 2 Veröffentlichungen", "zeige 0 von 5 Veröffentlichungen",
+            "zeige 0 von 11 Veröffentlichungen", "zeige 0 von 100 Veröffentlichungen"}},
+          {"ar",
+           {"عرض 0 من 1 إصدار", "عرض 0 من 2 إصدار", "عرض 0 من 5 إصدارات", "عرض 0 من 11 إصدارًا", "عرض 0 من 100 إصدار"}}}},
+        {"the gamma projection's contracts", [](int n) { return projectionHeadText(QStringLiteral("B"), QStringLiteral("R"), n, QStringLiteral("9")); }, counts,
+         {{"de", {"· B · R · 1 Kontrakt · 9 OI", "· B · R · 2 Kontrakte · 9 OI", "· B · R · 5 Kontrakte · 9 OI", "· B · R · 11 Kontrakte · 9 OI",
+                  "· B · R · 100 Kontrakte · 9 OI"}},
+          {"ar", {"· B · R · 1 عقد ·", "· B · R · 2 عقد ·", "· B · R · 5 عقود ·", "· B · R · 11 عقدًا ·", "· B · R · 100 عقد ·"}}},
+         true},
+        {"the alerts panel's fires logged",
+         [](int n) { return lastFireLineText(QStringLiteral("ES"), QString(), QString(), QStringLiteral("09:30"), n); }, counts,
+         {{"es", {"Último disparo: ES a las 09:30  ·  1 registrado", "Último disparo: ES a las 09:30  ·  2 registrados", "Último disparo: ES a las 09:30  ·  5 registrados", "Último disparo: ES a las 09:30  ·  11 registrados", "Último disparo: ES a las 09:30  ·  100 registrados"}},
+          {"fr", {"Dernier déclenchement : ES à 09:30  ·  1 consigné", "Dernier déclenchement : ES à 09:30  ·  2 consignés", "Dernier déclenchement : ES à 09:30  ·  5 consignés", "Dernier déclenchement : ES à 09:30  ·  11 consignés", "Dernier déclenchement : ES à 09:30  ·  100 consignés"}},
+          {"de", {"Zuletzt ausgelöst: ES um 09:30  ·  1 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  2 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  5 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  11 protokolliert", "Zuletzt ausgelöst: ES um 09:30  ·  100 protokolliert"}},
+          {"ar", {"آخر انطلاق: ES عند 09:30  ·  مسجّل 1", "آخر انطلاق: ES عند 09:30  ·  مسجّل 2", "آخر انطلاق: ES عند 09:30  ·  مسجّل 5", "آخر انطلاق: ES عند 09:30  ·  مسجّل 11", "آخر انطلاق: ES عند 09:30  ·  مسجّل 100"}}}},
     };
 }
 

@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"Paper stop-out", "de", "Demo-Stop ausgelöst"},
         {"Starting…", "de", "Wird gestartet…"},
         {"Stop-out", "de", "Stop ausgelöst"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "de", "ΣV %1  ·  %2 Bars  ·  %3 Stufen"},
+        {"%1 buckets", "de", "%1 Stufen"},
         {" (capped)", "de", " (begrenzt)"},
         {"\"%1\" cleared — back to %2.", "de", "„%1“ geleert — zurück zu %2."},
         {"\"%1\" gain → ×%2.", "de", "„%1“ Verstärkung → ×%2."},
@@ -3153,7 +3153,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"same-total-no-clip", "de", "same-total-no-clip"},
         {"sample window is degenerate", "de", "Stichprobenfenster ist entartet"},
         {"says what is moving your market", "de", "sagt, was deinen Markt bewegt"},
-        {"score %1%2 over %3 marks", "de", "Score %1%2 über %3 Markierungen"},
+        {"score %1%2 over %3", "de", "Score %1%2 über %3"},
         {"scored since %1", "de", "bewertet seit %1"},
         {"scored since each level was drawn", "de", "bewertet, seit jedes Level gezeichnet wurde"},
         {"sec", "de", "Sek."},
@@ -5807,7 +5807,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"FLAT (no drift)", "de", "SEITWÄRTS"},
         {"DRIFT UP", "de", "DRIFT AUFWÄRTS"},
         {"DRIFT DOWN", "de", "DRIFT ABWÄRTS"},
-        {"%1 · %2 PATHS", "de", "%1 · %2 PFADE"},
+        {"%1 PATHS", "de", "%1 PFADE"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "de", "Fächer der geometrischen Brownschen Bewegung — %1 Pfade · empirischer ±σ-Perzentilkegel"},
         {"aggressor flow — REAL T&S, %1s window", "de", "Aggressor-Flow — echte T&S, Fenster %1 s"},
         {"SESSION STATS - %1", "de", "SESSION-STATISTIK - %1"},
@@ -7849,6 +7849,30 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1 level touches (one)", "de", "%1 Niveau-Berührung"},
         // The broker book check's count of order records
         {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "de", "dein Broker hat %1 Order-Eintrag angekündigt und nach %2 aufgehört, deshalb weiß ich nicht, ob ich die ganze Liste habe"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "de", "%1 Markierung"},
+        {"%1 marks", "de", "%1 Markierungen"},
+        {"%1 PATH", "de", "%1 PFAD"},
+        {"%1 bucket", "de", "%1 Stufe"},
+        {"%1 second", "de", "%1 Sekunde"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "de", "VORTAG P&L: %1 (%2, %3G/%4V)"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "de", "%1 Zeile  ·  %2 aktiv  ·  %3 ausgeführt  ·  %4 storniert"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "de", "%1 Symbol  ·  ★ / Rechtsklick, um Favoriten anzuheften"},
+        {"%1 line · tailing", "de", "%1 Zeile · Tailing"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "de", "FINRA ATS wöchentlich · %1 Print, %2 · Anteil bezieht sich auf das außerbörsliche Volumen DIESES SYMBOLS, nie auf das Tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "de", "%1 von %2 Trip mit Playbook-Setup"},
+        {"%1 of %2 trip armed a protective stop", "de", "%1 von %2 Trip mit Schutzstop"},
+        {"%1 of %2 trip written up", "de", "%1 von %2 Trip dokumentiert"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "de", "+%1 BARS: %2 getrennte Auslösung, zu wenige für ein Urteil (es braucht %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "de", "zeige %1 von %2 Veröffentlichung"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "de", "%1  (%2 Tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "de", "γ-PROJEKTION (MODELL, keine Prognose) — Netto-γ neu berechnet auf dem GEHALTENEN Buch je Spot × Horizont · %1 · %2 · %3 Kontrakt · %4 OI"},
     };
     return kRows;
 }

@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"Paper stop-out", "es", "Stop simulado alcanzado"},
         {"Starting…", "es", "Iniciando…"},
         {"Stop-out", "es", "Stop alcanzado"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "es", "ΣV %1  ·  %2 barras  ·  %3 tramos"},
+        {"%1 buckets", "es", "%1 tramos"},
         {" (capped)", "es", " (limitado)"},
         {"\"%1\" cleared — back to %2.", "es", "«%1» borrado — vuelve a %2."},
         {"\"%1\" gain → ×%2.", "es", "Ganancia de «%1» → ×%2."},
@@ -3160,7 +3160,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"same-total-no-clip", "es", "same-total-no-clip"},
         {"sample window is degenerate", "es", "la ventana de muestra es degenerada"},
         {"says what is moving your market", "es", "dice qué está moviendo tu mercado"},
-        {"score %1%2 over %3 marks", "es", "puntuación %1%2 sobre %3 marcas"},
+        {"score %1%2 over %3", "es", "puntuación %1%2 sobre %3"},
         {"scored since %1", "es", "puntuado desde %1"},
         {"scored since each level was drawn", "es", "puntuado desde que se dibujó cada nivel"},
         {"sec", "es", "seg"},
@@ -5807,7 +5807,7 @@ std::span<const PhraseRow> sharedRows_es()
         {"FLAT (no drift)", "es", "LATERAL"},
         {"DRIFT UP", "es", "DERIVA AL ALZA"},
         {"DRIFT DOWN", "es", "DERIVA A LA BAJA"},
-        {"%1 · %2 PATHS", "es", "%1 · %2 TRAYECTORIAS"},
+        {"%1 PATHS", "es", "%1 TRAYECTORIAS"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "es", "abanico de movimiento browniano geométrico — %1 trayectorias · cono empírico de percentiles ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "es", "flujo agresor — T&S REAL, ventana de %1 s"},
         {"SESSION STATS - %1", "es", "ESTADÍSTICAS DE SESIÓN - %1"},
@@ -7860,6 +7860,34 @@ std::span<const PhraseRow> sharedRows_es()
         {"%1 level touches (one)", "es", "%1 toque de nivel"},
         // The broker book check's count of order records
         {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "es", "tu bróker dijo que habría %1 registro de órdenes y terminó tras %2, así que no sé si tengo la lista completa"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "es", "%1 marca"},
+        {"%1 marks", "es", "%1 marcas"},
+        {"%1 PATH", "es", "%1 TRAYECTORIA"},
+        {"%1 bucket", "es", "%1 tramo"},
+        {"%1 second", "es", "%1 segundo"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "es", "P&L AYER: %1 (%2, %3G/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "es", "ALERTAS  %1 ARMADA  -  ÚLTIMA %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "es", "ALERTAS  %1 ARMADA  -  ÚLTIMA %2 LIBRO"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "es", "%1 fila  ·  %2 activas  ·  %3 ejecutadas  ·  %4 canceladas"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "es", "%1 símbolo  ·  ★ / clic derecho para fijar favoritos"},
+        {"%1 line · tailing", "es", "%1 línea · siguiendo"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "es", "FINRA ATS semanal · %1 print, %2 · la cuota es del volumen fuera de bolsa de ESTE SÍMBOLO, nunca del tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "es", "%1 de %2 trade con un setup del playbook"},
+        {"%1 of %2 trip armed a protective stop", "es", "%1 de %2 trade con stop de protección"},
+        {"%1 of %2 trip written up", "es", "%1 de %2 trade documentado"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "es", "+%1 BARRAS: %2 disparo separado, muy pocos para juzgar (hacen falta %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "es", "mostrando %1 de %2 publicación"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "es", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "es", "PROYECCIÓN γ (MODELO, no un pronóstico) — γ neta recalculada sobre el libro MANTENIDO en cada spot × horizonte · %1 · %2 · %3 contrato · %4 OI"},
+        // The alerts panel's fires logged, by count
+        {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "es", "Último disparo: %1%2%3 a las %4  ·  %5 registrado"},
     };
     return kRows;
 }

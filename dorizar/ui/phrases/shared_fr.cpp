@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"Paper stop-out", "fr", "Stop simulé touché"},
         {"Starting…", "fr", "Démarrage…"},
         {"Stop-out", "fr", "Stop touché"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "fr", "ΣV %1  ·  %2 barres  ·  %3 tranches"},
+        {"%1 buckets", "fr", "%1 tranches"},
         {" (capped)", "fr", " (plafonné)"},
         {"\"%1\" cleared — back to %2.", "fr", "« %1 » effacé — retour à %2."},
         {"\"%1\" gain → ×%2.", "fr", "Gain de « %1 » → ×%2."},
@@ -3157,7 +3157,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"same-total-no-clip", "fr", "same-total-no-clip"},
         {"sample window is degenerate", "fr", "la fenêtre d'échantillon est dégénérée"},
         {"says what is moving your market", "fr", "dit ce qui fait bouger votre marché"},
-        {"score %1%2 over %3 marks", "fr", "score %1%2 sur %3 repères"},
+        {"score %1%2 over %3", "fr", "score %1%2 sur %3"},
         {"scored since %1", "fr", "noté depuis %1"},
         {"scored since each level was drawn", "fr", "noté depuis le tracé de chaque niveau"},
         {"sec", "fr", "s"},
@@ -5066,9 +5066,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 close already working — waiting for tape", "fr", "%1 clôture déjà en cours — en attente du tape"},
         {"%1 is an option leg with no live chain feed — close it from Strategy Builder", "fr", "%1 est une jambe d'option sans flux de chaîne en direct — clôturez-la depuis le Strategy Builder"},
         {"%1 is the published rule", "fr", "%1 est la règle publiée"},
-        {"%1 of %2 trips armed a protective stop", "fr", "%1 trips sur %2 avec stop de protection"},
-        {"%1 of %2 trips carry a playbook setup", "fr", "%1 trips sur %2 avec un setup du playbook"},
-        {"%1 of %2 trips written up", "fr", "%1 trips sur %2 documentés"},
+        {"%1 of %2 trips armed a protective stop", "fr", "%1 sur %2 trips avec stop de protection"},
+        {"%1 of %2 trips carry a playbook setup", "fr", "%1 sur %2 trips avec un setup du playbook"},
+        {"%1 of %2 trips written up", "fr", "%1 sur %2 trips documentés"},
         {"%1 rule", "fr", "règle %1"},
         {"%1 stop back-walk - not moving any order", "fr", "%1 retour arrière du stop - ne déplace aucun ordre"},
         {"%1FILL  %2 %3 %4 @ %5", "fr", "%1FILL  %2 %3 %4 @ %5"},
@@ -5812,7 +5812,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"FLAT (no drift)", "fr", "STABLE"},
         {"DRIFT UP", "fr", "DÉRIVE HAUSSIÈRE"},
         {"DRIFT DOWN", "fr", "DÉRIVE BAISSIÈRE"},
-        {"%1 · %2 PATHS", "fr", "%1 · %2 TRAJECTOIRES"},
+        {"%1 PATHS", "fr", "%1 TRAJECTOIRES"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "fr", "éventail de mouvement brownien géométrique — %1 trajectoires · cône empirique de percentiles ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "fr", "flux agresseur — T&S RÉEL, fenêtre de %1 s"},
         {"SESSION STATS - %1", "fr", "STATISTIQUES DE SÉANCE - %1"},
@@ -6799,7 +6799,7 @@ std::span<const PhraseRow> sharedRows_fr()
         {"yoy", "fr", "sur 1 an"},
         {"1Y AVG", "fr", "MOY. 1 AN"},
         {"3M AVG", "fr", "MOY. 3 M"},
-        {"showing %1 of %2 prints (data releases)", "fr", "%1 publications affichées sur %2"},
+        {"showing %1 of %2 prints (data releases)", "fr", "%1 sur %2 publications affichées"},
         {"PRINT (data release)", "fr", "PUBLI."},
         {"nowcast", "fr", "prévision immédiate"},
         {"daily news sentiment", "fr", "sentiment quotidien des actualités"},
@@ -7858,6 +7858,34 @@ std::span<const PhraseRow> sharedRows_fr()
         {"%1 level touches (one)", "fr", "%1 touche de niveau"},
         // The broker book check's count of order records
         {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "fr", "votre courtier a annoncé %1 enregistrement d'ordre et s'est arrêté après %2, je ne sais donc pas si j'ai toute la liste"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "fr", "%1 repère"},
+        {"%1 marks", "fr", "%1 repères"},
+        {"%1 PATH", "fr", "%1 TRAJECTOIRE"},
+        {"%1 bucket", "fr", "%1 tranche"},
+        {"%1 second", "fr", "%1 seconde"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "fr", "P&L VEILLE : %1 (%2, %3G/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "fr", "ALERTES  %1 ARMÉE  -  DERNIÈRE %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "fr", "ALERTES  %1 ARMÉE  -  DERNIÈRE %2 CARNET"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "fr", "%1 ligne  ·  %2 actifs  ·  %3 exécutés  ·  %4 annulés"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "fr", "%1 symbole  ·  ★ / clic droit pour épingler des favoris"},
+        {"%1 line · tailing", "fr", "%1 ligne · suivi en continu"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "fr", "FINRA ATS hebdomadaire · %1 print, %2 · la part porte sur le volume hors bourse de CE SYMBOLE, jamais sur le tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "fr", "%1 sur %2 trip avec un setup du playbook"},
+        {"%1 of %2 trip armed a protective stop", "fr", "%1 sur %2 trip avec stop de protection"},
+        {"%1 of %2 trip written up", "fr", "%1 sur %2 trip documenté"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "fr", "+%1 BARRES : %2 déclenchement distinct, trop peu pour juger (il en faut %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "fr", "%1 sur %2 publication affichée"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "fr", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "fr", "PROJECTION γ (MODÈLE, pas une prévision) — γ net recalculé sur le book DÉTENU à chaque spot × horizon · %1 · %2 · %3 contrat · %4 OI"},
+        // The alerts panel's fires logged, by count
+        {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "fr", "Dernier déclenchement : %1%2%3 à %4  ·  %5 consigné"},
     };
     return kRows;
 }

@@ -168,7 +168,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"Paper stop-out", "it", "Stop simulato colpito"},
         {"Starting…", "it", "Avvio…"},
         {"Stop-out", "it", "Stop colpito"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "it", "ΣV %1  ·  %2 barre  ·  %3 fasce"},
+        {"%1 buckets", "it", "%1 fasce"},
         {" (capped)", "it", " (limitato)"},
         {"\"%1\" cleared — back to %2.", "it", "«%1» cancellato — torna a %2."},
         {"\"%1\" gain → ×%2.", "it", "Guadagno di «%1» → ×%2."},
@@ -3154,7 +3154,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"same-total-no-clip", "it", "same-total-no-clip"},
         {"sample window is degenerate", "it", "la finestra del campione è degenere"},
         {"says what is moving your market", "it", "dice cosa sta muovendo il tuo mercato"},
-        {"score %1%2 over %3 marks", "it", "punteggio %1%2 su %3 segni"},
+        {"score %1%2 over %3", "it", "punteggio %1%2 su %3"},
         {"scored since %1", "it", "valutato dal %1"},
         {"scored since each level was drawn", "it", "valutato da quando ogni livello è stato disegnato"},
         {"sec", "it", "sec"},
@@ -5060,9 +5060,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 close already working — waiting for tape", "it", "%1 chiusura già in corso — in attesa del tape"},
         {"%1 is an option leg with no live chain feed — close it from Strategy Builder", "it", "%1 è una gamba d'opzione senza feed della catena live — chiudila dallo Strategy Builder"},
         {"%1 is the published rule", "it", "%1 è la regola pubblicata"},
-        {"%1 of %2 trips armed a protective stop", "it", "%1 trade su %2 con stop di protezione"},
-        {"%1 of %2 trips carry a playbook setup", "it", "%1 trade su %2 con un setup del playbook"},
-        {"%1 of %2 trips written up", "it", "%1 trade su %2 documentati"},
+        {"%1 of %2 trips armed a protective stop", "it", "%1 su %2 trade con stop di protezione"},
+        {"%1 of %2 trips carry a playbook setup", "it", "%1 su %2 trade con un setup del playbook"},
+        {"%1 of %2 trips written up", "it", "%1 su %2 trade documentati"},
         {"%1 rule", "it", "regola %1"},
         {"%1 stop back-walk - not moving any order", "it", "%1 percorso a ritroso dello stop - non sposta alcun ordine"},
         {"%1FILL  %2 %3 %4 @ %5", "it", "%1FILL  %2 %3 %4 @ %5"},
@@ -5807,7 +5807,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"FLAT (no drift)", "it", "LATERALE"},
         {"DRIFT UP", "it", "DERIVA RIALZISTA"},
         {"DRIFT DOWN", "it", "DERIVA RIBASSISTA"},
-        {"%1 · %2 PATHS", "it", "%1 · %2 PERCORSI"},
+        {"%1 PATHS", "it", "%1 PERCORSI"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "it", "ventaglio di moto browniano geometrico — %1 percorsi · cono empirico dei percentili ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "it", "flusso aggressore — T&S REALE, finestra di %1 s"},
         {"SESSION STATS - %1", "it", "STATISTICHE DI SESSIONE - %1"},
@@ -6792,7 +6792,7 @@ std::span<const PhraseRow> sharedRows_it()
         {"qoq", "it", "T/T"},
         {"yoy", "it", "a/a"},
         {"3M AVG", "it", "MEDIA 3M"},
-        {"showing %1 of %2 prints (data releases)", "it", "mostra %1 pubblicazioni su %2"},
+        {"showing %1 of %2 prints (data releases)", "it", "mostra %1 su %2 pubblicazioni"},
         {"PRINT (data release)", "it", "PUBBL."},
         {"nowcast", "it", "stima in tempo reale"},
         {"SAAR", "it", "destag. annualizzato"},
@@ -7845,6 +7845,34 @@ std::span<const PhraseRow> sharedRows_it()
         {"%1 level touches (one)", "it", "%1 tocco di livello"},
         // The broker book check's count of order records
         {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "it", "il tuo broker ha detto che ci sarebbe stato %1 record di ordini e si è fermato dopo %2, quindi non so se ho l'elenco completo"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "it", "%1 segno"},
+        {"%1 marks", "it", "%1 segni"},
+        {"%1 PATH", "it", "%1 PERCORSO"},
+        {"%1 bucket", "it", "%1 fascia"},
+        {"%1 second", "it", "%1 secondo"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "it", "P&L IERI: %1 (%2, %3V/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "it", "ALERT  %1 ARMATO  -  ULTIMO %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "it", "ALERT  %1 ARMATO  -  ULTIMO %2 BOOK"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "it", "%1 riga  ·  %2 attivi  ·  %3 eseguiti  ·  %4 cancellati"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "it", "%1 simbolo  ·  ★ / clic destro per fissare i preferiti"},
+        {"%1 line · tailing", "it", "%1 riga · in coda"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "it", "FINRA ATS settimanale · %1 print, %2 · la quota è sul volume fuori borsa di QUESTO SIMBOLO, mai sul tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "it", "%1 su %2 trade con un setup del playbook"},
+        {"%1 of %2 trip armed a protective stop", "it", "%1 su %2 trade con stop di protezione"},
+        {"%1 of %2 trip written up", "it", "%1 su %2 trade documentato"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "it", "+%1 BARRE: %2 attivazione distinta, troppo poche per giudicare (ne servono %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "it", "mostra %1 su %2 pubblicazione"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "it", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "it", "PROIEZIONE γ (MODELLO, non una previsione) — γ netto ricalcolato sul book DETENUTO a ogni spot × orizzonte · %1 · %2 · %3 contratto · %4 OI"},
+        // The alerts panel's fires logged, by count
+        {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "it", "Ultimo scatto: %1%2%3 alle %4  ·  %5 registrato"},
     };
     return kRows;
 }

@@ -171,7 +171,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"Paper stop-out", "ja", "ペーパー損切り"},
         {"Starting…", "ja", "起動中…"},
         {"Stop-out", "ja", "損切り"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "ja", "ΣV %1  ·  %2本  ·  %3段"},
+        {"%1 buckets", "ja", "%1段"},
         {"● PAD  %1", "ja", "● パッド  %1"},
         {" (capped)", "ja", "（上限）"},
         {"\"%1\" cleared — back to %2.", "ja", "「%1」をクリア — %2 に戻しました。"},
@@ -3257,7 +3257,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"round-handle-full-figure", "ja", "round-handle-full-figure"},
         {"same-total-no-clip", "ja", "same-total-no-clip"},
         {"sample window is degenerate", "ja", "サンプル期間が退化"},
-        {"score %1%2 over %3 marks", "ja", "スコア %1%2（%3 項目）"},
+        {"score %1%2 over %3", "ja", "スコア %1%2（%3）"},
         {"scored since %1", "ja", "%1 以降を採点"},
         {"scored since each level was drawn", "ja", "各水準を引いた時点から採点"},
         {"sec", "ja", "秒"},
@@ -5810,7 +5810,7 @@ std::span<const PhraseRow> sharedRows_ja()
         {"FLAT (no drift)", "ja", "横ばい"},
         {"DRIFT UP", "ja", "上方ドリフト"},
         {"DRIFT DOWN", "ja", "下方ドリフト"},
-        {"%1 · %2 PATHS", "ja", "%1 · %2 パス"},
+        {"%1 PATHS", "ja", "%1 パス"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "ja", "幾何ブラウン運動のファン — %1 パス · 経験的 ±σ パーセンタイル・コーン"},
         {"aggressor flow — REAL T&S, %1s window", "ja", "アグレッサーフロー — 実際の歩み値、%1 秒ウィンドウ"},
         {"SESSION STATS - %1", "ja", "セッション統計 - %1"},
@@ -7794,6 +7794,30 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1 saved levels (%2 armed)", "ja", "保存済みレベル %1 件（有効 %2）"},
         {"%1 level touch", "ja", "レベル接触 %1 件"},
         {"%1 level touches", "ja", "レベル接触 %1 件"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "ja", "%1 項目"},
+        {"%1 marks", "ja", "%1 項目"},
+        {"%1 PATH", "ja", "%1 パス"},
+        {"%1 bucket", "ja", "%1段"},
+        {"%1 second", "ja", "%1 秒"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "ja", "前日損益: %1（%2、%3勝/%4敗）"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "ja", "%1 行 · 執行中 %2 · 約定 %3 · 取消 %4"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "ja", "%1 銘柄 · ★ / 右クリックでお気に入りを固定"},
+        {"%1 line · tailing", "ja", "%1 行 · 追跡中"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "ja", "FINRA 週次 ATS · 約定 %1 件、%2 · 比率はこの銘柄の取引所外出来高に対するもので、テープ全体ではありません"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "ja", "%2 件中 %1 件がプレイブックのセットアップ付き"},
+        {"%1 of %2 trip armed a protective stop", "ja", "%2 件中 %1 件で保護ストップを設定"},
+        {"%1 of %2 trip written up", "ja", "%2 件中 %1 件を記録済み"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "ja", "+%1 本: 個別の発動 %2 回、判断には少なすぎます（%3 回必要）"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "ja", "%2 件中 %1 件の発表値を表示"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "ja", "%1  (%2 ティック)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ja", "γ 予測（モデル、予想ではない）— 各スポット × 期間で保有ブックのネットγを再計算 · %1 · %2 · %3 枚 · 建玉 %4"},
     };
     return kRows;
 }

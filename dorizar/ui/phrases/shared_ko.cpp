@@ -171,7 +171,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"Paper stop-out", "ko", "모의 손절"},
         {"Starting…", "ko", "시작 중…"},
         {"Stop-out", "ko", "손절"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "ko", "ΣV %1  ·  %2개 봉  ·  %3개 구간"},
+        {"%1 buckets", "ko", "%1개 구간"},
         {"● PAD  %1", "ko", "● 패드  %1"},
         {" (capped)", "ko", " (상한)"},
         {"\"%1\" cleared — back to %2.", "ko", "\"%1\" 지움 — %2(으)로 돌아감."},
@@ -3255,7 +3255,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"round-handle-full-figure", "ko", "round-handle-full-figure"},
         {"same-total-no-clip", "ko", "same-total-no-clip"},
         {"sample window is degenerate", "ko", "표본 구간이 퇴화됨"},
-        {"score %1%2 over %3 marks", "ko", "점수 %1%2 (%3개 항목 기준)"},
+        {"score %1%2 over %3", "ko", "점수 %1%2 (%3 기준)"},
         {"scored since %1", "ko", "%1부터 점수 산정"},
         {"scored since each level was drawn", "ko", "각 레벨을 그린 시점부터 점수 산정"},
         {"sec", "ko", "초"},
@@ -5808,7 +5808,7 @@ std::span<const PhraseRow> sharedRows_ko()
         {"FLAT (no drift)", "ko", "횡보"},
         {"DRIFT UP", "ko", "상방 드리프트"},
         {"DRIFT DOWN", "ko", "하방 드리프트"},
-        {"%1 · %2 PATHS", "ko", "%1 · %2개 경로"},
+        {"%1 PATHS", "ko", "%1개 경로"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "ko", "기하 브라운 운동 팬 — %1개 경로 · 경험적 ±σ 백분위 콘"},
         {"aggressor flow — REAL T&S, %1s window", "ko", "공격자 흐름 — 실제 체결, %1초 구간"},
         {"SESSION STATS - %1", "ko", "세션 통계 - %1"},
@@ -7792,6 +7792,30 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1 saved levels (%2 armed)", "ko", "저장된 레벨 %1개(활성 %2)"},
         {"%1 level touch", "ko", "레벨 터치 %1회"},
         {"%1 level touches", "ko", "레벨 터치 %1회"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "ko", "%1개 항목"},
+        {"%1 marks", "ko", "%1개 항목"},
+        {"%1 PATH", "ko", "%1개 경로"},
+        {"%1 bucket", "ko", "%1개 구간"},
+        {"%1 second", "ko", "%1초"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "ko", "전일 손익: %1 (%2, %3승/%4패)"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "ko", "%1행 · 대기 %2 · 체결 %3 · 취소 %4"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "ko", "종목 %1개 · ★ / 우클릭으로 즐겨찾기 고정"},
+        {"%1 line · tailing", "ko", "%1줄 · 추적 중"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "ko", "FINRA 주간 ATS · 체결 %1건, %2 · 비중은 이 종목의 장외 거래량 기준이며 전체 테이프 기준이 아님"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "ko", "%2건 중 %1건이 플레이북 셋업 보유"},
+        {"%1 of %2 trip armed a protective stop", "ko", "%2건 중 %1건이 보호 스톱 설정"},
+        {"%1 of %2 trip written up", "ko", "%2건 중 %1건 기록 완료"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "ko", "+%1봉: 개별 발동 %2회, 판단하기엔 너무 적음 (%3회 필요)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "ko", "발표 %2건 중 %1건 표시"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "ko", "%1  (%2 틱)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ko", "γ 예측 (모델, 전망 아님) — 각 현물가 × 기간마다 보유 북 기준으로 순 γ 재계산 · %1 · %2 · %3계약 · 미결제약정 %4"},
     };
     return kRows;
 }

@@ -172,7 +172,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"Paper stop-out", "pt", "Stop simulado atingido"},
         {"Starting…", "pt", "Iniciando…"},
         {"Stop-out", "pt", "Stop atingido"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "pt", "ΣV %1  ·  %2 barras  ·  %3 faixas"},
+        {"%1 buckets", "pt", "%1 faixas"},
         {" (capped)", "pt", " (limitado)"},
         {"\"%1\" cleared — back to %2.", "pt", "\"%1\" limpo — volta a %2."},
         {"\"%1\" gain → ×%2.", "pt", "Ganho de \"%1\" → ×%2."},
@@ -3160,7 +3160,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"same-total-no-clip", "pt", "same-total-no-clip"},
         {"sample window is degenerate", "pt", "a janela da amostra é degenerada"},
         {"says what is moving your market", "pt", "diz o que está movendo o seu mercado"},
-        {"score %1%2 over %3 marks", "pt", "pontuação %1%2 em %3 marcações"},
+        {"score %1%2 over %3", "pt", "pontuação %1%2 em %3"},
         {"scored since %1", "pt", "pontuado desde %1"},
         {"scored since each level was drawn", "pt", "pontuado desde que cada nível foi desenhado"},
         {"sec", "pt", "seg"},
@@ -5813,7 +5813,7 @@ std::span<const PhraseRow> sharedRows_pt()
         {"FLAT (no drift)", "pt", "LATERAL"},
         {"DRIFT UP", "pt", "DERIVA DE ALTA"},
         {"DRIFT DOWN", "pt", "DERIVA DE BAIXA"},
-        {"%1 · %2 PATHS", "pt", "%1 · %2 TRAJETÓRIAS"},
+        {"%1 PATHS", "pt", "%1 TRAJETÓRIAS"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "pt", "leque de movimento browniano geométrico — %1 trajetórias · cone empírico de percentis ±σ"},
         {"aggressor flow — REAL T&S, %1s window", "pt", "fluxo agressor — T&S REAL, janela de %1 s"},
         {"SESSION STATS - %1", "pt", "ESTATÍSTICAS DA SESSÃO - %1"},
@@ -7865,6 +7865,34 @@ std::span<const PhraseRow> sharedRows_pt()
         {"%1 level touches (one)", "pt", "%1 toque de nível"},
         // The broker book check's count of order records
         {"your broker said there would be %1 order records and finished after %2, so I can't tell if I have the whole list (one)", "pt", "sua corretora disse que haveria %1 registro de ordens e terminou depois de %2, então não sei se tenho a lista inteira"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "pt", "%1 marcação"},
+        {"%1 marks", "pt", "%1 marcações"},
+        {"%1 PATH", "pt", "%1 TRAJETÓRIA"},
+        {"%1 bucket", "pt", "%1 faixa"},
+        {"%1 second", "pt", "%1 segundo"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "pt", "P&L ONTEM: %1 (%2, %3G/%4P)"},
+        {"ALERTS  %1 ARMED  -  LAST %2 @ %3 (one)", "pt", "ALERTAS  %1 ARMADO  -  ÚLTIMO %2 @ %3"},
+        {"ALERTS  %1 ARMED  -  LAST %2 BOOK (one)", "pt", "ALERTAS  %1 ARMADO  -  ÚLTIMO %2 LIVRO"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "pt", "%1 linha  ·  %2 ativas  ·  %3 executadas  ·  %4 canceladas"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "pt", "%1 símbolo  ·  ★ / clique direito para fixar favoritos"},
+        {"%1 line · tailing", "pt", "%1 linha · acompanhando"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "pt", "FINRA ATS semanal · %1 print, %2 · a participação é do volume fora de bolsa DESTE SÍMBOLO, nunca do tape"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "pt", "%1 de %2 trade com setup do playbook"},
+        {"%1 of %2 trip armed a protective stop", "pt", "%1 de %2 trade com stop de proteção"},
+        {"%1 of %2 trip written up", "pt", "%1 de %2 trade documentado"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "pt", "+%1 BARRAS: %2 disparo separado, poucos demais para julgar (são necessários %3)"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "pt", "mostrando %1 de %2 divulgação"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "pt", "%1  (%2 tick)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "pt", "PROJEÇÃO γ (MODELO, não uma previsão) — γ líquido recalculado sobre o book MANTIDO em cada spot × horizonte · %1 · %2 · %3 contrato · %4 OI"},
+        // The alerts panel's fires logged, by count
+        {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "pt", "Último disparo: %1%2%3 às %4  ·  %5 registrado"},
     };
     return kRows;
 }

@@ -171,7 +171,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"Paper stop-out", "zh", "模拟止损出局"},
         {"Starting…", "zh", "正在启动…"},
         {"Stop-out", "zh", "止损出局"},
-        {"ΣV %1  ·  %2 bars  ·  %3 buckets", "zh", "ΣV %1  ·  %2 根K线  ·  %3 档"},
+        {"%1 buckets", "zh", "%1 档"},
         {"● PAD  %1", "zh", "● 打击垫  %1"},
         {" (capped)", "zh", "（已达上限）"},
         {"\"%1\" cleared — back to %2.", "zh", "已清除“%1” — 恢复为%2。"},
@@ -3254,7 +3254,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"round-handle-full-figure", "zh", "round-handle-full-figure"},
         {"same-total-no-clip", "zh", "same-total-no-clip"},
         {"sample window is degenerate", "zh", "样本窗口退化"},
-        {"score %1%2 over %3 marks", "zh", "得分 %1%2（共 %3 项）"},
+        {"score %1%2 over %3", "zh", "得分 %1%2（共 %3）"},
         {"scored since %1", "zh", "自 %1 起评分"},
         {"scored since each level was drawn", "zh", "自各价位绘制起评分"},
         {"sec", "zh", "秒"},
@@ -5810,7 +5810,7 @@ std::span<const PhraseRow> sharedRows_zh()
         {"FLAT (no drift)", "zh", "横盘"},
         {"DRIFT UP", "zh", "向上漂移"},
         {"DRIFT DOWN", "zh", "向下漂移"},
-        {"%1 · %2 PATHS", "zh", "%1 · %2 条路径"},
+        {"%1 PATHS", "zh", "%1 条路径"},
         {"geometric Brownian motion fan — %1 paths · empirical ±σ percentile cone", "zh", "几何布朗运动扇形 — %1 条路径 · 经验 ±σ 分位锥"},
         {"aggressor flow — REAL T&S, %1s window", "zh", "主动方流量 — 真实逐笔成交，%1 秒窗口"},
         {"SESSION STATS - %1", "zh", "时段统计 - %1"},
@@ -7794,6 +7794,30 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1 saved levels (%2 armed)", "zh", "%1 个已保存价位（已启用 %2）"},
         {"%1 level touch", "zh", "%1 次价位触及"},
         {"%1 level touches", "zh", "%1 次价位触及"},
+        // The drill's marks, the fan's paths, the profile's buckets, the clip's seconds, the packet's day and the alerts chip, by count
+        {"%1 mark", "zh", "%1 项"},
+        {"%1 marks", "zh", "%1 项"},
+        {"%1 PATH", "zh", "%1 条路径"},
+        {"%1 bucket", "zh", "%1 档"},
+        {"%1 second", "zh", "%1 秒"},
+        {"YDAY P&L: %1 (%2, %3W/%4L)", "zh", "昨日盈亏：%1（%2，%3胜/%4负）"},
+        // The orders footer's rows, the symbol search's symbols, the log's lines and the dark pool's prints, by count
+        {"%1 row  ·  %2 working  ·  %3 filled  ·  %4 cancelled", "zh", "%1 行 · %2 挂单中 · %3 已成交 · %4 已撤销"},
+        {"%1 symbol  ·  ★ / right-click to pin favourites", "zh", "%1 个代码 · ★ / 右键固定收藏"},
+        {"%1 line · tailing", "zh", "%1 行 · 跟踪中"},
+        {"FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape", "zh", "FINRA 每周 ATS · %1 笔成交，%2 · 占比指本代码的场外成交量，而非全市场成交"},
+        // A drill card's rules over the attempt's trips, by count
+        {"%1 of %2 trip carries a playbook setup", "zh", "%2 笔交易中 %1 笔带有剧本设置"},
+        {"%1 of %2 trip armed a protective stop", "zh", "%2 笔交易中 %1 笔设置了保护止损"},
+        {"%1 of %2 trip written up", "zh", "%2 笔交易中 %1 笔已记录"},
+        // The wind tunnel's firings, by count
+        {"+%1 BARS: %2 separate firing, too few to judge (it takes %3)", "zh", "+%1 根K线：%2 次独立触发，太少无法判断（需要 %3 次）"},
+        // The release list's shown releases, by count
+        {"showing %1 of %2 print", "zh", "显示 %2 次公布中的 %1 次"},
+        // The candle autopsy's range ticks and shown prints, by count
+        {"%1  (%2 tick)", "zh", "%1  (%2 跳)"},
+        // The gamma projection's held contracts, by count
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "zh", "γ 预测（模型，非预报）— 在每个现价 × 期限上对持有账簿重算净 γ · %1 · %2 · %3 张合约 · %4 持仓量"},
     };
     return kRows;
 }

@@ -833,7 +833,8 @@ TEST_F(IndicatorBackendTest, TheSourceTheChangeAndThePrintsReadInTheLanguageShow
     const Case cases[] = {
         {"de", {"Federal Reserve · quartalsweise", "Q/Q", "1J-Ø", "Veröffentlichungen"}},
         {"ja", {"四半期", "前期比", "年平均", "発表値"}},
-        {"ar", {"فصلي", "متوسط سنة", "إصدارات"}},
+        // Arabic says the releases in the form their count takes: إصدار, إصدارات or إصدارًا.
+        {"ar", {"فصلي", "متوسط سنة", "إصدار"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
