@@ -213,10 +213,14 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
     const double range = v.high - v.low;
     const QString rangeText = QString::number(range, 'f', decimals);
     const QString rangeTicks = tick > 0 ? QString::number(range / tick, 'f', 0) : QString();
+    const qint64 rangeTickCount = tick > 0 ? qint64(std::llround(range / tick)) : 0;
     const QString rangeTemplate = QStringLiteral("%1  (%2 ticks)");
     addAutopsyField(d, fields, QStringLiteral("RANGE"), translate(QStringLiteral("RANGE")),
                     tick > 0 ? rangeTemplate.arg(rangeText, rangeTicks) : rangeText,
-                    tick > 0 ? translate(rangeTemplate).arg(rangeText, rangeTicks) : rangeText, ReadoutTone::Plain);
+                    tick > 0 ? countedForm(QStringLiteral("%1  (%2 tick)"), rangeTemplate, rangeTickCount)
+                                   .arg(rangeText, rangeTicks)
+                             : rangeText,
+                    ReadoutTone::Plain);
     addAutopsyField(d, fields, QStringLiteral("VOLUME"), formatQuantity(v.volume), ReadoutTone::Plain);
     if (v.buyVolume > 0 || v.sellVolume > 0) {
         addAutopsyField(d, fields, QStringLiteral("BUY VOL"), formatQuantity(v.buyVolume), ReadoutTone::Up);
@@ -259,8 +263,9 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
         d.addSection(translate(QStringLiteral("PRINTS  ·  %1 held")).arg(prints.size()));
         qsizetype first = 0;
         if (prints.size() > kAutopsyMaxPrintRows) {
-            d.addNote(translate(QStringLiteral("Showing the last %1 of %2 prints (nearest the close). The checksum "
-                                               "below counts all %2."))
+            const QString showing = QStringLiteral("Showing the last %1 of %2 prints (nearest the close). The "
+                                                   "checksum below counts all %2.");
+            d.addNote(countedForm(showing, showing, prints.size())
                           .arg(QString::number(kAutopsyMaxPrintRows), QString::number(prints.size())));
             first = prints.size() - kAutopsyMaxPrintRows;
         }

@@ -384,6 +384,35 @@ TEST_F(ChartReadoutTest, TheAutopsyReadsInTheLanguageShown)
     }
 }
 
+// The range's ticks are a count: each language says it in its number form.
+TEST_F(ChartReadoutTest, TheAutopsyRangeCountsItsTicksInTheLanguagesNumberForm)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* language;
+        double high;
+        const char* range;
+    } cases[] = {
+        {"en", 5000.25, "0.25  (1 tick)"},   {"en", 5000.50, "0.50  (2 ticks)"},
+        {"de", 5000.25, "0.25  (1 Tick)"},   {"de", 5003.00, "3.00  (12 Ticks)"},
+        {"ar", 5000.25, "0.25  (1 تك)"},     {"ar", 5001.25, "1.25  (5 تكات)"},
+        {"ar", 5002.75, "2.75  (11 تكًا)"},  {"ar", 5025.00, "25.00  (100 تك)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.language) + " " + k.range);
+        setLanguage(QString::fromLatin1(k.language));
+        ChartCanvasV3& c = chartWith(QStringLiteral("1m"), {{kAutopsyBarMs - kMinuteMs, 4999.5, 5000.5, 4999.25, 5000.25, 8, 5, 3},
+                                                            {kAutopsyBarMs, 5000.0, k.high, 5000.0, 5000.0, 10, 7, 3}});
+        const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(1);
+        ASSERT_NE(dialog, nullptr);
+        const QStringList shown = dialog->readoutText().split(QLatin1Char('\n'));
+        const bool found = std::any_of(shown.begin(), shown.end(), [&](const QString& line) {
+            return line.contains(QString::fromUtf8(k.range));
+        });
+        EXPECT_TRUE(found) << dialog->readoutText().toStdString();
+    }
+}
+
 TEST_F(ChartReadoutTest, AutopsyFingerprintHoldsForAClosedBarAndMovesWithAFormingOne)
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), autopsyBars());

@@ -112,6 +112,14 @@ QString RegimeClassifierWindow::regimeName(int code)
     }
 }
 
+QString RegimeClassifierWindow::shownRegimeName(int code)
+{
+    // A ranging market, not a price span.
+    if (code == 2)
+        return translateKeyed(regimeName(code), QStringLiteral("RANGE (market regime)"));
+    return translate(regimeName(code));
+}
+
 QColor RegimeClassifierWindow::regimeColour(int code)
 {
     switch (code) {
@@ -170,7 +178,7 @@ void RegimeClassifierWindow::paintContent(QPainter& painter, const QRect& rect)
         const QColor adxColour = result_.adx > 25   ? analysisColour(AnalysisRole::Blue)
                                  : result_.adx > 15 ? analysisColour(AnalysisRole::Magenta)
                                                     : text;
-        cells = {{QStringLiteral("REGIME"), regimeName(current), regimeColour(current)},
+        cells = {{QStringLiteral("REGIME"), shownRegimeName(current), regimeColour(current)},
                  {QStringLiteral("ADX"), QString::number(result_.adx, 'f', 1), adxColour},
                  {QStringLiteral("ATR"), QString::number(result_.atr, 'f', 3), text},
                  {translate(QStringLiteral("ATR %ILE")), QString::number(result_.atrPercentile, 'f', 0) + QLatin1Char('%'),

@@ -34,6 +34,8 @@ public:
     explicit RegimeClassifierWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
 
     static QString regimeName(int code);
+    // The regime as the language shown names it.
+    static QString shownRegimeName(int code);
     static QColor regimeColour(int code);
 
     const RegimeClassification& classification() const { return result_; }

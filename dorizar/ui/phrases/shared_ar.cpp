@@ -6694,7 +6694,7 @@ std::span<const PhraseRow> sharedRows_ar()
         {"GAMMA WALLS · %1 strikes beyond view", "ar", "جدران غاما · %1 سعر تنفيذ خارج العرض"},
         {"GAMMA OI+VOL", "ar", "غاما OI+الحجم"},
         {"GAMMA OI+VOL · %1 beyond view", "ar", "غاما OI+الحجم · %1 خارج العرض"},
-        {"%1  (%2 ticks)", "ar", "%1  (%2 تكات)"},
+        {"%1  (%2 ticks)", "ar", "%1  (%2 تك)"},
         {"BAR  ·  %1", "ar", "الشمعة  ·  %1"},
         {"Candle Autopsy — %1 · %2", "ar", "تشريح الشمعة — %1 · %2"},
         {"LEDGER · %1 prints held, oldest %2.", "ar", "السجل · %1 صفقة محفوظة، أقدمها %2."},
@@ -8562,6 +8562,10 @@ std::span<const PhraseRow> sharedRows_ar()
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقد · %4 مراكز مفتوحة"},
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI (few)", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقود · %4 مراكز مفتوحة"},
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI (many)", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · %3 عقدًا · %4 مراكز مفتوحة"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "ar", "اتجاه ضعيف"},
+        {"RANGE (market regime)", "ar", "نطاق عرضي"},
+        {"VOLATILE RANGE", "ar", "نطاق عرضي متقلب"},
     };
     return kRows;
 }

@@ -6306,7 +6306,7 @@ std::span<const PhraseRow> sharedRows_de()
         {"CUSUM(k=%1, h=%2, win=%3) · %4 bars · %5 change points", "de", "CUSUM(k=%1, h=%2, Fenster=%3) · %4 Bars · %5 Bruchpunkte"},
         {"%1 · %2 · steady %3% · persist %4 · %5 ret", "de", "%1 · %2 · stationär %3% · Verweildauer %4 · %5 Renditen"},
         {"2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns", "de", "Gauß-HMM mit 2 Zuständen · EM %1 Iterationen + Viterbi · %2 Bars · %3 Renditen"},
-        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "de", "%1 eingestuft · Trend %2  schwach %3  Range %4  volatil %5"},
+        {"%1 classified · trend %2  weak %3  range %4  volatile %5", "de", "%1 eingestuft · Trend %2  schwach %3  seitwärts %4  volatil %5"},
         {"%1 · spot %2 · ATR %3 · band ±%4 · %5 lvl · %6", "de", "%1 · Kurs %2 · ATR %3 · Band ±%4 · %5 Niveaus · %6"},
         {"%1 YoY", "de", "%1 ggü. Vorjahr"},
         {"1w %1bps  ·  prior %2%", "de", "1 Woche %1 bps  ·  zuvor %2%"},
@@ -7873,6 +7873,10 @@ std::span<const PhraseRow> sharedRows_de()
         {"%1  (%2 tick)", "de", "%1  (%2 Tick)"},
         // The gamma projection's held contracts, by count
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "de", "γ-PROJEKTION (MODELL, keine Prognose) — Netto-γ neu berechnet auf dem GEHALTENEN Buch je Spot × Horizont · %1 · %2 · %3 Kontrakt · %4 OI"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "de", "SCHWACHER TREND"},
+        {"RANGE (market regime)", "de", "SEITWÄRTS"},
+        {"VOLATILE RANGE", "de", "VOLATIL SEITWÄRTS"},
     };
     return kRows;
 }

@@ -7888,6 +7888,10 @@ std::span<const PhraseRow> sharedRows_es()
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "es", "PROYECCIÓN γ (MODELO, no un pronóstico) — γ neta recalculada sobre el libro MANTENIDO en cada spot × horizonte · %1 · %2 · %3 contrato · %4 OI"},
         // The alerts panel's fires logged, by count
         {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "es", "Último disparo: %1%2%3 a las %4  ·  %5 registrado"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "es", "TENDENCIA DÉBIL"},
+        {"RANGE (market regime)", "es", "EN RANGO"},
+        {"VOLATILE RANGE", "es", "RANGO VOLÁTIL"},
     };
     return kRows;
 }

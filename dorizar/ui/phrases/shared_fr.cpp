@@ -7886,6 +7886,10 @@ std::span<const PhraseRow> sharedRows_fr()
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "fr", "PROJECTION γ (MODÈLE, pas une prévision) — γ net recalculé sur le book DÉTENU à chaque spot × horizon · %1 · %2 · %3 contrat · %4 OI"},
         // The alerts panel's fires logged, by count
         {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "fr", "Dernier déclenchement : %1%2%3 à %4  ·  %5 consigné"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "fr", "TENDANCE FAIBLE"},
+        {"RANGE (market regime)", "fr", "EN RANGE"},
+        {"VOLATILE RANGE", "fr", "RANGE VOLATIL"},
     };
     return kRows;
 }

@@ -7873,6 +7873,10 @@ std::span<const PhraseRow> sharedRows_it()
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "it", "PROIEZIONE γ (MODELLO, non una previsione) — γ netto ricalcolato sul book DETENUTO a ogni spot × orizzonte · %1 · %2 · %3 contratto · %4 OI"},
         // The alerts panel's fires logged, by count
         {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "it", "Ultimo scatto: %1%2%3 alle %4  ·  %5 registrato"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "it", "TREND DEBOLE"},
+        {"RANGE (market regime)", "it", "LATERALE"},
+        {"VOLATILE RANGE", "it", "LATERALE VOLATILE"},
     };
     return kRows;
 }

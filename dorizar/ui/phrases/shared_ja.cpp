@@ -7818,6 +7818,10 @@ std::span<const PhraseRow> sharedRows_ja()
         {"%1  (%2 tick)", "ja", "%1  (%2 ティック)"},
         // The gamma projection's held contracts, by count
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ja", "γ 予測（モデル、予想ではない）— 各スポット × 期間で保有ブックのネットγを再計算 · %1 · %2 · %3 枚 · 建玉 %4"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "ja", "弱いトレンド"},
+        {"RANGE (market regime)", "ja", "レンジ"},
+        {"VOLATILE RANGE", "ja", "高ボラのレンジ"},
     };
     return kRows;
 }

@@ -7816,6 +7816,10 @@ std::span<const PhraseRow> sharedRows_ko()
         {"%1  (%2 tick)", "ko", "%1  (%2 틱)"},
         // The gamma projection's held contracts, by count
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "ko", "γ 예측 (모델, 전망 아님) — 각 현물가 × 기간마다 보유 북 기준으로 순 γ 재계산 · %1 · %2 · %3계약 · 미결제약정 %4"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "ko", "약한 추세"},
+        {"RANGE (market regime)", "ko", "박스권"},
+        {"VOLATILE RANGE", "ko", "고변동 박스권"},
     };
     return kRows;
 }

@@ -7893,6 +7893,10 @@ std::span<const PhraseRow> sharedRows_pt()
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "pt", "PROJEÇÃO γ (MODELO, não uma previsão) — γ líquido recalculado sobre o book MANTIDO em cada spot × horizonte · %1 · %2 · %3 contrato · %4 OI"},
         // The alerts panel's fires logged, by count
         {"Last fire: %1%2%3 at %4  ·  %5 logged (one)", "pt", "Último disparo: %1%2%3 às %4  ·  %5 registrado"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "pt", "TENDÊNCIA FRACA"},
+        {"RANGE (market regime)", "pt", "LATERAL"},
+        {"VOLATILE RANGE", "pt", "LATERAL VOLÁTIL"},
     };
     return kRows;
 }

@@ -7818,6 +7818,10 @@ std::span<const PhraseRow> sharedRows_zh()
         {"%1  (%2 tick)", "zh", "%1  (%2 跳)"},
         // The gamma projection's held contracts, by count
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contract · %4 OI", "zh", "γ 预测（模型，非预报）— 在每个现价 × 期限上对持有账簿重算净 γ · %1 · %2 · %3 张合约 · %4 持仓量"},
+        // The market regimes the regime classifier names
+        {"WEAK TREND", "zh", "弱趋势"},
+        {"RANGE (market regime)", "zh", "震荡"},
+        {"VOLATILE RANGE", "zh", "高波动震荡"},
     };
     return kRows;
 }

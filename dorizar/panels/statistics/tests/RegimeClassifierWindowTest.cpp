@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace veltrane {
 namespace {
 
@@ -150,7 +152,7 @@ TEST_F(RegimeClassifierWindowTest, TheCountsAndConfidenceReadInTheLanguageShown)
         const char* counts;
         const char* confidence;
     } cases[] = {
-        {"de", "1 eingestuft · Trend 0  schwach 0  Range 0  volatil 1", "Konf. 100%"},
+        {"de", "1 eingestuft · Trend 0  schwach 0  seitwärts 0  volatil 1", "Konf. 100%"},
         {"ja", "1 件分類 · トレンド 0  弱 0  レンジ 0  高ボラ 1", nullptr},
         {"ar", "مصنّفة", nullptr},
     };
@@ -166,6 +168,35 @@ TEST_F(RegimeClassifierWindowTest, TheCountsAndConfidenceReadInTheLanguageShown)
         if (c.confidence)
             EXPECT_EQ(panel.confidenceText(), QString::fromUtf8(c.confidence));
         EXPECT_NE(panel.confidenceText(), QStringLiteral("conf 100%"));
+    }
+}
+
+// The regime is a word of the trader's own language, the range a ranging market rather than a
+// price span.
+TEST_F(RegimeClassifierWindowTest, TheRegimeReadsInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        const char* code;
+        const char* names[4];
+    } cases[] = {
+        {"en", {"STRONG TREND", "WEAK TREND", "RANGE", "VOLATILE RANGE"}},
+        {"de", {"STARKER TREND", "SCHWACHER TREND", "SEITWÄRTS", "VOLATIL SEITWÄRTS"}},
+        {"ja", {"強いトレンド", "弱いトレンド", "レンジ", "高ボラのレンジ"}},
+        {"ar", {"اتجاه قوي", "اتجاه ضعيف", "نطاق عرضي", "نطاق عرضي متقلب"}},
+    };
+    RegimeProbe panel(&engine, &bus);
+    panel.resize(640, 360);
+    show(rangelessBars(89));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        setLanguage(QString::fromLatin1(c.code));
+        for (int code = 0; code < 4; ++code)
+            EXPECT_EQ(RegimeClassifierWindow::shownRegimeName(code), QString::fromUtf8(c.names[code]));
+        const QString text = panel.paintedText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.names[3]))) << text.toStdString();
+        if (std::string_view(c.code) != "en")
+            EXPECT_FALSE(text.contains(QStringLiteral("VOLATILE RANGE")));
     }
 }
 
