@@ -173,14 +173,14 @@ void GameFilmWindow::startBarReplay()
 
     stateLabel->setText(translate(QStringLiteral("BAR REPLAY — NO TAPE")));
     stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(kFilmOrange)));
-    noTapeBadge->setToolTip(QString::fromUtf8(kFilmBarNoTapeTip));
+    noTapeBadge->setToolTip(translate(QString::fromUtf8(kFilmBarNoTapeTip)));
     playButton->setEnabled(true);
     playButton->setText(translate(QStringLiteral("▶ PLAY")));
     const qint64 span = std::clamp<qint64>(barMarks_.last() - fromMs_, 0, std::numeric_limits<int>::max());
     scrubSlider->setEnabled(true);
     scrubSlider->setRange(0, int(span));
     scrubSlider->setValue(0);
-    scrubSlider->setToolTip(QString::fromUtf8(kFilmBarScrubTip));
+    scrubSlider->setToolTip(translate(QString::fromUtf8(kFilmBarScrubTip)));
 
     const bool partial = barMarks_.last() + 60'000 <= toMs_;
     if (partial) {
@@ -192,7 +192,7 @@ void GameFilmWindow::startBarReplay()
     setTapeBadges(partial, true);
     ladder_->hide();
     bookModeLabel->hide();
-    noTapeOverlay->setText(QString::fromUtf8(kFilmBarOverlay));
+    noTapeOverlay->setText(translate(QString::fromUtf8(kFilmBarOverlay)));
     noTapeOverlay->show();
 
     if (mode_ == 1) {

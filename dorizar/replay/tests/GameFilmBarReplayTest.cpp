@@ -7,9 +7,11 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/SnapshotStore.h"
 #include "services/LogRing.h"
+#include "ui/Translate.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -157,6 +159,32 @@ TEST_F(GameFilmBarReplayTest, BarsThatEndEarlyShowPartialBars)
             continue;
         EXPECT_EQ(film.partialBadge->text(), QStringLiteral("PARTIAL BARS")) << c.name;
         EXPECT_TRUE(film.partialBadge->toolTip().contains(QString::fromLatin1(c.covers))) << c.name;
+    }
+}
+
+// The bar replay's notice and its tips read in the language shown, as its badges do.
+TEST_F(GameFilmBarReplayTest, TheBarReplaysNoticeAndTipsReadInTheLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        setLanguage(QString::fromLatin1(code));
+        GameFilmWindow film(nullptr, false);
+        film.loadFromJson(QStringLiteral("ES"), emptyTape(), filmBarsDocument(filmBars(0, 10)), {});
+        ASSERT_TRUE(film.barMode());
+        const struct {
+            const char* what;
+            QString shown;
+            const char* english;
+        } texts[] = {
+            {"the notice", film.noTapeOverlay->text(), "BAR REPLAY — 1-minute bars from chart history"},
+            {"the no-tape tip", film.noTapeBadge->toolTip(), "No ticks were recorded for this window"},
+            {"the scrub tip", film.scrubSlider->toolTip(), "Scrub the BAR clock."},
+        };
+        for (const auto& t : texts) {
+            EXPECT_FALSE(t.shown.isEmpty()) << t.what;
+            EXPECT_FALSE(t.shown.contains(QString::fromUtf8(t.english))) << t.what << ": " << t.shown.toStdString();
+        }
     }
 }
 
