@@ -87,22 +87,21 @@ int savedPlaybookCount()
 
 QString drillTripsRuleText(DrillTripsRule rule, int part, int whole)
 {
-    // The trips are the whole's noun: its count picks the form, the part rides along.
-    QString form;
+    // The trips are the whole's noun: its count picks the form, the part rides along, and a one or
+    // two form may say the whole in the word.
+    const QStringList values{QString::number(part), QString::number(whole)};
     switch (rule) {
     case DrillTripsRule::SetupNamed:
-        form = countedForm(QStringLiteral("%1 of %2 trip carries a playbook setup"),
-                           QStringLiteral("%1 of %2 trips carry a playbook setup"), whole);
-        break;
+        return translateCountFilled(QStringLiteral("%1 of %2 trip carries a playbook setup"),
+                                    QStringLiteral("%1 of %2 trips carry a playbook setup"), whole, values);
     case DrillTripsRule::StopPlanned:
-        form = countedForm(QStringLiteral("%1 of %2 trip armed a protective stop"),
-                           QStringLiteral("%1 of %2 trips armed a protective stop"), whole);
-        break;
+        return translateCountFilled(QStringLiteral("%1 of %2 trip armed a protective stop"),
+                                    QStringLiteral("%1 of %2 trips armed a protective stop"), whole, values);
     case DrillTripsRule::WroteUp:
-        form = countedForm(QStringLiteral("%1 of %2 trip written up"), QStringLiteral("%1 of %2 trips written up"), whole);
         break;
     }
-    return form.arg(QString::number(part), QString::number(whole));
+    return translateCountFilled(QStringLiteral("%1 of %2 trip written up"), QStringLiteral("%1 of %2 trips written up"),
+                                whole, values);
 }
 
 QString temperScoreText(int score, int marks)

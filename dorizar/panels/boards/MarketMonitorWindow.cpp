@@ -504,15 +504,15 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
 QString sessionOfSessionsText(int session, qsizetype sessions)
 {
     // The noun goes with the whole, the second number.
-    return countedForm(QStringLiteral("%1 of %2 session"), QStringLiteral("%1 of %2 sessions"), sessions)
-        .arg(QString::number(session), QString::number(sessions));
+    return translateCountFilled(QStringLiteral("%1 of %2 session"), QStringLiteral("%1 of %2 sessions"), sessions,
+                                {QString::number(session), QString::number(sessions)});
 }
 
 QString shownNamesText(qsizetype shown, qsizetype names)
 {
-    return countedForm(QStringLiteral("showing %1 of %2 name - type to filter, Esc clears"),
-                       QStringLiteral("showing %1 of %2 names - type to filter, Esc clears"), names)
-        .arg(QString::number(shown), QString::number(names));
+    return translateCountFilled(QStringLiteral("showing %1 of %2 name - type to filter, Esc clears"),
+                                QStringLiteral("showing %1 of %2 names - type to filter, Esc clears"), names,
+                                {QString::number(shown), QString::number(names)});
 }
 
 } // namespace veltrane

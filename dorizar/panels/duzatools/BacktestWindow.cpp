@@ -895,12 +895,11 @@ QString walkForwardDoneText(const QString& outOfSample, int folds, const QString
 
 QString sweepDoneText(const QString& slow, const QString& totalReturn, int ran, qsizetype values)
 {
-    return countedForm(QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 value ran). Curve shows the "
-                                      "winner. Real data, no fabrication."),
-                       QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 values ran). Curve shows the "
-                                      "winner. Real data, no fabrication."),
-                       values)
-        .arg(slow, totalReturn, QString::number(ran), QString::number(values));
+    return translateCountFilled(QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 value ran). Curve "
+                                               "shows the winner. Real data, no fabrication."),
+                                QStringLiteral("Sweep done: best slow=%1 \u2192 %2% return (%3 of %4 values ran). Curve "
+                                               "shows the winner. Real data, no fabrication."),
+                                values, {slow, totalReturn, QString::number(ran), QString::number(values)});
 }
 
 QString sweepFailedText(qsizetype values)

@@ -188,9 +188,9 @@ std::vector<T> indicatorSlice(const std::vector<T>& list, std::size_t whole, int
 QString fredShowingPrintsText(int shown, int prints)
 {
     // The whole count holds the noun; its prints are data releases, not trades.
-    return countedForm(QStringLiteral("showing %1 of %2 print"), QString::fromUtf8(kIndicatorShowingPrints), prints,
-                       QString::fromUtf8(kIndicatorShowingPrintsSense))
-        .arg(QString::number(shown), QString::number(prints));
+    return translateCountFilled(QStringLiteral("showing %1 of %2 print"), QString::fromUtf8(kIndicatorShowingPrints), prints,
+                                {QString::number(shown), QString::number(prints)},
+                                QString::fromUtf8(kIndicatorShowingPrintsSense));
 }
 
 FredIndicatorWindow::FredIndicatorWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle,

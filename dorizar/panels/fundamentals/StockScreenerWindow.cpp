@@ -325,9 +325,9 @@ void StockScreenerWindow::mousePressEvent(QMouseEvent* event)
 
 QString filersMatchText(int matched, int filers, const QString& period)
 {
-    return countedForm(QStringLiteral("%1 of %2 filer matches \u00b7 %3 \u00b7 click a row to walk the duza to it"),
-                       QStringLiteral("%1 of %2 filers match \u00b7 %3 \u00b7 click a row to walk the duza to it"), filers)
-        .arg(QString::number(matched), QString::number(filers), period);
+    return translateCountFilled(QStringLiteral("%1 of %2 filer matches \u00b7 %3 \u00b7 click a row to walk the duza to it"),
+                                QStringLiteral("%1 of %2 filers match \u00b7 %3 \u00b7 click a row to walk the duza to it"),
+                                filers, {QString::number(matched), QString::number(filers), period});
 }
 
 } // namespace veltrane

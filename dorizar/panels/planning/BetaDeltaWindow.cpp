@@ -274,8 +274,8 @@ void BetaDeltaWindow::paintEvent(QPaintEvent*)
 
 QString assumedRowsText(int assumed, qsizetype rows, const QString& note)
 {
-    return countedForm(QStringLiteral("%1 of %2 row: %3"), QStringLiteral("%1 of %2 rows: %3"), rows)
-        .arg(QString::number(assumed), QString::number(rows), note);
+    return translateCountFilled(QStringLiteral("%1 of %2 row: %3"), QStringLiteral("%1 of %2 rows: %3"), rows,
+                                {QString::number(assumed), QString::number(rows), note});
 }
 
 } // namespace veltrane

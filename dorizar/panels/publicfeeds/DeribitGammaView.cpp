@@ -220,8 +220,8 @@ QString deribitStrikesText(int visible, int strikes)
 {
     if (visible >= strikes)
         return translateCount(QStringLiteral("%1 strike"), QStringLiteral("%1 strikes"), strikes);
-    return countedForm(QStringLiteral("showing %1 of %2 strike"), QStringLiteral("showing %1 of %2 strikes"), strikes)
-        .arg(QString::number(visible), QString::number(strikes));
+    return translateCountFilled(QStringLiteral("showing %1 of %2 strike"), QStringLiteral("showing %1 of %2 strikes"),
+                                strikes, {QString::number(visible), QString::number(strikes)});
 }
 
 QString deribitLegsText(int legs)

@@ -222,9 +222,9 @@ void CorrelationMatrixWindow::paintMatrix(QPainter& painter, const QRect& rect, 
 
 QString correlationShownText(int shown, int symbols)
 {
-    return countedForm(QStringLiteral("showing %1 of %2 symbol - panel is too narrow for the rest"),
-                       QStringLiteral("showing %1 of %2 symbols - panel is too narrow for the rest"), symbols)
-        .arg(QString::number(shown), QString::number(symbols));
+    return translateCountFilled(QStringLiteral("showing %1 of %2 symbol - panel is too narrow for the rest"),
+                                QStringLiteral("showing %1 of %2 symbols - panel is too narrow for the rest"), symbols,
+                                {QString::number(shown), QString::number(symbols)});
 }
 
 } // namespace veltrane

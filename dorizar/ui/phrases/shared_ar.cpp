@@ -8566,6 +8566,27 @@ std::span<const PhraseRow> sharedRows_ar()
         {"WEAK TREND", "ar", "اتجاه ضعيف"},
         {"RANGE (market regime)", "ar", "نطاق عرضي"},
         {"VOLATILE RANGE", "ar", "نطاق عرضي متقلب"},
+        // The "of" counts whose whole says one or two in its word
+        {"%1 of %2 sessions (one)", "ar", "%1 من جلسة واحدة"},
+        {"%1 of %2 sessions (two)", "ar", "%1 من جلستين"},
+        {"showing %1 of %2 strikes (one)", "ar", "عرض %1 من سعر تنفيذ واحد"},
+        {"showing %1 of %2 strikes (two)", "ar", "عرض %1 من سعرَيْ تنفيذ"},
+        {"showing %1 of %2 symbols - panel is too narrow for the rest (one)", "ar", "عرض %1 من رمز واحد - اللوحة أضيق من أن تعرض الباقي"},
+        {"showing %1 of %2 symbols - panel is too narrow for the rest (two)", "ar", "عرض %1 من رمزين - اللوحة أضيق من أن تعرض الباقي"},
+        {"%1 of %2 rows: %3 (one)", "ar", "%1 من صف واحد: %3"},
+        {"%1 of %2 rows: %3 (two)", "ar", "%1 من صفين: %3"},
+        {"Sweep done: best slow=%1 → %2% return (%3 of %4 values ran). Curve shows the winner. Real data, no fabrication. (one)", "ar", "اكتمل المسح: أفضل بطيء=%1 ← عائد %2% (تم تشغيل %3 من قيمة واحدة). يعرض المنحنى الفائز. بيانات حقيقية، بلا تلفيق."},
+        {"Sweep done: best slow=%1 → %2% return (%3 of %4 values ran). Curve shows the winner. Real data, no fabrication. (two)", "ar", "اكتمل المسح: أفضل بطيء=%1 ← عائد %2% (تم تشغيل %3 من قيمتين). يعرض المنحنى الفائز. بيانات حقيقية، بلا تلفيق."},
+        {"%1 of %2 filers match · %3 · click a row to walk the duza to it (one)", "ar", "%1 من مقدّم إيداعات واحد متطابق · %3 · انقر صفًا لنقل duza إليه"},
+        {"%1 of %2 filers match · %3 · click a row to walk the duza to it (two)", "ar", "%1 من مقدّمَيْ إيداعات متطابقون · %3 · انقر صفًا لنقل duza إليه"},
+        {"%1 of %2 trips carry a playbook setup (one)", "ar", "%1 من صفقة واحدة تحمل إعدادًا من دليل اللعب"},
+        {"%1 of %2 trips carry a playbook setup (two)", "ar", "%1 من صفقتين تحملان إعدادًا من دليل اللعب"},
+        {"%1 of %2 trips armed a protective stop (one)", "ar", "%1 من صفقة واحدة وضعت إيقافًا وقائيًا"},
+        {"%1 of %2 trips armed a protective stop (two)", "ar", "%1 من صفقتين وضعتا إيقافًا وقائيًا"},
+        {"%1 of %2 trips written up (one)", "ar", "%1 من صفقة واحدة موثقة"},
+        {"%1 of %2 trips written up (two)", "ar", "%1 من صفقتين موثقتين"},
+        {"showing %1 of %2 prints (data releases) (one)", "ar", "عرض %1 من إصدار واحد"},
+        {"showing %1 of %2 prints (data releases) (two)", "ar", "عرض %1 من إصدارين"},
     };
     return kRows;
 }
