@@ -51,7 +51,7 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
     }
     clock.stop();
     state.counters["bars"] = double(chart.loadedBars());
-    state.counters["hoverBar"] = double(chart.hoverBar());
+    state.counters["hoverBar"] = double(chart.hover().bar());
     bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kPrepareFrameBudgetUs);
     store.clear();
 }
