@@ -217,8 +217,8 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
     const QString rangeTemplate = QStringLiteral("%1  (%2 ticks)");
     addAutopsyField(d, fields, QStringLiteral("RANGE"), translate(QStringLiteral("RANGE")),
                     tick > 0 ? rangeTemplate.arg(rangeText, rangeTicks) : rangeText,
-                    tick > 0 ? countedForm(QStringLiteral("%1  (%2 tick)"), rangeTemplate, rangeTickCount)
-                                   .arg(rangeText, rangeTicks)
+                    tick > 0 ? translateCountFilled(QStringLiteral("%1  (%2 tick)"), rangeTemplate, rangeTickCount,
+                                                   {rangeText, rangeTicks})
                              : rangeText,
                     ReadoutTone::Plain);
     addAutopsyField(d, fields, QStringLiteral("VOLUME"), formatQuantity(v.volume), ReadoutTone::Plain);

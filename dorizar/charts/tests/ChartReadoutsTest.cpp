@@ -395,7 +395,8 @@ TEST_F(ChartReadoutTest, TheAutopsyRangeCountsItsTicksInTheLanguagesNumberForm)
     } cases[] = {
         {"en", 5000.25, "0.25  (1 tick)"},   {"en", 5000.50, "0.50  (2 ticks)"},
         {"de", 5000.25, "0.25  (1 Tick)"},   {"de", 5003.00, "3.00  (12 Ticks)"},
-        {"ar", 5000.25, "0.25  (1 تك)"},     {"ar", 5001.25, "1.25  (5 تكات)"},
+        {"ar", 5000.25, "0.25  (1 تك)"},     {"ar", 5000.50, "0.50  (تكّان)"},
+        {"ar", 5001.25, "1.25  (5 تكات)"},
         {"ar", 5002.75, "2.75  (11 تكًا)"},  {"ar", 5025.00, "25.00  (100 تك)"},
     };
     for (const auto& k : cases) {

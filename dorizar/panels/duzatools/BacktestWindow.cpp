@@ -883,14 +883,13 @@ QString backtestDoneText(int trades, const QString& totalReturn)
 
 QString walkForwardDoneText(const QString& outOfSample, int folds, const QString& inSample)
 {
-    return countedForm(QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 fold (in-sample winners "
+    return translateCountFilled(QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 fold (in-sample winners "
                                       "averaged %3%). The curve only shows windows the optimizer never saw. Real data, "
                                       "no fabrication."),
                        QStringLiteral("Walk-forward done: %1% total OUT-OF-SAMPLE across %2 folds (in-sample winners "
                                       "averaged %3%). The curve only shows windows the optimizer never saw. Real data, "
                                       "no fabrication."),
-                       folds)
-        .arg(outOfSample, QString::number(folds), inSample);
+                       folds, {outOfSample, QString::number(folds), inSample});
 }
 
 QString sweepDoneText(const QString& slow, const QString& totalReturn, int ran, qsizetype values)

@@ -405,8 +405,8 @@ QString codexCountsText(int facts, int sections)
 
 QString codexMatchText(int shown, int facts)
 {
-    return countedForm(QStringLiteral("%1 / %2 fact matches"), QStringLiteral("%1 / %2 facts match"), facts)
-        .arg(QString::number(shown), QString::number(facts));
+    return translateCountFilled(QStringLiteral("%1 / %2 fact matches"), QStringLiteral("%1 / %2 facts match"), facts,
+                                {QString::number(shown), QString::number(facts)});
 }
 
 } // namespace veltrane

@@ -291,8 +291,8 @@ void SymbolQuoteWindow::paintSurface()
 
 QString quoteVolumeText(const QString& volume, int bars)
 {
-    return countedForm(QStringLiteral("Vol %1  -  %2 bar"), QStringLiteral("Vol %1  -  %2 bars"), bars)
-        .arg(volume, QString::number(bars));
+    return translateCountFilled(QStringLiteral("Vol %1  -  %2 bar"), QStringLiteral("Vol %1  -  %2 bars"), bars,
+                                {volume, QString::number(bars)});
 }
 
 } // namespace veltrane

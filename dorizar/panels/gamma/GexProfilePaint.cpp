@@ -1622,12 +1622,11 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
 
 QString projectionHeadText(const QString& basis, const QString& rates, qint64 contracts, const QString& openInterest)
 {
-    return countedForm(QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
+    return translateCountFilled(QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
                                       "each spot × horizon · %1 · %2 · %3 contract · %4 OI"),
                        QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
                                       "each spot × horizon · %1 · %2 · %3 contracts · %4 OI"),
-                       contracts)
-        .arg(basis, rates, QString::number(contracts), openInterest);
+                       contracts, {basis, rates, QString::number(contracts), openInterest});
 }
 
 QString strikesBeyondViewText(int strikes)

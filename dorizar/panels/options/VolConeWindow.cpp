@@ -240,9 +240,9 @@ void VolConeWindow::paintContent(QPainter& painter, const QRect& rect)
 QString volConeStatusText(const QString& symbol, const QString& regime, const QString& sigma, const QString& rank,
                           qsizetype lookbacks)
 {
-    return countedForm(QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookback"),
-                       QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookbacks"), lookbacks)
-        .arg(symbol, regime, sigma, rank, QString::number(lookbacks));
+    return translateCountFilled(QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookback"),
+                                QStringLiteral("%1 · %2 · %3% σ · P%4 · %5 lookbacks"), lookbacks,
+                                {symbol, regime, sigma, rank, QString::number(lookbacks)});
 }
 
 } // namespace veltrane

@@ -391,8 +391,9 @@ QString compareLeadText(const QString& leader, const QString& change, int symbol
 {
     if (symbols == 0)
         return translateCount(QStringLiteral("— · %1 bar"), QStringLiteral("— · %1 bars"), bars);
-    return countedForm(QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bar"), QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bars"), bars)
-        .arg(leader, change, QString::number(symbols), QString::number(bars));
+    return translateCountFilled(QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bar"),
+                                QStringLiteral("LEAD %1 %2  ·  %3 sym · %4 bars"), bars,
+                                {leader, change, QString::number(symbols), QString::number(bars)});
 }
 
 } // namespace veltrane

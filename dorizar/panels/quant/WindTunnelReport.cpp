@@ -75,18 +75,19 @@ QString windTunnelSourceLine(const WindTunnelWindow::Outcome& outcome, bool firs
 {
     const QString day = QStringLiteral("d MMM yyyy");
     const double split = outcome.scoredBars == 0 ? 0.0 : double(outcome.splitBars) / double(outcome.scoredBars);
-    QString text = countedForm(QString::fromUtf8("%1 → %2 · %3 bar · buy/sell split on %4"),
-                               QString::fromUtf8("%1 → %2 · %3 bars · buy/sell split on %4"), qint64(outcome.scoredBars))
-                       .arg(displayTimeText(outcome.scoredFrom, day), displayTimeText(outcome.scoredTo, day),
-                            englishInteger(outcome.scoredBars), percentText(split));
+    QString text = translateCountFilled(QString::fromUtf8("%1 → %2 · %3 bar · buy/sell split on %4"),
+                                        QString::fromUtf8("%1 → %2 · %3 bars · buy/sell split on %4"),
+                                        qint64(outcome.scoredBars),
+                                        {displayTimeText(outcome.scoredFrom, day), displayTimeText(outcome.scoredTo, day),
+                                         englishInteger(outcome.scoredBars), percentText(split)});
     text += QStringLiteral(" · ") +
             translate(firstHand ? QStringLiteral("first-hand recorded tape") : QStringLiteral("vendor bars"));
     if (barsLeftOut != 0)
         text += QStringLiteral(" · ") +
-                countedForm(QStringLiteral("%1 bar left out (a second feed's fill-ins, or another instrument's prices)"),
-                            QStringLiteral("%1 bars left out (a second feed's fill-ins, or another instrument's prices)"),
-                            barsLeftOut)
-                    .arg(englishInteger(uint64_t(barsLeftOut)));
+                translateCountFilled(
+                    QStringLiteral("%1 bar left out (a second feed's fill-ins, or another instrument's prices)"),
+                    QStringLiteral("%1 bars left out (a second feed's fill-ins, or another instrument's prices)"),
+                    barsLeftOut, {englishInteger(uint64_t(barsLeftOut))});
     return text;
 }
 

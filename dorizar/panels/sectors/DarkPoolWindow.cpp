@@ -67,10 +67,10 @@ DarkPoolWindow::Venue readVenue(const QJsonObject& object)
 QString darkPoolFooterText(double prints, double notionalUsd)
 {
     // The count is shown short (12.3K): its form is taken from the whole count and filled here.
-    return countedForm(QStringLiteral("FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, "
+    return translateCountFilled(QStringLiteral("FINRA weekly ATS · %1 print, %2 · share is of THIS SYMBOL'S off-exchange volume, "
                                       "never of tape"),
-                       QString::fromUtf8(kDarkPoolFooter), qint64(prints))
-        .arg(dense::formatCount(prints), dense::formatMoney(notionalUsd));
+                       QString::fromUtf8(kDarkPoolFooter), qint64(prints),
+                       {dense::formatCount(prints), dense::formatMoney(notionalUsd)});
 }
 
 QString DarkPoolWindow::atsWeekLabel(const QString& week)

@@ -360,9 +360,9 @@ void CorrelationNetworkWindow::paintContent(QPainter& painter, const QRect& rect
 QString pairOverSessionsText(const QString& symbol, const QString& anchor, const QString& rho, qint64 sessions,
                              const QString& was)
 {
-    return countedForm(QStringLiteral("%1 vs %2 %3 over %4 session%5 - click to anchor on %1"),
-                       QStringLiteral("%1 vs %2 %3 over %4 sessions%5 - click to anchor on %1"), sessions)
-        .arg(symbol, anchor, rho, QString::number(sessions), was);
+    return translateCountFilled(QStringLiteral("%1 vs %2 %3 over %4 session%5 - click to anchor on %1"),
+                                QStringLiteral("%1 vs %2 %3 over %4 sessions%5 - click to anchor on %1"), sessions,
+                                {symbol, anchor, rho, QString::number(sessions), was});
 }
 
 } // namespace veltrane

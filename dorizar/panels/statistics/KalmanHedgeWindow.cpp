@@ -310,7 +310,8 @@ void KalmanHedgeWindow::drawSpreadChart(QPainter& painter, const QRect& plot) co
 
 QString verdictOverBarsText(const QString& verdict, qsizetype bars)
 {
-    return countedForm(QStringLiteral("%1 · %2 bar"), QStringLiteral("%1 · %2 bars"), bars).arg(verdict, QString::number(bars));
+    return translateCountFilled(QStringLiteral("%1 · %2 bar"), QStringLiteral("%1 · %2 bars"), bars,
+                                {verdict, QString::number(bars)});
 }
 
 } // namespace veltrane

@@ -163,10 +163,10 @@ void RegressionChannelWindow::paintContent(QPainter& painter, const QRect& rect)
 
 QString regressionStatusText(const QStringList& figures, qsizetype bars)
 {
-    const QString text = countedForm(QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bar"),
-                                     QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars"), bars);
-    return text.arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3), figures.value(4),
-                    QString::number(bars));
+    return translateCountFilled(QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bar"),
+                                QStringLiteral("%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars"), bars,
+                                {figures.value(0), figures.value(1), figures.value(2), figures.value(3),
+                                 figures.value(4), QString::number(bars)});
 }
 
 } // namespace veltrane

@@ -161,10 +161,10 @@ void AnchoredVwapWindow::paintContent(QPainter& painter, const QRect& rect)
 
 QString anchoredVwapStatusText(const QStringList& figures, int bars)
 {
-    const QString text = countedForm(QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bar"),
-                                     QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars"), bars);
-    return text.arg(figures.value(0), figures.value(1), figures.value(2), figures.value(3), figures.value(4),
-                    figures.value(5), QString::number(bars));
+    return translateCountFilled(QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bar"),
+                                QStringLiteral("%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars"), bars,
+                                {figures.value(0), figures.value(1), figures.value(2), figures.value(3),
+                                 figures.value(4), figures.value(5), QString::number(bars)});
 }
 
 } // namespace veltrane

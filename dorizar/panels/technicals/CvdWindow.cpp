@@ -157,9 +157,9 @@ void CvdWindow::drawDeltaHistogram(QPainter& painter, const PlotFrame& frame) co
 QString cvdStatusText(const QString& symbol, const QString& flow, const QString& cumulative, const QString& last,
                       qsizetype bars)
 {
-    return countedForm(QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bar"),
-                       QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars"), bars)
-        .arg(symbol, flow, cumulative, last, QString::number(bars));
+    return translateCountFilled(QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bar"),
+                                QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars"), bars,
+                                {symbol, flow, cumulative, last, QString::number(bars)});
 }
 
 } // namespace veltrane

@@ -8587,6 +8587,22 @@ std::span<const PhraseRow> sharedRows_ar()
         {"%1 of %2 trips written up (two)", "ar", "%1 من صفقتين موثقتين"},
         {"showing %1 of %2 prints (data releases) (one)", "ar", "عرض %1 من إصدار واحد"},
         {"showing %1 of %2 prints (data releases) (two)", "ar", "عرض %1 من إصدارين"},
+        // The counts whose two Arabic says in the dual, the count left out
+        {"%1  (%2 ticks) (two)", "ar", "%1  (تكّان)"},
+        {"%1 / %2 facts match (two)", "ar", "%1 / حقيقتان متطابقتان"},
+        {"%1 bars left out (a second feed's fill-ins, or another instrument's prices) (two)", "ar", "استُبعدت شمعتان (تعبئة من تغذية ثانية، أو أسعار أداة أخرى)"},
+        {"%1 vs %2 %3 over %4 sessions%5 - click to anchor on %1 (two)", "ar", "%1 مقابل %2 %3 على مدى جلستين%5 - انقر لجعل %1 المرجع"},
+        {"%1 · %2 bars (two)", "ar", "%1 · شمعتان"},
+        {"%1 · %2 · %3 bps/bar · R² %4 · %5σ · %6 bars (two)", "ar", "%1 · %2 · %3 نقطة أساس/شمعة · R² %4 · %5σ · شمعتان"},
+        {"%1 · %2 · %3% σ · P%4 · %5 lookbacks (two)", "ar", "%1 · %2 · %3% σ · P%4 · فترتان"},
+        {"%1 · %2 · AVWAP $%3 · dist $%4 (%5σ) · ±1σ $%6 · %7 bars (two)", "ar", "%1 · %2 · AVWAP $%3 · المسافة $%4 (%5σ) · ±1σ $%6 · شمعتان"},
+        {"%1 · %2 · cum Δ %3 · last %4 · %5 bars (two)", "ar", "%1 · %2 · Δ التراكمي %3 · الأخير %4 · شمعتان"},
+        {"%1 → %2 · %3 bars · buy/sell split on %4 (two)", "ar", "%1 → %2 · شمعتان · تقسيم الشراء/البيع حسب %4"},
+        {"LEAD %1 %2  ·  %3 sym · %4 bars (two)", "ar", "المتصدر %1 %2  ·  %3 رموز · شمعتان"},
+        {"Vol %1  -  %2 bars (two)", "ar", "الحجم %1  -  شمعتان"},
+        {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI (two)", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · عقدان · %4 مراكز مفتوحة"},
+        {"FINRA weekly ATS · %1 prints, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape (two)", "ar", "FINRA ATS الأسبوعي · صفقتان، %2 · الحصة من حجم هذا الرمز خارج البورصة، وليست من الشريط أبدًا"},
+        {"Walk-forward done: %1% total OUT-OF-SAMPLE across %2 folds (in-sample winners averaged %3%). The curve only shows windows the optimizer never saw. Real data, no fabrication. (two)", "ar", "اكتمل الاختبار المتقدم: %1% إجمالي خارج العيّنة عبر طيّتين (متوسط الفائزين داخل العيّنة %3%). يُظهر المنحنى فقط النوافذ التي لم يرها المُحسِّن قط. بيانات حقيقية، بلا تلفيق."},
     };
     return kRows;
 }
