@@ -133,7 +133,7 @@ void HurstDfaWindow::compute()
     dfaPoints_.clear();
     valid_ = false;
     if (!engine()) {
-        status_ = QStringLiteral("No engine.");
+        status_ = translate(QStringLiteral("No engine."));
         markContentDirty();
         return;
     }
@@ -141,7 +141,7 @@ void HurstDfaWindow::compute()
     try {
         bars = readRecentBars(symbol(), lookback_);
     } catch (...) {
-        status_ = QStringLiteral("Bar fetch failed.");
+        status_ = translate(QStringLiteral("Bar fetch failed."));
         markContentDirty();
         return;
     }
@@ -223,7 +223,8 @@ void HurstDfaWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!valid_) {
         const QString text = status_.isEmpty() ? translate(QStringLiteral("Awaiting bars for %1...")).arg(symbol())
                                                : status_;
-        dense::drawEmptyState(painter, QRect(16, top, width - 32, rect.height() - top), text);
+        // Every status is already in the language shown, its figures filled in.
+        dense::drawTranslatedEmptyState(painter, QRect(16, top, width - 32, rect.height() - top), text);
         return;
     }
     int y = dense::drawSectionHeader(painter, 10, top, width - 20, QStringLiteral("ESTIMATION"), 15);

@@ -8603,6 +8603,9 @@ std::span<const PhraseRow> sharedRows_ar()
         {"γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at each spot × horizon · %1 · %2 · %3 contracts · %4 OI (two)", "ar", "إسقاط γ (نموذج، ليس توقعًا) — يُعاد حساب صافي γ على الدفتر المُحتفَظ به عند كل سعر فوري × أفق · %1 · %2 · عقدان · %4 مراكز مفتوحة"},
         {"FINRA weekly ATS · %1 prints, %2 · share is of THIS SYMBOL'S off-exchange volume, never of tape (two)", "ar", "FINRA ATS الأسبوعي · صفقتان، %2 · الحصة من حجم هذا الرمز خارج البورصة، وليست من الشريط أبدًا"},
         {"Walk-forward done: %1% total OUT-OF-SAMPLE across %2 folds (in-sample winners averaged %3%). The curve only shows windows the optimizer never saw. Real data, no fabrication. (two)", "ar", "اكتمل الاختبار المتقدم: %1% إجمالي خارج العيّنة عبر طيّتين (متوسط الفائزين داخل العيّنة %3%). يُظهر المنحنى فقط النوافذ التي لم يرها المُحسِّن قط. بيانات حقيقية، بلا تلفيق."},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "ar", "لا يوجد محرك."},
+        {"Bar fetch failed.", "ar", "فشل جلب الشموع."},
     };
     return kRows;
 }

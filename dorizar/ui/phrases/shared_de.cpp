@@ -7877,6 +7877,9 @@ std::span<const PhraseRow> sharedRows_de()
         {"WEAK TREND", "de", "SCHWACHER TREND"},
         {"RANGE (market regime)", "de", "SEITWÄRTS"},
         {"VOLATILE RANGE", "de", "VOLATIL SEITWÄRTS"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "de", "Keine Engine."},
+        {"Bar fetch failed.", "de", "Abruf der Bars fehlgeschlagen."},
     };
     return kRows;
 }

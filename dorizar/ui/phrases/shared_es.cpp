@@ -7892,6 +7892,9 @@ std::span<const PhraseRow> sharedRows_es()
         {"WEAK TREND", "es", "TENDENCIA DÉBIL"},
         {"RANGE (market regime)", "es", "EN RANGO"},
         {"VOLATILE RANGE", "es", "RANGO VOLÁTIL"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "es", "Sin motor."},
+        {"Bar fetch failed.", "es", "Error al obtener las barras."},
     };
     return kRows;
 }

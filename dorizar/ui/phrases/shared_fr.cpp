@@ -7890,6 +7890,9 @@ std::span<const PhraseRow> sharedRows_fr()
         {"WEAK TREND", "fr", "TENDANCE FAIBLE"},
         {"RANGE (market regime)", "fr", "EN RANGE"},
         {"VOLATILE RANGE", "fr", "RANGE VOLATIL"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "fr", "Aucun moteur."},
+        {"Bar fetch failed.", "fr", "Échec de la récupération des barres."},
     };
     return kRows;
 }

@@ -7877,6 +7877,9 @@ std::span<const PhraseRow> sharedRows_it()
         {"WEAK TREND", "it", "TREND DEBOLE"},
         {"RANGE (market regime)", "it", "LATERALE"},
         {"VOLATILE RANGE", "it", "LATERALE VOLATILE"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "it", "Nessun motore."},
+        {"Bar fetch failed.", "it", "Recupero delle barre non riuscito."},
     };
     return kRows;
 }

@@ -7822,6 +7822,9 @@ std::span<const PhraseRow> sharedRows_ja()
         {"WEAK TREND", "ja", "弱いトレンド"},
         {"RANGE (market regime)", "ja", "レンジ"},
         {"VOLATILE RANGE", "ja", "高ボラのレンジ"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "ja", "エンジンがありません。"},
+        {"Bar fetch failed.", "ja", "バーの取得に失敗しました。"},
     };
     return kRows;
 }

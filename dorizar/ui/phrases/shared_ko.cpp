@@ -7820,6 +7820,9 @@ std::span<const PhraseRow> sharedRows_ko()
         {"WEAK TREND", "ko", "약한 추세"},
         {"RANGE (market regime)", "ko", "박스권"},
         {"VOLATILE RANGE", "ko", "고변동 박스권"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "ko", "엔진이 없습니다."},
+        {"Bar fetch failed.", "ko", "봉 데이터를 가져오지 못했습니다."},
     };
     return kRows;
 }

@@ -7897,6 +7897,9 @@ std::span<const PhraseRow> sharedRows_pt()
         {"WEAK TREND", "pt", "TENDÊNCIA FRACA"},
         {"RANGE (market regime)", "pt", "LATERAL"},
         {"VOLATILE RANGE", "pt", "LATERAL VOLÁTIL"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "pt", "Sem motor."},
+        {"Bar fetch failed.", "pt", "Falha ao obter as barras."},
     };
     return kRows;
 }

@@ -7822,6 +7822,9 @@ std::span<const PhraseRow> sharedRows_zh()
         {"WEAK TREND", "zh", "弱趋势"},
         {"RANGE (market regime)", "zh", "震荡"},
         {"VOLATILE RANGE", "zh", "高波动震荡"},
+        // The Hurst panel's fixed statuses
+        {"No engine.", "zh", "无引擎。"},
+        {"Bar fetch failed.", "zh", "K线获取失败。"},
     };
     return kRows;
 }

@@ -70,6 +70,24 @@ TEST_F(HurstDfaWindowTest, AShortHistoryIsNamedInTheLanguageShown)
     }
 }
 
+// The short history's status is filled from its translated template and drawn as it is,
+// never looked up again with its symbol and count in it.
+TEST_F(HurstDfaWindowTest, TheFilledStatusIsNoTranslationMiss)
+{
+    for (const char* code : {"de", "ja", "ar"}) {
+        SCOPED_TRACE(code);
+        const testing_support::TranslationMissRun run(code);
+        const QString symbol = feed(randomWalk(30));
+        HurstProbe panel(&engine, &bus);
+        panel.resize(560, 440);
+        bus.setSymbol(symbol);
+        ASSERT_FALSE(panel.valid());
+        panel.paintedTexts();
+        const QStringList filled = testing_support::filledMisses(run.misses());
+        EXPECT_TRUE(filled.isEmpty()) << filled.join(u'|').toStdString();
+    }
+}
+
 TEST_F(HurstDfaWindowTest, SixtyBarsRestOnTheTwoSmallestWindows)
 {
     const QString symbol = feed(randomWalk(60));
