@@ -321,16 +321,7 @@ public:
 
     // -- trading: interface --
     bool isArmed() const { return trading_.armed(); }
-    bool isRiskLocked() const { return trading_.riskLockout(); }
     bool riskLockout() const { return trading_.riskLockout(); }
-    bool zorevavEnabled() const { return trading_.zorevavEnabled(); }
-    int tradeQty() const { return trading_.qty(); }
-    const QString& tradeModeLabel() const { return trading_.modeLabel(); }
-    int tpTicks() const { return trading_.tpTicks(); }
-    int slTicks() const { return trading_.slTicks(); }
-    int bracketMode() const { return trading_.bracketMode(); }
-    int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
-    bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
     const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
@@ -660,8 +651,6 @@ public:
     double dragPrice() const { return orderDrag_.price(); }
     int hoverRow() const { return pointer_.hoverRow(); }
     bool hoverIsBid() const { return pointer_.hoverIsBid(); }
-    // The banner text for the last refused click ("" once it has faded).
-    QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = DomBookGuards::kTradingMaxAgeMs;
     static constexpr auto kKeepCenteredKey = DomSymbolSettings::kKeepCenteredKey;

@@ -100,7 +100,7 @@ TEST_F(DomContextMenuTest, AnArmedStopOffAStaleBookIsRefusedWithTheBanner)
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1);
     EXPECT_TRUE(window->placeArmedStopAt(inColumn(*window, window->bidColumnRect(), 4501.00)));
     EXPECT_EQ(stops.count(), 0);
-    EXPECT_EQ(window->refusalBannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
+    EXPECT_EQ(window->clickTrading().bannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
               QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT"));
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 100);
     window->ingestDepthBook(QStringLiteral("ES"), makeBook({{4500.00, 5}, {4499.75, 7}}, {{4500.25, 4}, {4500.50, 6}}, 2));

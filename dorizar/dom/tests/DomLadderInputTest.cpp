@@ -195,10 +195,10 @@ TEST_F(DomLadderInputTest, RefusedClicksSendNothingAndSayWhy)
 
         EXPECT_EQ(limit.count(), c.sends ? 1 : 0);
         EXPECT_EQ(market.count(), 0);
-        EXPECT_EQ(w->refusalBannerText(depthClockMs()), c.banner);
+        EXPECT_EQ(w->clickTrading().bannerText(depthClockMs()), c.banner);
         if (!c.sends) {
-            EXPECT_TRUE(w->refusalBannerText(depthClockMs() + 1799).size() > 0);
-            EXPECT_TRUE(w->refusalBannerText(depthClockMs() + 1800).isEmpty()) << "the banner fades after 1.8 s";
+            EXPECT_TRUE(w->clickTrading().bannerText(depthClockMs() + 1799).size() > 0);
+            EXPECT_TRUE(w->clickTrading().bannerText(depthClockMs() + 1800).isEmpty()) << "the banner fades after 1.8 s";
         }
     }
 }
@@ -441,11 +441,11 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
              w.cycleBracketPreset(); // "1C 25/15": TP 25
          },
          [](const DomV2Window& w) { return w.headerTargets().rect(ChipTakeProfit); },
-         [](const DomV2Window& w) { return w.tpTicks(); },
+         [](const DomV2Window& w) { return w.clickTrading().tpTicks(); },
          {32, 40, 0, 2}},
         {"quantity under a cap of 4 cycles 1..4", [](DomV2Window&) { store(QStringLiteral("risk/max_order_qty"), 4); },
          [](const DomV2Window& w) { return w.headerTargets().rect(ChipQty); },
-         [](const DomV2Window& w) { return w.tradeQty(); },
+         [](const DomV2Window& w) { return w.clickTrading().qty(); },
          {2, 3, 4, 1}},
     };
     for (const Case& c : cases) {

@@ -150,7 +150,7 @@ TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
         QSignalSpy changed(w.get(), &DomV2Window::tradeQtyChanged);
 
         EXPECT_TRUE(w->hotkeyQtyPreset(c.preset));
-        EXPECT_EQ(w->tradeQty(), c.expected);
+        EXPECT_EQ(w->clickTrading().qty(), c.expected);
         ASSERT_EQ(changed.count(), c.expected == 1 ? 0 : 1);
     }
 }
@@ -163,7 +163,7 @@ TEST_F(DomTradingTest, QuantityPresetOutsideOneToFiveOrHiddenTradingDoesNothing)
     EXPECT_FALSE(w->hotkeyQtyPreset(6));
     w->setZorevavEnabled(false);
     EXPECT_FALSE(w->hotkeyQtyPreset(3));
-    EXPECT_EQ(w->tradeQty(), 1);
+    EXPECT_EQ(w->clickTrading().qty(), 1);
     EXPECT_EQ(changed.count(), 0);
 
     w->setZorevavEnabled(true);
@@ -366,7 +366,7 @@ TEST_F(DomTradingTest, LockingAnArmedLadderDisarmsOnce)
     w->setRiskLockout(true);
 
     EXPECT_FALSE(w->isArmed());
-    EXPECT_TRUE(w->isRiskLocked());
+    EXPECT_TRUE(w->clickTrading().riskLockout());
     ASSERT_EQ(armed.count(), 1);
     EXPECT_FALSE(armed.first().at(0).toBool());
     const QList<SoundEngine::VoiceClip> expected{{QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
@@ -428,7 +428,7 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
 TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
 {
     auto w = makeTradingWindow();
-    EXPECT_EQ(w->bracketPresetIndex(), 0);
+    EXPECT_EQ(w->clickTrading().bracketPresetIndex(), 0);
     struct Step {
         int index;
         int tp;
@@ -440,13 +440,13 @@ TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
     for (const Step& s : expected) {
         SCOPED_TRACE(s.index);
         ASSERT_TRUE(w->cycleBracketPreset());
-        EXPECT_EQ(w->bracketPresetIndex(), s.index);
-        EXPECT_EQ(w->tpTicks(), s.tp);
-        EXPECT_EQ(w->slTicks(), s.sl);
-        EXPECT_EQ(w->bracketMode(), s.mode);
-        EXPECT_EQ(w->tradeQty(), 1) << "the contracts column is not applied by the cycle";
+        EXPECT_EQ(w->clickTrading().bracketPresetIndex(), s.index);
+        EXPECT_EQ(w->clickTrading().tpTicks(), s.tp);
+        EXPECT_EQ(w->clickTrading().slTicks(), s.sl);
+        EXPECT_EQ(w->clickTrading().bracketMode(), s.mode);
+        EXPECT_EQ(w->clickTrading().qty(), 1) << "the contracts column is not applied by the cycle";
     }
-    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
+    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->clickTrading().bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
 }
 
 TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
@@ -519,7 +519,7 @@ TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
 
     w->setHedgingAllowed(true);
     EXPECT_EQ(buttons[Hedge]->text(), QStringLiteral("Hedge: ON"));
-    EXPECT_TRUE(w->hedgingAllowed());
+    EXPECT_TRUE(w->clickTrading().hedgingAllowed());
 }
 
 // In the terminal's monospaced face, in English and in the longest languages (German,
@@ -592,10 +592,10 @@ TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
 TEST_F(DomTradingTest, TradeModeLabelIgnoresEmpty)
 {
     auto w = makeTradingWindow();
-    EXPECT_EQ(w->tradeModeLabel(), QStringLiteral("PAPER"));
+    EXPECT_EQ(w->clickTrading().modeLabel(), QStringLiteral("PAPER"));
     w->setTradeModeLabel(QStringLiteral("LIVE"));
     w->setTradeModeLabel(QString());
-    EXPECT_EQ(w->tradeModeLabel(), QStringLiteral("LIVE"));
+    EXPECT_EQ(w->clickTrading().modeLabel(), QStringLiteral("LIVE"));
 }
 
 TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)

@@ -70,8 +70,8 @@ protected:
     // A click on a ladder row: a limit at that price with the ladder's size and bracket.
     void clickRow(bool buy, double price)
     {
-        emit ladder->orderClickRequested(ladder->symbol(), buy, ladder->tradeQty(), price, ladder->tpTicks(),
-                                         ladder->slTicks(), kTick, ladder->bracketMode());
+        emit ladder->orderClickRequested(ladder->symbol(), buy, ladder->clickTrading().qty(), price, ladder->clickTrading().tpTicks(),
+                                         ladder->clickTrading().slTicks(), kTick, ladder->clickTrading().bracketMode());
         testing_support::landPaperBook(shell->paperEngine);
     }
 
@@ -325,7 +325,7 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
     const RefusalCase& c = GetParam();
     // A chart order trades the ladder's size, chosen before the caps were lowered.
     ASSERT_TRUE(ladder->hotkeyQtyPreset(c.qty == 3 ? 3 : 1));
-    ASSERT_EQ(ladder->tradeQty(), std::max(c.qty, 1));
+    ASSERT_EQ(ladder->clickTrading().qty(), std::max(c.qty, 1));
     testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("risk/max_order_qty"), c.maxOrderQty);
     settings.setValue(QStringLiteral("risk/max_position_qty"), c.maxPositionQty);

@@ -141,7 +141,7 @@ TEST_F(LadderRoomTest, EveryLadderDeskFitsEveryScreenWithItsPricesAndOrderBarInV
                 EXPECT_GE(rowHeight, kDomTextRowHeight) << name << " rows of " << rowHeight << " px show no prices";
                 EXPECT_TRUE(shown.contains(QRect(QPoint(0, 0), ladder->size()))) << name << " is cut";
                 for (QPushButton* button : ladder->orderBarButtons()) {
-                    if (!ladder->zorevavEnabled())
+                    if (!ladder->clickTrading().zorevavEnabled())
                         break;
                     EXPECT_TRUE(button->isVisibleTo(ladder)) << name << ": " << button->text().toStdString();
                     EXPECT_TRUE(shown.contains(button->geometry()))

@@ -73,7 +73,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         // A second ladder docks beside it.
         ASSERT_NE(shell->openExtraDomV2(false), nullptr);
         testing_support::deliverQueuedCalls();
-        ASSERT_EQ(ladder->zorevavEnabled(), kind.trades);
+        ASSERT_EQ(ladder->clickTrading().zorevavEnabled(), kind.trades);
 
         PaperPosition position;
         position.qty = 1;

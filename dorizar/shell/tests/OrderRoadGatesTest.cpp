@@ -275,7 +275,7 @@ protected:
         QCoreApplication::processEvents();
         ladder->ingestDepthBook(kEs, testing_support::ladderBook(5000.0, kTick, 10, 20), false);
         ladder->hotkeyQtyPreset(2);
-        ASSERT_EQ(ladder->tradeQty(), 2);
+        ASSERT_EQ(ladder->clickTrading().qty(), 2);
         testing_support::setLadderArmed(*ladder, true);
         ASSERT_TRUE(ladder->isArmed());
         paintLadder();
@@ -402,9 +402,9 @@ protected:
     QStringList seen() const
     {
         QStringList all = notices;
-        if (ladder && !ladder->refusalBannerText(depthClockMs()).isEmpty())
-            all.append(ladder->refusalBannerText(depthClockMs()));
-        if (ladder && ladder->isRiskLocked())
+        if (ladder && !ladder->clickTrading().bannerText(depthClockMs()).isEmpty())
+            all.append(ladder->clickTrading().bannerText(depthClockMs()));
+        if (ladder && ladder->clickTrading().riskLockout())
             all.append(QString::fromLatin1(kLockedChip));
         const TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
         if (trail && !trail->lastModifyResult().ok && !trail->lastModifyResult().reason.isEmpty())
