@@ -322,8 +322,6 @@ public:
     // -- trading: interface --
     bool isArmed() const { return trading_.armed(); }
     bool riskLockout() const { return trading_.riskLockout(); }
-    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
-    const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
     // The click flash and the order moves the ladder draws.
     const DomOrderMarks& orderMarks() const { return orders_; }
@@ -331,7 +329,6 @@ public:
     const DomClickTrading& clickTrading() const { return trading_; }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
-    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes(); }
 
     void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.

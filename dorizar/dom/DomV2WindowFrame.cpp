@@ -211,8 +211,8 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.lastBookMs = w.lastBookMs();
     s.nowMs = nowMs;
     s.zorevavEnabled = w.clickTrading().zorevavEnabled();
-    s.workingOrders = int(w.workingOrders().size());
-    s.positionQty = w.paperPosition().qty;
+    s.workingOrders = int(w.orderMarks().workingOrders().size());
+    s.positionQty = w.orderMarks().position().qty;
     s.armed = w.isArmed();
     s.riskLockout = w.clickTrading().riskLockout();
     s.slTicks = w.clickTrading().slTicks();

@@ -121,7 +121,7 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     EXPECT_TRUE(window->footprintBars().empty());
     EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
     EXPECT_TRUE(window->tape().empty());
-    EXPECT_TRUE(window->workingOrders().isEmpty());
+    EXPECT_TRUE(window->orderMarks().workingOrders().isEmpty());
     EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
     EXPECT_EQ(window->prints().printSeq(), 0u);
     EXPECT_DOUBLE_EQ(window->prints().maxPriceDelta(), 1.0);

@@ -299,7 +299,7 @@ TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
     QObject::connect(w.get(), &DomV2Window::cancelOrderRequested, w.get(), [&](qint64 id) {
         cancelled.append(id);
         QList<PaperOrder> rest;
-        for (const PaperOrder& o : w->workingOrders())
+        for (const PaperOrder& o : w->orderMarks().workingOrders())
             if (qint64(o.id) != id)
                 rest.append(o);
         w->setWorkingOrders(rest);
@@ -308,7 +308,7 @@ TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
     w->orderBarButtons().at(Cancel)->click();
 
     EXPECT_EQ(cancelled, (QList<qint64>{3, 8, 11})) << "a locked, disarmed ladder still cancels everything";
-    EXPECT_TRUE(w->workingOrders().isEmpty());
+    EXPECT_TRUE(w->orderMarks().workingOrders().isEmpty());
 }
 
 TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
@@ -343,7 +343,7 @@ TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
     EXPECT_TRUE(w->orderMarks().moves().back().buy);
     EXPECT_EQ(w->orderMarks().moves().back().startMs, kDomNowMs + 1700);
     EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + 1700);
-    EXPECT_EQ(w->workingOrders().size(), 2);
+    EXPECT_EQ(w->orderMarks().workingOrders().size(), 2);
 }
 
 TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
@@ -351,8 +351,8 @@ TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
     auto w = makeTradingWindow();
     for (int i = 0; i < 17; ++i)
         w->addRowFlash(5000.0 + i, i % 2 == 0, i % 3 == 0);
-    ASSERT_EQ(w->rowFlashes().size(), 16u);
-    EXPECT_DOUBLE_EQ(w->rowFlashes().front().price, 5001.0);
+    ASSERT_EQ(w->orderMarks().rowFlashes().size(), 16u);
+    EXPECT_DOUBLE_EQ(w->orderMarks().rowFlashes().front().price, 5001.0);
     EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs);
 }
 

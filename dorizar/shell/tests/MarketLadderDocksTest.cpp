@@ -332,7 +332,7 @@ TEST_F(MarketLadderDocksTest, MainLadderIsPaperLabelledFollowsTheBusAndAsksTheSt
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(ladderDock->windowTitle(), QStringLiteral("DOM · NQ"));
-    EXPECT_EQ(ladder->workingOrders().size(), 1);
+    EXPECT_EQ(ladder->orderMarks().workingOrders().size(), 1);
     ASSERT_TRUE(waitFor([&] { return depthFrames().size() == 3; }));
     EXPECT_EQ(depthFrames().mid(1), QStringList({frame("unsubscribe", "depth:ES"), frame("subscribe", "depth:NQ")}));
 }
