@@ -308,14 +308,9 @@ public:
     // (end of book: interface)
 
     // -- trades: interface --
-    double lastTradePrice() const { return prints_.lastTradePrice(); }
-    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy(); }
     // The per-price and per-time memories of the prints: the session profile, the buckets,
     // the recent prints and their sequence.
     const DomPrintMemory& prints() const { return prints_; }
-    double sessionVwap() const { return prints_.sessionVwap(); }
-    const std::deque<DomTapePrint>& tape() const { return prints_.tape(); }
-    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters(); }
     const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
     // (end of trades: interface)
 

@@ -444,7 +444,7 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
                                       [](const DomRow& row) { return row.bidSize > 0 || row.askSize > 0; });
     reportShotContent(path, {{QStringLiteral("book"), dom.hasBook() ? QStringLiteral("yes") : QStringLiteral("no")},
                              {QStringLiteral("quoted"), QString::number(quoted)},
-                             {QStringLiteral("prints"), QString::number(dom.tape().size())}}, out);
+                             {QStringLiteral("prints"), QString::number(dom.prints().tape().size())}}, out);
     setDepthClockMs(0);
     return 0;
 }

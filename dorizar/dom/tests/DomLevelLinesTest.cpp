@@ -148,7 +148,7 @@ TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
 {
     auto window = ladderOnEs();
     QImage image = frame(*window);
-    EXPECT_EQ(window->sessionVwap(), 0);
+    EXPECT_EQ(window->prints().sessionVwap(), 0);
     EXPECT_EQ(pixelsOnRow(image, *window, window->levelLineY(5000.0), DomPalette::vwapLine), 0)
         << "no prints, no VWAP line";
 
@@ -263,7 +263,7 @@ TEST_F(DomLevelLinesTest, LevelLabelsKeepOffTheCumulativeDeltaFigures)
         window->setGexLevels(levels);
         frame(*window);
         frame(*window);
-        expected << QStringLiteral("VWAP  %1").arg(window->sessionVwap(), 0, 'f', 2)
+        expected << QStringLiteral("VWAP  %1").arg(window->prints().sessionVwap(), 0, 'f', 2)
                  << QStringLiteral("SessPOC  %1").arg(window->rowScales().visiblePoc(), 0, 'f', 2);
 
         TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));

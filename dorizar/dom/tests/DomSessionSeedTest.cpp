@@ -92,7 +92,7 @@ TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSee
     EXPECT_EQ(window->sessionSeed().state(), 2);
     EXPECT_FALSE(window->sessionSeed().holdsSlot());
     EXPECT_EQ(window->sessionSeed().coveredFromMs(), kSeedSessionStart);
-    EXPECT_DOUBLE_EQ(window->sessionVwap(), 5005.0);
+    EXPECT_DOUBLE_EQ(window->prints().sessionVwap(), 5005.0);
     const QMap<int64_t, DomBuySell> profile = window->deltaView();
     ASSERT_EQ(profile.size(), 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(5000.0)).buy, 2);
@@ -199,11 +199,11 @@ TEST_F(DomSessionSeedTest, ANewSessionClearsTheSumsAndSeedsAgain)
     seed->answer({{kSeedNow - 600'000, 5000.0, 4, true}});
     seed->answer({});
     ASSERT_EQ(window->sessionSeed().state(), 2);
-    ASSERT_GT(window->sessionVwap(), 0);
+    ASSERT_GT(window->prints().sessionVwap(), 0);
 
     now = kSeedSessionStart + 24 * 3'600'000 + 60'000;
     window->startNewSession();
-    EXPECT_EQ(window->sessionVwap(), 0);
+    EXPECT_EQ(window->prints().sessionVwap(), 0);
     EXPECT_TRUE(window->deltaView().isEmpty());
     EXPECT_EQ(window->seedAnchorMs(), now);
     EXPECT_EQ(window->sessionSeed().state(), 1);

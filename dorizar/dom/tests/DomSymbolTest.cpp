@@ -93,7 +93,7 @@ TEST_F(DomSymbolTest, SameSymbolKeepsTheLadder)
     EXPECT_DOUBLE_EQ(window->anchorPrice(), 4500.0);
     EXPECT_EQ(window->rows(), rows);
     EXPECT_EQ(window->footprintBars().size(), 1u);
-    EXPECT_DOUBLE_EQ(window->lastTradePrice(), 4500.25);
+    EXPECT_DOUBLE_EQ(window->prints().lastTradePrice(), 4500.25);
 }
 
 TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
@@ -116,11 +116,11 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     EXPECT_DOUBLE_EQ(window->bookTick(), 0.0);
     EXPECT_EQ(window->scrollTicks(), 0);
     EXPECT_DOUBLE_EQ(window->bestBid(), 0.0);
-    EXPECT_DOUBLE_EQ(window->lastTradePrice(), 0.0);
+    EXPECT_DOUBLE_EQ(window->prints().lastTradePrice(), 0.0);
     EXPECT_EQ(window->prints().lastTradeMs(), 0);
     EXPECT_TRUE(window->footprintBars().empty());
     EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
-    EXPECT_TRUE(window->tape().empty());
+    EXPECT_TRUE(window->prints().tape().empty());
     EXPECT_TRUE(window->orderMarks().workingOrders().isEmpty());
     EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
     EXPECT_EQ(window->prints().printSeq(), 0u);

@@ -232,8 +232,8 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
     signIn();
     shell->refetchSymbolSurfaces();
     // One ladder seeds at a time: the second waits for the first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->sessionVwap() > 0 && extra->sessionVwap() > 0; }, 20000))
-        << main->sessionVwap() << " " << extra->sessionVwap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->prints().sessionVwap() > 0 && extra->prints().sessionVwap() > 0; }, 20000))
+        << main->prints().sessionVwap() << " " << extra->prints().sessionVwap();
     EXPECT_TRUE(askedFor("ES"));
     EXPECT_TRUE(askedFor("NQ"));
 }
@@ -300,7 +300,7 @@ TEST_F(WeekendBackfillTest, ALadderSeedsTheVwapOfFridaysFuturesSession)
     ladder->setSeedClock([] { return kSaturdayMs; });
     signIn();
     shell->refetchSymbolSurfaces();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->sessionVwap() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->prints().sessionVwap() > 0; }, 20000));
     const QList<standin::HttpRequest> requests = tickRequests("ES");
     ASSERT_FALSE(requests.isEmpty());
     // From Thursday 18:00 to Friday 17:00, the session that ended last.
@@ -311,8 +311,8 @@ TEST_F(WeekendBackfillTest, ALadderSeedsTheVwapOfFridaysFuturesSession)
     }
     // Near where the stand-in's market closed that week.
     const double close = standin::lastCloseOf(QStringLiteral("ES"), standin::StandinOptions{}.seed, kSaturdayMs);
-    EXPECT_LE(ladder->sessionVwap(), 1.05 * close);
-    EXPECT_GE(ladder->sessionVwap(), 0.95 * close);
+    EXPECT_LE(ladder->prints().sessionVwap(), 1.05 * close);
+    EXPECT_GE(ladder->prints().sessionVwap(), 0.95 * close);
 }
 
 TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)

@@ -532,32 +532,32 @@ TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNe
     settle(1);
     server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.25,"size":3,"side":"buy"}})"));
     server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.0,"size":4,"side":"sell"}})"));
-    ASSERT_TRUE(waitFor([&] { return first->tape().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return first->prints().tape().size() == 2; }));
 
     // The market then prints no more; Add Panel ▸ Another DOM on it, and one on NQ.
     ads::CDockWidget* dock = shell->openExtraDomV2(false);
     ASSERT_NE(dock, nullptr);
     auto* second = qobject_cast<DomV2Window*>(dock->widget());
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(second->tape().size(), 2u) << "the second ladder's tape strip is empty";
-    EXPECT_DOUBLE_EQ(second->tape().back().price, 5000.0);
-    EXPECT_DOUBLE_EQ(second->lastTradePrice(), 5000.0);
-    EXPECT_FALSE(second->lastTradeIsBuy());
+    ASSERT_EQ(second->prints().tape().size(), 2u) << "the second ladder's tape strip is empty";
+    EXPECT_DOUBLE_EQ(second->prints().tape().back().price, 5000.0);
+    EXPECT_DOUBLE_EQ(second->prints().lastTradePrice(), 5000.0);
+    EXPECT_FALSE(second->prints().lastTradeIsBuy());
     ASSERT_NE(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false), nullptr);
     auto* other = qobject_cast<DomV2Window*>(shell->extraPanels.back().window.data());
     ASSERT_NE(other, nullptr);
-    EXPECT_TRUE(other->tape().empty()) << "another market's prints are not its";
+    EXPECT_TRUE(other->prints().tape().empty()) << "another market's prints are not its";
 
     // The next print reaches each ladder once.
     server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.5,"size":1,"side":"buy"}})"));
-    ASSERT_TRUE(waitFor([&] { return second->tape().size() == 3; }));
-    EXPECT_EQ(first->tape().size(), 3u);
+    ASSERT_TRUE(waitFor([&] { return second->prints().tape().size() == 3; }));
+    EXPECT_EQ(first->prints().tape().size(), 3u);
 
     // The NQ ladder's group moves it onto ES.
     shell->retargetDomWindow(other, QStringLiteral("ES"));
     ASSERT_EQ(other->symbol(), QStringLiteral("ES"));
-    EXPECT_EQ(other->tape().size(), 3u);
-    EXPECT_DOUBLE_EQ(other->lastTradePrice(), 5000.5);
+    EXPECT_EQ(other->prints().tape().size(), 3u);
+    EXPECT_DOUBLE_EQ(other->prints().lastTradePrice(), 5000.5);
 }
 
 TEST_F(ExtraDocksTest, TradeSubscriptionToNothingOnlyUnsubscribesAndEmptiesTheSymbol)
