@@ -373,8 +373,6 @@ public:
     const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
     const QString& gexStatus() const { return gamma_.status; }
     const DomBasketStrip& basketStrip() const { return basket_; }
-    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
-    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline);
     // a price of 0 or less resets about the reference price, else the best bid.
