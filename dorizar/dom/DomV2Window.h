@@ -636,9 +636,7 @@ private:
 public:
     using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
-    const std::vector<OrderMarker>& orderMarkerRects() const { return orderDrag_.markers(); }
     const DomOrderDrag& orderDrag() const { return orderDrag_; }
-    double dragPrice() const { return orderDrag_.price(); }
     int hoverRow() const { return pointer_.hoverRow(); }
     bool hoverIsBid() const { return pointer_.hoverIsBid(); }
     // A book installed longer ago than the trading gate allows refuses priced entries.

@@ -258,8 +258,8 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
         auto w = makeLadder();
         w->setWorkingOrders({makeWorkingOrder(42, true, 4999.00)});
         render(*w);
-        ASSERT_EQ(w->orderMarkerRects().size(), 1u);
-        const QPointF start = w->orderMarkerRects().front().rect.center();
+        ASSERT_EQ(w->orderDrag().markers().size(), 1u);
+        const QPointF start = w->orderDrag().markers().front().rect.center();
         QSignalSpy cancel(w.get(), &DomV2Window::cancelOrderRequested);
         QSignalSpy modify(w.get(), &DomV2Window::modifyOrderRequested);
 
@@ -300,7 +300,7 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
                          makeWorkingOrder(5, false, bottom - 9 * kTick)});
     render(*w);
 
-    const auto& markers = w->orderMarkerRects();
+    const auto& markers = w->orderDrag().markers();
     ASSERT_EQ(markers.size(), 5u);
     const int expectedRows[] = {0, 1, 2, rows - 1, rows - 2};
     for (size_t i = 0; i < markers.size(); ++i)
@@ -315,7 +315,7 @@ TEST_F(DomLadderInputTest, SecondBadgeOnARowMovesAwayFromTheMiddleOnlyOnItsOwnSi
     w->setWorkingOrders({makeWorkingOrder(1, true, price), makeWorkingOrder(2, true, price), makeWorkingOrder(3, false, price)});
     render(*w);
 
-    const auto& markers = w->orderMarkerRects();
+    const auto& markers = w->orderDrag().markers();
     ASSERT_EQ(markers.size(), 3u);
     EXPECT_FLOAT_EQ(float(markers[0].rect.top()), rowTop(*w, row) + 1);
     EXPECT_FLOAT_EQ(float(markers[1].rect.top()), rowTop(*w, row + 1) + 1);
@@ -351,8 +351,8 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
     const int quietY = int(rowTop(*w, w->rowForPrice(4995.00))) + 2;
     EXPECT_EQ(differsOnLine(quietY), 0) << "rows with neither stay as they were";
 
-    ASSERT_EQ(w->orderMarkerRects().size(), 1u);
-    const QRect badge = w->orderMarkerRects().front().rect.toRect();
+    ASSERT_EQ(w->orderDrag().markers().size(), 1u);
+    const QRect badge = w->orderDrag().markers().front().rect.toRect();
     EXPECT_NE(plain.pixel(badge.left() + 3, badge.center().y()), shown.pixel(badge.left() + 3, badge.center().y()));
 }
 
@@ -374,7 +374,7 @@ TEST_F(DomLadderInputTest, BracketLegsAreTiedTogetherThroughThePosition)
     w->setWorkingOrders(legs(9));
     const QImage tied = render(*w);
 
-    const auto& markers = w->orderMarkerRects();
+    const auto& markers = w->orderDrag().markers();
     ASSERT_EQ(markers.size(), 2u);
     const int spineX = int(std::min(markers[0].rect.left(), markers[1].rect.left()) - 5);
     const int fromY = int(markers[0].rect.center().y()) + 2;

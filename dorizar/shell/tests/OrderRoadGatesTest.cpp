@@ -295,8 +295,8 @@ protected:
     void dragLadderBadge(double price)
     {
         paintLadder();
-        ASSERT_EQ(ladder->orderMarkerRects().size(), 1u);
-        const QPointF start = ladder->orderMarkerRects().front().rect.center();
+        ASSERT_EQ(ladder->orderDrag().markers().size(), 1u);
+        const QPointF start = ladder->orderDrag().markers().front().rect.center();
         const QPointF end(start.x(), bidCell(price).y());
         mouseEvent(*ladder, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         mouseEvent(*ladder, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
