@@ -355,17 +355,11 @@ public:
     // The interval the pacing timer would use now, in ms; 0 means no repaint is due.
     int paceIntervalMs() const;
 
-    bool isVolumeBucketsEnabled() const { return switches_.volumeBuckets; }
-    bool isTapeStripEnabled() const { return switches_.tapeStrip; }
+    // Which columns, strips and overlays the ladder draws.
+    const DomViewSwitches& viewSwitches() const { return switches_; }
     bool isReconTapeEnabled() const { return switches_.reconTape; }
     bool isCumDepthEnabled() const { return switches_.cumDepth; }
     ReconTapeStyle reconTapeStyle() const { return ReconTapeStyle(settings_.reconTapeStyle); }
-    bool isDepthProfileEnabled() const { return switches_.depthProfile; }
-    bool isGexEnabled() const { return switches_.gex; }
-    bool isFootprintEnabled() const { return switches_.footprint; }
-    bool isMtfVaEnabled() const { return switches_.mtfVa; }
-    bool isMag7Enabled() const { return switches_.mag7; }
-    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
     bool isScreenshotMode() const { return modes_.screenshot; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);

@@ -208,7 +208,7 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
     window->setColumns(*chosen, true);
     EXPECT_EQ(stored(QStringLiteral("dom/columns")).toString(),
               QStringLiteral("gexLevels:0|depthProfile:0|volumeBuckets:0|tapeStrip:0|reconTape:0|cumDepth:0"));
-    EXPECT_FALSE(window->isGexEnabled());
+    EXPECT_FALSE(window->viewSwitches().gex);
 }
 
 TEST_F(DomContextMenuTest, ALadderDestroyedWhileItsMenuIsOpenIsLeftAlone)

@@ -538,9 +538,9 @@ TEST_F(DomLadderInputTest, ColumnKeysToggleAndSaveTheColumn)
 TEST_F(DomLadderInputTest, FKeyTogglesTheFootprintWithoutSavingColumns)
 {
     auto w = makeLadder();
-    const bool before = w->isFootprintEnabled();
+    const bool before = w->viewSwitches().footprint;
     key(*w, Qt::Key_F);
-    EXPECT_EQ(w->isFootprintEnabled(), !before);
+    EXPECT_EQ(w->viewSwitches().footprint, !before);
     EXPECT_FALSE(stored(QStringLiteral("dom/columns")).isValid());
 }
 

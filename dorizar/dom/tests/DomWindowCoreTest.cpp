@@ -117,8 +117,8 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(window->rows().size(), size_t(window->visibleRows()));
     EXPECT_EQ(window->seedAnchorMs(), kDomNowMs);
     EXPECT_EQ(DomV2Window::serializeColumns(window->columns()), kDefaultColumnsText);
-    EXPECT_TRUE(window->isDepthProfileEnabled());
-    EXPECT_TRUE(window->isGexEnabled());
+    EXPECT_TRUE(window->viewSwitches().depthProfile);
+    EXPECT_TRUE(window->viewSwitches().gex);
     EXPECT_FALSE(window->isCumDepthEnabled());
 }
 
@@ -127,10 +127,10 @@ TEST_F(DomWindowCoreTest, StoredColumnsDriveTheSwitchesAndTheirOrder)
     store(QStringLiteral("dom/columns"), QStringLiteral("cumDepth:1|bogus:1|cumDepth:0|gexLevels:0"));
     auto window = makeWindow();
     EXPECT_TRUE(window->isCumDepthEnabled());
-    EXPECT_FALSE(window->isGexEnabled());
-    EXPECT_TRUE(window->isDepthProfileEnabled());
-    EXPECT_FALSE(window->isVolumeBucketsEnabled());
-    EXPECT_FALSE(window->isTapeStripEnabled());
+    EXPECT_FALSE(window->viewSwitches().gex);
+    EXPECT_TRUE(window->viewSwitches().depthProfile);
+    EXPECT_FALSE(window->viewSwitches().volumeBuckets);
+    EXPECT_FALSE(window->viewSwitches().tapeStrip);
     EXPECT_FALSE(window->isReconTapeEnabled());
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("cumDepth")), 0);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("gexLevels")), 1);
@@ -146,7 +146,7 @@ TEST_F(DomWindowCoreTest, SetColumnsNormalisesAndSavesOnlyWhenAsked)
                                  {QStringLiteral("bogus"), true},
                                  {QStringLiteral("tapeStrip"), false}};
     window->setColumns(asked, false);
-    EXPECT_TRUE(window->isTapeStripEnabled());
+    EXPECT_TRUE(window->viewSwitches().tapeStrip);
     EXPECT_EQ(window->columns().size(), 6);
     EXPECT_FALSE(stored(QStringLiteral("dom/columns")).isValid());
 
