@@ -154,11 +154,9 @@ public:
     // -- core: interface --
     const QString& symbol() const { return identity_.symbol; }
     uint64_t symbolHash() const { return identity_.symbolHash; }
-    int visibleRows() const { return grid_.visibleRows(); }
+    // The rows, their prices and where they are drawn.
+    const DomRowGrid& rowGrid() const { return grid_; }
     int tickGroup() const { return grid_.tickGroup(); }
-    double baseTick() const { return grid_.baseTick(); }
-    double bookTick() const { return grid_.bookTick(); }
-    double anchorPrice() const { return grid_.anchorPrice(); }
     int scrollTicks() const { return grid_.scrollTicks(); }
     double scrollFrac() const { return grid_.scrollFrac(); }
     bool followPrice() const { return settings_.followPrice; }
@@ -172,7 +170,6 @@ public:
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return DomColumns::isOn(settings_.columns, key); }
-    const std::vector<DomRow>& rows() const { return grid_.rows(); }
     bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
@@ -213,10 +210,8 @@ public:
     double effectiveTickSize() const { return tickInUse(); }
     double snapToGrid(double price, double tick) const { return grid_.snapToGrid(price, tick); }
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
-    double rowStep() const { return grid_.rowStep(); }
     double rowPrice(int row) const { return grid_.rowPrice(row); }
     double fractionalRowForPrice(double price) const { return grid_.fractionalRowForPrice(price); }
-    int rowForPrice(double price) const { return grid_.rowForPrice(price); }
     bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
     {
         return grid_.locatePriceRow(price, row, rowsBeyond, direction);
@@ -423,8 +418,6 @@ public:
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
     uint64_t framePaintCount() const { return frames_.paints; }
-    float rowsTop() const { return grid_.rowsTop(); }
-    float rowHeight() const { return grid_.rowHeight(); }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return header_.title(); }

@@ -277,12 +277,12 @@ void DomV2Window::setFeedState(int state)
 
 int DomV2Window::bestBidRow() const
 {
-    return quote_.bid > 0 ? rowForPrice(quote_.bid) : -1;
+    return quote_.bid > 0 ? grid_.rowForPrice(quote_.bid) : -1;
 }
 
 int DomV2Window::bestAskRow() const
 {
-    return quote_.ask > 0 ? rowForPrice(quote_.ask) : -1;
+    return quote_.ask > 0 ? grid_.rowForPrice(quote_.ask) : -1;
 }
 
 // Running depth from the inside out: bids summed downward from the best bid row, asks

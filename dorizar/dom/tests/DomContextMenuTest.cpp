@@ -59,8 +59,8 @@ protected:
     }
     static QPointF inColumn(const DomV2Window& window, const QRectF& column, double price)
     {
-        const int row = window.rowForPrice(price);
-        return {column.center().x(), window.rowsTop() + (row + 0.5) * window.rowHeight()};
+        const int row = window.rowGrid().rowForPrice(price);
+        return {column.center().x(), window.rowGrid().rowsTop() + (row + 0.5) * window.rowGrid().rowHeight()};
     }
 };
 

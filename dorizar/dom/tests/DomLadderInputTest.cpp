@@ -101,13 +101,13 @@ protected:
     // The middle of the row holding `price`, in the bid or the ask column.
     static QPointF cellOf(const DomV2Window& w, double price, bool bidColumn)
     {
-        const int row = w.rowForPrice(price);
+        const int row = w.rowGrid().rowForPrice(price);
         EXPECT_GE(row, 0) << price;
         const QRectF column = bidColumn ? w.bidColumnRect() : w.askColumnRect();
-        return {column.center().x(), w.rowsTop() + (row + 0.5) * w.rowHeight()};
+        return {column.center().x(), w.rowGrid().rowsTop() + (row + 0.5) * w.rowGrid().rowHeight()};
     }
 
-    static float rowTop(const DomV2Window& w, int row) { return w.rowsTop() + float(row) * w.rowHeight(); }
+    static float rowTop(const DomV2Window& w, int row) { return w.rowGrid().rowsTop() + float(row) * w.rowGrid().rowHeight(); }
 };
 
 // ---- clicks in the price columns ----
@@ -210,7 +210,7 @@ TEST_F(DomLadderInputTest, RefusalBannerIsPaintedOverTheLadder)
     click(*w, cellOf(*w, 4999.50, true)); // not armed
     const QImage after = render(*w);
 
-    const int baseline = int(w->rowsTop()) + 26;
+    const int baseline = int(w->rowGrid().rowsTop()) + 26;
     const int y = baseline - 5;
     bool changed = false;
     for (int x = w->surfaceWidth() / 2 - 100; x < w->surfaceWidth() / 2 + 100 && !changed; ++x)
@@ -227,7 +227,7 @@ TEST_F(DomLadderInputTest, ArmedLadderTracksTheRowUnderThePointer)
 
     arm(*w);
     sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(w->hoverRow(), w->rowForPrice(5001.00));
+    EXPECT_EQ(w->hoverRow(), w->rowGrid().rowForPrice(5001.00));
     EXPECT_FALSE(w->hoverIsBid());
 
     QEvent leave(QEvent::Leave);
@@ -292,7 +292,7 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
 TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 {
     auto w = makeLadder();
-    const int rows = w->visibleRows();
+    const int rows = w->rowGrid().visibleRows();
     const double top = w->rowPrice(0);
     const double bottom = w->rowPrice(rows - 1);
     w->setWorkingOrders({makeWorkingOrder(1, true, top + 10 * kTick), makeWorkingOrder(2, true, top + 20 * kTick),
@@ -310,7 +310,7 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 TEST_F(DomLadderInputTest, SecondBadgeOnARowMovesAwayFromTheMiddleOnlyOnItsOwnSide)
 {
     auto w = makeLadder();
-    const int row = w->visibleRows() / 2 + 5; // lower half: the second badge steps down
+    const int row = w->rowGrid().visibleRows() / 2 + 5; // lower half: the second badge steps down
     const double price = w->rowPrice(row);
     w->setWorkingOrders({makeWorkingOrder(1, true, price), makeWorkingOrder(2, true, price), makeWorkingOrder(3, false, price)});
     render(*w);
@@ -344,11 +344,11 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
             differing += plain.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
         return differing;
     };
-    const int orderY = int(rowTop(*w, w->rowForPrice(orderPrice)));
-    const int positionY = int(rowTop(*w, w->rowForPrice(positionPrice)));
+    const int orderY = int(rowTop(*w, w->rowGrid().rowForPrice(orderPrice)));
+    const int positionY = int(rowTop(*w, w->rowGrid().rowForPrice(positionPrice)));
     EXPECT_GT(differsOnLine(orderY), 20) << "the order's dashed line";
     EXPECT_GT(differsOnLine(positionY), 100) << "the position's solid line";
-    const int quietY = int(rowTop(*w, w->rowForPrice(4995.00))) + 2;
+    const int quietY = int(rowTop(*w, w->rowGrid().rowForPrice(4995.00))) + 2;
     EXPECT_EQ(differsOnLine(quietY), 0) << "rows with neither stay as they were";
 
     ASSERT_EQ(w->orderDrag().markers().size(), 1u);
@@ -407,7 +407,7 @@ TEST_F(DomLadderInputTest, StaleBookDarkensTheRowsOverTwentyFiveSeconds)
         const QImage aged = render(*w);
 
         // Right of the flow column, which is drawn over the shade.
-        const QPoint at(int(w->frameLayout().gauge.right()) + 30, int(w->rowsTop()) + 40);
+        const QPoint at(int(w->frameLayout().gauge.right()) + 30, int(w->rowGrid().rowsTop()) + 40);
         QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
         expected.setPixel(0, 0, fresh.pixel(at));
         QPainter shade(&expected);
@@ -558,14 +558,14 @@ TEST_P(DomRowFlashPaintTest, AFlashOutlinesItsRowAndOnlyAFillFillsIt)
 {
     const RowFlashCase& c = GetParam();
     auto w = makeLadder();
-    const int row = w->rowForPrice(c.price);
+    const int row = w->rowGrid().rowForPrice(c.price);
     ASSERT_GE(row, 0);
     const QImage before = render(*w);
     w->addRowFlash(c.price, c.buy, c.strong);
     const QImage after = render(*w);
 
-    const int top = int(w->rowsTop() + float(row) * w->rowHeight());
-    const int bottom = int(w->rowsTop() + float(row + 1) * w->rowHeight()) - 1;
+    const int top = int(w->rowGrid().rowsTop() + float(row) * w->rowGrid().rowHeight());
+    const int bottom = int(w->rowGrid().rowsTop() + float(row + 1) * w->rowGrid().rowHeight()) - 1;
     const int midY = (top + bottom) / 2;
     const auto changedAt = [&](int y) {
         int changed = 0;

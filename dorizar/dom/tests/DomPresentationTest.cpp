@@ -364,7 +364,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(waitForSurfaceImages(*window));
         window->repaint();
-        ASSERT_GT(window->rowHeight(), 0);
+        ASSERT_GT(window->rowGrid().rowHeight(), 0);
     }
     // What ingest asked for is drawn first, and the frame took its snapshot.
     window->paceFrame();
@@ -536,18 +536,18 @@ TEST_F(DomPresentationTest, FarPriceRecentresTheAnchor)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    const double anchor = window->anchorPrice();
+    const double anchor = window->rowGrid().anchorPrice();
     ASSERT_GT(anchor, 0);
     const uint64_t before = window->recentreCount();
 
     // 20 rows away is within the 28-row limit of a 60-row ladder.
     window->ingestTrade(QStringLiteral("ES"), anchor + 20 * 0.25, 1, true);
     window->enforcePriceOnLadder();
-    EXPECT_EQ(window->anchorPrice(), anchor);
+    EXPECT_EQ(window->rowGrid().anchorPrice(), anchor);
 
     window->ingestTrade(QStringLiteral("ES"), anchor + 40 * 0.25, 1, true);
     window->enforcePriceOnLadder();
-    EXPECT_EQ(window->anchorPrice(), anchor + 40 * 0.25);
+    EXPECT_EQ(window->rowGrid().anchorPrice(), anchor + 40 * 0.25);
     EXPECT_EQ(window->scrollTicks(), 0);
     EXPECT_EQ(window->recentreCount(), before + 1);
 }

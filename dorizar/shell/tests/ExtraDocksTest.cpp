@@ -429,7 +429,7 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     ASSERT_EQ(second->symbol(), QStringLiteral("ES"));
     ASSERT_TRUE(waitFor([&] { return second->hasBook(); })) << "the second ladder says NO LIVE FEED";
     const auto sizeAt = [](const DomV2Window& ladder, double price, uint32_t DomRow::*side) {
-        for (const DomRow& row : ladder.rows()) {
+        for (const DomRow& row : ladder.rowGrid().rows()) {
             if (row.price == price)
                 return row.*side;
         }

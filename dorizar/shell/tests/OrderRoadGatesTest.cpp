@@ -372,9 +372,9 @@ protected:
     // The middle of the ladder row of `price` in its bid column.
     QPointF bidCell(double price) const
     {
-        const int row = ladder->rowForPrice(price);
+        const int row = ladder->rowGrid().rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        return {ladder->bidColumnRect().center().x(), ladder->rowsTop() + (row + 0.5) * ladder->rowHeight()};
+        return {ladder->bidColumnRect().center().x(), ladder->rowGrid().rowsTop() + (row + 0.5) * ladder->rowGrid().rowHeight()};
     }
 
     void focusLadder()
