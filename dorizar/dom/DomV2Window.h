@@ -335,15 +335,12 @@ public:
     // -- presentation: interface --
     // The GPU path: whether frames go to a live canvas, and the canvas.
     const GpuCanvasPath& gpuPath() const { return gl_; }
-    const QImage& rasterSurface() const { return surface_.image; }
-    int surfaceWidth() const { return surface_.width; }
-    int surfaceHeight() const { return surface_.height; }
+    // The raster surface: its image and size, whether it holds a painted frame, the images
+    // of a new size still on the pool and the frame cost the pacing claims.
+    const DomRasterSurface& surface() const { return surface_; }
     void resizeGlCanvas();
     // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
     bool paceFrame();
-    // What the ladder claims for its next frame in the pass it joins: the running mean of
-    // its frames and of how far they strayed from it.
-    double expectedFrameMs() const { return surface_.frameCost.claimMs(); }
     // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
     // would otherwise paint again with every frame.
     QRegion liveFrameRegion() const;
@@ -392,10 +389,8 @@ public:
     QSize targetSurfaceSize() const;
     bool isSurfaceInSync() const;
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
-    bool surfacePainted() const { return surface_.painted; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
-    bool surfaceImagesPending() const { return surface_.images.pending(); }
     // The pool those images are made on (the ladders' own unless a test steers another).
     void setSurfaceImagePool(QThreadPool* pool) { surface_.images.setPool(pool); }
     bool resizeRebuildPending() const;

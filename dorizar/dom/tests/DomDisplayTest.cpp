@@ -335,7 +335,7 @@ TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)
 TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
 {
     auto window = paintedWindow();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
     const uint64_t frames = window->framePaintCount();
 
     // This resize counts as part of a drag however long the machine took since the last one.
@@ -345,7 +345,7 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(shown.size(), QSize(760, 740));
     EXPECT_EQ(window->framePaintCount(), frames) << "no new frame while the surface is stale";
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
+    EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
 }
 
 TEST_F(DomDisplayTest, InSyncPaintRendersIntoTheSurface)
@@ -354,7 +354,7 @@ TEST_F(DomDisplayTest, InSyncPaintRendersIntoTheSurface)
     const uint64_t frames = window->framePaintCount();
     window->repaint();
     EXPECT_EQ(window->framePaintCount(), frames + 1);
-    EXPECT_TRUE(window->surfacePainted());
+    EXPECT_TRUE(window->surface().painted);
 }
 
 } // namespace

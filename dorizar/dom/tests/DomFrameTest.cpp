@@ -652,8 +652,8 @@ TEST_F(DomFrameWindowTest, EmptySurfaceDrawsNothingAndChangesNothing)
         auto window = makeWindow();
         installBook(*window);
         sizeSurface(*window, w, h);
-        ASSERT_EQ(window->surfaceWidth(), w);
-        ASSERT_EQ(window->surfaceHeight(), h);
+        ASSERT_EQ(window->surface().width, w);
+        ASSERT_EQ(window->surface().height, h);
         const int rowsBefore = window->rowGrid().visibleRows();
         const uint64_t framesBefore = window->framePaintCount();
         const QRectF titleBefore = window->titleRect();

@@ -172,7 +172,7 @@ TEST_F(DomGridTest, RowAtYIsMinusOneAboveTheFirstRow)
     window->resize(900, 900 + DomV2Window::kOrderBarHeight);
     window->rebuildSurface();
     const auto paint = [&window] {
-        QImage image(window->surfaceWidth(), window->surfaceHeight(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(window->surface().width, window->surface().height, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         window->renderScene(painter);
     };

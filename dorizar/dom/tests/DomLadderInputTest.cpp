@@ -84,7 +84,7 @@ protected:
 
     static QImage render(DomV2Window& w)
     {
-        QImage image(w.surfaceWidth(), w.surfaceHeight(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(w.surface().width, w.surface().height, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
         w.renderScene(painter);
@@ -213,7 +213,7 @@ TEST_F(DomLadderInputTest, RefusalBannerIsPaintedOverTheLadder)
     const int baseline = int(w->rowGrid().rowsTop()) + 26;
     const int y = baseline - 5;
     bool changed = false;
-    for (int x = w->surfaceWidth() / 2 - 100; x < w->surfaceWidth() / 2 + 100 && !changed; ++x)
+    for (int x = w->surface().width / 2 - 100; x < w->surface().width / 2 + 100 && !changed; ++x)
         changed = before.pixel(x, y) != after.pixel(x, y);
     EXPECT_TRUE(changed);
 }

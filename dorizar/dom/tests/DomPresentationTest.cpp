@@ -171,7 +171,7 @@ TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
     if (c.expectCanvas) {
         // Set before the canvas exists, so a driver crash leaves it behind.
         EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
-        EXPECT_EQ(window->glCanvas()->geometry(), QRect(0, 0, 700, window->surfaceHeight()));
+        EXPECT_EQ(window->glCanvas()->geometry(), QRect(0, 0, 700, window->surface().height));
     }
 }
 
@@ -293,7 +293,7 @@ TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurfac
     QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_TRUE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(countOf(logText(), "GPU path unavailable"), 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_FALSE(window->staticLayerValid());
     EXPECT_TRUE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
 
     // A second report has nothing left to drop and logs nothing.
     const int lines = countOf(logText(), "GPU path unavailable");
@@ -421,7 +421,7 @@ public:
 TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
 
     PaintCounter counter;
     const QList<QPushButton*> buttons = window->orderBarButtons();
@@ -475,7 +475,7 @@ class DomDataRepaintTest : public DomPresentationTest, public ::testing::WithPar
 TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
     // A paced frame at +100 ms, painted before the count starts: the first frame already
     // showed the book, so the tick is asked for.
     setNow(kDomNowMs + 100);
@@ -560,9 +560,9 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     window->resize(700, 700);
     window->show();
     EXPECT_TRUE(window->isSurfaceInSync());
-    EXPECT_FALSE(window->surfacePainted());
+    EXPECT_FALSE(window->surface().painted);
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->surface().image.size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
 }
 
 TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheChartsShare)
@@ -578,7 +578,7 @@ TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheCha
     pacer.spend(0); // opens a window at the steered time
     ASSERT_EQ(pacer.spentInWindowMs(), 0.0);
     window->repaint();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
     EXPECT_GT(pacer.spentInWindowMs(), 0.0);
     pacer.setClock({});
 }
@@ -608,7 +608,7 @@ TEST_F(DomPresentationTest, ALadderFrameClaimsWhatItsLargerFramesCost)
 TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPaintsInTheNextOne)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
 
     int64_t nowUs = 9'000'000;
     PaintPacer& pacer = PaintPacer::instance();
@@ -675,22 +675,22 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
 {
     HeldPool held;
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
     window->setSurfaceImagePool(&held.pool);
     window->setResizeBurstMs(0);
-    const QImage before = window->rasterSurface();
+    const QImage before = window->surface().image;
     const uint64_t frames = window->framePaintCount();
 
     window->resize(760, 740);
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     EXPECT_TRUE(window->isSurfaceInSync()) << "the new size holds for input meanwhile";
     window->repaint();
     EXPECT_EQ(window->framePaintCount(), frames) << "no frame before the pool's images land";
-    EXPECT_EQ(window->rasterSurface().cacheKey(), before.cacheKey()) << "the old frame is what is shown";
+    EXPECT_EQ(window->surface().image.cacheKey(), before.cacheKey()) << "the old frame is what is shown";
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->surface().image.size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
     // The ladder is not held back past the images: they ask for its frame as they land.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
 }
@@ -703,7 +703,7 @@ TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLan
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
     window->resize(700, 700);
     window->show();
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(window->framePaintCount(), 0u);
     EXPECT_EQ(shown.pixel(350, 300), DomPalette::frameBg);
@@ -762,7 +762,7 @@ TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
     window->resize(700, 700);
     window->show();
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     QSignalSpy landed(window.get(), &DomV2Window::surfaceImagesLanded);
     const bool painted = QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 5000);
     busy.release();
@@ -776,7 +776,7 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     auto window = shownWindow();
     window->setSurfaceImagePool(&held.pool);
     window->resize(720, 700);
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     gpu.verdict = kGpuVerdictSafe;
     window->onGpuVerdictReady(true);
     landAdoption();
@@ -788,7 +788,7 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     QCoreApplication::processEvents();
 
     window->onGpuPathLost();
-    EXPECT_FALSE(window->surfaceImagesPending());
+    EXPECT_FALSE(window->surface().images.pending());
     const uint64_t frames = window->framePaintCount();
     window->repaint();
     EXPECT_GT(window->framePaintCount(), frames) << "the raster ladder paints its frame again";
@@ -803,12 +803,12 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitForSurfaceImages(*window));
     window->repaint();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
 
     window->resize(720, 720);
     EXPECT_TRUE(window->resizeRebuildPending());
     EXPECT_FALSE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
+    EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
 
     QElapsedTimer waited;
     waited.start();
@@ -816,7 +816,7 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(window->isSurfaceInSync());
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(720, 696));
+    EXPECT_EQ(window->surface().image.size(), QSize(720, 696));
 }
 
 TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)

@@ -243,7 +243,7 @@ TEST_F(DomSessionSeedTest, AHistoryWindowIsShownByTheNextPacedFrame)
     window->resize(700, 600);
     window->show();
     window->setSymbol(QStringLiteral("NQ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->surfacePainted(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->surface().painted; }, 5000));
 
     const int64_t seedEnd = kSeedNow - kSeedOverlapMs;
     struct Case {

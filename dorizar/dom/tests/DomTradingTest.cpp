@@ -414,14 +414,14 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
     }
-    EXPECT_EQ(w->surfaceHeight(), fullHeight);
+    EXPECT_EQ(w->surface().height, fullHeight);
     EXPECT_FALSE(w->hotkeyFlatten());
     EXPECT_FALSE(w->cycleBracketPreset());
     EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
     ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
-    EXPECT_EQ(w->surfaceHeight(), fullHeight - w->orderBarHeight());
+    EXPECT_EQ(w->surface().height, fullHeight - w->orderBarHeight());
     EXPECT_TRUE(w->orderBarButtons().front()->isVisible());
 }
 
@@ -547,7 +547,7 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
             if (std::string(language) != "en") {
                 ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
             }
-            ASSERT_EQ(w->surfaceHeight(), w->height() - w->orderBarHeight());
+            ASSERT_EQ(w->surface().height, w->height() - w->orderBarHeight());
             for (int i = 0; i < buttons.size(); ++i) {
                 QPushButton* button = buttons[i];
                 const std::string name = button->text().toStdString();
@@ -557,7 +557,7 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
                 EXPECT_GE(button->width(), needed) << name;
                 EXPECT_GE(button->x(), 0) << name;
                 EXPECT_LE(button->geometry().right(), width - 1) << name;
-                EXPECT_GE(button->y(), w->surfaceHeight()) << name << " lies over the ladder's frame";
+                EXPECT_GE(button->y(), w->surface().height) << name << " lies over the ladder's frame";
                 EXPECT_LE(button->geometry().bottom(), w->height() - 1) << name;
                 for (int j = 0; j < i; ++j)
                     EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))

@@ -92,7 +92,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         ladder->resize(ladder->minimumSize());
         ladder->rebuildSurface();
         ASSERT_EQ(ladder->width(), domLadderMinimumWidth());
-        QImage frame(ladder->surfaceWidth(), ladder->surfaceHeight(), QImage::Format_ARGB32_Premultiplied);
+        QImage frame(ladder->surface().width, ladder->surface().height, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter painter(&frame);
             ladder->renderScene(painter);
@@ -122,7 +122,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 16) << name;
             EXPECT_GE(button->x(), 0) << name;
             EXPECT_LE(button->geometry().right(), ladder->width() - 1) << name;
-            EXPECT_GE(button->y(), ladder->surfaceHeight()) << name << " lies over the ladder's frame";
+            EXPECT_GE(button->y(), ladder->surface().height) << name << " lies over the ladder's frame";
             for (int j = 0; j < i; ++j)
                 EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))
                     << name << " covers " << buttons[j]->text().toStdString();

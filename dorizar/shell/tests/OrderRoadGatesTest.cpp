@@ -285,7 +285,7 @@ protected:
     void paintLadder()
     {
         ladder->rebuildSurface();
-        QImage frame(std::max(1, ladder->surfaceWidth()), std::max(1, ladder->surfaceHeight()),
+        QImage frame(std::max(1, ladder->surface().width), std::max(1, ladder->surface().height),
                      QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&frame);
         ladder->renderScene(painter);
