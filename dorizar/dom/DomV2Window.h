@@ -356,8 +356,8 @@ public:
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
-    const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
-    const QString& gexStatus() const { return gamma_.status; }
+    // The gamma levels drawn over the rows and the feed's word on them.
+    const DomGammaLevels& gammaLevels() const { return gamma_; }
     const DomBasketStrip& basketStrip() const { return basket_; }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline);

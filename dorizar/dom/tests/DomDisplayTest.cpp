@@ -144,7 +144,7 @@ TEST_F(DomDisplayTest, GexStatusRepaintsOnlyWhenItChanges)
     auto window = paintedWindow();
     EXPECT_TRUE(repaints(*window, [&] { window->setGexStatus(QStringLiteral("GEX loading")); }));
     EXPECT_FALSE(repaints(*window, [&] { window->setGexStatus(QStringLiteral("GEX loading")); }));
-    EXPECT_EQ(window->gexStatus(), QStringLiteral("GEX loading"));
+    EXPECT_EQ(window->gammaLevels().status, QStringLiteral("GEX loading"));
 }
 
 // -- basket --

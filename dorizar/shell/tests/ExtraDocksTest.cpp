@@ -384,8 +384,8 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     EXPECT_EQ(ladder->orderMarks().workingOrders().size(), 2) << "the root's and the contract's orders, not NQ's";
     EXPECT_EQ(ladder->orderMarks().position().qty, 3);
     EXPECT_DOUBLE_EQ(ladder->orderMarks().position().avg, (2 * 5000.0 + 5003.0) / 3) << "the sum's break-even";
-    EXPECT_EQ(ladder->gexStatus(), QStringLiteral("GEX offline"));
-    EXPECT_EQ(ladder->gexLevels(), QList<DorizarGexLevel>{wall});
+    EXPECT_EQ(ladder->gammaLevels().status, QStringLiteral("GEX offline"));
+    EXPECT_EQ(ladder->gammaLevels().levels, QList<DorizarGexLevel>{wall});
 
     // A print of the contract moves only its part; the ladder still shows the sum.
     book->onLiveTrade(QStringLiteral("ESZ5"), 5004.0);
@@ -397,7 +397,7 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
 
     shell->gammaState->gexStatusText = QStringLiteral("Sign in for GEX");
     shell->fanOutGexLevels();
-    EXPECT_EQ(ladder->gexStatus(), QStringLiteral("Sign in for GEX")) << "every ladder hears the gamma status";
+    EXPECT_EQ(ladder->gammaLevels().status, QStringLiteral("Sign in for GEX")) << "every ladder hears the gamma status";
     setDepthClockMs(0);
 }
 

@@ -1335,7 +1335,7 @@ TEST_F(MenuHandlersStudyToolsTest, EveryLadderOpensWithTheMenusSwitchesAndTakesI
         const int refreshes = shell->marketDockState->symbolContextRefreshes;
         shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
         EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
-        EXPECT_EQ(ladder->gexLevels(), nqLevels) << "the cached levels of its new market, not the next cycle's";
+        EXPECT_EQ(ladder->gammaLevels().levels, nqLevels) << "the cached levels of its new market, not the next cycle's";
         EXPECT_GT(shell->marketDockState->symbolContextRefreshes, refreshes) << "its market joins the gamma cycle";
         EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
     }
