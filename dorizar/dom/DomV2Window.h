@@ -686,11 +686,6 @@ public:
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
     // The cached row layer as the last frame left it.
     const DomRowLayer& rowLayer() const { return layer_; }
-    uint64_t layerPaintCount() const { return layer_.paintCount; }
-    // Layer rows the last layer update painted, in order (all of them after a full paint).
-    const std::vector<int>& paintedLayerRows() const { return layer_.paintedRows; }
-    // Those of them whose volume columns alone were repainted, in order.
-    const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
     double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 

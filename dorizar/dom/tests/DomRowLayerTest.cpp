@@ -188,16 +188,16 @@ TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     window->ingestDepthBook(window->symbol(), evenBook(2));
     frame(*window);
-    const uint64_t fullPaints = window->layerPaintCount();
-    ASSERT_EQ(window->paintedLayerRows().size(), size_t(window->rowGrid().visibleRows()));
+    const uint64_t fullPaints = window->rowLayer().paintCount;
+    ASSERT_EQ(window->rowLayer().paintedRows.size(), size_t(window->rowGrid().visibleRows()));
 
     frame(*window);
-    EXPECT_TRUE(window->paintedLayerRows().empty()) << "nothing changed";
+    EXPECT_TRUE(window->rowLayer().paintedRows.empty()) << "nothing changed";
 
     window->ingestDepthBook(window->symbol(), evenBook(3, 6));
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), fullPaints);
-    EXPECT_EQ(window->paintedLayerRows(), std::vector<int>{window->rowGrid().rowForPrice(5000.0 - 6 * 0.25)});
+    EXPECT_EQ(window->rowLayer().paintCount, fullPaints);
+    EXPECT_EQ(window->rowLayer().paintedRows, std::vector<int>{window->rowGrid().rowForPrice(5000.0 - 6 * 0.25)});
     EXPECT_EQ(window->rowLayer().rowSnapshot, window->rowGrid().rows());
 }
 
@@ -211,11 +211,11 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
     };
     window->ingestDepthBook(symbol, bookOfSize(10, 1));
     frame(*window);
-    const uint64_t first = window->layerPaintCount();
+    const uint64_t first = window->rowLayer().paintCount;
 
     window->ingestDepthBook(symbol, bookOfSize(11, 2));
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), first + 1) << "first scale change repaints";
+    EXPECT_EQ(window->rowLayer().paintCount, first + 1) << "first scale change repaints";
     const qint64 shown = window->rowLayer().image.cacheKey();
 
     const struct {
@@ -227,7 +227,7 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
         setNow(kDomNowMs + step.afterMs);
         window->ingestDepthBook(symbol, bookOfSize(step.size, step.size));
         frame(*window);
-        EXPECT_EQ(window->layerPaintCount(), step.paints) << step.afterMs << " ms";
+        EXPECT_EQ(window->rowLayer().paintCount, step.paints) << step.afterMs << " ms";
         if (step.paints == first + 1) {
             EXPECT_EQ(window->rowLayer().image.cacheKey(), shown) << "the previous layer is shown unchanged";
         }
@@ -245,7 +245,7 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
 
     window->domshotApplyScroll(5);
     frame(*window);
-    const uint64_t paints = window->layerPaintCount();
+    const uint64_t paints = window->rowLayer().paintCount;
     EXPECT_FALSE(window->rowLayer().isViewport);
     EXPECT_EQ(window->rowLayer().scrollTicks, 5);
     // Repainted in this frame: drawn with no row difference.
@@ -260,16 +260,16 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
 
     window->domshotApplyScroll(6);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints) << "one row of scroll";
+    EXPECT_EQ(window->rowLayer().paintCount, paints) << "one row of scroll";
     EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 19.0 * rowH);
 
     window->domshotApplyScroll(25);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints) << "twenty rows of scroll";
+    EXPECT_EQ(window->rowLayer().paintCount, paints) << "twenty rows of scroll";
 
     window->domshotApplyScroll(26);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints + 1) << "twenty-one rows of scroll";
+    EXPECT_EQ(window->rowLayer().paintCount, paints + 1) << "twenty-one rows of scroll";
     EXPECT_EQ(window->rowLayer().scrollTicks, 26);
 }
 
@@ -278,10 +278,10 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
     auto window = ladder();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
-    const uint64_t paints = window->layerPaintCount();
+    const uint64_t paints = window->rowLayer().paintCount;
     window->setCumDepthEnabled(true);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints + 1);
+    EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
     // Asks summed upward from the best ask, bids downward from the best bid.
     const std::vector<double>& cum = window->cumDepthColumn();
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowGrid().rowForPrice(5000.25))), 10);
@@ -305,7 +305,7 @@ QImage wholeLayerRepaint(DomV2Window& window)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, 1200, 900);
-    EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
     return window.rowLayer().image.copy();
 }
 
@@ -321,7 +321,7 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     const std::vector<DomLevel> asks = levels(5000.25, 0.25, std::vector<int>(20, 10));
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bidSizesOneToTwenty()), asks, 1));
     frame(*window);
-    const uint64_t paints = window->layerPaintCount();
+    const uint64_t paints = window->rowLayer().paintCount;
     const double bidScale = window->rowScales().frame().bidScale;
 
     // One bid level grows past the quantile: every bid bar moves against the new scale,
@@ -333,12 +333,12 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bids), asks, 2));
     frame(*window);
     ASSERT_NE(window->rowScales().frame().bidScale, bidScale);
-    EXPECT_EQ(window->layerPaintCount(), paints + 1);
+    EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
     std::vector<int> bidRows;
     for (int k = 0; k < 20; ++k)
         bidRows.push_back(window->rowGrid().rowForPrice(5000.0 - 0.25 * k));
     std::sort(bidRows.begin(), bidRows.end());
-    EXPECT_EQ(window->paintedLayerRows(), bidRows);
+    EXPECT_EQ(window->rowLayer().paintedRows, bidRows);
     const QImage changedRows = window->rowLayer().image.copy();
 
     EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
@@ -354,7 +354,7 @@ TEST_F(DomRowLayerTest, APrintRepaintsTheRowsItTouchesAndMatchesAWholeRepaint)
     setNow(kDomNowMs + 60);
     window->ingestTradeAtTime(symbol, 5000.0, 12, true, -1);
     frame(*window);
-    const std::vector<int>& painted = window->paintedLayerRows();
+    const std::vector<int>& painted = window->rowLayer().paintedRows;
     EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->rowGrid().rowForPrice(5000.0)) != painted.end());
     EXPECT_LE(painted.size(), 3u) << "the print's row and the rows that compare with it";
     const QImage changedRows = window->rowLayer().image.copy();
@@ -406,9 +406,9 @@ TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
         forceWholeLayerRepaint(*ladders[1]);
         frame(*ladders[0]);
         frame(*ladders[1]);
-        ASSERT_EQ(ladders[1]->paintedLayerRows().size(), size_t(ladders[1]->rowGrid().visibleRows())) << "step " << step;
+        ASSERT_EQ(ladders[1]->rowLayer().paintedRows.size(), size_t(ladders[1]->rowGrid().visibleRows())) << "step " << step;
         ASSERT_TRUE(ladders[0]->rowLayer().image == ladders[1]->rowLayer().image) << "step " << step;
-        paintedRows += ladders[0]->paintedLayerRows().size();
+        paintedRows += ladders[0]->rowLayer().paintedRows.size();
         allRows += size_t(ladders[0]->rowGrid().visibleRows());
     }
     EXPECT_LT(paintedRows, allRows) << "rows that held still were not repainted";
@@ -423,7 +423,7 @@ TEST_F(DomRowLayerTest, ASwitchOfPaletteRepaintsEveryRow)
 
     setDomLightPalette(true);
     frame(*window);
-    const size_t painted = window->paintedLayerRows().size();
+    const size_t painted = window->rowLayer().paintedRows.size();
     const QImage light = window->rowLayer().image.copy();
     setDomLightPalette(false);
 
@@ -513,7 +513,7 @@ QImage wholeLayerRepaintAt(DomV2Window& window, int width, int height)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, width, height);
-    EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
     return window.rowLayer().image.copy();
 }
 
@@ -567,7 +567,7 @@ TEST_F(DomRowLayerTest, AMovedVolumeScaleRepaintsTheVolumeColumnsAloneAndMatches
         setNow(kDomNowMs + 100);
         window->ingestTradeAtTime(symbol, 5000.0, 60 * c.sizeFactor, true, -1);
         testing_support::renderLadder(*window, c.width, c.height);
-        const std::vector<int> volumeOnly = window->volumeOnlyLayerRows();
+        const std::vector<int> volumeOnly = window->rowLayer().volumeOnlyRows;
         const QImage changedRows = window->rowLayer().image.copy();
         if (c.volumeAlone) {
             EXPECT_GE(volumeOnly.size(), 8u) << c.name << ": the traded rows away from the print";
@@ -606,7 +606,7 @@ TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
         std::vector<int> readers;
         for (const double price : {5000.25, 5000.0, 4999.75})
             readers.push_back(window->rowGrid().rowForPrice(price));
-        for (const int row : window->paintedLayerRows()) {
+        for (const int row : window->rowLayer().paintedRows) {
             EXPECT_TRUE(std::find(readers.begin(), readers.end(), row) != readers.end())
                 << c.name << ": row " << row << " repainted";
         }
@@ -657,8 +657,8 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
             setNow(kDomNowMs + 400);
             testing_support::renderLadder(*window, c.width, c.height);
             ASSERT_TRUE(window->rowScales().prints5s().empty()) << a.name << ", " << c.name;
-            EXPECT_EQ(window->paintedLayerRows(), printed) << a.name << ", " << c.name;
-            EXPECT_EQ(window->volumeOnlyLayerRows(), volumeAlone) << a.name << ", " << c.name;
+            EXPECT_EQ(window->rowLayer().paintedRows, printed) << a.name << ", " << c.name;
+            EXPECT_EQ(window->rowLayer().volumeOnlyRows, volumeAlone) << a.name << ", " << c.name;
             const QImage changedRows = window->rowLayer().image.copy();
             EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << a.name << ", " << c.name;
         }
@@ -700,7 +700,7 @@ TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
             testing_support::renderLadder(*cached, c.width, c.height);
             testing_support::renderLadder(*whole, c.width, c.height);
             ASSERT_TRUE(cached->rowLayer().image == whole->rowLayer().image) << c.name << " step " << step;
-            volumeOnlyRows += cached->volumeOnlyLayerRows().size();
+            volumeOnlyRows += cached->rowLayer().volumeOnlyRows.size();
         }
         if (c.volumeAlone) {
             EXPECT_GT(volumeOnlyRows, 0u) << c.name << ": some rows had only their volume columns repainted";
@@ -835,8 +835,8 @@ TEST_F(DomRowLayerTest, InkThatAChangedRowRepaintAddsBesideTheBandReachesTheFram
         for (auto* window : {shown.get(), whole.get()})
             window->ingestTradeAtTime(window->symbol(), 5000.25, 7, true, -1);
         const QImage frame = testing_support::renderLadder(*shown, kFrameWidth, c.height);
-        ASSERT_GT(shown->paintedLayerRows().size(), size_t(0)) << c.name;
-        ASSERT_LT(shown->paintedLayerRows().size(), size_t(shown->rowGrid().visibleRows())) << c.name << ": rows alone";
+        ASSERT_GT(shown->rowLayer().paintedRows.size(), size_t(0)) << c.name;
+        ASSERT_LT(shown->rowLayer().paintedRows.size(), size_t(shown->rowGrid().visibleRows())) << c.name << ": rows alone";
         const QRect ink = inkBesideTheBand(shown->rowLayer().image, shown->rowLayer().opaqueBand);
         EXPECT_TRUE(shown->rowLayer().inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
         EXPECT_TRUE(frame == testing_support::renderLadder(*whole, kFrameWidth, c.height)) << c.name;
