@@ -415,12 +415,9 @@ public:
     uint64_t framePaintCount() const { return frames_.paints; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
-    QRectF titleRect() const { return header_.title(); }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
     // The header's clickable chips as the last frame drew them.
     const DomHeaderTargets& headerTargets() const { return header_; }
-    // The box the last frame drew the header chip with this id in; empty when not drawn.
-    QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;

@@ -656,12 +656,12 @@ TEST_F(DomFrameWindowTest, EmptySurfaceDrawsNothingAndChangesNothing)
         ASSERT_EQ(window->surface().height, h);
         const int rowsBefore = window->rowGrid().visibleRows();
         const uint64_t framesBefore = window->framePaintCount();
-        const QRectF titleBefore = window->titleRect();
+        const QRectF titleBefore = window->headerTargets().title();
         const float rowHBefore = window->rowGrid().rowHeight();
         const QImage image = render(*window, w, h);
         EXPECT_EQ(window->framePaintCount(), framesBefore) << w << "x" << h;
         EXPECT_EQ(window->rowGrid().visibleRows(), rowsBefore);
-        EXPECT_EQ(window->titleRect(), titleBefore);
+        EXPECT_EQ(window->headerTargets().title(), titleBefore);
         EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), rowHBefore);
         EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
     }
@@ -689,7 +689,7 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
     const double priceWidth = window->askColumnRect().left() - window->bidColumnRect().right();
     EXPECT_GE(priceWidth, 60);
     EXPECT_LE(priceWidth, 80);
-    EXPECT_EQ(window->titleRect().topLeft(), QPointF(6, 4));
+    EXPECT_EQ(window->headerTargets().title().topLeft(), QPointF(6, 4));
     const DomHeaderTargets& targets = window->headerTargets();
     const QRectF chips[] = {targets.rect(ChipFollow),   targets.rect(ChipTickGroup),  targets.rect(ChipBaseline),
                             targets.rect(ChipBasket),   window->armChipRect(),        targets.rect(ChipStopLoss),
@@ -713,7 +713,7 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
     const QImage image = render(*window, 800, 600);
 
     EXPECT_EQ(window->framePaintCount(), 1u);
-    EXPECT_GT(window->titleRect().width(), 0);
+    EXPECT_GT(window->headerTargets().title().width(), 0);
     EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->bidColumnRect(), QRectF());
     EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), 0);

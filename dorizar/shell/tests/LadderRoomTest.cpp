@@ -153,7 +153,7 @@ TEST_F(LadderRoomTest, EveryLadderDeskFitsEveryScreenWithItsPricesAndOrderBarInV
                     ladder->renderScene(painter);
                 }
                 for (const int id : {ChipArm, ChipQty, ChipTradeMode}) {
-                    const QRectF box = ladder->headerChipBox(id);
+                    const QRectF box = ladder->headerTargets().drawnRect(id);
                     EXPECT_FALSE(box.isEmpty()) << name << ": chip " << id << " is not drawn";
                     EXPECT_LE(box.right(), shown.right() + 1) << name << ": chip " << id << " is cut";
                 }

@@ -98,9 +98,9 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
             ladder->renderScene(painter);
         }
 
-        std::vector<QRectF> boxes{ladder->titleRect()};
+        std::vector<QRectF> boxes{ladder->headerTargets().title()};
         for (const int id : {ChipArm, ChipQty, ChipTradeMode}) {
-            const QRectF box = ladder->headerChipBox(id);
+            const QRectF box = ladder->headerTargets().drawnRect(id);
             ASSERT_FALSE(box.isEmpty()) << "chip " << id << " (" << ladder->headerChipText(id).toStdString()
                                         << ") is not drawn";
             EXPECT_GE(box.left(), 0) << id;
