@@ -264,7 +264,6 @@ public:
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
     const DomTickBackfill& tickBackfill() const { return backfill_; }
     const DomSymbolConstants& symbolConstants() const { return constants_; }
-    int64_t seedAnchorMs() const { return seed_.anchorMs(); }
 
     // (end of core: interface)
 

@@ -205,7 +205,7 @@ TEST_F(DomSessionSeedTest, ANewSessionClearsTheSumsAndSeedsAgain)
     window->startNewSession();
     EXPECT_EQ(window->prints().sessionVwap(), 0);
     EXPECT_TRUE(window->deltaView().isEmpty());
-    EXPECT_EQ(window->seedAnchorMs(), now);
+    EXPECT_EQ(window->sessionSeed().anchorMs(), now);
     EXPECT_EQ(window->sessionSeed().state(), 1);
     EXPECT_EQ(window->sessionSeed().sessionStartMs(), kSeedSessionStart + 24 * 3'600'000);
     EXPECT_EQ(seed->requests.back().toMs, now - kSeedOverlapMs);

@@ -115,7 +115,7 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
         << "the least height holds the rows and the order bar's rows at the least width";
     EXPECT_EQ(window->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(window->rowGrid().rows().size(), size_t(window->rowGrid().visibleRows()));
-    EXPECT_EQ(window->seedAnchorMs(), kDomNowMs);
+    EXPECT_EQ(window->sessionSeed().anchorMs(), kDomNowMs);
     EXPECT_EQ(DomV2Window::serializeColumns(window->columns()), kDefaultColumnsText);
     EXPECT_TRUE(window->viewSwitches().depthProfile);
     EXPECT_TRUE(window->viewSwitches().gex);

@@ -109,7 +109,7 @@ TEST_F(LadderAndChartDocksTest, TheSessionBoundaryRestartsEveryLaddersSession)
     restartLadderSessionsAtBoundary(shell.get(), restartMs);
     for (DomV2Window* ladder : {main, extra}) {
         EXPECT_EQ(ladder->prints().sessionVwap(), 0) << ladder->symbol().toStdString();
-        EXPECT_EQ(ladder->seedAnchorMs(), restartMs) << ladder->symbol().toStdString();
+        EXPECT_EQ(ladder->sessionSeed().anchorMs(), restartMs) << ladder->symbol().toStdString();
     }
     setDepthClockMs(0);
 }
