@@ -381,7 +381,6 @@ public:
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
-    QWidget* glCanvas() const { return gl_.canvas(); }
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
     // Frame size for the current widget size: the order bar takes the bottom rows.

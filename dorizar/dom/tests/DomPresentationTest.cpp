@@ -171,7 +171,7 @@ TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
     if (c.expectCanvas) {
         // Set before the canvas exists, so a driver crash leaves it behind.
         EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
-        EXPECT_EQ(window->glCanvas()->geometry(), QRect(0, 0, 700, window->surface().height));
+        EXPECT_EQ(window->gpuPath().canvas()->geometry(), QRect(0, 0, 700, window->surface().height));
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(DomPresentationTest, WatchdogClearsCrashFlagOncePresented)
     auto window = shownWindow();
     ASSERT_TRUE(window->gpuPath().active());
     gpu.presented = true;
-    window->gpuFirstFrameWatchdog(window->glCanvas());
+    window->gpuFirstFrameWatchdog(window->gpuPath().canvas());
     EXPECT_FALSE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
     EXPECT_TRUE(window->gpuPath().active());
 }
@@ -255,7 +255,7 @@ TEST_F(DomPresentationTest, WatchdogWithoutPresentFallsBackToRaster)
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
     ASSERT_TRUE(window->gpuPath().active());
-    window->gpuFirstFrameWatchdog(window->glCanvas());
+    window->gpuFirstFrameWatchdog(window->gpuPath().canvas());
     EXPECT_FALSE(window->gpuPath().active());
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_TRUE(logged("dom v2 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
@@ -288,7 +288,7 @@ TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurfac
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
     ASSERT_TRUE(window->gpuPath().active());
-    delete window->glCanvas();
+    delete window->gpuPath().canvas();
     EXPECT_FALSE(window->gpuPath().active()) << "no GPU path without its canvas";
     QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
