@@ -280,7 +280,6 @@ public:
     double bestBid() const { return quote_.bid; }
     double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
-    int64_t lastBookMs() const { return guards_.lastBookMs(); }
     // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
     // left them.
     const DomBookGuards& bookGuards() const { return guards_; }

@@ -208,7 +208,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.baselineMs = w.deltaBaseline().ms();
     s.eurex = isEurexSymbol(w.symbol());
     s.hasBook = w.hasBook();
-    s.lastBookMs = w.lastBookMs();
+    s.lastBookMs = w.bookGuards().lastBookMs();
     s.nowMs = nowMs;
     s.zorevavEnabled = w.clickTrading().zorevavEnabled();
     s.workingOrders = int(w.orderMarks().workingOrders().size());

@@ -452,13 +452,13 @@ TEST_F(DomBookIngestTest, HarnessAgesTheBookOnlyWhileTheClockIsPinned)
     ScopedEnv age("VELTRANE_DOMSHOT_STALEAGE", "6000");
     auto pinned = makeWindow();
     pinned->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_EQ(pinned->lastBookMs(), kDomNowMs - 6000);
+    EXPECT_EQ(pinned->bookGuards().lastBookMs(), kDomNowMs - 6000);
 
     setNow(0);
     auto live = makeWindow();
     const int64_t before = depthClockMs();
     live->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_GE(live->lastBookMs(), before);
+    EXPECT_GE(live->bookGuards().lastBookMs(), before);
 }
 
 TEST_F(DomBookIngestTest, PureGuardHelpers)

@@ -193,7 +193,7 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
         auto w = makeTradingWindow();
         giveBook(*w);
         ASSERT_TRUE(w->hasBook());
-        ASSERT_EQ(w->lastBookMs(), kDomNowMs);
+        ASSERT_EQ(w->bookGuards().lastBookMs(), kDomNowMs);
         arm(*w);
         EXPECT_TRUE(w->hotkeyQtyPreset(2));
         QSignalSpy limit(w.get(), &DomV2Window::orderClickRequested);

@@ -457,7 +457,7 @@ TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToTha
     server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
                                R"("asks":[{"price":5000.25,"size":9}]}})"));
     ASSERT_TRUE(waitFor([&] { return first->hasBook(); }));
-    const int64_t firstAge = first->lastBookMs();
+    const int64_t firstAge = first->bookGuards().lastBookMs();
     ASSERT_TRUE(waitFor([&] { return shell->printState->depthTopSummaries.contains(QStringLiteral("ES")); }));
 
     // A quiet market: 35 s later a second ladder opens on it, and no new book comes.
@@ -469,8 +469,8 @@ TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToTha
     ASSERT_TRUE(waitFor([&] { return second->hasBook(); }));
     QTest::qWait(50);
 
-    EXPECT_EQ(first->lastBookMs(), firstAge) << "the first ladder's book did not get younger";
-    EXPECT_EQ(second->lastBookMs(), firstAge) << "the second ladder's book is as old as it is";
+    EXPECT_EQ(first->bookGuards().lastBookMs(), firstAge) << "the first ladder's book did not get younger";
+    EXPECT_EQ(second->bookGuards().lastBookMs(), firstAge) << "the second ladder's book is as old as it is";
     EXPECT_EQ(shell->printState->depthTopSummaries.value(QStringLiteral("ES")).receivedMs, cameAt)
         << "the depth-top summary is not restamped";
 }
