@@ -268,7 +268,9 @@ public:
     // (end of core: interface)
 
     // -- book: interface --
-    bool hasBook() const { return quote_.hasBook; }
+    // What the last book left: its best bid and ask, the reference price, whether any book
+    // came, and the shell's word on the feed.
+    const DomBookQuote& bookQuote() const { return quote_; }
     // The shell's word on the market feed, shown over a missing book: connected and waiting
     // for the book, reconnecting, session expired, or (any other, and until told) no feed.
     static constexpr int kFeedConnected = DomFeedStatus::Connected;
@@ -276,9 +278,6 @@ public:
     static constexpr int kFeedSessionExpired = DomFeedStatus::SessionExpired;
     static constexpr int kFeedNone = DomFeedStatus::None;
     void setFeedState(int state);
-    int feedState() const { return quote_.feedState; }
-    double bestBid() const { return quote_.bid; }
-    double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
     // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
     // left them.

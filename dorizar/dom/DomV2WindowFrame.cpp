@@ -207,7 +207,7 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.baselineActive = baselineActive;
     s.baselineMs = w.deltaBaseline().ms();
     s.eurex = isEurexSymbol(w.symbol());
-    s.hasBook = w.hasBook();
+    s.hasBook = w.bookQuote().hasBook;
     s.lastBookMs = w.bookGuards().lastBookMs();
     s.nowMs = nowMs;
     s.zorevavEnabled = w.clickTrading().zorevavEnabled();

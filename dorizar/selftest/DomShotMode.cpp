@@ -442,7 +442,7 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
                  m.crypto ? "yes" : "no");
     const auto quoted = std::count_if(dom.rowGrid().rows().cbegin(), dom.rowGrid().rows().cend(),
                                       [](const DomRow& row) { return row.bidSize > 0 || row.askSize > 0; });
-    reportShotContent(path, {{QStringLiteral("book"), dom.hasBook() ? QStringLiteral("yes") : QStringLiteral("no")},
+    reportShotContent(path, {{QStringLiteral("book"), dom.bookQuote().hasBook ? QStringLiteral("yes") : QStringLiteral("no")},
                              {QStringLiteral("quoted"), QString::number(quoted)},
                              {QStringLiteral("prints"), QString::number(dom.prints().tape().size())}}, out);
     setDepthClockMs(0);

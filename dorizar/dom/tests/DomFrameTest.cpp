@@ -671,7 +671,7 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
 {
     auto window = makeWindow();
     installBook(*window);
-    ASSERT_TRUE(window->hasBook());
+    ASSERT_TRUE(window->bookQuote().hasBook);
     sizeSurface(*window, 1200, 900);
     const QImage image = render(*window, 1200, 900);
     if (const QByteArray path = qgetenv("VELTRANE_DOM_FRAME_PNG"); !path.isEmpty())

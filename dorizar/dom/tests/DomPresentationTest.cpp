@@ -350,7 +350,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
     if (c.bookAgeMs >= 0) {
         setNow(start - c.bookAgeMs);
         window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-        ASSERT_TRUE(window->hasBook());
+        ASSERT_TRUE(window->bookQuote().hasBook);
     }
     if (c.printAgeMs >= 0) {
         setNow(start - c.printAgeMs);

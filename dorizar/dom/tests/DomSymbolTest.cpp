@@ -84,12 +84,12 @@ protected:
 TEST_F(DomSymbolTest, SameSymbolKeepsTheLadder)
 {
     auto window = tradedLadder();
-    ASSERT_TRUE(window->hasBook());
+    ASSERT_TRUE(window->bookQuote().hasBook);
     ASSERT_EQ(window->footprintBars().size(), 1u);
     const std::vector<DomRow> rows = window->rowGrid().rows();
 
     window->setSymbol(QStringLiteral("ES"));
-    EXPECT_TRUE(window->hasBook());
+    EXPECT_TRUE(window->bookQuote().hasBook);
     EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.0);
     EXPECT_EQ(window->rowGrid().rows(), rows);
     EXPECT_EQ(window->footprintBars().size(), 1u);
@@ -111,11 +111,11 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     window->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(window->symbolHash(), fnv1a64(QStringLiteral("NQ")));
-    EXPECT_FALSE(window->hasBook());
+    EXPECT_FALSE(window->bookQuote().hasBook);
     EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 0.0);
     EXPECT_DOUBLE_EQ(window->rowGrid().bookTick(), 0.0);
     EXPECT_EQ(window->scrollTicks(), 0);
-    EXPECT_DOUBLE_EQ(window->bestBid(), 0.0);
+    EXPECT_DOUBLE_EQ(window->bookQuote().bid, 0.0);
     EXPECT_DOUBLE_EQ(window->prints().lastTradePrice(), 0.0);
     EXPECT_EQ(window->prints().lastTradeMs(), 0);
     EXPECT_TRUE(window->footprintBars().empty());
@@ -134,7 +134,7 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
 
     // The next book places the anchor again.
     window->ingestDepthBook(QStringLiteral("NQ"), makeLadderBook(18000.0, 0.25, 10, 5, 1));
-    EXPECT_TRUE(window->hasBook());
+    EXPECT_TRUE(window->bookQuote().hasBook);
     EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 18000.0);
 }
 

@@ -192,7 +192,7 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
         setNow(kDomNowMs);
         auto w = makeTradingWindow();
         giveBook(*w);
-        ASSERT_TRUE(w->hasBook());
+        ASSERT_TRUE(w->bookQuote().hasBook);
         ASSERT_EQ(w->bookGuards().lastBookMs(), kDomNowMs);
         arm(*w);
         EXPECT_TRUE(w->hotkeyQtyPreset(2));
@@ -206,7 +206,7 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
             EXPECT_EQ(args.at(0).toString(), QStringLiteral("ES"));
             EXPECT_EQ(args.at(1).toBool(), c.buy);
             EXPECT_EQ(args.at(2).toInt(), 2);
-            EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bestBid() : w->bestAsk());
+            EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bookQuote().bid : w->bookQuote().ask);
             EXPECT_DOUBLE_EQ(args.at(6).toDouble(), w->tickInUse());
             EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, args.at(3).toDouble());
             EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + c.ageMs);

@@ -419,7 +419,7 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     ASSERT_EQ(depthFrames(), QStringList{frame("subscribe", QStringLiteral("depth:ES"))});
     server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
                                R"("asks":[{"price":5000.25,"size":9}]}})"));
-    ASSERT_TRUE(waitFor([&] { return first->hasBook(); }));
+    ASSERT_TRUE(waitFor([&] { return first->bookQuote().hasBook; }));
 
     // Add Panel ▸ Another DOM on the same market.
     ads::CDockWidget* dock = shell->openExtraDomV2(false);
@@ -427,7 +427,7 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     auto* second = qobject_cast<DomV2Window*>(dock->widget());
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->symbol(), QStringLiteral("ES"));
-    ASSERT_TRUE(waitFor([&] { return second->hasBook(); })) << "the second ladder says NO LIVE FEED";
+    ASSERT_TRUE(waitFor([&] { return second->bookQuote().hasBook; })) << "the second ladder says NO LIVE FEED";
     const auto sizeAt = [](const DomV2Window& ladder, double price, uint32_t DomRow::*side) {
         for (const DomRow& row : ladder.rowGrid().rows()) {
             if (row.price == price)
@@ -456,7 +456,7 @@ TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToTha
     settle(1);
     server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
                                R"("asks":[{"price":5000.25,"size":9}]}})"));
-    ASSERT_TRUE(waitFor([&] { return first->hasBook(); }));
+    ASSERT_TRUE(waitFor([&] { return first->bookQuote().hasBook; }));
     const int64_t firstAge = first->bookGuards().lastBookMs();
     ASSERT_TRUE(waitFor([&] { return shell->printState->depthTopSummaries.contains(QStringLiteral("ES")); }));
 
@@ -466,7 +466,7 @@ TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToTha
     ASSERT_NE(dock, nullptr);
     auto* second = qobject_cast<DomV2Window*>(dock->widget());
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitFor([&] { return second->hasBook(); }));
+    ASSERT_TRUE(waitFor([&] { return second->bookQuote().hasBook; }));
     QTest::qWait(50);
 
     EXPECT_EQ(first->bookGuards().lastBookMs(), firstAge) << "the first ladder's book did not get younger";
@@ -486,7 +486,7 @@ TEST_F(ExtraDocksTest, TheMainLadderMovedByItsGroupOntoTheStreamedSymbolShowsIts
     settle(1);
     server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
                                R"("asks":[{"price":5000.25,"size":9}]}})"));
-    ASSERT_TRUE(waitFor([&] { return ladder->hasBook(); }));
+    ASSERT_TRUE(waitFor([&] { return ladder->bookQuote().hasBook; }));
 
     // Its dock into group 2, on another market, and back onto the bus's: a quiet market
     // sends nothing more.
@@ -494,10 +494,10 @@ TEST_F(ExtraDocksTest, TheMainLadderMovedByItsGroupOntoTheStreamedSymbolShowsIts
     shell->linkGroupManager->assign(dockName, 2);
     shell->linkGroupManager->publish(2, QStringLiteral("NQ"));
     ASSERT_EQ(ladder->symbol(), QStringLiteral("NQ"));
-    ASSERT_FALSE(ladder->hasBook());
+    ASSERT_FALSE(ladder->bookQuote().hasBook);
     shell->linkGroupManager->publish(2, QStringLiteral("ES"));
     ASSERT_EQ(ladder->symbol(), QStringLiteral("ES"));
-    EXPECT_TRUE(waitFor([&] { return ladder->hasBook(); })) << "the ladder says NO LIVE FEED beside the streamed book";
+    EXPECT_TRUE(waitFor([&] { return ladder->bookQuote().hasBook; })) << "the ladder says NO LIVE FEED beside the streamed book";
 }
 
 TEST_F(ExtraDocksTest, ALadderWithoutABookSaysWhetherAFeedIsThere)
@@ -508,16 +508,16 @@ TEST_F(ExtraDocksTest, ALadderWithoutABookSaysWhetherAFeedIsThere)
     shell->onAddDomV2Panel();
     DomV2Window* ladder = shell->tradeDockState->domV2Window;
     ASSERT_NE(ladder, nullptr);
-    EXPECT_EQ(ladder->feedState(), DomV2Window::kFeedNone) << "no feed told of yet";
+    EXPECT_EQ(ladder->bookQuote().feedState, DomV2Window::kFeedNone) << "no feed told of yet";
     wireStreamLiveness(shell.get(), client.get());
     emit client->connectionStateChanged(true);
-    EXPECT_EQ(ladder->feedState(), DomV2Window::kFeedConnected);
+    EXPECT_EQ(ladder->bookQuote().feedState, DomV2Window::kFeedConnected);
     ads::CDockWidget* dock = shell->openExtraDomV2(false);
     ASSERT_NE(dock, nullptr);
-    EXPECT_EQ(qobject_cast<DomV2Window*>(dock->widget())->feedState(), DomV2Window::kFeedConnected)
+    EXPECT_EQ(qobject_cast<DomV2Window*>(dock->widget())->bookQuote().feedState, DomV2Window::kFeedConnected)
         << "a ladder made on a connected feed waits for its book";
     emit client->connectionStateChanged(false);
-    EXPECT_EQ(ladder->feedState(), DomV2Window::kFeedNone);
+    EXPECT_EQ(ladder->bookQuote().feedState, DomV2Window::kFeedNone);
 }
 
 TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNextPrint)

@@ -231,7 +231,7 @@ TEST_F(MnemonicBarTest, ALadderOpenedOnAnUnlistedInstrumentTakesItsRecordsTickBe
     EXPECT_DOUBLE_EQ(ladder->rowGrid().baseTick(), 0.01) << "its kind's default while the record is on its way";
     EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP")) << "no default is claimed while it is awaited";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->rowGrid().baseTick() == 0.05; }, 15000));
-    EXPECT_FALSE(ladder->hasBook());
+    EXPECT_FALSE(ladder->bookQuote().hasBook);
     EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP"));
 }
 

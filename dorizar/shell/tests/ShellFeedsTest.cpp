@@ -123,8 +123,8 @@ TEST_F(ShellFeedsTest, LadderFeedsWaitForBothSourcesThenConnectOnce)
     emit client->depthBookReceived(QStringLiteral("ES"), makeBook(ladderSide(100, -1, 2), ladderSide(101, 1, 2)));
     tradeBus->inject(QStringLiteral("ES"), 100.25, 3, true);
     deliverQueuedCalls();
-    EXPECT_TRUE(early->hasBook());
-    EXPECT_DOUBLE_EQ(early->bestBid(), 100);
+    EXPECT_TRUE(early->bookQuote().hasBook);
+    EXPECT_DOUBLE_EQ(early->bookQuote().bid, 100);
     EXPECT_EQ(early->prints().tape().size(), 1u);
 }
 
@@ -172,9 +172,9 @@ TEST_F(ShellFeedsTest, ClosedLadderIsPrunedAndTheOthersGetTheSameBook)
 
     EXPECT_EQ(shell->domWindows.size(), 2);
     for (DomV2Window* ladder : {first, last}) {
-        EXPECT_TRUE(ladder->hasBook());
-        EXPECT_DOUBLE_EQ(ladder->bestBid(), 99);
-        EXPECT_DOUBLE_EQ(ladder->bestAsk(), 100);
+        EXPECT_TRUE(ladder->bookQuote().hasBook);
+        EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 99);
+        EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 100);
     }
 
     delete first;
@@ -214,7 +214,7 @@ TEST_F(ShellFeedsTest, LadderKeepsOnlyWhatConcernsItsSymbol)
         EXPECT_EQ(ladder.prints().tape().size(), c.kept ? 1u : 0u);
         if (c.size == 1 && std::isfinite(c.price)) {
             ladder.ingestDepthBook(QString::fromUtf8(c.feedSymbol), makeBook(ladderSide(1, -1, 1), {}), false);
-            EXPECT_EQ(ladder.hasBook(), c.kept);
+            EXPECT_EQ(ladder.bookQuote().hasBook, c.kept);
         }
     }
 }
