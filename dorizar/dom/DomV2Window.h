@@ -309,7 +309,8 @@ public:
     // -- trading: interface --
     bool isArmed() const { return trading_.armed(); }
     bool riskLockout() const { return trading_.riskLockout(); }
-    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
+    // The session box: the figures it shows and the edge hint under them.
+    const DomStatsBox& statsBox() const { return stats_; }
     // The click flash and the order moves the ladder draws.
     const DomOrderMarks& orderMarks() const { return orders_; }
     // The ticket and the last refused click.

@@ -612,7 +612,7 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
     w->setSessionStats(stats);
     EXPECT_EQ(w->statsEdgeMs(), kDomNowMs);
     EXPECT_EQ(w->statsEdge().symbol, QStringLiteral("ES"));
-    EXPECT_EQ(w->sessionStats(), stats);
+    EXPECT_EQ(w->statsBox().sessionStats(), stats);
 
     struct Case {
         const char* name;

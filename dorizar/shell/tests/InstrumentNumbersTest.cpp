@@ -418,8 +418,8 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         EXPECT_NEAR(tag.qty * (tag.last - tag.avg) * pointValueFor(symbol), open, 1e-6) << "the tag's points";
         // The session box and the strip repaint on the session clock's tick.
         shell->tickSessionClock();
-        EXPECT_TRUE(ladder->sessionStats().unrealizedKnown);
-        EXPECT_NEAR(ladder->sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
+        EXPECT_TRUE(ladder->statsBox().sessionStats().unrealizedKnown);
+        EXPECT_NEAR(ladder->statsBox().sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
         PositionsModel* model = shell->tradeDockState->positionsWindow->model();
         const int row = model->rowForSymbol(symbol);
         ASSERT_GE(row, 0);
