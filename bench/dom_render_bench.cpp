@@ -90,7 +90,7 @@ void BM_DomRenderScene(benchmark::State& state)
     BenchLadder ladder;
     for (auto _ : state)
         ladder.frame();
-    state.counters["frames"] = double(ladder.window->framePaintCount());
+    state.counters["frames"] = double(ladder.window->framePump().paints);
 }
 BENCHMARK(BM_DomRenderScene)->Unit(benchmark::kMicrosecond);
 

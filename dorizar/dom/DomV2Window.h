@@ -409,7 +409,9 @@ public:
     // -- frame: interface --
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
-    uint64_t framePaintCount() const { return frames_.paints; }
+    // The frame pump: a frame owed soon, an animation that keeps frames coming and the
+    // frames painted so far.
+    const DomFramePump& framePump() const { return frames_; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF armChipRect() const { return header_.rect(ChipArm); }

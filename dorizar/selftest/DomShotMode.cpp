@@ -296,13 +296,13 @@ void gammaLevels(DomV2Window& dom, const Market& m)
 void glide(DomV2Window& dom, const QString& path, std::FILE* out)
 {
     const int steps = envInt("VELTRANE_DOMSHOT_GLIDE");
-    const uint64_t paints = dom.framePaintCount();
+    const uint64_t paints = dom.framePump().paints;
     const uint64_t regens = dom.staticRebuildCount();
     for (int i = 1; i <= steps; ++i) {
         dom.domshotApplyScroll(i);
         dom.repaint();
     }
-    const unsigned long long paintGrowth = dom.framePaintCount() - paints;
+    const unsigned long long paintGrowth = dom.framePump().paints - paints;
     const unsigned long long regenGrowth = dom.staticRebuildCount() - regens;
     std::fprintf(out, "domshot-glide: steps=%d paints=%llu regens=%llu\n", steps, paintGrowth, regenGrowth);
     std::fflush(out);

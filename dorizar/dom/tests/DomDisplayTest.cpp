@@ -40,10 +40,10 @@ protected:
     // Runs `change` and reports whether it made the ladder paint.
     static bool repaints(DomV2Window& window, const std::function<void()>& change)
     {
-        const uint64_t before = window.framePaintCount();
+        const uint64_t before = window.framePump().paints;
         change();
         settle();
-        return window.framePaintCount() != before;
+        return window.framePump().paints != before;
     }
 
     static int64_t key(double price) { return ladderPriceKey(price); }
@@ -336,7 +336,7 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
 {
     auto window = paintedWindow();
     ASSERT_TRUE(window->surface().painted);
-    const uint64_t frames = window->framePaintCount();
+    const uint64_t frames = window->framePump().paints;
 
     // This resize counts as part of a drag however long the machine took since the last one.
     window->setResizeBurstMs(3'600'000);
@@ -344,16 +344,16 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     ASSERT_TRUE(window->resizeRebuildPending());
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(shown.size(), QSize(760, 740));
-    EXPECT_EQ(window->framePaintCount(), frames) << "no new frame while the surface is stale";
+    EXPECT_EQ(window->framePump().paints, frames) << "no new frame while the surface is stale";
     EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
 }
 
 TEST_F(DomDisplayTest, InSyncPaintRendersIntoTheSurface)
 {
     auto window = paintedWindow();
-    const uint64_t frames = window->framePaintCount();
+    const uint64_t frames = window->framePump().paints;
     window->repaint();
-    EXPECT_EQ(window->framePaintCount(), frames + 1);
+    EXPECT_EQ(window->framePump().paints, frames + 1);
     EXPECT_TRUE(window->surface().painted);
 }
 

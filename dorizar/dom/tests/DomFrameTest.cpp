@@ -655,11 +655,11 @@ TEST_F(DomFrameWindowTest, EmptySurfaceDrawsNothingAndChangesNothing)
         ASSERT_EQ(window->surface().width, w);
         ASSERT_EQ(window->surface().height, h);
         const int rowsBefore = window->rowGrid().visibleRows();
-        const uint64_t framesBefore = window->framePaintCount();
+        const uint64_t framesBefore = window->framePump().paints;
         const QRectF titleBefore = window->headerTargets().title();
         const float rowHBefore = window->rowGrid().rowHeight();
         const QImage image = render(*window, w, h);
-        EXPECT_EQ(window->framePaintCount(), framesBefore) << w << "x" << h;
+        EXPECT_EQ(window->framePump().paints, framesBefore) << w << "x" << h;
         EXPECT_EQ(window->rowGrid().visibleRows(), rowsBefore);
         EXPECT_EQ(window->headerTargets().title(), titleBefore);
         EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), rowHBefore);
@@ -677,7 +677,7 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
     if (const QByteArray path = qgetenv("VELTRANE_DOM_FRAME_PNG"); !path.isEmpty())
         image.save(QString::fromLocal8Bit(path));
 
-    EXPECT_EQ(window->framePaintCount(), 1u);
+    EXPECT_EQ(window->framePump().paints, 1u);
     // ladderH 814: 58 rows fit, raised to 60 rows of 13 px, centred under the header.
     EXPECT_EQ(window->rowGrid().visibleRows(), 60);
     EXPECT_EQ(window->rowGrid().rows().size(), 60u);
@@ -712,7 +712,7 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
     sizeSurface(*window, 800, 600);
     const QImage image = render(*window, 800, 600);
 
-    EXPECT_EQ(window->framePaintCount(), 1u);
+    EXPECT_EQ(window->framePump().paints, 1u);
     EXPECT_GT(window->headerTargets().title().width(), 0);
     EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->bidColumnRect(), QRectF());

@@ -431,11 +431,11 @@ TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
     for (int frame = 1; frame <= 3; ++frame) {
         setNow(kDomNowMs + frame * 100);
         window->ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
-        const uint64_t before = window->framePaintCount();
+        const uint64_t before = window->framePump().paints;
         ASSERT_TRUE(window->paceFrame()) << "frame " << frame;
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        EXPECT_GT(window->framePaintCount(), before) << "frame " << frame;
+        EXPECT_GT(window->framePump().paints, before) << "frame " << frame;
     }
     EXPECT_EQ(counter.paints, 0);
 
@@ -479,10 +479,10 @@ TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing
     // A paced frame at +100 ms, painted before the count starts: the first frame already
     // showed the book, so the tick is asked for.
     setNow(kDomNowMs + 100);
-    const uint64_t frames = window->framePaintCount();
+    const uint64_t frames = window->framePump().paints;
     window->requestRepaintSoon();
     ASSERT_TRUE(window->paceFrame());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > frames; }, 2000));
     QCoreApplication::processEvents();
     PaintCounter counter;
     window->installEventFilter(&counter);
@@ -627,8 +627,8 @@ TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPain
     EXPECT_EQ(pacer.leadingCount(), 1);
 
     pacer.painted(&chart);
-    const uint64_t held = window->framePaintCount();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->framePaintCount() > held; }, 2000));
+    const uint64_t held = window->framePump().paints;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->framePump().paints > held; }, 2000));
     pacer.setClock({});
 }
 
@@ -639,14 +639,14 @@ TEST_F(DomPresentationTest, FirstShowPaintsTheLadderOnce)
     window->resize(700, 700);
     window->show();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
-    ASSERT_EQ(window->framePaintCount(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 2000));
+    ASSERT_EQ(window->framePump().paints, 1u);
     // The pacing tick of the same pass: the book it would show is the one just painted.
     setNow(kDomNowMs + 5);
     EXPECT_FALSE(window->paceFrame());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(window->framePaintCount(), 1u);
+    EXPECT_EQ(window->framePump().paints, 1u);
 }
 
 // A pool the test holds up: what the ladder asks of it waits until release().
@@ -679,20 +679,20 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
     window->setSurfaceImagePool(&held.pool);
     window->setResizeBurstMs(0);
     const QImage before = window->surface().image;
-    const uint64_t frames = window->framePaintCount();
+    const uint64_t frames = window->framePump().paints;
 
     window->resize(760, 740);
     ASSERT_TRUE(window->surface().images.pending());
     EXPECT_TRUE(window->isSurfaceInSync()) << "the new size holds for input meanwhile";
     window->repaint();
-    EXPECT_EQ(window->framePaintCount(), frames) << "no frame before the pool's images land";
+    EXPECT_EQ(window->framePump().paints, frames) << "no frame before the pool's images land";
     EXPECT_EQ(window->surface().image.cacheKey(), before.cacheKey()) << "the old frame is what is shown";
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_EQ(window->surface().image.size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
     // The ladder is not held back past the images: they ask for its frame as they land.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > frames; }, 2000));
 }
 
 TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLand)
@@ -705,12 +705,12 @@ TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLan
     window->show();
     ASSERT_TRUE(window->surface().images.pending());
     const QImage shown = window->grab().toImage();
-    EXPECT_EQ(window->framePaintCount(), 0u);
+    EXPECT_EQ(window->framePump().paints, 0u);
     EXPECT_EQ(shown.pixel(350, 300), DomPalette::frameBg);
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 2000));
 }
 
 // Every thread of the global pool busy with jobs that do not end until release(). Their
@@ -764,7 +764,7 @@ TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)
     window->show();
     ASSERT_TRUE(window->surface().images.pending());
     QSignalSpy landed(window.get(), &DomV2Window::surfaceImagesLanded);
-    const bool painted = QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 5000);
+    const bool painted = QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 5000);
     busy.release();
     EXPECT_TRUE(painted) << "the book waited behind the global pool's long jobs";
     EXPECT_EQ(landed.count(), 1);
@@ -789,9 +789,9 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
 
     window->onGpuPathLost();
     EXPECT_FALSE(window->surface().images.pending());
-    const uint64_t frames = window->framePaintCount();
+    const uint64_t frames = window->framePump().paints;
     window->repaint();
-    EXPECT_GT(window->framePaintCount(), frames) << "the raster ladder paints its frame again";
+    EXPECT_GT(window->framePump().paints, frames) << "the raster ladder paints its frame again";
 }
 
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)

@@ -259,13 +259,13 @@ TEST_F(DomSessionSeedTest, AHistoryWindowIsShownByTheNextPacedFrame)
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.fetcher->requests.empty());
         QCoreApplication::sendPostedEvents();
-        const uint64_t before = window->framePaintCount();
+        const uint64_t before = window->framePump().paints;
         c.fetcher->answer({c.tick});
         // Posted events alone: a frame asked for at once paints here, a paced one waits for the pacing timer.
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(window->framePaintCount(), before);
+        EXPECT_EQ(window->framePump().paints, before);
         EXPECT_TRUE(window->repaintSoon());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > before; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > before; }, 2000));
     }
     EXPECT_EQ(window->sessionSeed().state(), 1);
 }

@@ -26,7 +26,7 @@ TEST(LadderSurfaceWaitTest, AGrabRightAfterTheFirstResizeShowsTheBook)
 
     const QImage shot = grabLadderBook(ladder).toImage();
     EXPECT_FALSE(ladder.surface().images.pending());
-    EXPECT_EQ(ladder.framePaintCount(), 1u) << "one frame, of the book";
+    EXPECT_EQ(ladder.framePump().paints, 1u) << "one frame, of the book";
     // The background alone is one colour over the whole ladder.
     int other = 0;
     for (int y = 0; y < shot.height(); y += 8) {
