@@ -283,7 +283,8 @@ public:
     // left them.
     const DomBookGuards& bookGuards() const { return guards_; }
     const DomBookMemory& bookMemory() const { return bookMemory_; }
-    uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
+    // When the rows were last rebuilt, and how many recentring jumps and rebuilds there were.
+    const DomRebuildPacing& rebuildPacing() const { return pacing_; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).

@@ -297,13 +297,13 @@ void glide(DomV2Window& dom, const QString& path, std::FILE* out)
 {
     const int steps = envInt("VELTRANE_DOMSHOT_GLIDE");
     const uint64_t paints = dom.framePump().paints;
-    const uint64_t regens = dom.staticRebuildCount();
+    const uint64_t regens = dom.rebuildPacing().rebuilds;
     for (int i = 1; i <= steps; ++i) {
         dom.domshotApplyScroll(i);
         dom.repaint();
     }
     const unsigned long long paintGrowth = dom.framePump().paints - paints;
-    const unsigned long long regenGrowth = dom.staticRebuildCount() - regens;
+    const unsigned long long regenGrowth = dom.rebuildPacing().rebuilds - regens;
     std::fprintf(out, "domshot-glide: steps=%d paints=%llu regens=%llu\n", steps, paintGrowth, regenGrowth);
     std::fflush(out);
     QFile counts(path + QStringLiteral(".counts"));

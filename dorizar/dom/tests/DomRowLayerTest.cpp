@@ -178,7 +178,7 @@ TEST_F(DomRowLayerTest, TheBodyRegenerationCountGrowsOnlyWithAWholeRepaint)
     frame(*window);
     frame(*window);
     EXPECT_EQ(window->bodyRegenCount(), first) << "one changed row repaints that row only";
-    EXPECT_EQ(window->layerInvalidationCount(), window->staticRebuildCount());
+    EXPECT_EQ(window->layerInvalidationCount(), window->rebuildPacing().rebuilds);
     EXPECT_TRUE(window->profileReport().isEmpty()) << "no profile unless asked for";
 }
 
