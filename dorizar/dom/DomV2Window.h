@@ -325,8 +325,9 @@ public:
     // Makes the eight order-bar buttons and wires what the ladder asks the shell for (the
     // constructor calls it once).
     void buildOrderBar();
-    // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
-    QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
+    // The order bar: BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; no buttons before
+    // buildOrderBar.
+    const DomOrderBar& orderBar() const { return orderBar_; }
     const EdgeHint& statsEdge() const { return stats_.edge(); }
     int64_t statsEdgeMs() const { return stats_.edgeMs(); }
     // (end of trading: interface)

@@ -221,7 +221,7 @@ bool DomV2Window::paceFrame()
 QRegion DomV2Window::liveFrameRegion() const
 {
     QRegion region(rect());
-    for (const QPushButton* button : orderBarButtons())
+    for (const QPushButton* button : orderBar_.buttons())
         if (button && button->isVisibleTo(this))
             region -= button->geometry();
     return region;

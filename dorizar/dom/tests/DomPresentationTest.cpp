@@ -424,7 +424,7 @@ TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
     ASSERT_TRUE(window->surface().painted);
 
     PaintCounter counter;
-    const QList<QPushButton*> buttons = window->orderBarButtons();
+    const QList<QPushButton*> buttons = window->orderBar().buttons();
     for (QPushButton* button : buttons)
         button->installEventFilter(&counter);
 
@@ -445,8 +445,8 @@ TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
         const QPoint centre = button->geometry().center();
         EXPECT_EQ(region.contains(centre), !button->isVisibleTo(window.get())) << button->text().toStdString();
     }
-    window->orderBarButtons().constLast()->hide();
-    EXPECT_TRUE(window->liveFrameRegion().contains(window->orderBarButtons().constLast()->geometry().center()));
+    window->orderBar().buttons().constLast()->hide();
+    EXPECT_TRUE(window->liveFrameRegion().contains(window->orderBar().buttons().constLast()->geometry().center()));
 }
 
 // Levels, the basket and the session's stats arrive with the data: each paints at the

@@ -305,7 +305,7 @@ TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
         w->setWorkingOrders(rest);
     });
 
-    w->orderBarButtons().at(Cancel)->click();
+    w->orderBar().buttons().at(Cancel)->click();
 
     EXPECT_EQ(cancelled, (QList<qint64>{3, 8, 11})) << "a locked, disarmed ladder still cancels everything";
     EXPECT_TRUE(w->orderMarks().workingOrders().isEmpty());
@@ -318,8 +318,8 @@ TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
     w->setZorevavEnabled(false);
     RequestSpies spies(w.get());
 
-    w->orderBarButtons().at(Cancel)->click();
-    w->orderBarButtons().at(Flatten)->click();
+    w->orderBar().buttons().at(Cancel)->click();
+    w->orderBar().buttons().at(Flatten)->click();
 
     EXPECT_EQ(spies.total(), 0);
     EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "not even the not-armed cue";
@@ -410,7 +410,7 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_FALSE(w->isArmed());
     ASSERT_EQ(armed.count(), 1);
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty());
-    for (QPushButton* button : w->orderBarButtons()) {
+    for (QPushButton* button : w->orderBar().buttons()) {
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
     }
@@ -422,7 +422,7 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     w->setZorevavEnabled(true);
     ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
     EXPECT_EQ(w->surface().height, fullHeight - w->orderBarHeight());
-    EXPECT_TRUE(w->orderBarButtons().front()->isVisible());
+    EXPECT_TRUE(w->orderBar().buttons().front()->isVisible());
 }
 
 TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
@@ -484,7 +484,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
         w->setRiskLockout(c.locked);
         RequestSpies spies(w.get());
 
-        w->orderBarButtons().at(c.button)->click();
+        w->orderBar().buttons().at(c.button)->click();
 
         const QString signal = QString::fromLatin1(c.signal ? c.signal : "");
         EXPECT_EQ(spies.market.count(), signal == QStringLiteral("market") ? 1 : 0);
@@ -503,7 +503,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
 TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
 {
     auto w = makeTradingWindow();
-    const QList<QPushButton*> buttons = w->orderBarButtons();
+    const QList<QPushButton*> buttons = w->orderBar().buttons();
     ASSERT_EQ(buttons.size(), 8);
     const QStringList texts{"BUY", "SELL", "Mkt", "Lmt", "Cancel", "Flatten", "Reverse", "Hedge: Off"};
     for (int i = 0; i < buttons.size(); ++i) {
@@ -543,7 +543,7 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
             retranslateWidgetTree(w.get());
             QCoreApplication::processEvents();
             ASSERT_EQ(w->width(), width);
-            const QList<QPushButton*> buttons = w->orderBarButtons();
+            const QList<QPushButton*> buttons = w->orderBar().buttons();
             if (std::string(language) != "en") {
                 ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
             }
@@ -576,7 +576,7 @@ TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
     w->resize(900, 700);
     w->show();
     ASSERT_TRUE(waitForSurfaceImages(*w));
-    const QList<QPushButton*> buttons = w->orderBarButtons();
+    const QList<QPushButton*> buttons = w->orderBar().buttons();
     const int rowTop = buttons[Buy]->y();
     ASSERT_EQ(buttons[Hedge]->y(), rowTop) << "one row at 900 px";
 

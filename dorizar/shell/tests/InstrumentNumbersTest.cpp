@@ -123,7 +123,7 @@ protected:
 
     static QPushButton* button(const DomV2Window& ladder, const char* text)
     {
-        for (QPushButton* candidate : ladder.orderBarButtons()) {
+        for (QPushButton* candidate : ladder.orderBar().buttons()) {
             if (candidate && candidate->text() == QLatin1String(text))
                 return candidate;
         }

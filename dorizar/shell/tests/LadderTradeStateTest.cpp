@@ -114,7 +114,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
 
         if (!kind.trades)
             continue;
-        const QList<QPushButton*> buttons = ladder->orderBarButtons();
+        const QList<QPushButton*> buttons = ladder->orderBar().buttons();
         for (int i = 0; i < buttons.size(); ++i) {
             const QPushButton* button = buttons[i];
             const std::string name = button->text().toStdString();
