@@ -112,6 +112,7 @@ struct DomRowLayer {
     bool isViewport = true;
     LayerScales scales;
     uint64_t paintCount = 0;
+    // Layer rows the last layer update painted, in order (all of them after a full paint).
     std::vector<int> paintedRows;
     // What each layer row was painted from, and what the whole layer was: a rebuild with
     // the same layer key paints only the rows whose key moved.
@@ -123,6 +124,7 @@ struct DomRowLayer {
     std::vector<bool> rowVolumeApart;
     // Whether a text of the row reaches into a row beside it.
     std::vector<bool> rowSpills;
+    // Those of the painted rows whose volume columns alone were repainted, in order.
     std::vector<int> volumeOnlyRows;
     std::vector<uint8_t> rowScratch;
     // Layer pixels every row's band paints opaque.

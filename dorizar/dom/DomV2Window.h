@@ -154,11 +154,9 @@ public:
     // -- core: interface --
     const QString& symbol() const { return identity_.symbol; }
     uint64_t symbolHash() const { return identity_.symbolHash; }
-    int visibleRows() const { return grid_.visibleRows(); }
+    // The rows, their prices and where they are drawn.
+    const DomRowGrid& rowGrid() const { return grid_; }
     int tickGroup() const { return grid_.tickGroup(); }
-    double baseTick() const { return grid_.baseTick(); }
-    double bookTick() const { return grid_.bookTick(); }
-    double anchorPrice() const { return grid_.anchorPrice(); }
     int scrollTicks() const { return grid_.scrollTicks(); }
     double scrollFrac() const { return grid_.scrollFrac(); }
     bool followPrice() const { return settings_.followPrice; }
@@ -172,7 +170,6 @@ public:
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return DomColumns::isOn(settings_.columns, key); }
-    const std::vector<DomRow>& rows() const { return grid_.rows(); }
     bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
@@ -213,10 +210,8 @@ public:
     double effectiveTickSize() const { return tickInUse(); }
     double snapToGrid(double price, double tick) const { return grid_.snapToGrid(price, tick); }
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
-    double rowStep() const { return grid_.rowStep(); }
     double rowPrice(int row) const { return grid_.rowPrice(row); }
     double fractionalRowForPrice(double price) const { return grid_.fractionalRowForPrice(price); }
-    int rowForPrice(double price) const { return grid_.rowForPrice(price); }
     bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
     {
         return grid_.locatePriceRow(price, row, rowsBeyond, direction);
@@ -269,12 +264,13 @@ public:
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
     const DomTickBackfill& tickBackfill() const { return backfill_; }
     const DomSymbolConstants& symbolConstants() const { return constants_; }
-    int64_t seedAnchorMs() const { return seed_.anchorMs(); }
 
     // (end of core: interface)
 
     // -- book: interface --
-    bool hasBook() const { return quote_.hasBook; }
+    // What the last book left: its best bid and ask, the reference price, whether any book
+    // came, and the shell's word on the feed.
+    const DomBookQuote& bookQuote() const { return quote_; }
     // The shell's word on the market feed, shown over a missing book: connected and waiting
     // for the book, reconnecting, session expired, or (any other, and until told) no feed.
     static constexpr int kFeedConnected = DomFeedStatus::Connected;
@@ -282,16 +278,13 @@ public:
     static constexpr int kFeedSessionExpired = DomFeedStatus::SessionExpired;
     static constexpr int kFeedNone = DomFeedStatus::None;
     void setFeedState(int state);
-    int feedState() const { return quote_.feedState; }
-    double bestBid() const { return quote_.bid; }
-    double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
-    int64_t lastBookMs() const { return guards_.lastBookMs(); }
     // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
     // left them.
     const DomBookGuards& bookGuards() const { return guards_; }
     const DomBookMemory& bookMemory() const { return bookMemory_; }
-    uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
+    // When the rows were last rebuilt, and how many recentring jumps and rebuilds there were.
+    const DomRebuildPacing& rebuildPacing() const { return pacing_; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).
@@ -308,39 +301,23 @@ public:
     // (end of book: interface)
 
     // -- trades: interface --
-    double lastTradePrice() const { return prints_.lastTradePrice(); }
-    bool lastTradeIsBuy() const { return prints_.lastTradeIsBuy(); }
     // The per-price and per-time memories of the prints: the session profile, the buckets,
     // the recent prints and their sequence.
     const DomPrintMemory& prints() const { return prints_; }
-    double sessionVwap() const { return prints_.sessionVwap(); }
-    const std::deque<DomTapePrint>& tape() const { return prints_.tape(); }
-    const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters(); }
     const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
     // (end of trades: interface)
 
     // -- trading: interface --
     bool isArmed() const { return trading_.armed(); }
-    bool isRiskLocked() const { return trading_.riskLockout(); }
     bool riskLockout() const { return trading_.riskLockout(); }
-    bool zorevavEnabled() const { return trading_.zorevavEnabled(); }
-    int tradeQty() const { return trading_.qty(); }
-    const QString& tradeModeLabel() const { return trading_.modeLabel(); }
-    int tpTicks() const { return trading_.tpTicks(); }
-    int slTicks() const { return trading_.slTicks(); }
-    int bracketMode() const { return trading_.bracketMode(); }
-    int bracketPresetIndex() const { return trading_.bracketPresetIndex(); }
-    bool hedgingAllowed() const { return trading_.hedgingAllowed(); }
-    const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
-    const PaperPosition& paperPosition() const { return orders_.position(); }
-    const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
+    // The session box: the figures it shows and the edge hint under them.
+    const DomStatsBox& statsBox() const { return stats_; }
     // The click flash and the order moves the ladder draws.
     const DomOrderMarks& orderMarks() const { return orders_; }
     // The ticket and the last refused click.
     const DomClickTrading& clickTrading() const { return trading_; }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
-    const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes(); }
 
     void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
@@ -348,8 +325,9 @@ public:
     // Makes the eight order-bar buttons and wires what the ladder asks the shell for (the
     // constructor calls it once).
     void buildOrderBar();
-    // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
-    QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
+    // The order bar: BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; no buttons before
+    // buildOrderBar.
+    const DomOrderBar& orderBar() const { return orderBar_; }
     const EdgeHint& statsEdge() const { return stats_.edge(); }
     int64_t statsEdgeMs() const { return stats_.edgeMs(); }
     // (end of trading: interface)
@@ -357,41 +335,30 @@ public:
     // -- presentation: interface --
     // The GPU path: whether frames go to a live canvas, and the canvas.
     const GpuCanvasPath& gpuPath() const { return gl_; }
-    const QImage& rasterSurface() const { return surface_.image; }
-    int surfaceWidth() const { return surface_.width; }
-    int surfaceHeight() const { return surface_.height; }
+    // The raster surface: its image and size, whether it holds a painted frame, the images
+    // of a new size still on the pool and the frame cost the pacing claims.
+    const DomRasterSurface& surface() const { return surface_; }
     void resizeGlCanvas();
     // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
     bool paceFrame();
-    // What the ladder claims for its next frame in the pass it joins: the running mean of
-    // its frames and of how far they strayed from it.
-    double expectedFrameMs() const { return surface_.frameCost.claimMs(); }
     // What a paced frame repaints: the ladder without its order bar's opaque buttons, which
     // would otherwise paint again with every frame.
     QRegion liveFrameRegion() const;
     // The interval the pacing timer would use now, in ms; 0 means no repaint is due.
     int paceIntervalMs() const;
 
-    bool isVolumeBucketsEnabled() const { return switches_.volumeBuckets; }
-    bool isTapeStripEnabled() const { return switches_.tapeStrip; }
+    // Which columns, strips and overlays the ladder draws.
+    const DomViewSwitches& viewSwitches() const { return switches_; }
     bool isReconTapeEnabled() const { return switches_.reconTape; }
     bool isCumDepthEnabled() const { return switches_.cumDepth; }
     ReconTapeStyle reconTapeStyle() const { return ReconTapeStyle(settings_.reconTapeStyle); }
-    bool isDepthProfileEnabled() const { return switches_.depthProfile; }
-    bool isGexEnabled() const { return switches_.gex; }
-    bool isFootprintEnabled() const { return switches_.footprint; }
-    bool isMtfVaEnabled() const { return switches_.mtfVa; }
-    bool isMag7Enabled() const { return switches_.mag7; }
-    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
     bool isScreenshotMode() const { return modes_.screenshot; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
-    const QList<DorizarGexLevel>& gexLevels() const { return gamma_.levels; }
-    const QString& gexStatus() const { return gamma_.status; }
+    // The gamma levels drawn over the rows and the feed's word on them.
+    const DomGammaLevels& gammaLevels() const { return gamma_; }
     const DomBasketStrip& basketStrip() const { return basket_; }
-    const QList<Mag7Leg>& mag7Legs() const { return basket_.legs(); }
-    const QList<Mag7Candle>& mag7Candles() const { return basket_.candles(); }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline);
     // a price of 0 or less resets about the reference price, else the best bid.
@@ -415,17 +382,14 @@ public:
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
-    QWidget* glCanvas() const { return gl_.canvas(); }
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
     // Frame size for the current widget size: the order bar takes the bottom rows.
     QSize targetSurfaceSize() const;
     bool isSurfaceInSync() const;
     bool surfaceMatchesSize() const { return isSurfaceInSync(); }
-    bool surfacePainted() const { return surface_.painted; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
-    bool surfaceImagesPending() const { return surface_.images.pending(); }
     // The pool those images are made on (the ladders' own unless a test steers another).
     void setSurfaceImagePool(QThreadPool* pool) { surface_.images.setPool(pool); }
     bool resizeRebuildPending() const;
@@ -447,17 +411,14 @@ public:
     // -- frame: interface --
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
-    uint64_t framePaintCount() const { return frames_.paints; }
-    float rowsTop() const { return grid_.rowsTop(); }
-    float rowHeight() const { return grid_.rowHeight(); }
+    // The frame pump: a frame owed soon, an animation that keeps frames coming and the
+    // frames painted so far.
+    const DomFramePump& framePump() const { return frames_; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF askColumnRect() const { return targets_.askColumn; }
-    QRectF titleRect() const { return header_.title(); }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
     // The header's clickable chips as the last frame drew them.
     const DomHeaderTargets& headerTargets() const { return header_; }
-    // The box the last frame drew the header chip with this id in; empty when not drawn.
-    QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
@@ -655,13 +616,9 @@ private:
 public:
     using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
-    const std::vector<OrderMarker>& orderMarkerRects() const { return orderDrag_.markers(); }
     const DomOrderDrag& orderDrag() const { return orderDrag_; }
-    double dragPrice() const { return orderDrag_.price(); }
     int hoverRow() const { return pointer_.hoverRow(); }
     bool hoverIsBid() const { return pointer_.hoverIsBid(); }
-    // The banner text for the last refused click ("" once it has faded).
-    QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = DomBookGuards::kTradingMaxAgeMs;
     static constexpr auto kKeepCenteredKey = DomSymbolSettings::kKeepCenteredKey;
@@ -727,11 +684,6 @@ public:
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
     // The cached row layer as the last frame left it.
     const DomRowLayer& rowLayer() const { return layer_; }
-    uint64_t layerPaintCount() const { return layer_.paintCount; }
-    // Layer rows the last layer update painted, in order (all of them after a full paint).
-    const std::vector<int>& paintedLayerRows() const { return layer_.paintedRows; }
-    // Those of them whose volume columns alone were repainted, in order.
-    const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
     double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 

@@ -121,7 +121,7 @@ void DomV2Window::paintFrame(QPainter& painter)
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
         paintHeaderStrip(painter, now);
         DomFeedStatus::paint(painter, quote_.feedState, surface_.width, surface_.height);
-        DomOverlays::paintRefusalBanner(painter, refusalBannerText(now), grid_.rowsTop(), surface_.width);
+        DomOverlays::paintRefusalBanner(painter, trading_.bannerText(now), grid_.rowsTop(), surface_.width);
         return;
     }
 
@@ -207,19 +207,19 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.baselineActive = baselineActive;
     s.baselineMs = w.deltaBaseline().ms();
     s.eurex = isEurexSymbol(w.symbol());
-    s.hasBook = w.hasBook();
-    s.lastBookMs = w.lastBookMs();
+    s.hasBook = w.bookQuote().hasBook;
+    s.lastBookMs = w.bookGuards().lastBookMs();
     s.nowMs = nowMs;
-    s.zorevavEnabled = w.zorevavEnabled();
-    s.workingOrders = int(w.workingOrders().size());
-    s.positionQty = w.paperPosition().qty;
+    s.zorevavEnabled = w.clickTrading().zorevavEnabled();
+    s.workingOrders = int(w.orderMarks().workingOrders().size());
+    s.positionQty = w.orderMarks().position().qty;
     s.armed = w.isArmed();
-    s.riskLockout = w.isRiskLocked();
-    s.slTicks = w.slTicks();
-    s.tpTicks = w.tpTicks();
-    s.presetChipText = DomClickTrading::bracketPresetChipText(w.bracketPresetIndex()).toUtf8();
-    s.tradeQty = w.tradeQty();
-    s.tradeModeLabel = w.tradeModeLabel().toUtf8();
+    s.riskLockout = w.clickTrading().riskLockout();
+    s.slTicks = w.clickTrading().slTicks();
+    s.tpTicks = w.clickTrading().tpTicks();
+    s.presetChipText = DomClickTrading::bracketPresetChipText(w.clickTrading().bracketPresetIndex()).toUtf8();
+    s.tradeQty = w.clickTrading().qty();
+    s.tradeModeLabel = w.clickTrading().modeLabel().toUtf8();
     s.streamLiveLabel = streamLiveLabelActive();
 }
 
@@ -277,12 +277,12 @@ void DomV2Window::setFeedState(int state)
 
 int DomV2Window::bestBidRow() const
 {
-    return quote_.bid > 0 ? rowForPrice(quote_.bid) : -1;
+    return quote_.bid > 0 ? grid_.rowForPrice(quote_.bid) : -1;
 }
 
 int DomV2Window::bestAskRow() const
 {
-    return quote_.ask > 0 ? rowForPrice(quote_.ask) : -1;
+    return quote_.ask > 0 ? grid_.rowForPrice(quote_.ask) : -1;
 }
 
 // Running depth from the inside out: bids summed downward from the best bid row, asks

@@ -213,7 +213,7 @@ bool DomV2Window::paceFrame()
     // The charts' paced frames make room for the ladder's, never the reverse: a pass the
     // charts have already filled moves this frame to the pass right after it.
     const bool raster = !(gl_.active());
-    if (!raster || PaintPacer::instance().lead(this, expectedFrameMs(), [this] { update(liveFrameRegion()); }))
+    if (!raster || PaintPacer::instance().lead(this, surface_.frameCost.claimMs(), [this] { update(liveFrameRegion()); }))
         update(liveFrameRegion());
     return true;
 }
@@ -221,7 +221,7 @@ bool DomV2Window::paceFrame()
 QRegion DomV2Window::liveFrameRegion() const
 {
     QRegion region(rect());
-    for (const QPushButton* button : orderBarButtons())
+    for (const QPushButton* button : orderBar_.buttons())
         if (button && button->isVisibleTo(this))
             region -= button->geometry();
     return region;

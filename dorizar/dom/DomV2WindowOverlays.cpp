@@ -23,7 +23,7 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
                                  prints_.lastTradePrice(),
                                  quote_.reference,
                                  surface_.width,
-                                 refusalBannerText(now)};
+                                 trading_.bannerText(now)};
     DomOverlays::paint(painter, in, orderDrag_.markers());
 }
 

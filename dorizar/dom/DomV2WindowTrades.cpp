@@ -55,7 +55,7 @@ DomPrintRules DomV2Window::printRules() const
     rules.keepVolumeBuckets = switches_.volumeBuckets;
     rules.tapePacedFade = settings_.tapePacedFade;
     rules.fadePrints = constants_.fadePrints;
-    rules.rowStep = rowStep();
+    rules.rowStep = grid_.rowStep();
     rules.footprintTick = tickInUse();
     rules.clusterTick = grid_.bookTick() > 0 ? grid_.bookTick() : 0.25;
     rules.clusterGridTicks = constants_.clusterGridTicks;
@@ -72,7 +72,7 @@ void DomV2Window::takeRecentPrints(const DomV2Window& other)
     if (&other == this || !prints_.tape().empty() || other.prints_.tape().empty() || identity_.symbol.isEmpty()
         || identity_.symbol.compare(other.identity_.symbol, Qt::CaseInsensitive) != 0)
         return;
-    prints_.takeTapeOf(other.prints_, rowStep());
+    prints_.takeTapeOf(other.prints_, grid_.rowStep());
     frames_.repaintSoon = true;
 }
 

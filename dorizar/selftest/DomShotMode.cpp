@@ -296,14 +296,14 @@ void gammaLevels(DomV2Window& dom, const Market& m)
 void glide(DomV2Window& dom, const QString& path, std::FILE* out)
 {
     const int steps = envInt("VELTRANE_DOMSHOT_GLIDE");
-    const uint64_t paints = dom.framePaintCount();
-    const uint64_t regens = dom.staticRebuildCount();
+    const uint64_t paints = dom.framePump().paints;
+    const uint64_t regens = dom.rebuildPacing().rebuilds;
     for (int i = 1; i <= steps; ++i) {
         dom.domshotApplyScroll(i);
         dom.repaint();
     }
-    const unsigned long long paintGrowth = dom.framePaintCount() - paints;
-    const unsigned long long regenGrowth = dom.staticRebuildCount() - regens;
+    const unsigned long long paintGrowth = dom.framePump().paints - paints;
+    const unsigned long long regenGrowth = dom.rebuildPacing().rebuilds - regens;
     std::fprintf(out, "domshot-glide: steps=%d paints=%llu regens=%llu\n", steps, paintGrowth, regenGrowth);
     std::fflush(out);
     QFile counts(path + QStringLiteral(".counts"));
@@ -440,11 +440,11 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
     std::fprintf(out, "domshot: %s -> %s [ladder=%s feed=%s crypto=%s]\n", saved ? "saved" : "FAILED",
                  path.toUtf8().constData(), m.ladderSymbol.toUtf8().constData(), m.feedSymbol.toUtf8().constData(),
                  m.crypto ? "yes" : "no");
-    const auto quoted = std::count_if(dom.rows().cbegin(), dom.rows().cend(),
+    const auto quoted = std::count_if(dom.rowGrid().rows().cbegin(), dom.rowGrid().rows().cend(),
                                       [](const DomRow& row) { return row.bidSize > 0 || row.askSize > 0; });
-    reportShotContent(path, {{QStringLiteral("book"), dom.hasBook() ? QStringLiteral("yes") : QStringLiteral("no")},
+    reportShotContent(path, {{QStringLiteral("book"), dom.bookQuote().hasBook ? QStringLiteral("yes") : QStringLiteral("no")},
                              {QStringLiteral("quoted"), QString::number(quoted)},
-                             {QStringLiteral("prints"), QString::number(dom.tape().size())}}, out);
+                             {QStringLiteral("prints"), QString::number(dom.prints().tape().size())}}, out);
     setDepthClockMs(0);
     return 0;
 }

@@ -9,19 +9,19 @@ namespace veltrane {
 
 bool waitForLadderSurface(DomV2Window& ladder, int timeoutMs)
 {
-    if (!ladder.surfaceImagesPending())
+    if (!ladder.surface().images.pending())
         return true;
     QEventLoop loop;
     QObject::connect(&ladder, &DomV2Window::surfaceImagesLanded, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return !ladder.surfaceImagesPending();
+    return !ladder.surface().images.pending();
 }
 
 QPixmap grabLadderBook(DomV2Window& ladder)
 {
     QPixmap shot = ladder.grab();
-    if (!ladder.surfaceImagesPending())
+    if (!ladder.surface().images.pending())
         return shot;
     waitForLadderSurface(ladder);
     return ladder.grab();

@@ -151,11 +151,11 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
     const double rounded = roundToTick(price, tick);
     // The ladder's symbol, not the chart's text: the order goes to the contract it trades.
     if (stop)
-        onLadderStopOrder(ladder->symbol(), buy, ladder->tradeQty(), rounded, ladder->tpTicks(), ladder->slTicks(),
+        onLadderStopOrder(ladder->symbol(), buy, ladder->clickTrading().qty(), rounded, ladder->clickTrading().tpTicks(), ladder->clickTrading().slTicks(),
                           tick);
     else
-        onLadderMarketOrder(ladder->symbol(), buy, ladder->tradeQty(), rounded, false, ladder->tpTicks(),
-                            ladder->slTicks(), tick, ladder->bracketMode());
+        onLadderMarketOrder(ladder->symbol(), buy, ladder->clickTrading().qty(), rounded, false, ladder->clickTrading().tpTicks(),
+                            ladder->clickTrading().slTicks(), tick, ladder->clickTrading().bracketMode());
 }
 
 void cancelChartOrder(MainShellWindow* win, quint64 orderId)

@@ -419,20 +419,20 @@ void registerBuiltinCommands(MainShellWindow* win)
 
     // The focused panel: each command acts on the panel of its kind that holds the focus.
     addShellCommand(win, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.isGexEnabled()); }));
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.viewSwitches().gex); }));
     addShellCommand(win, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.setFootprintEnabled(!ladder.isFootprintEnabled());
+                        ladder.setFootprintEnabled(!ladder.viewSwitches().footprint);
                     }));
     addShellCommand(win, "panel.dom.toggleVolumeBuckets", "DOM: Toggle volume buckets", "Panel", "V",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.setVolumeBucketsEnabled(!ladder.isVolumeBucketsEnabled());
+                        ladder.setVolumeBucketsEnabled(!ladder.viewSwitches().volumeBuckets);
                     }));
     addShellCommand(win, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.isTapeStripEnabled()); }));
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.viewSwitches().tapeStrip); }));
     addShellCommand(win, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.setDepthProfileEnabled(!ladder.isDepthProfileEnabled());
+                        ladder.setDepthProfileEnabled(!ladder.viewSwitches().depthProfile);
                     }));
     addShellCommand(win, "panel.tpo.cycleRenderMode", "TPO: Cycle render mode (Letters/Bars/Mixed)", "Panel", "R",
                     onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) {

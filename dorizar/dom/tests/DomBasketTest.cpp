@@ -76,7 +76,7 @@ TEST_F(DomBasketTest, StripShowsABuyingLegAboveThePriceAndASellingLegBelow)
 
     const std::vector<int> up = rowsWithColor(image, legCentre(*window, 0, 7), blendedLegBar(0xff2c6fe0u));
     const std::vector<int> down = rowsWithColor(image, legCentre(*window, 1, 7), blendedLegBar(0xffc83cd0u));
-    const float ladderH = float(window->visibleRows()) * window->rowHeight();
+    const float ladderH = float(window->rowGrid().visibleRows()) * window->rowGrid().rowHeight();
     // A full-pressure leg reaches 0.46 of the ladder's height.
     EXPECT_NEAR(double(up.size()), 0.46 * ladderH, 3);
     EXPECT_NEAR(double(down.size()), 0.46 * ladderH, 3);

@@ -41,7 +41,7 @@ std::size_t occurrences(const std::string& text, const std::string& needle)
 
 bool anyChange(const DomV2Window& window)
 {
-    for (const DomRow& row : window.rows()) {
+    for (const DomRow& row : window.rowGrid().rows()) {
         if (row.bidChange != 0 || row.askChange != 0 || row.bidAdded != 0 || row.askAdded != 0)
             return true;
     }
@@ -50,7 +50,7 @@ bool anyChange(const DomV2Window& window)
 
 const DomRow* rowAt(const DomV2Window& window, double price)
 {
-    for (const DomRow& row : window.rows()) {
+    for (const DomRow& row : window.rowGrid().rows()) {
         if (std::fabs(row.price - price) < 1e-9)
             return &row;
     }
@@ -115,7 +115,7 @@ TEST_F(DomBookIngestTest, FrameIsTakenOnlyForTheLaddersSymbolOrAnEmptyOne)
         auto window = makeWindow();
         window->setSymbol(c.ladder);
         window->ingestDepthBook(c.incoming, touchBook(4500.0));
-        EXPECT_EQ(window->hasBook(), c.taken) << c.name;
+        EXPECT_EQ(window->bookQuote().hasBook, c.taken) << c.name;
     }
 }
 
@@ -123,13 +123,13 @@ TEST_F(DomBookIngestTest, NullAndEmptyBooksInstallNothing)
 {
     auto window = makeWindow();
     window->ingestDepthBook(kEs, nullptr, true);
-    EXPECT_FALSE(window->hasBook());
+    EXPECT_FALSE(window->bookQuote().hasBook);
 
     // An empty broker book still passes the relay guard, so the relay copy right after is dropped.
     window->ingestDepthBook(kEs, makeBook({}, {}), true);
-    EXPECT_FALSE(window->hasBook());
+    EXPECT_FALSE(window->bookQuote().hasBook);
     window->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_FALSE(window->hasBook());
+    EXPECT_FALSE(window->bookQuote().hasBook);
 }
 
 TEST_F(DomBookIngestTest, RelayFramesWaitFiveSecondsAfterABrokerFrame)
@@ -146,7 +146,7 @@ TEST_F(DomBookIngestTest, RelayFramesWaitFiveSecondsAfterABrokerFrame)
         window->ingestDepthBook(kEs, touchBook(4500.0), true);
         setNow(kDomNowMs + c.afterMs);
         window->ingestDepthBook(kEs, touchBook(4501.0));
-        EXPECT_EQ(window->bestBid(), c.taken ? 4501.0 : 4500.0) << c.name;
+        EXPECT_EQ(window->bookQuote().bid, c.taken ? 4501.0 : 4500.0) << c.name;
     }
 }
 
@@ -155,23 +155,23 @@ TEST_F(DomBookIngestTest, CrossedFramesAreHeldThreeTimesThenShownAsARebase)
     auto window = makeWindow();
     window->ingestDepthBook(kEs, touchBook(4500.0, 0, 10));
     window->ingestDepthBook(kEs, touchBook(4500.0, 0, 20)); // a diffed book: rows carry changes
-    const std::vector<DomRow> good = window->rows();
+    const std::vector<DomRow> good = window->rowGrid().rows();
     ASSERT_TRUE(anyChange(*window));
 
     for (int i = 1; i <= 3; ++i) {
         window->ingestDepthBook(kEs, crossedBook());
-        EXPECT_EQ(window->rows(), good) << "crossed frame " << i;
-        EXPECT_EQ(window->bestBid(), 4500.0) << "crossed frame " << i;
+        EXPECT_EQ(window->rowGrid().rows(), good) << "crossed frame " << i;
+        EXPECT_EQ(window->bookQuote().bid, 4500.0) << "crossed frame " << i;
     }
     window->ingestDepthBook(kEs, crossedBook());
-    EXPECT_EQ(window->bestBid(), 4501.0);
-    EXPECT_EQ(window->bestAsk(), 4500.5);
+    EXPECT_EQ(window->bookQuote().bid, 4501.0);
+    EXPECT_EQ(window->bookQuote().ask, 4500.5);
     EXPECT_FALSE(anyChange(*window));
 
     // One good frame resets the run: the next crossed one is held again.
     window->ingestDepthBook(kEs, touchBook(4500.0));
     window->ingestDepthBook(kEs, crossedBook());
-    EXPECT_EQ(window->bestBid(), 4500.0);
+    EXPECT_EQ(window->bookQuote().bid, 4500.0);
 
     EXPECT_EQ(occurrences(logText(), "DomV2Window: crossed depth frame for ES (bid 4501 >= ask 4500.5) - holding "
                                      "last good book (card 90fb20)"),
@@ -184,19 +184,19 @@ TEST_F(DomBookIngestTest, BackwardKeysAreDroppedTwentyTimesThenRebased)
     window->ingestDepthBook(kEs, touchBook(4500.0, 10));
     for (int i = 1; i <= 20; ++i) {
         window->ingestDepthBook(kEs, touchBook(4490.0, 9));
-        EXPECT_EQ(window->bestBid(), 4500.0) << "backward frame " << i;
+        EXPECT_EQ(window->bookQuote().bid, 4500.0) << "backward frame " << i;
     }
     EXPECT_EQ(window->bookGuards().outOfOrderDrops(), 20u);
 
     window->ingestDepthBook(kEs, touchBook(4490.0, 9));
-    EXPECT_EQ(window->bestBid(), 4490.0);
+    EXPECT_EQ(window->bookQuote().bid, 4490.0);
     EXPECT_FALSE(anyChange(*window));
 
     // 9 is now the reference: equal keys pass and are diffed, 8 is dropped.
     window->ingestDepthBook(kEs, touchBook(4490.0, 9, 25));
     EXPECT_TRUE(anyChange(*window));
     window->ingestDepthBook(kEs, touchBook(4480.0, 8));
-    EXPECT_EQ(window->bestBid(), 4490.0);
+    EXPECT_EQ(window->bookQuote().bid, 4490.0);
     EXPECT_EQ(window->bookGuards().outOfOrderDrops(), 22u);
     EXPECT_EQ(window->bookGuards().orderingSource(), QStringLiteral("seq"));
 
@@ -222,7 +222,7 @@ TEST_F(DomBookIngestTest, EveryClockStepAfterAForwardFrameIsLoggedAgain)
     stepBack(4480.0, 8);
     window->ingestDepthBook(kEs, touchBook(4485.0, 12));
     stepBack(4470.0, 4);
-    EXPECT_EQ(window->bestBid(), 4470.0);
+    EXPECT_EQ(window->bookQuote().bid, 4470.0);
 
     const std::string log = logText();
     EXPECT_EQ(occurrences(log, "moved BACKWARD for 20 frames (seq 9 < last 10)"), 1u);
@@ -257,7 +257,7 @@ TEST_F(DomBookIngestTest, FramesThatCannotBeComparedAreAccepted)
         auto window = makeWindow();
         window->ingestDepthBook(kEs, stampedBook(4500.0, c.first.kind, c.first.value), c.first.brokerDirect);
         window->ingestDepthBook(kEs, stampedBook(4501.0, c.second.kind, c.second.value), c.second.brokerDirect);
-        EXPECT_EQ(window->bestBid(), c.taken ? 4501.0 : 4500.0) << c.name;
+        EXPECT_EQ(window->bookQuote().bid, c.taken ? 4501.0 : 4500.0) << c.name;
         EXPECT_EQ(window->bookGuards().orderingSource(), QString::fromLatin1(c.source)) << c.name;
     }
     EXPECT_EQ(occurrences(logText(), "carries no seq/timestamp"), 1u);
@@ -331,10 +331,10 @@ TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
         auto window = makeWindow();
         window->setScrollMode(c.follow, c.keepCentered);
         window->ingestDepthBook(kEs, touchBook(4500.0));
-        ASSERT_EQ(window->anchorPrice(), 4500.0) << c.name;
+        ASSERT_EQ(window->rowGrid().anchorPrice(), 4500.0) << c.name;
         window->ingestDepthBook(kEs, touchBook(4500.0 + 0.25 * c.moveRows));
-        EXPECT_DOUBLE_EQ(window->anchorPrice(), c.expectedAnchor) << c.name;
-        EXPECT_DOUBLE_EQ(window->rows()[window->visibleRows() / 2].price, c.expectedAnchor) << c.name;
+        EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), c.expectedAnchor) << c.name;
+        EXPECT_DOUBLE_EQ(window->rowGrid().rows()[window->rowGrid().visibleRows() / 2].price, c.expectedAnchor) << c.name;
     }
 }
 
@@ -368,7 +368,7 @@ TEST_F(DomBookIngestTest, TickIsTheCataloguesWhateverTheBookShows)
         const double before = window->effectiveTickSize();
         window->ingestDepthBook(QString::fromLatin1(c.symbol), makeBook(c.bids, c.asks));
         EXPECT_NEAR(before, c.tick, 1e-9) << c.name << ": before the first book";
-        EXPECT_NEAR(window->bookTick(), c.tick, 1e-9) << c.name;
+        EXPECT_NEAR(window->rowGrid().bookTick(), c.tick, 1e-9) << c.name;
         EXPECT_NEAR(window->effectiveTickSize(), c.tick, 1e-9) << c.name;
     }
     InstrumentCatalogue::instance().forget();
@@ -409,10 +409,10 @@ TEST_F(DomBookIngestTest, UnreadableLevelsAreNeverStored)
     book.asks.push_back({4500.75, -40});
     window->ingestDepthBook(kEs, std::make_shared<const DepthBook>(book));
 
-    ASSERT_TRUE(window->hasBook());
+    ASSERT_TRUE(window->bookQuote().hasBook);
     uint32_t bidTotal = 0;
     uint32_t askTotal = 0;
-    for (const DomRow& row : window->rows()) {
+    for (const DomRow& row : window->rowGrid().rows()) {
         bidTotal += row.bidSize;
         askTotal += row.askSize;
     }
@@ -452,13 +452,13 @@ TEST_F(DomBookIngestTest, HarnessAgesTheBookOnlyWhileTheClockIsPinned)
     ScopedEnv age("VELTRANE_DOMSHOT_STALEAGE", "6000");
     auto pinned = makeWindow();
     pinned->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_EQ(pinned->lastBookMs(), kDomNowMs - 6000);
+    EXPECT_EQ(pinned->bookGuards().lastBookMs(), kDomNowMs - 6000);
 
     setNow(0);
     auto live = makeWindow();
     const int64_t before = depthClockMs();
     live->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_GE(live->lastBookMs(), before);
+    EXPECT_GE(live->bookGuards().lastBookMs(), before);
 }
 
 TEST_F(DomBookIngestTest, PureGuardHelpers)

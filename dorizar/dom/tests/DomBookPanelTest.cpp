@@ -26,7 +26,7 @@ protected:
     static QRectF panelArea(const DomV2Window& window)
     {
         const DomColumnSpan& panel = window.frameLayout().depthProfile;
-        return {panel.x, window.rowsTop(), panel.w, float(window.visibleRows()) * window.rowHeight()};
+        return {panel.x, window.rowGrid().rowsTop(), panel.w, float(window.rowGrid().visibleRows()) * window.rowGrid().rowHeight()};
     }
     // The length in pixels of the bar painted at y, from the panel's left edge.
     static int barLength(const QImage& image, const QRectF& area, int y)

@@ -59,8 +59,8 @@ protected:
     }
     static QPointF inColumn(const DomV2Window& window, const QRectF& column, double price)
     {
-        const int row = window.rowForPrice(price);
-        return {column.center().x(), window.rowsTop() + (row + 0.5) * window.rowHeight()};
+        const int row = window.rowGrid().rowForPrice(price);
+        return {column.center().x(), window.rowGrid().rowsTop() + (row + 0.5) * window.rowGrid().rowHeight()};
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(DomContextMenuTest, AnArmedStopOffAStaleBookIsRefusedWithTheBanner)
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1);
     EXPECT_TRUE(window->placeArmedStopAt(inColumn(*window, window->bidColumnRect(), 4501.00)));
     EXPECT_EQ(stops.count(), 0);
-    EXPECT_EQ(window->refusalBannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
+    EXPECT_EQ(window->clickTrading().bannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
               QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT"));
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 100);
     window->ingestDepthBook(QStringLiteral("ES"), makeBook({{4500.00, 5}, {4499.75, 7}}, {{4500.25, 4}, {4500.50, 6}}, 2));
@@ -208,7 +208,7 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
     window->setColumns(*chosen, true);
     EXPECT_EQ(stored(QStringLiteral("dom/columns")).toString(),
               QStringLiteral("gexLevels:0|depthProfile:0|volumeBuckets:0|tapeStrip:0|reconTape:0|cumDepth:0"));
-    EXPECT_FALSE(window->isGexEnabled());
+    EXPECT_FALSE(window->viewSwitches().gex);
 }
 
 TEST_F(DomContextMenuTest, ALadderDestroyedWhileItsMenuIsOpenIsLeftAlone)

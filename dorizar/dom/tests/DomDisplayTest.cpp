@@ -40,16 +40,22 @@ protected:
     // Runs `change` and reports whether it made the ladder paint.
     static bool repaints(DomV2Window& window, const std::function<void()>& change)
     {
-        const uint64_t before = window.framePaintCount();
+        const uint64_t before = window.framePump().paints;
         change();
         settle();
-        return window.framePaintCount() != before;
+        return window.framePump().paints != before;
     }
 
     static int64_t key(double price) { return ladderPriceKey(price); }
 };
 
 // -- switches --
+
+template <bool DomViewSwitches::*Flag>
+bool domSwitchIsOn(const DomV2Window& w)
+{
+    return w.viewSwitches().*Flag;
+}
 
 struct SwitchCase {
     const char* name;
@@ -59,16 +65,16 @@ struct SwitchCase {
 };
 
 const SwitchCase kSwitchCases[] = {
-    {"VolumeBuckets", &DomV2Window::isVolumeBucketsEnabled, &DomV2Window::setVolumeBucketsEnabled, false},
-    {"TapeStrip", &DomV2Window::isTapeStripEnabled, &DomV2Window::setTapeStripEnabled, false},
+    {"VolumeBuckets", &domSwitchIsOn<&DomViewSwitches::volumeBuckets>, &DomV2Window::setVolumeBucketsEnabled, false},
+    {"TapeStrip", &domSwitchIsOn<&DomViewSwitches::tapeStrip>, &DomV2Window::setTapeStripEnabled, false},
     {"ReconTape", &DomV2Window::isReconTapeEnabled, &DomV2Window::setReconTapeEnabled, true},
     {"CumDepth", &DomV2Window::isCumDepthEnabled, &DomV2Window::setCumDepthEnabled, true},
-    {"DepthProfile", &DomV2Window::isDepthProfileEnabled, &DomV2Window::setDepthProfileEnabled, true},
-    {"Gex", &DomV2Window::isGexEnabled, &DomV2Window::setGexEnabled, false},
-    {"MtfVa", &DomV2Window::isMtfVaEnabled, &DomV2Window::setMtfVaEnabled, true},
-    {"Footprint", &DomV2Window::isFootprintEnabled, &DomV2Window::setFootprintEnabled, true},
-    {"ClusterBubbles", &DomV2Window::isClusterBubblesEnabled, &DomV2Window::setClusterBubblesEnabled, false},
-    {"Mag7", &DomV2Window::isMag7Enabled, &DomV2Window::setMag7Enabled, true},
+    {"DepthProfile", &domSwitchIsOn<&DomViewSwitches::depthProfile>, &DomV2Window::setDepthProfileEnabled, true},
+    {"Gex", &domSwitchIsOn<&DomViewSwitches::gex>, &DomV2Window::setGexEnabled, false},
+    {"MtfVa", &domSwitchIsOn<&DomViewSwitches::mtfVa>, &DomV2Window::setMtfVaEnabled, true},
+    {"Footprint", &domSwitchIsOn<&DomViewSwitches::footprint>, &DomV2Window::setFootprintEnabled, true},
+    {"ClusterBubbles", &domSwitchIsOn<&DomViewSwitches::clusterBubbles>, &DomV2Window::setClusterBubblesEnabled, false},
+    {"Mag7", &domSwitchIsOn<&DomViewSwitches::mag7>, &DomV2Window::setMag7Enabled, true},
     {"ScreenshotMode", &DomV2Window::isScreenshotMode, &DomV2Window::setScreenshotMode, true},
     {"ReconTapeStyle",
      [](const DomV2Window& w) { return w.reconTapeStyle() == DomV2Window::CometStreaks; },
@@ -101,7 +107,7 @@ TEST_F(DomDisplayTest, DepthProfileOffDropsBothSnapshots)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
-    ASSERT_TRUE(window->isDepthProfileEnabled());
+    ASSERT_TRUE(window->viewSwitches().depthProfile);
     ASSERT_FALSE(window->bookMemory().depthProfileBids().isEmpty());
     ASSERT_FALSE(window->bookMemory().depthProfileAsks().isEmpty());
     window->setDepthProfileEnabled(false);
@@ -138,7 +144,7 @@ TEST_F(DomDisplayTest, GexStatusRepaintsOnlyWhenItChanges)
     auto window = paintedWindow();
     EXPECT_TRUE(repaints(*window, [&] { window->setGexStatus(QStringLiteral("GEX loading")); }));
     EXPECT_FALSE(repaints(*window, [&] { window->setGexStatus(QStringLiteral("GEX loading")); }));
-    EXPECT_EQ(window->gexStatus(), QStringLiteral("GEX loading"));
+    EXPECT_EQ(window->gammaLevels().status, QStringLiteral("GEX loading"));
 }
 
 // -- basket --
@@ -302,7 +308,7 @@ TEST_F(DomDisplayTest, LiveSnapshotRebuildsOncePerSecondUnlessDirty)
 
     // Dirty buckets force a rebuild inside the second.
     window->ingestTrade(QStringLiteral("ES"), 5000.50, 1, true);
-    window->setVolumeBucketsEnabled(!window->isVolumeBucketsEnabled());
+    window->setVolumeBucketsEnabled(!window->viewSwitches().volumeBuckets);
     window->snapshotForPaint(t + 1100);
     EXPECT_EQ(window->paintSnapshot().version, v1 + 2);
     EXPECT_EQ(window->paintSnapshot().profile.size(), 3);
@@ -329,8 +335,8 @@ TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)
 TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
 {
     auto window = paintedWindow();
-    ASSERT_TRUE(window->surfacePainted());
-    const uint64_t frames = window->framePaintCount();
+    ASSERT_TRUE(window->surface().painted);
+    const uint64_t frames = window->framePump().paints;
 
     // This resize counts as part of a drag however long the machine took since the last one.
     window->setResizeBurstMs(3'600'000);
@@ -338,17 +344,17 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     ASSERT_TRUE(window->resizeRebuildPending());
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(shown.size(), QSize(760, 740));
-    EXPECT_EQ(window->framePaintCount(), frames) << "no new frame while the surface is stale";
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
+    EXPECT_EQ(window->framePump().paints, frames) << "no new frame while the surface is stale";
+    EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
 }
 
 TEST_F(DomDisplayTest, InSyncPaintRendersIntoTheSurface)
 {
     auto window = paintedWindow();
-    const uint64_t frames = window->framePaintCount();
+    const uint64_t frames = window->framePump().paints;
     window->repaint();
-    EXPECT_EQ(window->framePaintCount(), frames + 1);
-    EXPECT_TRUE(window->surfacePainted());
+    EXPECT_EQ(window->framePump().paints, frames + 1);
+    EXPECT_TRUE(window->surface().painted);
 }
 
 } // namespace

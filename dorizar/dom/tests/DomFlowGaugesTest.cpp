@@ -32,8 +32,8 @@ protected:
         const DomColumnSpan& column = window.frameLayout().gauge;
         const double slot = std::max((column.w - 2) / 7.0, 2.0);
         const int x = int(column.x + 1 + (k + 0.5) * slot);
-        const float top = window.rowsTop();
-        const float bottom = top + float(window.visibleRows()) * window.rowHeight();
+        const float top = window.rowGrid().rowsTop();
+        const float bottom = top + float(window.rowGrid().visibleRows()) * window.rowGrid().rowHeight();
         int rows = 0;
         for (int y = int(top) + 1; y < int(bottom) - 1; ++y) {
             if (image.pixel(x, y) != QColor::fromRgba(DomPalette::gaugeBg).rgb())
@@ -96,7 +96,7 @@ TEST_F(DomFlowGaugesTest, GaugesRiseAndFallFromThePriceLineAndNeedAReferencePric
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 40, false);
     frame(*window);
     const QImage image = frame(*window);
-    const double longest = std::min(10.0 * window->rowHeight(), 0.42 * window->visibleRows() * window->rowHeight());
+    const double longest = std::min(10.0 * window->rowGrid().rowHeight(), 0.42 * window->rowGrid().visibleRows() * window->rowGrid().rowHeight());
     // The book leans to the bids (+0.5, above the line); the prints sold (-1, below it).
     EXPECT_NEAR(paintedRows(image, *window, 0), 0.5 * longest + 1, 2);
     EXPECT_NEAR(paintedRows(image, *window, 6), longest + 1, 2);

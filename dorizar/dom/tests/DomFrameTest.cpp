@@ -652,17 +652,17 @@ TEST_F(DomFrameWindowTest, EmptySurfaceDrawsNothingAndChangesNothing)
         auto window = makeWindow();
         installBook(*window);
         sizeSurface(*window, w, h);
-        ASSERT_EQ(window->surfaceWidth(), w);
-        ASSERT_EQ(window->surfaceHeight(), h);
-        const int rowsBefore = window->visibleRows();
-        const uint64_t framesBefore = window->framePaintCount();
-        const QRectF titleBefore = window->titleRect();
-        const float rowHBefore = window->rowHeight();
+        ASSERT_EQ(window->surface().width, w);
+        ASSERT_EQ(window->surface().height, h);
+        const int rowsBefore = window->rowGrid().visibleRows();
+        const uint64_t framesBefore = window->framePump().paints;
+        const QRectF titleBefore = window->headerTargets().title();
+        const float rowHBefore = window->rowGrid().rowHeight();
         const QImage image = render(*window, w, h);
-        EXPECT_EQ(window->framePaintCount(), framesBefore) << w << "x" << h;
-        EXPECT_EQ(window->visibleRows(), rowsBefore);
-        EXPECT_EQ(window->titleRect(), titleBefore);
-        EXPECT_FLOAT_EQ(window->rowHeight(), rowHBefore);
+        EXPECT_EQ(window->framePump().paints, framesBefore) << w << "x" << h;
+        EXPECT_EQ(window->rowGrid().visibleRows(), rowsBefore);
+        EXPECT_EQ(window->headerTargets().title(), titleBefore);
+        EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), rowHBefore);
         EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
     }
 }
@@ -671,25 +671,25 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
 {
     auto window = makeWindow();
     installBook(*window);
-    ASSERT_TRUE(window->hasBook());
+    ASSERT_TRUE(window->bookQuote().hasBook);
     sizeSurface(*window, 1200, 900);
     const QImage image = render(*window, 1200, 900);
     if (const QByteArray path = qgetenv("VELTRANE_DOM_FRAME_PNG"); !path.isEmpty())
         image.save(QString::fromLocal8Bit(path));
 
-    EXPECT_EQ(window->framePaintCount(), 1u);
+    EXPECT_EQ(window->framePump().paints, 1u);
     // ladderH 814: 58 rows fit, raised to 60 rows of 13 px, centred under the header.
-    EXPECT_EQ(window->visibleRows(), 60);
-    EXPECT_EQ(window->rows().size(), 60u);
-    EXPECT_FLOAT_EQ(window->rowHeight(), 13);
-    EXPECT_FLOAT_EQ(window->rowsTop(), 43);
+    EXPECT_EQ(window->rowGrid().visibleRows(), 60);
+    EXPECT_EQ(window->rowGrid().rows().size(), 60u);
+    EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), 13);
+    EXPECT_FLOAT_EQ(window->rowGrid().rowsTop(), 43);
     EXPECT_EQ(window->bidColumnRect().top(), 43);
     EXPECT_EQ(window->bidColumnRect().height(), 780);
     // The price column (60..80 px) separates the two click areas.
     const double priceWidth = window->askColumnRect().left() - window->bidColumnRect().right();
     EXPECT_GE(priceWidth, 60);
     EXPECT_LE(priceWidth, 80);
-    EXPECT_EQ(window->titleRect().topLeft(), QPointF(6, 4));
+    EXPECT_EQ(window->headerTargets().title().topLeft(), QPointF(6, 4));
     const DomHeaderTargets& targets = window->headerTargets();
     const QRectF chips[] = {targets.rect(ChipFollow),   targets.rect(ChipTickGroup),  targets.rect(ChipBaseline),
                             targets.rect(ChipBasket),   window->armChipRect(),        targets.rect(ChipStopLoss),
@@ -712,11 +712,11 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
     sizeSurface(*window, 800, 600);
     const QImage image = render(*window, 800, 600);
 
-    EXPECT_EQ(window->framePaintCount(), 1u);
-    EXPECT_GT(window->titleRect().width(), 0);
+    EXPECT_EQ(window->framePump().paints, 1u);
+    EXPECT_GT(window->headerTargets().title().width(), 0);
     EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->bidColumnRect(), QRectF());
-    EXPECT_FLOAT_EQ(window->rowHeight(), 0);
+    EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), 0);
     EXPECT_EQ(image.pixel(400, 590), QColor::fromRgba(DomPalette::frameBg).rgb());
 }
 
@@ -768,7 +768,7 @@ TEST_F(DomFrameWindowTest, CumulativeDepthRunsOutwardFromTheTouch)
     ASSERT_GE(bidRow, 2);
     ASSERT_EQ(askRow, bidRow - 1); // one tick apart, higher prices above
     const std::vector<int64_t> cum = window->cumDepth();
-    ASSERT_EQ(cum.size(), window->rows().size());
+    ASSERT_EQ(cum.size(), window->rowGrid().rows().size());
     const std::pair<int, int64_t> expected[] = {
         {bidRow, 5},      {bidRow + 1, 12}, {bidRow + 2, 21}, {bidRow + 3, 21},
         {askRow, 4},      {askRow - 1, 10}, {askRow - 2, 18},

@@ -49,16 +49,16 @@ protected:
 TEST_F(DomGridTest, FirstBookPlacesTheAnchorOnTheCentreRow)
 {
     auto window = anchoredAt4500();
-    ASSERT_DOUBLE_EQ(window->anchorPrice(), 4500.0);
-    ASSERT_EQ(window->visibleRows(), 60);
-    EXPECT_DOUBLE_EQ(window->rowStep(), 0.25);
+    ASSERT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.0);
+    ASSERT_EQ(window->rowGrid().visibleRows(), 60);
+    EXPECT_DOUBLE_EQ(window->rowGrid().rowStep(), 0.25);
     EXPECT_DOUBLE_EQ(window->rowPrice(30), 4500.00);
     EXPECT_DOUBLE_EQ(window->rowPrice(0), 4507.50);
-    EXPECT_EQ(window->rowForPrice(4507.50), 0);
-    EXPECT_EQ(window->rowForPrice(4492.75), 59);
-    EXPECT_EQ(window->rowForPrice(4507.75), -1);
-    EXPECT_EQ(window->rowForPrice(4492.50), -1);
-    EXPECT_EQ(window->rowForPrice(0.0), -1);
+    EXPECT_EQ(window->rowGrid().rowForPrice(4507.50), 0);
+    EXPECT_EQ(window->rowGrid().rowForPrice(4492.75), 59);
+    EXPECT_EQ(window->rowGrid().rowForPrice(4507.75), -1);
+    EXPECT_EQ(window->rowGrid().rowForPrice(4492.50), -1);
+    EXPECT_EQ(window->rowGrid().rowForPrice(0.0), -1);
 }
 
 TEST_F(DomGridTest, LocatesPricesBeyondEitherEdge)
@@ -90,8 +90,8 @@ TEST_F(DomGridTest, LocatesPricesBeyondEitherEdge)
 TEST_F(DomGridTest, WithoutAnAnchorNothingMapsToARow)
 {
     auto window = makeWindow();
-    ASSERT_DOUBLE_EQ(window->anchorPrice(), 0.0);
-    EXPECT_EQ(window->rowForPrice(4500.0), -1);
+    ASSERT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 0.0);
+    EXPECT_EQ(window->rowGrid().rowForPrice(4500.0), -1);
     EXPECT_LT(window->fractionalRowForPrice(4500.0), -1e8);
     int row = -7, beyond = -7, direction = -7;
     EXPECT_FALSE(window->locatePriceRow(4500.0, row, beyond, direction));
@@ -141,21 +141,21 @@ TEST_F(DomGridTest, EveryRowPriceMapsBackToItsRow)
         window->setTickGroup(c.group);
         window->domshotApplyScroll(c.scroll);
         ASSERT_EQ(window->scrollTicks(), c.scroll);
-        for (int i = 0; i < window->visibleRows(); ++i) {
-            EXPECT_EQ(window->rowForPrice(window->rowPrice(i)), i) << "row " << i;
+        for (int i = 0; i < window->rowGrid().visibleRows(); ++i) {
+            EXPECT_EQ(window->rowGrid().rowForPrice(window->rowPrice(i)), i) << "row " << i;
         }
         // Positive scroll shows higher prices.
-        EXPECT_DOUBLE_EQ(window->rowPrice(30), window->anchorPrice() + c.scroll * window->rowStep());
+        EXPECT_DOUBLE_EQ(window->rowPrice(30), window->rowGrid().anchorPrice() + c.scroll * window->rowGrid().rowStep());
     }
 }
 
 TEST_F(DomGridTest, RowsOfAScrolledViewKeepTheLastBooksSizes)
 {
     auto window = anchoredAt4500();
-    ASSERT_EQ(window->rows().size(), 60u);
-    ASSERT_EQ(window->rows()[30].bidSize, 5u);
+    ASSERT_EQ(window->rowGrid().rows().size(), 60u);
+    ASSERT_EQ(window->rowGrid().rows()[30].bidSize, 5u);
     window->domshotApplyScroll(3);
-    const std::vector<DomRow>& rows = window->rows();
+    const std::vector<DomRow>& rows = window->rowGrid().rows();
     ASSERT_EQ(rows.size(), 60u);
     // 4500 now sits three rows lower; its size comes from the remembered book.
     EXPECT_DOUBLE_EQ(rows[33].price, 4500.0);
@@ -172,23 +172,23 @@ TEST_F(DomGridTest, RowAtYIsMinusOneAboveTheFirstRow)
     window->resize(900, 900 + DomV2Window::kOrderBarHeight);
     window->rebuildSurface();
     const auto paint = [&window] {
-        QImage image(window->surfaceWidth(), window->surfaceHeight(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(window->surface().width, window->surface().height, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         window->renderScene(painter);
     };
     paint();
-    const double top = window->rowsTop();
-    const double h = window->rowHeight();
+    const double top = window->rowGrid().rowsTop();
+    const double h = window->rowGrid().rowHeight();
     ASSERT_GT(h, 0);
     EXPECT_EQ(window->rowAtY(top - 1), -1);
     EXPECT_EQ(window->rowAtY(top + 0.5 * h), 0);
     EXPECT_EQ(window->rowAtY(top + 1.5 * h), 1);
-    EXPECT_EQ(window->rowAtY(top + (window->visibleRows() + 0.5) * h), -1);
+    EXPECT_EQ(window->rowAtY(top + (window->rowGrid().visibleRows() + 0.5) * h), -1);
 
     window->domshotApplyFrac(0.5);
     paint();
-    const double shiftedTop = window->rowsTop();
-    const double shiftedH = window->rowHeight();
+    const double shiftedTop = window->rowGrid().rowsTop();
+    const double shiftedH = window->rowGrid().rowHeight();
     // Half a row of scroll: the first quarter row below the top is still above row 0.
     EXPECT_EQ(window->rowAtY(shiftedTop + 0.25 * shiftedH), -1);
     EXPECT_EQ(window->rowAtY(shiftedTop - 1), -1);

@@ -84,7 +84,7 @@ protected:
 
     static QImage render(DomV2Window& w)
     {
-        QImage image(w.surfaceWidth(), w.surfaceHeight(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(w.surface().width, w.surface().height, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
         w.renderScene(painter);
@@ -101,13 +101,13 @@ protected:
     // The middle of the row holding `price`, in the bid or the ask column.
     static QPointF cellOf(const DomV2Window& w, double price, bool bidColumn)
     {
-        const int row = w.rowForPrice(price);
+        const int row = w.rowGrid().rowForPrice(price);
         EXPECT_GE(row, 0) << price;
         const QRectF column = bidColumn ? w.bidColumnRect() : w.askColumnRect();
-        return {column.center().x(), w.rowsTop() + (row + 0.5) * w.rowHeight()};
+        return {column.center().x(), w.rowGrid().rowsTop() + (row + 0.5) * w.rowGrid().rowHeight()};
     }
 
-    static float rowTop(const DomV2Window& w, int row) { return w.rowsTop() + float(row) * w.rowHeight(); }
+    static float rowTop(const DomV2Window& w, int row) { return w.rowGrid().rowsTop() + float(row) * w.rowGrid().rowHeight(); }
 };
 
 // ---- clicks in the price columns ----
@@ -195,10 +195,10 @@ TEST_F(DomLadderInputTest, RefusedClicksSendNothingAndSayWhy)
 
         EXPECT_EQ(limit.count(), c.sends ? 1 : 0);
         EXPECT_EQ(market.count(), 0);
-        EXPECT_EQ(w->refusalBannerText(depthClockMs()), c.banner);
+        EXPECT_EQ(w->clickTrading().bannerText(depthClockMs()), c.banner);
         if (!c.sends) {
-            EXPECT_TRUE(w->refusalBannerText(depthClockMs() + 1799).size() > 0);
-            EXPECT_TRUE(w->refusalBannerText(depthClockMs() + 1800).isEmpty()) << "the banner fades after 1.8 s";
+            EXPECT_TRUE(w->clickTrading().bannerText(depthClockMs() + 1799).size() > 0);
+            EXPECT_TRUE(w->clickTrading().bannerText(depthClockMs() + 1800).isEmpty()) << "the banner fades after 1.8 s";
         }
     }
 }
@@ -210,10 +210,10 @@ TEST_F(DomLadderInputTest, RefusalBannerIsPaintedOverTheLadder)
     click(*w, cellOf(*w, 4999.50, true)); // not armed
     const QImage after = render(*w);
 
-    const int baseline = int(w->rowsTop()) + 26;
+    const int baseline = int(w->rowGrid().rowsTop()) + 26;
     const int y = baseline - 5;
     bool changed = false;
-    for (int x = w->surfaceWidth() / 2 - 100; x < w->surfaceWidth() / 2 + 100 && !changed; ++x)
+    for (int x = w->surface().width / 2 - 100; x < w->surface().width / 2 + 100 && !changed; ++x)
         changed = before.pixel(x, y) != after.pixel(x, y);
     EXPECT_TRUE(changed);
 }
@@ -227,7 +227,7 @@ TEST_F(DomLadderInputTest, ArmedLadderTracksTheRowUnderThePointer)
 
     arm(*w);
     sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(w->hoverRow(), w->rowForPrice(5001.00));
+    EXPECT_EQ(w->hoverRow(), w->rowGrid().rowForPrice(5001.00));
     EXPECT_FALSE(w->hoverIsBid());
 
     QEvent leave(QEvent::Leave);
@@ -258,8 +258,8 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
         auto w = makeLadder();
         w->setWorkingOrders({makeWorkingOrder(42, true, 4999.00)});
         render(*w);
-        ASSERT_EQ(w->orderMarkerRects().size(), 1u);
-        const QPointF start = w->orderMarkerRects().front().rect.center();
+        ASSERT_EQ(w->orderDrag().markers().size(), 1u);
+        const QPointF start = w->orderDrag().markers().front().rect.center();
         QSignalSpy cancel(w.get(), &DomV2Window::cancelOrderRequested);
         QSignalSpy modify(w.get(), &DomV2Window::modifyOrderRequested);
 
@@ -292,7 +292,7 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
 TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 {
     auto w = makeLadder();
-    const int rows = w->visibleRows();
+    const int rows = w->rowGrid().visibleRows();
     const double top = w->rowPrice(0);
     const double bottom = w->rowPrice(rows - 1);
     w->setWorkingOrders({makeWorkingOrder(1, true, top + 10 * kTick), makeWorkingOrder(2, true, top + 20 * kTick),
@@ -300,7 +300,7 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
                          makeWorkingOrder(5, false, bottom - 9 * kTick)});
     render(*w);
 
-    const auto& markers = w->orderMarkerRects();
+    const auto& markers = w->orderDrag().markers();
     ASSERT_EQ(markers.size(), 5u);
     const int expectedRows[] = {0, 1, 2, rows - 1, rows - 2};
     for (size_t i = 0; i < markers.size(); ++i)
@@ -310,12 +310,12 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 TEST_F(DomLadderInputTest, SecondBadgeOnARowMovesAwayFromTheMiddleOnlyOnItsOwnSide)
 {
     auto w = makeLadder();
-    const int row = w->visibleRows() / 2 + 5; // lower half: the second badge steps down
+    const int row = w->rowGrid().visibleRows() / 2 + 5; // lower half: the second badge steps down
     const double price = w->rowPrice(row);
     w->setWorkingOrders({makeWorkingOrder(1, true, price), makeWorkingOrder(2, true, price), makeWorkingOrder(3, false, price)});
     render(*w);
 
-    const auto& markers = w->orderMarkerRects();
+    const auto& markers = w->orderDrag().markers();
     ASSERT_EQ(markers.size(), 3u);
     EXPECT_FLOAT_EQ(float(markers[0].rect.top()), rowTop(*w, row) + 1);
     EXPECT_FLOAT_EQ(float(markers[1].rect.top()), rowTop(*w, row + 1) + 1);
@@ -344,15 +344,15 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
             differing += plain.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
         return differing;
     };
-    const int orderY = int(rowTop(*w, w->rowForPrice(orderPrice)));
-    const int positionY = int(rowTop(*w, w->rowForPrice(positionPrice)));
+    const int orderY = int(rowTop(*w, w->rowGrid().rowForPrice(orderPrice)));
+    const int positionY = int(rowTop(*w, w->rowGrid().rowForPrice(positionPrice)));
     EXPECT_GT(differsOnLine(orderY), 20) << "the order's dashed line";
     EXPECT_GT(differsOnLine(positionY), 100) << "the position's solid line";
-    const int quietY = int(rowTop(*w, w->rowForPrice(4995.00))) + 2;
+    const int quietY = int(rowTop(*w, w->rowGrid().rowForPrice(4995.00))) + 2;
     EXPECT_EQ(differsOnLine(quietY), 0) << "rows with neither stay as they were";
 
-    ASSERT_EQ(w->orderMarkerRects().size(), 1u);
-    const QRect badge = w->orderMarkerRects().front().rect.toRect();
+    ASSERT_EQ(w->orderDrag().markers().size(), 1u);
+    const QRect badge = w->orderDrag().markers().front().rect.toRect();
     EXPECT_NE(plain.pixel(badge.left() + 3, badge.center().y()), shown.pixel(badge.left() + 3, badge.center().y()));
 }
 
@@ -374,7 +374,7 @@ TEST_F(DomLadderInputTest, BracketLegsAreTiedTogetherThroughThePosition)
     w->setWorkingOrders(legs(9));
     const QImage tied = render(*w);
 
-    const auto& markers = w->orderMarkerRects();
+    const auto& markers = w->orderDrag().markers();
     ASSERT_EQ(markers.size(), 2u);
     const int spineX = int(std::min(markers[0].rect.left(), markers[1].rect.left()) - 5);
     const int fromY = int(markers[0].rect.center().y()) + 2;
@@ -407,7 +407,7 @@ TEST_F(DomLadderInputTest, StaleBookDarkensTheRowsOverTwentyFiveSeconds)
         const QImage aged = render(*w);
 
         // Right of the flow column, which is drawn over the shade.
-        const QPoint at(int(w->frameLayout().gauge.right()) + 30, int(w->rowsTop()) + 40);
+        const QPoint at(int(w->frameLayout().gauge.right()) + 30, int(w->rowGrid().rowsTop()) + 40);
         QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
         expected.setPixel(0, 0, fresh.pixel(at));
         QPainter shade(&expected);
@@ -441,11 +441,11 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
              w.cycleBracketPreset(); // "1C 25/15": TP 25
          },
          [](const DomV2Window& w) { return w.headerTargets().rect(ChipTakeProfit); },
-         [](const DomV2Window& w) { return w.tpTicks(); },
+         [](const DomV2Window& w) { return w.clickTrading().tpTicks(); },
          {32, 40, 0, 2}},
         {"quantity under a cap of 4 cycles 1..4", [](DomV2Window&) { store(QStringLiteral("risk/max_order_qty"), 4); },
          [](const DomV2Window& w) { return w.headerTargets().rect(ChipQty); },
-         [](const DomV2Window& w) { return w.tradeQty(); },
+         [](const DomV2Window& w) { return w.clickTrading().qty(); },
          {2, 3, 4, 1}},
     };
     for (const Case& c : cases) {
@@ -538,9 +538,9 @@ TEST_F(DomLadderInputTest, ColumnKeysToggleAndSaveTheColumn)
 TEST_F(DomLadderInputTest, FKeyTogglesTheFootprintWithoutSavingColumns)
 {
     auto w = makeLadder();
-    const bool before = w->isFootprintEnabled();
+    const bool before = w->viewSwitches().footprint;
     key(*w, Qt::Key_F);
-    EXPECT_EQ(w->isFootprintEnabled(), !before);
+    EXPECT_EQ(w->viewSwitches().footprint, !before);
     EXPECT_FALSE(stored(QStringLiteral("dom/columns")).isValid());
 }
 
@@ -558,14 +558,14 @@ TEST_P(DomRowFlashPaintTest, AFlashOutlinesItsRowAndOnlyAFillFillsIt)
 {
     const RowFlashCase& c = GetParam();
     auto w = makeLadder();
-    const int row = w->rowForPrice(c.price);
+    const int row = w->rowGrid().rowForPrice(c.price);
     ASSERT_GE(row, 0);
     const QImage before = render(*w);
     w->addRowFlash(c.price, c.buy, c.strong);
     const QImage after = render(*w);
 
-    const int top = int(w->rowsTop() + float(row) * w->rowHeight());
-    const int bottom = int(w->rowsTop() + float(row + 1) * w->rowHeight()) - 1;
+    const int top = int(w->rowGrid().rowsTop() + float(row) * w->rowGrid().rowHeight());
+    const int bottom = int(w->rowGrid().rowsTop() + float(row + 1) * w->rowGrid().rowHeight()) - 1;
     const int midY = (top + bottom) / 2;
     const auto changedAt = [&](int y) {
         int changed = 0;

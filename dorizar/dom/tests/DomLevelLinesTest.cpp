@@ -148,7 +148,7 @@ TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
 {
     auto window = ladderOnEs();
     QImage image = frame(*window);
-    EXPECT_EQ(window->sessionVwap(), 0);
+    EXPECT_EQ(window->prints().sessionVwap(), 0);
     EXPECT_EQ(pixelsOnRow(image, *window, window->levelLineY(5000.0), DomPalette::vwapLine), 0)
         << "no prints, no VWAP line";
 
@@ -173,13 +173,13 @@ TEST_F(DomLevelLinesTest, GammaLevelsOutOfViewStackAtTheEdge)
         setLanguage(QString::fromLatin1(language));
         auto window = ladderOnEs();
         window->setGexEnabled(true);
-        const double above = 5000.0 + 60 * 0.25 + window->visibleRows() * 0.25;
+        const double above = 5000.0 + 60 * 0.25 + window->rowGrid().visibleRows() * 0.25;
         window->setGexLevels({DorizarGexLevel{above, {}, DorizarGexLevel::CallWall},
                               DorizarGexLevel{above + 5, {}, DorizarGexLevel::MaxPain},
                               DorizarGexLevel{5000.5, {}, DorizarGexLevel::GammaFlip}});
         frame(*window);
         const QImage image = frame(*window);
-        const float top = window->rowsTop();
+        const float top = window->rowGrid().rowsTop();
         EXPECT_GT(pixelsOnRow(image, *window, top + 2, gexLevelColorDark(DorizarGexLevel::CallWall)), 20)
             << language << ": a dashed marker at the top edge";
         bool stacked = false;
@@ -220,7 +220,7 @@ TEST_F(DomLevelLinesTest, GammaLabelsNameTheLevelInTheLanguageShown)
         setLanguage(QString::fromLatin1(c.language));
         auto window = ladderOnEs();
         window->setGexEnabled(true);
-        const double above = 5000.0 + 60 * 0.25 + window->visibleRows() * 0.25;
+        const double above = 5000.0 + 60 * 0.25 + window->rowGrid().visibleRows() * 0.25;
         window->setGexLevels({DorizarGexLevel{5000.5, {}, c.type}, DorizarGexLevel{above, {}, c.type}});
         frame(*window);
         TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
@@ -263,7 +263,7 @@ TEST_F(DomLevelLinesTest, LevelLabelsKeepOffTheCumulativeDeltaFigures)
         window->setGexLevels(levels);
         frame(*window);
         frame(*window);
-        expected << QStringLiteral("VWAP  %1").arg(window->sessionVwap(), 0, 'f', 2)
+        expected << QStringLiteral("VWAP  %1").arg(window->prints().sessionVwap(), 0, 'f', 2)
                  << QStringLiteral("SessPOC  %1").arg(window->rowScales().visiblePoc(), 0, 'f', 2);
 
         TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));

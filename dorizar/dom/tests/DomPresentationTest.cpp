@@ -171,7 +171,7 @@ TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
     if (c.expectCanvas) {
         // Set before the canvas exists, so a driver crash leaves it behind.
         EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
-        EXPECT_EQ(window->glCanvas()->geometry(), QRect(0, 0, 700, window->surfaceHeight()));
+        EXPECT_EQ(window->gpuPath().canvas()->geometry(), QRect(0, 0, 700, window->surface().height));
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(DomPresentationTest, WatchdogClearsCrashFlagOncePresented)
     auto window = shownWindow();
     ASSERT_TRUE(window->gpuPath().active());
     gpu.presented = true;
-    window->gpuFirstFrameWatchdog(window->glCanvas());
+    window->gpuFirstFrameWatchdog(window->gpuPath().canvas());
     EXPECT_FALSE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
     EXPECT_TRUE(window->gpuPath().active());
 }
@@ -255,7 +255,7 @@ TEST_F(DomPresentationTest, WatchdogWithoutPresentFallsBackToRaster)
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
     ASSERT_TRUE(window->gpuPath().active());
-    window->gpuFirstFrameWatchdog(window->glCanvas());
+    window->gpuFirstFrameWatchdog(window->gpuPath().canvas());
     EXPECT_FALSE(window->gpuPath().active());
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_TRUE(logged("dom v2 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
@@ -288,12 +288,12 @@ TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurfac
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
     ASSERT_TRUE(window->gpuPath().active());
-    delete window->glCanvas();
+    delete window->gpuPath().canvas();
     EXPECT_FALSE(window->gpuPath().active()) << "no GPU path without its canvas";
     QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_TRUE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(countOf(logText(), "GPU path unavailable"), 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_FALSE(window->staticLayerValid());
     EXPECT_TRUE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
 
     // A second report has nothing left to drop and logs nothing.
     const int lines = countOf(logText(), "GPU path unavailable");
@@ -350,7 +350,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
     if (c.bookAgeMs >= 0) {
         setNow(start - c.bookAgeMs);
         window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-        ASSERT_TRUE(window->hasBook());
+        ASSERT_TRUE(window->bookQuote().hasBook);
     }
     if (c.printAgeMs >= 0) {
         setNow(start - c.printAgeMs);
@@ -364,7 +364,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(waitForSurfaceImages(*window));
         window->repaint();
-        ASSERT_GT(window->rowHeight(), 0);
+        ASSERT_GT(window->rowGrid().rowHeight(), 0);
     }
     // What ingest asked for is drawn first, and the frame took its snapshot.
     window->paceFrame();
@@ -421,21 +421,21 @@ public:
 TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
 
     PaintCounter counter;
-    const QList<QPushButton*> buttons = window->orderBarButtons();
+    const QList<QPushButton*> buttons = window->orderBar().buttons();
     for (QPushButton* button : buttons)
         button->installEventFilter(&counter);
 
     for (int frame = 1; frame <= 3; ++frame) {
         setNow(kDomNowMs + frame * 100);
         window->ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
-        const uint64_t before = window->framePaintCount();
+        const uint64_t before = window->framePump().paints;
         ASSERT_TRUE(window->paceFrame()) << "frame " << frame;
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        EXPECT_GT(window->framePaintCount(), before) << "frame " << frame;
+        EXPECT_GT(window->framePump().paints, before) << "frame " << frame;
     }
     EXPECT_EQ(counter.paints, 0);
 
@@ -445,8 +445,8 @@ TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
         const QPoint centre = button->geometry().center();
         EXPECT_EQ(region.contains(centre), !button->isVisibleTo(window.get())) << button->text().toStdString();
     }
-    window->orderBarButtons().constLast()->hide();
-    EXPECT_TRUE(window->liveFrameRegion().contains(window->orderBarButtons().constLast()->geometry().center()));
+    window->orderBar().buttons().constLast()->hide();
+    EXPECT_TRUE(window->liveFrameRegion().contains(window->orderBar().buttons().constLast()->geometry().center()));
 }
 
 // Levels, the basket and the session's stats arrive with the data: each paints at the
@@ -475,14 +475,14 @@ class DomDataRepaintTest : public DomPresentationTest, public ::testing::WithPar
 TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
     // A paced frame at +100 ms, painted before the count starts: the first frame already
     // showed the book, so the tick is asked for.
     setNow(kDomNowMs + 100);
-    const uint64_t frames = window->framePaintCount();
+    const uint64_t frames = window->framePump().paints;
     window->requestRepaintSoon();
     ASSERT_TRUE(window->paceFrame());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > frames; }, 2000));
     QCoreApplication::processEvents();
     PaintCounter counter;
     window->installEventFilter(&counter);
@@ -536,18 +536,18 @@ TEST_F(DomPresentationTest, FarPriceRecentresTheAnchor)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    const double anchor = window->anchorPrice();
+    const double anchor = window->rowGrid().anchorPrice();
     ASSERT_GT(anchor, 0);
     const uint64_t before = window->recentreCount();
 
     // 20 rows away is within the 28-row limit of a 60-row ladder.
     window->ingestTrade(QStringLiteral("ES"), anchor + 20 * 0.25, 1, true);
     window->enforcePriceOnLadder();
-    EXPECT_EQ(window->anchorPrice(), anchor);
+    EXPECT_EQ(window->rowGrid().anchorPrice(), anchor);
 
     window->ingestTrade(QStringLiteral("ES"), anchor + 40 * 0.25, 1, true);
     window->enforcePriceOnLadder();
-    EXPECT_EQ(window->anchorPrice(), anchor + 40 * 0.25);
+    EXPECT_EQ(window->rowGrid().anchorPrice(), anchor + 40 * 0.25);
     EXPECT_EQ(window->scrollTicks(), 0);
     EXPECT_EQ(window->recentreCount(), before + 1);
 }
@@ -560,9 +560,9 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     window->resize(700, 700);
     window->show();
     EXPECT_TRUE(window->isSurfaceInSync());
-    EXPECT_FALSE(window->surfacePainted());
+    EXPECT_FALSE(window->surface().painted);
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->surface().image.size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
 }
 
 TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheChartsShare)
@@ -578,7 +578,7 @@ TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheCha
     pacer.spend(0); // opens a window at the steered time
     ASSERT_EQ(pacer.spentInWindowMs(), 0.0);
     window->repaint();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
     EXPECT_GT(pacer.spentInWindowMs(), 0.0);
     pacer.setClock({});
 }
@@ -608,7 +608,7 @@ TEST_F(DomPresentationTest, ALadderFrameClaimsWhatItsLargerFramesCost)
 TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPaintsInTheNextOne)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
 
     int64_t nowUs = 9'000'000;
     PaintPacer& pacer = PaintPacer::instance();
@@ -627,8 +627,8 @@ TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPain
     EXPECT_EQ(pacer.leadingCount(), 1);
 
     pacer.painted(&chart);
-    const uint64_t held = window->framePaintCount();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->framePaintCount() > held; }, 2000));
+    const uint64_t held = window->framePump().paints;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->framePump().paints > held; }, 2000));
     pacer.setClock({});
 }
 
@@ -639,14 +639,14 @@ TEST_F(DomPresentationTest, FirstShowPaintsTheLadderOnce)
     window->resize(700, 700);
     window->show();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
-    ASSERT_EQ(window->framePaintCount(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 2000));
+    ASSERT_EQ(window->framePump().paints, 1u);
     // The pacing tick of the same pass: the book it would show is the one just painted.
     setNow(kDomNowMs + 5);
     EXPECT_FALSE(window->paceFrame());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(window->framePaintCount(), 1u);
+    EXPECT_EQ(window->framePump().paints, 1u);
 }
 
 // A pool the test holds up: what the ladder asks of it waits until release().
@@ -675,24 +675,24 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
 {
     HeldPool held;
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
     window->setSurfaceImagePool(&held.pool);
     window->setResizeBurstMs(0);
-    const QImage before = window->rasterSurface();
-    const uint64_t frames = window->framePaintCount();
+    const QImage before = window->surface().image;
+    const uint64_t frames = window->framePump().paints;
 
     window->resize(760, 740);
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     EXPECT_TRUE(window->isSurfaceInSync()) << "the new size holds for input meanwhile";
     window->repaint();
-    EXPECT_EQ(window->framePaintCount(), frames) << "no frame before the pool's images land";
-    EXPECT_EQ(window->rasterSurface().cacheKey(), before.cacheKey()) << "the old frame is what is shown";
+    EXPECT_EQ(window->framePump().paints, frames) << "no frame before the pool's images land";
+    EXPECT_EQ(window->surface().image.cacheKey(), before.cacheKey()) << "the old frame is what is shown";
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->surface().image.size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
     // The ladder is not held back past the images: they ask for its frame as they land.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > frames; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > frames; }, 2000));
 }
 
 TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLand)
@@ -703,14 +703,14 @@ TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLan
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
     window->resize(700, 700);
     window->show();
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     const QImage shown = window->grab().toImage();
-    EXPECT_EQ(window->framePaintCount(), 0u);
+    EXPECT_EQ(window->framePump().paints, 0u);
     EXPECT_EQ(shown.pixel(350, 300), DomPalette::frameBg);
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 2000));
 }
 
 // Every thread of the global pool busy with jobs that do not end until release(). Their
@@ -762,9 +762,9 @@ TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
     window->resize(700, 700);
     window->show();
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     QSignalSpy landed(window.get(), &DomV2Window::surfaceImagesLanded);
-    const bool painted = QTest::qWaitFor([&] { return window->framePaintCount() > 0; }, 5000);
+    const bool painted = QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 5000);
     busy.release();
     EXPECT_TRUE(painted) << "the book waited behind the global pool's long jobs";
     EXPECT_EQ(landed.count(), 1);
@@ -776,7 +776,7 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     auto window = shownWindow();
     window->setSurfaceImagePool(&held.pool);
     window->resize(720, 700);
-    ASSERT_TRUE(window->surfaceImagesPending());
+    ASSERT_TRUE(window->surface().images.pending());
     gpu.verdict = kGpuVerdictSafe;
     window->onGpuVerdictReady(true);
     landAdoption();
@@ -788,10 +788,10 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     QCoreApplication::processEvents();
 
     window->onGpuPathLost();
-    EXPECT_FALSE(window->surfaceImagesPending());
-    const uint64_t frames = window->framePaintCount();
+    EXPECT_FALSE(window->surface().images.pending());
+    const uint64_t frames = window->framePump().paints;
     window->repaint();
-    EXPECT_GT(window->framePaintCount(), frames) << "the raster ladder paints its frame again";
+    EXPECT_GT(window->framePump().paints, frames) << "the raster ladder paints its frame again";
 }
 
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
@@ -803,12 +803,12 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitForSurfaceImages(*window));
     window->repaint();
-    ASSERT_TRUE(window->surfacePainted());
+    ASSERT_TRUE(window->surface().painted);
 
     window->resize(720, 720);
     EXPECT_TRUE(window->resizeRebuildPending());
     EXPECT_FALSE(window->isSurfaceInSync());
-    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
+    EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
 
     QElapsedTimer waited;
     waited.start();
@@ -816,7 +816,7 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(window->isSurfaceInSync());
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->rasterSurface().size(), QSize(720, 696));
+    EXPECT_EQ(window->surface().image.size(), QSize(720, 696));
 }
 
 TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)

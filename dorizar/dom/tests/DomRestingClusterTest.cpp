@@ -87,10 +87,10 @@ protected:
     // The column's top-left corner of the row at `price`, a few pixels each way.
     static QRect cornerAt(const DomV2Window& window, const DomColumnSpan& column, double price)
     {
-        const int row = window.rowForPrice(price);
+        const int row = window.rowGrid().rowForPrice(price);
         EXPECT_GE(row, 0) << price;
         const int x = int(column.x);
-        const int y = int(window.rowsTop() + row * window.rowHeight());
+        const int y = int(window.rowGrid().rowsTop() + row * window.rowGrid().rowHeight());
         return QRect(x - 3, y - 2, 8, 6);
     }
 };

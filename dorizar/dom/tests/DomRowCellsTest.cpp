@@ -65,10 +65,10 @@ protected:
     // The cell of `column` in the row of `price`, one pixel in from every edge.
     static QRect cellInside(const DomV2Window& window, const DomColumnSpan& column, double price)
     {
-        const int row = window.rowForPrice(price);
+        const int row = window.rowGrid().rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        const double y = window.rowsTop() + row * window.rowHeight();
-        return QRectF(column.x + 1, y + 1, column.w - 2, window.rowHeight() - 2).toAlignedRect().adjusted(1, 1, -1, -1);
+        const double y = window.rowGrid().rowsTop() + row * window.rowGrid().rowHeight();
+        return QRectF(column.x + 1, y + 1, column.w - 2, window.rowGrid().rowHeight() - 2).toAlignedRect().adjusted(1, 1, -1, -1);
     }
     static int countPixels(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test)
     {
@@ -196,9 +196,9 @@ TEST_F(DomRowCellsTest, BidBarIsItsShareOfTheScale)
     ASSERT_DOUBLE_EQ(window->rowScales().frame().bidScale, 20);
 
     const DomFrameLayout& l = window->frameLayout();
-    const int row = window->rowForPrice(5000.0);
+    const int row = window->rowGrid().rowForPrice(5000.0);
     // Below the digits and above the bar's bevel line.
-    const int y = int(window->rowsTop() + (row + 1) * window->rowHeight()) - 3;
+    const int y = int(window->rowGrid().rowsTop() + (row + 1) * window->rowGrid().rowHeight()) - 3;
     int first = -1;
     int width = 0;
     // Clear of the column rule at the left edge.
@@ -234,9 +234,9 @@ TEST_F(DomRowCellsTest, TradeFlowFadesInThirds)
         window->ingestDepthBook(window->symbol(), makeBook({{5000.0, 5}}, {{5000.25, 5}}, 2));
         const QImage image = frame(*window);
         const DomColumnSpan& column = window->frameLayout().tradeFlow;
-        const int row = window->rowForPrice(4999.0);
+        const int row = window->rowGrid().rowForPrice(4999.0);
         const QRgb pixel = image.pixel(int(column.x + column.w * 0.5),
-                                       int(window->rowsTop() + (row + 1) * window->rowHeight()) - 2);
+                                       int(window->rowGrid().rowsTop() + (row + 1) * window->rowGrid().rowHeight()) - 2);
         const uint32_t expected = c.strength > 0
                                       ? lerpColor(DomPalette::ladderBg, DomPalette::bidRampHigh, c.strength)
                                       : DomPalette::rowBg;

@@ -84,13 +84,13 @@ TEST_F(DomRowLayerTest, SpreadRowsAndCurrentRow)
         const DomV2Window::FrameScales& s = window->rowScales().frame();
         EXPECT_EQ(s.firstBidRow >= 0, c.bidsInView) << c.name;
         if (c.bidsInView) {
-            EXPECT_EQ(s.firstBidRow, window->rowForPrice(5000.0)) << c.name;
+            EXPECT_EQ(s.firstBidRow, window->rowGrid().rowForPrice(5000.0)) << c.name;
         }
-        EXPECT_EQ(s.lastAskRow, window->rowForPrice(5000.25)) << c.name;
+        EXPECT_EQ(s.lastAskRow, window->rowGrid().rowForPrice(5000.25)) << c.name;
         EXPECT_EQ(s.spreadShown, c.spreadShown) << c.name;
         EXPECT_DOUBLE_EQ(s.curRowPrice, c.curRowPrice) << c.name;
         EXPECT_EQ(s.curRowKey, c.curRowPrice > 0 ? ladderPriceKey(c.curRowPrice) : -1) << c.name;
-        EXPECT_EQ(s.curRow, c.curRowPrice > 0 ? window->rowForPrice(c.curRowPrice) : -1) << c.name;
+        EXPECT_EQ(s.curRow, c.curRowPrice > 0 ? window->rowGrid().rowForPrice(c.curRowPrice) : -1) << c.name;
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(DomRowLayerTest, TheBodyRegenerationCountGrowsOnlyWithAWholeRepaint)
     frame(*window);
     frame(*window);
     EXPECT_EQ(window->bodyRegenCount(), first) << "one changed row repaints that row only";
-    EXPECT_EQ(window->layerInvalidationCount(), window->staticRebuildCount());
+    EXPECT_EQ(window->layerInvalidationCount(), window->rebuildPacing().rebuilds);
     EXPECT_TRUE(window->profileReport().isEmpty()) << "no profile unless asked for";
 }
 
@@ -188,17 +188,17 @@ TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     window->ingestDepthBook(window->symbol(), evenBook(2));
     frame(*window);
-    const uint64_t fullPaints = window->layerPaintCount();
-    ASSERT_EQ(window->paintedLayerRows().size(), size_t(window->visibleRows()));
+    const uint64_t fullPaints = window->rowLayer().paintCount;
+    ASSERT_EQ(window->rowLayer().paintedRows.size(), size_t(window->rowGrid().visibleRows()));
 
     frame(*window);
-    EXPECT_TRUE(window->paintedLayerRows().empty()) << "nothing changed";
+    EXPECT_TRUE(window->rowLayer().paintedRows.empty()) << "nothing changed";
 
     window->ingestDepthBook(window->symbol(), evenBook(3, 6));
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), fullPaints);
-    EXPECT_EQ(window->paintedLayerRows(), std::vector<int>{window->rowForPrice(5000.0 - 6 * 0.25)});
-    EXPECT_EQ(window->rowLayer().rowSnapshot, window->rows());
+    EXPECT_EQ(window->rowLayer().paintCount, fullPaints);
+    EXPECT_EQ(window->rowLayer().paintedRows, std::vector<int>{window->rowGrid().rowForPrice(5000.0 - 6 * 0.25)});
+    EXPECT_EQ(window->rowLayer().rowSnapshot, window->rowGrid().rows());
 }
 
 TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
@@ -211,11 +211,11 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
     };
     window->ingestDepthBook(symbol, bookOfSize(10, 1));
     frame(*window);
-    const uint64_t first = window->layerPaintCount();
+    const uint64_t first = window->rowLayer().paintCount;
 
     window->ingestDepthBook(symbol, bookOfSize(11, 2));
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), first + 1) << "first scale change repaints";
+    EXPECT_EQ(window->rowLayer().paintCount, first + 1) << "first scale change repaints";
     const qint64 shown = window->rowLayer().image.cacheKey();
 
     const struct {
@@ -227,7 +227,7 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
         setNow(kDomNowMs + step.afterMs);
         window->ingestDepthBook(symbol, bookOfSize(step.size, step.size));
         frame(*window);
-        EXPECT_EQ(window->layerPaintCount(), step.paints) << step.afterMs << " ms";
+        EXPECT_EQ(window->rowLayer().paintCount, step.paints) << step.afterMs << " ms";
         if (step.paints == first + 1) {
             EXPECT_EQ(window->rowLayer().image.cacheKey(), shown) << "the previous layer is shown unchanged";
         }
@@ -240,36 +240,36 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
     ASSERT_TRUE(window->rowLayer().isViewport);
-    const float rowH = window->rowHeight();
-    const float rowsTop = window->rowsTop();
+    const float rowH = window->rowGrid().rowHeight();
+    const float rowsTop = window->rowGrid().rowsTop();
 
     window->domshotApplyScroll(5);
     frame(*window);
-    const uint64_t paints = window->layerPaintCount();
+    const uint64_t paints = window->rowLayer().paintCount;
     EXPECT_FALSE(window->rowLayer().isViewport);
     EXPECT_EQ(window->rowLayer().scrollTicks, 5);
     // Repainted in this frame: drawn with no row difference.
     EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 20.0 * rowH);
     // Layer row r + 20 holds visible row r, built from the book maps.
-    const int row = window->rowForPrice(4999.5);
+    const int row = window->rowGrid().rowForPrice(4999.5);
     ASSERT_GE(row, 0);
     const DomRow& held = window->rowLayer().rowSnapshot.at(size_t(row + DomV2Window::kLayerSpareRows));
     EXPECT_DOUBLE_EQ(held.price, 4999.5);
     EXPECT_EQ(held.bidSize, 10u);
-    EXPECT_EQ(window->rowLayer().rowSnapshot.size(), size_t(window->visibleRows() + 40));
+    EXPECT_EQ(window->rowLayer().rowSnapshot.size(), size_t(window->rowGrid().visibleRows() + 40));
 
     window->domshotApplyScroll(6);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints) << "one row of scroll";
+    EXPECT_EQ(window->rowLayer().paintCount, paints) << "one row of scroll";
     EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 19.0 * rowH);
 
     window->domshotApplyScroll(25);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints) << "twenty rows of scroll";
+    EXPECT_EQ(window->rowLayer().paintCount, paints) << "twenty rows of scroll";
 
     window->domshotApplyScroll(26);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints + 1) << "twenty-one rows of scroll";
+    EXPECT_EQ(window->rowLayer().paintCount, paints + 1) << "twenty-one rows of scroll";
     EXPECT_EQ(window->rowLayer().scrollTicks, 26);
 }
 
@@ -278,15 +278,15 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
     auto window = ladder();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
-    const uint64_t paints = window->layerPaintCount();
+    const uint64_t paints = window->rowLayer().paintCount;
     window->setCumDepthEnabled(true);
     frame(*window);
-    EXPECT_EQ(window->layerPaintCount(), paints + 1);
+    EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
     // Asks summed upward from the best ask, bids downward from the best bid.
     const std::vector<double>& cum = window->cumDepthColumn();
-    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(5000.25))), 10);
-    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(5001.0))), 40);
-    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(4999.5))), 30);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowGrid().rowForPrice(5000.25))), 10);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowGrid().rowForPrice(5001.0))), 40);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowGrid().rowForPrice(4999.5))), 30);
     EXPECT_DOUBLE_EQ(window->cumDepthMax(), 200);
 }
 
@@ -305,7 +305,7 @@ QImage wholeLayerRepaint(DomV2Window& window)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, 1200, 900);
-    EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
     return window.rowLayer().image.copy();
 }
 
@@ -321,7 +321,7 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     const std::vector<DomLevel> asks = levels(5000.25, 0.25, std::vector<int>(20, 10));
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bidSizesOneToTwenty()), asks, 1));
     frame(*window);
-    const uint64_t paints = window->layerPaintCount();
+    const uint64_t paints = window->rowLayer().paintCount;
     const double bidScale = window->rowScales().frame().bidScale;
 
     // One bid level grows past the quantile: every bid bar moves against the new scale,
@@ -333,12 +333,12 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bids), asks, 2));
     frame(*window);
     ASSERT_NE(window->rowScales().frame().bidScale, bidScale);
-    EXPECT_EQ(window->layerPaintCount(), paints + 1);
+    EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
     std::vector<int> bidRows;
     for (int k = 0; k < 20; ++k)
-        bidRows.push_back(window->rowForPrice(5000.0 - 0.25 * k));
+        bidRows.push_back(window->rowGrid().rowForPrice(5000.0 - 0.25 * k));
     std::sort(bidRows.begin(), bidRows.end());
-    EXPECT_EQ(window->paintedLayerRows(), bidRows);
+    EXPECT_EQ(window->rowLayer().paintedRows, bidRows);
     const QImage changedRows = window->rowLayer().image.copy();
 
     EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
@@ -354,8 +354,8 @@ TEST_F(DomRowLayerTest, APrintRepaintsTheRowsItTouchesAndMatchesAWholeRepaint)
     setNow(kDomNowMs + 60);
     window->ingestTradeAtTime(symbol, 5000.0, 12, true, -1);
     frame(*window);
-    const std::vector<int>& painted = window->paintedLayerRows();
-    EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->rowForPrice(5000.0)) != painted.end());
+    const std::vector<int>& painted = window->rowLayer().paintedRows;
+    EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->rowGrid().rowForPrice(5000.0)) != painted.end());
     EXPECT_LE(painted.size(), 3u) << "the print's row and the rows that compare with it";
     const QImage changedRows = window->rowLayer().image.copy();
 
@@ -406,10 +406,10 @@ TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
         forceWholeLayerRepaint(*ladders[1]);
         frame(*ladders[0]);
         frame(*ladders[1]);
-        ASSERT_EQ(ladders[1]->paintedLayerRows().size(), size_t(ladders[1]->visibleRows())) << "step " << step;
+        ASSERT_EQ(ladders[1]->rowLayer().paintedRows.size(), size_t(ladders[1]->rowGrid().visibleRows())) << "step " << step;
         ASSERT_TRUE(ladders[0]->rowLayer().image == ladders[1]->rowLayer().image) << "step " << step;
-        paintedRows += ladders[0]->paintedLayerRows().size();
-        allRows += size_t(ladders[0]->visibleRows());
+        paintedRows += ladders[0]->rowLayer().paintedRows.size();
+        allRows += size_t(ladders[0]->rowGrid().visibleRows());
     }
     EXPECT_LT(paintedRows, allRows) << "rows that held still were not repainted";
 }
@@ -423,11 +423,11 @@ TEST_F(DomRowLayerTest, ASwitchOfPaletteRepaintsEveryRow)
 
     setDomLightPalette(true);
     frame(*window);
-    const size_t painted = window->paintedLayerRows().size();
+    const size_t painted = window->rowLayer().paintedRows.size();
     const QImage light = window->rowLayer().image.copy();
     setDomLightPalette(false);
 
-    EXPECT_EQ(painted, size_t(window->visibleRows()));
+    EXPECT_EQ(painted, size_t(window->rowGrid().visibleRows()));
     EXPECT_FALSE(light == dark);
 }
 
@@ -513,7 +513,7 @@ QImage wholeLayerRepaintAt(DomV2Window& window, int width, int height)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, width, height);
-    EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
     return window.rowLayer().image.copy();
 }
 
@@ -567,7 +567,7 @@ TEST_F(DomRowLayerTest, AMovedVolumeScaleRepaintsTheVolumeColumnsAloneAndMatches
         setNow(kDomNowMs + 100);
         window->ingestTradeAtTime(symbol, 5000.0, 60 * c.sizeFactor, true, -1);
         testing_support::renderLadder(*window, c.width, c.height);
-        const std::vector<int> volumeOnly = window->volumeOnlyLayerRows();
+        const std::vector<int> volumeOnly = window->rowLayer().volumeOnlyRows;
         const QImage changedRows = window->rowLayer().image.copy();
         if (c.volumeAlone) {
             EXPECT_GE(volumeOnly.size(), 8u) << c.name << ": the traded rows away from the print";
@@ -605,8 +605,8 @@ TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
         ASSERT_EQ(window->rowScales().frame().deltaScale, deltaScale) << c.name;
         std::vector<int> readers;
         for (const double price : {5000.25, 5000.0, 4999.75})
-            readers.push_back(window->rowForPrice(price));
-        for (const int row : window->paintedLayerRows()) {
+            readers.push_back(window->rowGrid().rowForPrice(price));
+        for (const int row : window->rowLayer().paintedRows) {
             EXPECT_TRUE(std::find(readers.begin(), readers.end(), row) != readers.end())
                 << c.name << ": row " << row << " repainted";
         }
@@ -647,7 +647,7 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
             std::vector<int> printed;
             std::vector<int> volumeAlone;
             for (int k : ks) {
-                printed.push_back(window->rowForPrice(5000.0 + 0.25 * k));
+                printed.push_back(window->rowGrid().rowForPrice(5000.0 + 0.25 * k));
                 if (k != 0)
                     volumeAlone.push_back(printed.back());
             }
@@ -657,8 +657,8 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
             setNow(kDomNowMs + 400);
             testing_support::renderLadder(*window, c.width, c.height);
             ASSERT_TRUE(window->rowScales().prints5s().empty()) << a.name << ", " << c.name;
-            EXPECT_EQ(window->paintedLayerRows(), printed) << a.name << ", " << c.name;
-            EXPECT_EQ(window->volumeOnlyLayerRows(), volumeAlone) << a.name << ", " << c.name;
+            EXPECT_EQ(window->rowLayer().paintedRows, printed) << a.name << ", " << c.name;
+            EXPECT_EQ(window->rowLayer().volumeOnlyRows, volumeAlone) << a.name << ", " << c.name;
             const QImage changedRows = window->rowLayer().image.copy();
             EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << a.name << ", " << c.name;
         }
@@ -700,7 +700,7 @@ TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
             testing_support::renderLadder(*cached, c.width, c.height);
             testing_support::renderLadder(*whole, c.width, c.height);
             ASSERT_TRUE(cached->rowLayer().image == whole->rowLayer().image) << c.name << " step " << step;
-            volumeOnlyRows += cached->volumeOnlyLayerRows().size();
+            volumeOnlyRows += cached->rowLayer().volumeOnlyRows.size();
         }
         if (c.volumeAlone) {
             EXPECT_GT(volumeOnlyRows, 0u) << c.name << ": some rows had only their volume columns repainted";
@@ -732,7 +732,7 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     EXPECT_EQ(window->warmedRowHeight(), 0.0f) << "nothing is warmed inside the resize";
     EXPECT_GT(finishTextWarmup(*window), 2) << "one font an event";
     testing_support::renderLadder(*window, 620, 1294);
-    const float tall = window->rowHeight();
+    const float tall = window->rowGrid().rowHeight();
     EXPECT_EQ(window->warmedRowHeight(), tall);
 
     testing_support::sizeLadderSurface(*window, 700, 1294);
@@ -742,8 +742,8 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     ASSERT_TRUE(window->textWarmupPending());
     finishTextWarmup(*window);
     testing_support::renderLadder(*window, 620, 300);
-    ASSERT_NE(window->rowHeight(), tall);
-    EXPECT_EQ(window->warmedRowHeight(), window->rowHeight());
+    ASSERT_NE(window->rowGrid().rowHeight(), tall);
+    EXPECT_EQ(window->warmedRowHeight(), window->rowGrid().rowHeight());
 }
 
 // Once warmed, the first frame with a book measures no character the header strip or the
@@ -835,8 +835,8 @@ TEST_F(DomRowLayerTest, InkThatAChangedRowRepaintAddsBesideTheBandReachesTheFram
         for (auto* window : {shown.get(), whole.get()})
             window->ingestTradeAtTime(window->symbol(), 5000.25, 7, true, -1);
         const QImage frame = testing_support::renderLadder(*shown, kFrameWidth, c.height);
-        ASSERT_GT(shown->paintedLayerRows().size(), size_t(0)) << c.name;
-        ASSERT_LT(shown->paintedLayerRows().size(), size_t(shown->visibleRows())) << c.name << ": rows alone";
+        ASSERT_GT(shown->rowLayer().paintedRows.size(), size_t(0)) << c.name;
+        ASSERT_LT(shown->rowLayer().paintedRows.size(), size_t(shown->rowGrid().visibleRows())) << c.name << ": rows alone";
         const QRect ink = inkBesideTheBand(shown->rowLayer().image, shown->rowLayer().opaqueBand);
         EXPECT_TRUE(shown->rowLayer().inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
         EXPECT_TRUE(frame == testing_support::renderLadder(*whole, kFrameWidth, c.height)) << c.name;

@@ -92,7 +92,7 @@ TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSee
     EXPECT_EQ(window->sessionSeed().state(), 2);
     EXPECT_FALSE(window->sessionSeed().holdsSlot());
     EXPECT_EQ(window->sessionSeed().coveredFromMs(), kSeedSessionStart);
-    EXPECT_DOUBLE_EQ(window->sessionVwap(), 5005.0);
+    EXPECT_DOUBLE_EQ(window->prints().sessionVwap(), 5005.0);
     const QMap<int64_t, DomBuySell> profile = window->deltaView();
     ASSERT_EQ(profile.size(), 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(5000.0)).buy, 2);
@@ -199,13 +199,13 @@ TEST_F(DomSessionSeedTest, ANewSessionClearsTheSumsAndSeedsAgain)
     seed->answer({{kSeedNow - 600'000, 5000.0, 4, true}});
     seed->answer({});
     ASSERT_EQ(window->sessionSeed().state(), 2);
-    ASSERT_GT(window->sessionVwap(), 0);
+    ASSERT_GT(window->prints().sessionVwap(), 0);
 
     now = kSeedSessionStart + 24 * 3'600'000 + 60'000;
     window->startNewSession();
-    EXPECT_EQ(window->sessionVwap(), 0);
+    EXPECT_EQ(window->prints().sessionVwap(), 0);
     EXPECT_TRUE(window->deltaView().isEmpty());
-    EXPECT_EQ(window->seedAnchorMs(), now);
+    EXPECT_EQ(window->sessionSeed().anchorMs(), now);
     EXPECT_EQ(window->sessionSeed().state(), 1);
     EXPECT_EQ(window->sessionSeed().sessionStartMs(), kSeedSessionStart + 24 * 3'600'000);
     EXPECT_EQ(seed->requests.back().toMs, now - kSeedOverlapMs);
@@ -243,7 +243,7 @@ TEST_F(DomSessionSeedTest, AHistoryWindowIsShownByTheNextPacedFrame)
     window->resize(700, 600);
     window->show();
     window->setSymbol(QStringLiteral("NQ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->surfacePainted(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->surface().painted; }, 5000));
 
     const int64_t seedEnd = kSeedNow - kSeedOverlapMs;
     struct Case {
@@ -259,13 +259,13 @@ TEST_F(DomSessionSeedTest, AHistoryWindowIsShownByTheNextPacedFrame)
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.fetcher->requests.empty());
         QCoreApplication::sendPostedEvents();
-        const uint64_t before = window->framePaintCount();
+        const uint64_t before = window->framePump().paints;
         c.fetcher->answer({c.tick});
         // Posted events alone: a frame asked for at once paints here, a paced one waits for the pacing timer.
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(window->framePaintCount(), before);
+        EXPECT_EQ(window->framePump().paints, before);
         EXPECT_TRUE(window->repaintSoon());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePaintCount() > before; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > before; }, 2000));
     }
     EXPECT_EQ(window->sessionSeed().state(), 1);
 }

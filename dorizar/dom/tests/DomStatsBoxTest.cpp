@@ -206,15 +206,15 @@ TEST_F(DomStatsBoxTest, TheBoxIsDrawnOnlyWhileTradingAndPlacedAtTheLeft)
     const QImage image = frame(*window);
     ASSERT_EQ(window->statsBoxPlacement(), 1);
     // The box's frame at its left edge, just below the ladder top.
-    EXPECT_EQ(image.pixel(6, int(window->rowsTop() + 20)), QColor::fromRgba(DomPalette::border).rgb());
-    EXPECT_EQ(image.pixel(20, int(window->rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb()) << "the title rule";
-    EXPECT_EQ(image.pixel(9, int(window->rowsTop() + 5)), QColor::fromRgba(DomPalette::headerBg).rgb());
+    EXPECT_EQ(image.pixel(6, int(window->rowGrid().rowsTop() + 20)), QColor::fromRgba(DomPalette::border).rgb());
+    EXPECT_EQ(image.pixel(20, int(window->rowGrid().rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb()) << "the title rule";
+    EXPECT_EQ(image.pixel(9, int(window->rowGrid().rowsTop() + 5)), QColor::fromRgba(DomPalette::headerBg).rgb());
 
     window->setZorevavEnabled(false);
     sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
     frame(*window);
     const QImage off = frame(*window);
-    EXPECT_NE(off.pixel(20, int(window->rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb());
+    EXPECT_NE(off.pixel(20, int(window->rowGrid().rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb());
 }
 
 } // namespace

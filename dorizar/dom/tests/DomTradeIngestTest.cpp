@@ -37,9 +37,9 @@ TEST_F(DomTradeIngestTest, UnreadableOrForeignPrintsAreIgnored)
     for (const Case& c : cases) {
         auto window = makeWindow();
         window->ingestTrade(c.symbol, c.price, c.size, true);
-        EXPECT_EQ(window->tape().size(), c.taken ? 1u : 0u) << c.name;
-        EXPECT_EQ(window->lastTradePrice(), c.taken ? c.price : 0.0) << c.name;
-        EXPECT_EQ(window->sessionVwap(), c.taken ? c.price : 0.0) << c.name;
+        EXPECT_EQ(window->prints().tape().size(), c.taken ? 1u : 0u) << c.name;
+        EXPECT_EQ(window->prints().lastTradePrice(), c.taken ? c.price : 0.0) << c.name;
+        EXPECT_EQ(window->prints().sessionVwap(), c.taken ? c.price : 0.0) << c.name;
         EXPECT_EQ(window->prints().sessionProfile().size(), c.taken ? 1 : 0) << c.name;
     }
 }
@@ -58,8 +58,8 @@ TEST_F(DomTradeIngestTest, RelayPrintsWaitFiveSecondsAfterABrokerPrint)
         window->ingestTrade(kEs, 4500.0, 1, true, true);
         setNow(kDomNowMs + c.afterMs);
         window->ingestTrade(kEs, 4501.0, 1, false);
-        EXPECT_EQ(window->tape().size(), c.taken ? 2u : 1u) << c.name;
-        EXPECT_EQ(window->lastTradePrice(), c.taken ? 4501.0 : 4500.0) << c.name;
+        EXPECT_EQ(window->prints().tape().size(), c.taken ? 2u : 1u) << c.name;
+        EXPECT_EQ(window->prints().lastTradePrice(), c.taken ? 4501.0 : 4500.0) << c.name;
     }
 }
 
@@ -78,8 +78,8 @@ TEST_F(DomTradeIngestTest, TradeTimeIsTheGivenTimeElseNow)
     for (const Case& c : cases) {
         auto window = makeWindow();
         window->ingestTradeAtTime(kEs, 4500.0, 3, false, c.mtfTimeMs);
-        ASSERT_EQ(window->tape().size(), 1u) << c.name;
-        EXPECT_EQ(window->tape().back().timeMs, c.expected) << c.name;
+        ASSERT_EQ(window->prints().tape().size(), 1u) << c.name;
+        EXPECT_EQ(window->prints().tape().back().timeMs, c.expected) << c.name;
         EXPECT_EQ(window->footprintBars().back().timeKey, c.expected / 60000) << c.name;
         EXPECT_EQ(window->prints().lastTradeMs(), kDomNowMs) << c.name;
     }
@@ -256,7 +256,7 @@ TEST_F(DomTradeIngestTest, SessionVwapAndProfileAccumulate)
     window->ingestTrade(kEs, 4500.0, 1, true);
     window->ingestTrade(kEs, 4501.0, 3, false);
     window->ingestTrade(kEs, 4501.0, 1, true);
-    EXPECT_DOUBLE_EQ(window->sessionVwap(), (4500.0 + 3 * 4501.0 + 4501.0) / 5);
+    EXPECT_DOUBLE_EQ(window->prints().sessionVwap(), (4500.0 + 3 * 4501.0 + 4501.0) / 5);
     EXPECT_EQ(window->prints().sessionProfile().value(ladderPriceKey(4501.0)), (DomBuySell{1, 3}));
     EXPECT_EQ(window->prints().maxPriceDelta(), 3.0); // the largest imbalance seen, not the current one
     EXPECT_DOUBLE_EQ(window->prints().avgPrintSize(), 0.01 * 1 + 0.99 * (0.01 * 3 + 0.99 * 1));

@@ -150,7 +150,7 @@ TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
         QSignalSpy changed(w.get(), &DomV2Window::tradeQtyChanged);
 
         EXPECT_TRUE(w->hotkeyQtyPreset(c.preset));
-        EXPECT_EQ(w->tradeQty(), c.expected);
+        EXPECT_EQ(w->clickTrading().qty(), c.expected);
         ASSERT_EQ(changed.count(), c.expected == 1 ? 0 : 1);
     }
 }
@@ -163,7 +163,7 @@ TEST_F(DomTradingTest, QuantityPresetOutsideOneToFiveOrHiddenTradingDoesNothing)
     EXPECT_FALSE(w->hotkeyQtyPreset(6));
     w->setZorevavEnabled(false);
     EXPECT_FALSE(w->hotkeyQtyPreset(3));
-    EXPECT_EQ(w->tradeQty(), 1);
+    EXPECT_EQ(w->clickTrading().qty(), 1);
     EXPECT_EQ(changed.count(), 0);
 
     w->setZorevavEnabled(true);
@@ -192,8 +192,8 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
         setNow(kDomNowMs);
         auto w = makeTradingWindow();
         giveBook(*w);
-        ASSERT_TRUE(w->hasBook());
-        ASSERT_EQ(w->lastBookMs(), kDomNowMs);
+        ASSERT_TRUE(w->bookQuote().hasBook);
+        ASSERT_EQ(w->bookGuards().lastBookMs(), kDomNowMs);
         arm(*w);
         EXPECT_TRUE(w->hotkeyQtyPreset(2));
         QSignalSpy limit(w.get(), &DomV2Window::orderClickRequested);
@@ -206,7 +206,7 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
             EXPECT_EQ(args.at(0).toString(), QStringLiteral("ES"));
             EXPECT_EQ(args.at(1).toBool(), c.buy);
             EXPECT_EQ(args.at(2).toInt(), 2);
-            EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bestBid() : w->bestAsk());
+            EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bookQuote().bid : w->bookQuote().ask);
             EXPECT_DOUBLE_EQ(args.at(6).toDouble(), w->tickInUse());
             EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, args.at(3).toDouble());
             EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + c.ageMs);
@@ -299,16 +299,16 @@ TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
     QObject::connect(w.get(), &DomV2Window::cancelOrderRequested, w.get(), [&](qint64 id) {
         cancelled.append(id);
         QList<PaperOrder> rest;
-        for (const PaperOrder& o : w->workingOrders())
+        for (const PaperOrder& o : w->orderMarks().workingOrders())
             if (qint64(o.id) != id)
                 rest.append(o);
         w->setWorkingOrders(rest);
     });
 
-    w->orderBarButtons().at(Cancel)->click();
+    w->orderBar().buttons().at(Cancel)->click();
 
     EXPECT_EQ(cancelled, (QList<qint64>{3, 8, 11})) << "a locked, disarmed ladder still cancels everything";
-    EXPECT_TRUE(w->workingOrders().isEmpty());
+    EXPECT_TRUE(w->orderMarks().workingOrders().isEmpty());
 }
 
 TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
@@ -318,8 +318,8 @@ TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
     w->setZorevavEnabled(false);
     RequestSpies spies(w.get());
 
-    w->orderBarButtons().at(Cancel)->click();
-    w->orderBarButtons().at(Flatten)->click();
+    w->orderBar().buttons().at(Cancel)->click();
+    w->orderBar().buttons().at(Flatten)->click();
 
     EXPECT_EQ(spies.total(), 0);
     EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "not even the not-armed cue";
@@ -343,7 +343,7 @@ TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
     EXPECT_TRUE(w->orderMarks().moves().back().buy);
     EXPECT_EQ(w->orderMarks().moves().back().startMs, kDomNowMs + 1700);
     EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + 1700);
-    EXPECT_EQ(w->workingOrders().size(), 2);
+    EXPECT_EQ(w->orderMarks().workingOrders().size(), 2);
 }
 
 TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
@@ -351,8 +351,8 @@ TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
     auto w = makeTradingWindow();
     for (int i = 0; i < 17; ++i)
         w->addRowFlash(5000.0 + i, i % 2 == 0, i % 3 == 0);
-    ASSERT_EQ(w->rowFlashes().size(), 16u);
-    EXPECT_DOUBLE_EQ(w->rowFlashes().front().price, 5001.0);
+    ASSERT_EQ(w->orderMarks().rowFlashes().size(), 16u);
+    EXPECT_DOUBLE_EQ(w->orderMarks().rowFlashes().front().price, 5001.0);
     EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs);
 }
 
@@ -366,7 +366,7 @@ TEST_F(DomTradingTest, LockingAnArmedLadderDisarmsOnce)
     w->setRiskLockout(true);
 
     EXPECT_FALSE(w->isArmed());
-    EXPECT_TRUE(w->isRiskLocked());
+    EXPECT_TRUE(w->clickTrading().riskLockout());
     ASSERT_EQ(armed.count(), 1);
     EXPECT_FALSE(armed.first().at(0).toBool());
     const QList<SoundEngine::VoiceClip> expected{{QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
@@ -410,25 +410,25 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_FALSE(w->isArmed());
     ASSERT_EQ(armed.count(), 1);
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty());
-    for (QPushButton* button : w->orderBarButtons()) {
+    for (QPushButton* button : w->orderBar().buttons()) {
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
     }
-    EXPECT_EQ(w->surfaceHeight(), fullHeight);
+    EXPECT_EQ(w->surface().height, fullHeight);
     EXPECT_FALSE(w->hotkeyFlatten());
     EXPECT_FALSE(w->cycleBracketPreset());
     EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
     ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
-    EXPECT_EQ(w->surfaceHeight(), fullHeight - w->orderBarHeight());
-    EXPECT_TRUE(w->orderBarButtons().front()->isVisible());
+    EXPECT_EQ(w->surface().height, fullHeight - w->orderBarHeight());
+    EXPECT_TRUE(w->orderBar().buttons().front()->isVisible());
 }
 
 TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
 {
     auto w = makeTradingWindow();
-    EXPECT_EQ(w->bracketPresetIndex(), 0);
+    EXPECT_EQ(w->clickTrading().bracketPresetIndex(), 0);
     struct Step {
         int index;
         int tp;
@@ -440,13 +440,13 @@ TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
     for (const Step& s : expected) {
         SCOPED_TRACE(s.index);
         ASSERT_TRUE(w->cycleBracketPreset());
-        EXPECT_EQ(w->bracketPresetIndex(), s.index);
-        EXPECT_EQ(w->tpTicks(), s.tp);
-        EXPECT_EQ(w->slTicks(), s.sl);
-        EXPECT_EQ(w->bracketMode(), s.mode);
-        EXPECT_EQ(w->tradeQty(), 1) << "the contracts column is not applied by the cycle";
+        EXPECT_EQ(w->clickTrading().bracketPresetIndex(), s.index);
+        EXPECT_EQ(w->clickTrading().tpTicks(), s.tp);
+        EXPECT_EQ(w->clickTrading().slTicks(), s.sl);
+        EXPECT_EQ(w->clickTrading().bracketMode(), s.mode);
+        EXPECT_EQ(w->clickTrading().qty(), 1) << "the contracts column is not applied by the cycle";
     }
-    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
+    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->clickTrading().bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
 }
 
 TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
@@ -484,7 +484,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
         w->setRiskLockout(c.locked);
         RequestSpies spies(w.get());
 
-        w->orderBarButtons().at(c.button)->click();
+        w->orderBar().buttons().at(c.button)->click();
 
         const QString signal = QString::fromLatin1(c.signal ? c.signal : "");
         EXPECT_EQ(spies.market.count(), signal == QStringLiteral("market") ? 1 : 0);
@@ -503,7 +503,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
 TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
 {
     auto w = makeTradingWindow();
-    const QList<QPushButton*> buttons = w->orderBarButtons();
+    const QList<QPushButton*> buttons = w->orderBar().buttons();
     ASSERT_EQ(buttons.size(), 8);
     const QStringList texts{"BUY", "SELL", "Mkt", "Lmt", "Cancel", "Flatten", "Reverse", "Hedge: Off"};
     for (int i = 0; i < buttons.size(); ++i) {
@@ -519,7 +519,7 @@ TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
 
     w->setHedgingAllowed(true);
     EXPECT_EQ(buttons[Hedge]->text(), QStringLiteral("Hedge: ON"));
-    EXPECT_TRUE(w->hedgingAllowed());
+    EXPECT_TRUE(w->clickTrading().hedgingAllowed());
 }
 
 // In the terminal's monospaced face, in English and in the longest languages (German,
@@ -543,11 +543,11 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
             retranslateWidgetTree(w.get());
             QCoreApplication::processEvents();
             ASSERT_EQ(w->width(), width);
-            const QList<QPushButton*> buttons = w->orderBarButtons();
+            const QList<QPushButton*> buttons = w->orderBar().buttons();
             if (std::string(language) != "en") {
                 ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
             }
-            ASSERT_EQ(w->surfaceHeight(), w->height() - w->orderBarHeight());
+            ASSERT_EQ(w->surface().height, w->height() - w->orderBarHeight());
             for (int i = 0; i < buttons.size(); ++i) {
                 QPushButton* button = buttons[i];
                 const std::string name = button->text().toStdString();
@@ -557,7 +557,7 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
                 EXPECT_GE(button->width(), needed) << name;
                 EXPECT_GE(button->x(), 0) << name;
                 EXPECT_LE(button->geometry().right(), width - 1) << name;
-                EXPECT_GE(button->y(), w->surfaceHeight()) << name << " lies over the ladder's frame";
+                EXPECT_GE(button->y(), w->surface().height) << name << " lies over the ladder's frame";
                 EXPECT_LE(button->geometry().bottom(), w->height() - 1) << name;
                 for (int j = 0; j < i; ++j)
                     EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))
@@ -576,7 +576,7 @@ TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
     w->resize(900, 700);
     w->show();
     ASSERT_TRUE(waitForSurfaceImages(*w));
-    const QList<QPushButton*> buttons = w->orderBarButtons();
+    const QList<QPushButton*> buttons = w->orderBar().buttons();
     const int rowTop = buttons[Buy]->y();
     ASSERT_EQ(buttons[Hedge]->y(), rowTop) << "one row at 900 px";
 
@@ -592,10 +592,10 @@ TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
 TEST_F(DomTradingTest, TradeModeLabelIgnoresEmpty)
 {
     auto w = makeTradingWindow();
-    EXPECT_EQ(w->tradeModeLabel(), QStringLiteral("PAPER"));
+    EXPECT_EQ(w->clickTrading().modeLabel(), QStringLiteral("PAPER"));
     w->setTradeModeLabel(QStringLiteral("LIVE"));
     w->setTradeModeLabel(QString());
-    EXPECT_EQ(w->tradeModeLabel(), QStringLiteral("LIVE"));
+    EXPECT_EQ(w->clickTrading().modeLabel(), QStringLiteral("LIVE"));
 }
 
 TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
@@ -612,7 +612,7 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
     w->setSessionStats(stats);
     EXPECT_EQ(w->statsEdgeMs(), kDomNowMs);
     EXPECT_EQ(w->statsEdge().symbol, QStringLiteral("ES"));
-    EXPECT_EQ(w->sessionStats(), stats);
+    EXPECT_EQ(w->statsBox().sessionStats(), stats);
 
     struct Case {
         const char* name;

@@ -114,11 +114,11 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(window->minimumHeight(), domLadderMinimumHeight() + window->orderBarHeight())
         << "the least height holds the rows and the order bar's rows at the least width";
     EXPECT_EQ(window->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(window->rows().size(), size_t(window->visibleRows()));
-    EXPECT_EQ(window->seedAnchorMs(), kDomNowMs);
+    EXPECT_EQ(window->rowGrid().rows().size(), size_t(window->rowGrid().visibleRows()));
+    EXPECT_EQ(window->sessionSeed().anchorMs(), kDomNowMs);
     EXPECT_EQ(DomV2Window::serializeColumns(window->columns()), kDefaultColumnsText);
-    EXPECT_TRUE(window->isDepthProfileEnabled());
-    EXPECT_TRUE(window->isGexEnabled());
+    EXPECT_TRUE(window->viewSwitches().depthProfile);
+    EXPECT_TRUE(window->viewSwitches().gex);
     EXPECT_FALSE(window->isCumDepthEnabled());
 }
 
@@ -127,10 +127,10 @@ TEST_F(DomWindowCoreTest, StoredColumnsDriveTheSwitchesAndTheirOrder)
     store(QStringLiteral("dom/columns"), QStringLiteral("cumDepth:1|bogus:1|cumDepth:0|gexLevels:0"));
     auto window = makeWindow();
     EXPECT_TRUE(window->isCumDepthEnabled());
-    EXPECT_FALSE(window->isGexEnabled());
-    EXPECT_TRUE(window->isDepthProfileEnabled());
-    EXPECT_FALSE(window->isVolumeBucketsEnabled());
-    EXPECT_FALSE(window->isTapeStripEnabled());
+    EXPECT_FALSE(window->viewSwitches().gex);
+    EXPECT_TRUE(window->viewSwitches().depthProfile);
+    EXPECT_FALSE(window->viewSwitches().volumeBuckets);
+    EXPECT_FALSE(window->viewSwitches().tapeStrip);
     EXPECT_FALSE(window->isReconTapeEnabled());
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("cumDepth")), 0);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("gexLevels")), 1);
@@ -146,7 +146,7 @@ TEST_F(DomWindowCoreTest, SetColumnsNormalisesAndSavesOnlyWhenAsked)
                                  {QStringLiteral("bogus"), true},
                                  {QStringLiteral("tapeStrip"), false}};
     window->setColumns(asked, false);
-    EXPECT_TRUE(window->isTapeStripEnabled());
+    EXPECT_TRUE(window->viewSwitches().tapeStrip);
     EXPECT_EQ(window->columns().size(), 6);
     EXPECT_FALSE(stored(QStringLiteral("dom/columns")).isValid());
 
@@ -234,13 +234,13 @@ TEST_F(DomWindowCoreTest, TickGroupChangeResnapsTheAnchor)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(4500.75, 0.25, 10, 5, 1));
-    ASSERT_DOUBLE_EQ(window->anchorPrice(), 4500.75);
+    ASSERT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.75);
     window->setTickGroup(4);
-    EXPECT_DOUBLE_EQ(window->anchorPrice(), 4500.0);
-    EXPECT_DOUBLE_EQ(window->rowStep(), 1.0);
+    EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.0);
+    EXPECT_DOUBLE_EQ(window->rowGrid().rowStep(), 1.0);
     EXPECT_DOUBLE_EQ(window->rowPrice(30), 4500.0);
     // The book's sizes land in the new, wider rows.
-    EXPECT_EQ(window->rows()[30].bidSize, 5u * 4);
+    EXPECT_EQ(window->rowGrid().rows()[30].bidSize, 5u * 4);
 }
 
 TEST_F(DomWindowCoreTest, FootprintMinutesNormaliseAndStore)
@@ -282,7 +282,7 @@ TEST_F(DomWindowCoreTest, HarnessScrollIsClampedAndStopsFollowing)
         EXPECT_FALSE(window->followPrice());
         EXPECT_EQ(window->scrollTicks(), c.expectedTicks);
         EXPECT_DOUBLE_EQ(window->scrollFrac(), c.expectedFrac);
-        EXPECT_DOUBLE_EQ(window->rows().front().price, window->rowPrice(0));
+        EXPECT_DOUBLE_EQ(window->rowGrid().rows().front().price, window->rowPrice(0));
     }
     // A new scroll drops the fractional part.
     auto window = makeWindow();

@@ -310,9 +310,9 @@ TEST_F(BrokerHandlersTest, CryptoBooksLandUnderTheLaddersSpellingOfTheSameAsset)
         SCOPED_TRACE(c.name);
         DomV2Window* ladder = giveShellALadder(c.ladderSymbol);
         emit session->marketDepthReceived(c.bookSymbol, depthRecord(100.0, 100.5));
-        ASSERT_EQ(ladder->hasBook(), c.lands);
+        ASSERT_EQ(ladder->bookQuote().hasBook, c.lands);
         if (c.lands) {
-            EXPECT_DOUBLE_EQ(ladder->bestBid(), 100.0);
+            EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 100.0);
         }
     }
 }
@@ -348,11 +348,11 @@ TEST_F(BrokerHandlersTest, BrokerBooksReachEveryLadderOfTheirContract)
         ASSERT_TRUE(month && otherMonth && otherRoot);
         ask += 0.25;
         c.send(*shell, depthRecord(5000.25, ask));
-        EXPECT_DOUBLE_EQ(root->bestAsk(), ask) << "the root's ladder takes its contracts";
-        ASSERT_TRUE(month->hasBook());
-        EXPECT_DOUBLE_EQ(month->bestAsk(), ask);
-        EXPECT_FALSE(otherMonth->hasBook());
-        EXPECT_FALSE(otherRoot->hasBook());
+        EXPECT_DOUBLE_EQ(root->bookQuote().ask, ask) << "the root's ladder takes its contracts";
+        ASSERT_TRUE(month->bookQuote().hasBook);
+        EXPECT_DOUBLE_EQ(month->bookQuote().ask, ask);
+        EXPECT_FALSE(otherMonth->bookQuote().hasBook);
+        EXPECT_FALSE(otherRoot->bookQuote().hasBook);
     }
 }
 
@@ -395,19 +395,19 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSe
     ASSERT_TRUE(ironbeam.waitForSubscriptions(1, 5000ms));
     ASSERT_TRUE(ironbeam.sendStreamText(
         R"({"d":[{"s":"XCME:ES.Z25","b":[{"p":5000.25,"sz":3}],"a":[{"p":5000.5,"sz":4}]}]})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->hasBook(); }, 5000));
-    EXPECT_DOUBLE_EQ(ladder->bestBid(), 5000.25);
-    EXPECT_DOUBLE_EQ(ladder->bestAsk(), 5000.5);
-    ASSERT_TRUE(december->hasBook()) << "the month's own ladder";
-    EXPECT_DOUBLE_EQ(december->bestBid(), 5000.25);
-    EXPECT_FALSE(march->hasBook());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->bookQuote().hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 5000.25);
+    EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 5000.5);
+    ASSERT_TRUE(december->bookQuote().hasBook) << "the month's own ladder";
+    EXPECT_DOUBLE_EQ(december->bookQuote().bid, 5000.25);
+    EXPECT_FALSE(march->bookQuote().hasBook);
 
     // Another month is another book: it leaves December's ladder as it was.
     ASSERT_TRUE(ironbeam.sendStreamText(
         R"({"d":[{"s":"XCME:ES.H26","b":[{"p":5060.25,"sz":1}],"a":[{"p":5060.5,"sz":2}]}]})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return march->hasBook(); }, 5000));
-    EXPECT_DOUBLE_EQ(march->bestBid(), 5060.25);
-    EXPECT_DOUBLE_EQ(december->bestBid(), 5000.25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return march->bookQuote().hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(march->bookQuote().bid, 5060.25);
+    EXPECT_DOUBLE_EQ(december->bookQuote().bid, 5000.25);
 
     // An open stream takes the new list at once, and the request still signs in again.
     runDialog([](ConnectionsWindow* dialog) {
@@ -509,15 +509,15 @@ TEST_F(CryptoLadderRoadTest, ChosenVenueStreamsItsBooksIntoTheLaddersOfTheirSymb
     EXPECT_EQ(venue->requestPaths(), QStringList{"/stream?streams=btcusdt@depth20@100ms/ethusdt@depth20@100ms"});
 
     venue->sendText(R"({"stream":"btcusdt@depth20@100ms","data":{"s":"BTCUSDT","b":[["37000.10","1.25"],["37000.00","0.3"]],"a":[["37000.20","0.8"]]}})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->hasBook(); }, 5000));
-    EXPECT_DOUBLE_EQ(btc->bestBid(), 37000.1);
-    EXPECT_DOUBLE_EQ(btc->bestAsk(), 37000.2);
-    EXPECT_FALSE(eth->hasBook()) << "another coin's book stays off this ladder";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->bookQuote().hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(btc->bookQuote().bid, 37000.1);
+    EXPECT_DOUBLE_EQ(btc->bookQuote().ask, 37000.2);
+    EXPECT_FALSE(eth->bookQuote().hasBook) << "another coin's book stays off this ladder";
 
     venue->sendText(R"({"stream":"ethusdt@depth20@100ms","data":{"s":"ETHUSDT","b":[["2000.5","3"]],"a":[["2000.6","2"]]}})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eth->hasBook(); }, 5000));
-    EXPECT_DOUBLE_EQ(eth->bestBid(), 2000.5);
-    EXPECT_DOUBLE_EQ(btc->bestBid(), 37000.1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eth->bookQuote().hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(eth->bookQuote().bid, 2000.5);
+    EXPECT_DOUBLE_EQ(btc->bookQuote().bid, 37000.1);
 }
 
 TEST_F(CryptoLadderRoadTest, AVenueThatCallsBitcoinXbtFeedsTheBitcoinLadder)
@@ -529,10 +529,10 @@ TEST_F(CryptoLadderRoadTest, AVenueThatCallsBitcoinXbtFeedsTheBitcoinLadder)
     ASSERT_TRUE(waitForLive()) << chipText("CRYPTO").toStdString();
 
     venue->sendText(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[{"price":34892.5,"qty":2}],"asks":[{"price":34911.5,"qty":3}]})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->hasBook(); }, 5000));
-    EXPECT_DOUBLE_EQ(btc->bestBid(), 34892.5);
-    EXPECT_DOUBLE_EQ(btc->bestAsk(), 34911.5);
-    EXPECT_FALSE(eth->hasBook());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->bookQuote().hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(btc->bookQuote().bid, 34892.5);
+    EXPECT_DOUBLE_EQ(btc->bookQuote().ask, 34911.5);
+    EXPECT_FALSE(eth->bookQuote().hasBook);
 }
 
 TEST_F(CryptoLadderRoadTest, ContractVenueBookLandsInCoinsOnTheLadderOfThatCoin)
@@ -546,9 +546,9 @@ TEST_F(CryptoLadderRoadTest, ContractVenueBookLandsInCoinsOnTheLadderOfThatCoin)
     EXPECT_EQ(venue->requestPaths(), QStringList{"/v4/ws/usdt"});
 
     venue->sendText(R"({"channel":"futures.order_book","event":"all","result":{"contract":"BTC_USDT","bids":[{"p":"97000.5","s":500}],"asks":[{"p":"97001","s":"20"}]}})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->hasBook(); }, 5000));
-    EXPECT_DOUBLE_EQ(ladder->bestBid(), 97000.5);
-    EXPECT_DOUBLE_EQ(ladder->bestAsk(), 97001.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->bookQuote().hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 97000.5);
+    EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 97001.0);
     ASSERT_EQ(depths.size(), 1);
     const QJsonObject depth = depths.first().at(1).toJsonObject();
     EXPECT_DOUBLE_EQ(depth["bids"].toArray().first().toObject()["size"].toDouble(), 500 * 0.0001) << "contracts to coins";
@@ -623,15 +623,15 @@ TEST_F(CryptoLadderRoadTest, EveryVenuesSpellingReachesTheChartsAndLaddersOfItsC
         EXPECT_EQ(extraChart->heatStore().size(), 2) << "an extra chart of the perpetual";
         EXPECT_EQ(gridCell->heatStore().size(), cellHeat + 2) << "a grid cell of the pair " << c.pair;
         EXPECT_EQ(otherCoinChart->heatStore().size(), 0);
-        ASSERT_TRUE(perpetualLadder->hasBook());
-        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), bid);
-        EXPECT_FALSE(otherCoinLadder->hasBook());
+        ASSERT_TRUE(perpetualLadder->bookQuote().hasBook);
+        EXPECT_DOUBLE_EQ(perpetualLadder->bookQuote().bid, bid);
+        EXPECT_FALSE(otherCoinLadder->bookQuote().hasBook);
 
         emit session->marketDepthReceived(QLatin1String(c.otherQuoteBook), depthRecord(bid + 5.0, bid + 5.5));
         EXPECT_EQ(mainChart->heatStore().size(), mainHeat + 2) << c.otherQuoteBook;
         EXPECT_EQ(extraChart->heatStore().size(), 2) << c.otherQuoteBook;
         EXPECT_EQ(gridCell->heatStore().size(), cellHeat + 2) << c.otherQuoteBook;
-        EXPECT_DOUBLE_EQ(perpetualLadder->bestBid(), bid) << c.otherQuoteBook;
+        EXPECT_DOUBLE_EQ(perpetualLadder->bookQuote().bid, bid) << c.otherQuoteBook;
     }
 }
 
@@ -902,9 +902,9 @@ TEST_F(BrokerHandlersTest, IbkrBooksFromTheGatewayReachTheLadderOfTheirSymbol)
     ASSERT_TRUE(standin->waitForText("sbd+DU123+265598+NASDAQ", 5s));
     ASSERT_TRUE(standin->sendText(
         R"({"topic":"sbd+265598","data":[{"row":0,"price":"190.05","ask":"3"},{"row":1,"price":"190.04","bid":"2"}]})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder && ladder->hasBook(); }, 5000));
-    EXPECT_DOUBLE_EQ(ladder->bestBid(), 190.04);
-    EXPECT_DOUBLE_EQ(ladder->bestAsk(), 190.05);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder && ladder->bookQuote().hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 190.04);
+    EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 190.05);
     shell.reset();  // before the dispatcher it holds
 }
 

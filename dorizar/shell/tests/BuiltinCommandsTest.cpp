@@ -291,11 +291,11 @@ TEST_F(BuiltinCommandsTest, FocusedPanelCommandsActOnlyOnTheirKindAndTwiceRestor
         const char* id;
         std::function<bool()> state;
     } flips[] = {
-        {"panel.dom.toggleGex", [&] { return ladder->isGexEnabled(); }},
-        {"panel.dom.toggleFootprint", [&] { return ladder->isFootprintEnabled(); }},
-        {"panel.dom.toggleVolumeBuckets", [&] { return ladder->isVolumeBucketsEnabled(); }},
-        {"panel.dom.toggleTapeStrip", [&] { return ladder->isTapeStripEnabled(); }},
-        {"panel.dom.toggleDepthProfile", [&] { return ladder->isDepthProfileEnabled(); }},
+        {"panel.dom.toggleGex", [&] { return ladder->viewSwitches().gex; }},
+        {"panel.dom.toggleFootprint", [&] { return ladder->viewSwitches().footprint; }},
+        {"panel.dom.toggleVolumeBuckets", [&] { return ladder->viewSwitches().volumeBuckets; }},
+        {"panel.dom.toggleTapeStrip", [&] { return ladder->viewSwitches().tapeStrip; }},
+        {"panel.dom.toggleDepthProfile", [&] { return ladder->viewSwitches().depthProfile; }},
     };
     for (const auto& c : flips) {
         SCOPED_TRACE(c.id);

@@ -123,7 +123,7 @@ protected:
 
     static QPushButton* button(const DomV2Window& ladder, const char* text)
     {
-        for (QPushButton* candidate : ladder.orderBarButtons()) {
+        for (QPushButton* candidate : ladder.orderBar().buttons()) {
             if (candidate && candidate->text() == QLatin1String(text))
                 return candidate;
         }
@@ -413,13 +413,13 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         EXPECT_NEAR(store.openTrip(tripKey)->trade.mfe, openAt(c.firstPrice + swing), 1e-6) << "the spike's high";
         EXPECT_LE(store.openTrip(tripKey)->trade.mae, openAt(c.firstPrice - swing) + 1e-6) << "the spike's low";
 
-        const PaperPosition tag = ladder->paperPosition();
+        const PaperPosition tag = ladder->orderMarks().position();
         EXPECT_DOUBLE_EQ(tag.last, mark) << "the ladder's tag";
         EXPECT_NEAR(tag.qty * (tag.last - tag.avg) * pointValueFor(symbol), open, 1e-6) << "the tag's points";
         // The session box and the strip repaint on the session clock's tick.
         shell->tickSessionClock();
-        EXPECT_TRUE(ladder->sessionStats().unrealizedKnown);
-        EXPECT_NEAR(ladder->sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
+        EXPECT_TRUE(ladder->statsBox().sessionStats().unrealizedKnown);
+        EXPECT_NEAR(ladder->statsBox().sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
         PositionsModel* model = shell->tradeDockState->positionsWindow->model();
         const int row = model->rowForSymbol(symbol);
         ASSERT_GE(row, 0);

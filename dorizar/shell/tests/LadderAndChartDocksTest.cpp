@@ -100,16 +100,16 @@ TEST_F(LadderAndChartDocksTest, TheSessionBoundaryRestartsEveryLaddersSession)
     setDepthClockMs(restartMs);
     for (DomV2Window* ladder : {main, extra})
         ladder->ingestTrade(ladder->symbol(), 5000.0, 2, true);
-    ASSERT_GT(main->sessionVwap(), 0);
+    ASSERT_GT(main->prints().sessionVwap(), 0);
 
     restartLadderSessionsAtBoundary(shell.get(), at(17, 59, 58));
     restartLadderSessionsAtBoundary(shell.get(), at(17, 59, 59));
-    EXPECT_GT(main->sessionVwap(), 0) << "the same session";
+    EXPECT_GT(main->prints().sessionVwap(), 0) << "the same session";
 
     restartLadderSessionsAtBoundary(shell.get(), restartMs);
     for (DomV2Window* ladder : {main, extra}) {
-        EXPECT_EQ(ladder->sessionVwap(), 0) << ladder->symbol().toStdString();
-        EXPECT_EQ(ladder->seedAnchorMs(), restartMs) << ladder->symbol().toStdString();
+        EXPECT_EQ(ladder->prints().sessionVwap(), 0) << ladder->symbol().toStdString();
+        EXPECT_EQ(ladder->sessionSeed().anchorMs(), restartMs) << ladder->symbol().toStdString();
     }
     setDepthClockMs(0);
 }
@@ -221,7 +221,7 @@ TEST_F(LadderAndChartDocksTest, ExtraLaddersAreNamedCountedAndForgottenWhenTheir
     ads::CDockWidget* named = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2-wall-NQ"), false);
     EXPECT_EQ(first->objectName(), QStringLiteral("domV2#1"));
     EXPECT_EQ(first->windowTitle(), QStringLiteral("DOM · ES"));
-    EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->zorevavEnabled()) << "a minimal ladder shows no trading";
+    EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->clickTrading().zorevavEnabled()) << "a minimal ladder shows no trading";
     EXPECT_EQ(named->objectName(), QStringLiteral("domV2-wall-NQ"));
     EXPECT_EQ(shell->extraCounter, 2);
     ASSERT_EQ(shell->extraPanels.size(), 2);
@@ -243,23 +243,23 @@ TEST_F(LadderAndChartDocksTest, LaddersDrawOnlyThePaperBookOfTheirOwnSymbol)
 
     engine->placeTicketOrder(QStringLiteral("ESZ5"), true, 2, 5000.0, false, false, 0, 0, 0.25);
     testing_support::landPaperBook(engine);
-    EXPECT_EQ(main->workingOrders().size(), 1) << "ESZ5 is the ES contract";
+    EXPECT_EQ(main->orderMarks().workingOrders().size(), 1) << "ESZ5 is the ES contract";
     engine->placeTicketOrder(QStringLiteral("AAPL"), true, 1, 200.0, false, false, 0, 0, 0.01);
     testing_support::landPaperBook(engine);
-    EXPECT_TRUE(letterA->workingOrders().isEmpty()) << "a ladder on A never shows AAPL's orders";
-    EXPECT_EQ(main->workingOrders().size(), 1);
+    EXPECT_TRUE(letterA->orderMarks().workingOrders().isEmpty()) << "a ladder on A never shows AAPL's orders";
+    EXPECT_EQ(main->orderMarks().workingOrders().size(), 1);
 
     testing_support::holdPaperPosition(*engine, QStringLiteral("ES"), 3, 5001.0);
     // Above the resting AAPL buy, so the print fills only the new order.
     testing_support::holdPaperPosition(*engine, QStringLiteral("AAPL"), 10, 201.0);
-    EXPECT_EQ(main->paperPosition().qty, 3);
-    EXPECT_EQ(letterA->paperPosition().qty, 0);
+    EXPECT_EQ(main->orderMarks().position().qty, 3);
+    EXPECT_EQ(letterA->orderMarks().position().qty, 0);
 
     // The main ladder takes the new symbol's book when the bus moves.
     shell->symbolBus->setSymbol(QStringLiteral("AAPL"));
-    EXPECT_EQ(main->paperPosition().qty, 10);
-    ASSERT_EQ(main->workingOrders().size(), 1);
-    EXPECT_EQ(main->workingOrders().first().symbol, QStringLiteral("AAPL"));
+    EXPECT_EQ(main->orderMarks().position().qty, 10);
+    ASSERT_EQ(main->orderMarks().workingOrders().size(), 1);
+    EXPECT_EQ(main->orderMarks().workingOrders().first().symbol, QStringLiteral("AAPL"));
 }
 
 TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog)

@@ -140,8 +140,8 @@ TEST_F(LadderRoomTest, EveryLadderDeskFitsEveryScreenWithItsPricesAndOrderBarInV
                 const float rowHeight = computeDomFrameLayout(float(surface.width()), float(surface.height()), {}).rowH;
                 EXPECT_GE(rowHeight, kDomTextRowHeight) << name << " rows of " << rowHeight << " px show no prices";
                 EXPECT_TRUE(shown.contains(QRect(QPoint(0, 0), ladder->size()))) << name << " is cut";
-                for (QPushButton* button : ladder->orderBarButtons()) {
-                    if (!ladder->zorevavEnabled())
+                for (QPushButton* button : ladder->orderBar().buttons()) {
+                    if (!ladder->clickTrading().zorevavEnabled())
                         break;
                     EXPECT_TRUE(button->isVisibleTo(ladder)) << name << ": " << button->text().toStdString();
                     EXPECT_TRUE(shown.contains(button->geometry()))
@@ -153,7 +153,7 @@ TEST_F(LadderRoomTest, EveryLadderDeskFitsEveryScreenWithItsPricesAndOrderBarInV
                     ladder->renderScene(painter);
                 }
                 for (const int id : {ChipArm, ChipQty, ChipTradeMode}) {
-                    const QRectF box = ladder->headerChipBox(id);
+                    const QRectF box = ladder->headerTargets().drawnRect(id);
                     EXPECT_FALSE(box.isEmpty()) << name << ": chip " << id << " is not drawn";
                     EXPECT_LE(box.right(), shown.right() + 1) << name << ": chip " << id << " is cut";
                 }

@@ -73,7 +73,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         // A second ladder docks beside it.
         ASSERT_NE(shell->openExtraDomV2(false), nullptr);
         testing_support::deliverQueuedCalls();
-        ASSERT_EQ(ladder->zorevavEnabled(), kind.trades);
+        ASSERT_EQ(ladder->clickTrading().zorevavEnabled(), kind.trades);
 
         PaperPosition position;
         position.qty = 1;
@@ -92,15 +92,15 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         ladder->resize(ladder->minimumSize());
         ladder->rebuildSurface();
         ASSERT_EQ(ladder->width(), domLadderMinimumWidth());
-        QImage frame(ladder->surfaceWidth(), ladder->surfaceHeight(), QImage::Format_ARGB32_Premultiplied);
+        QImage frame(ladder->surface().width, ladder->surface().height, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter painter(&frame);
             ladder->renderScene(painter);
         }
 
-        std::vector<QRectF> boxes{ladder->titleRect()};
+        std::vector<QRectF> boxes{ladder->headerTargets().title()};
         for (const int id : {ChipArm, ChipQty, ChipTradeMode}) {
-            const QRectF box = ladder->headerChipBox(id);
+            const QRectF box = ladder->headerTargets().drawnRect(id);
             ASSERT_FALSE(box.isEmpty()) << "chip " << id << " (" << ladder->headerChipText(id).toStdString()
                                         << ") is not drawn";
             EXPECT_GE(box.left(), 0) << id;
@@ -114,7 +114,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
 
         if (!kind.trades)
             continue;
-        const QList<QPushButton*> buttons = ladder->orderBarButtons();
+        const QList<QPushButton*> buttons = ladder->orderBar().buttons();
         for (int i = 0; i < buttons.size(); ++i) {
             const QPushButton* button = buttons[i];
             const std::string name = button->text().toStdString();
@@ -122,7 +122,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 16) << name;
             EXPECT_GE(button->x(), 0) << name;
             EXPECT_LE(button->geometry().right(), ladder->width() - 1) << name;
-            EXPECT_GE(button->y(), ladder->surfaceHeight()) << name << " lies over the ladder's frame";
+            EXPECT_GE(button->y(), ladder->surface().height) << name << " lies over the ladder's frame";
             for (int j = 0; j < i; ++j)
                 EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))
                     << name << " covers " << buttons[j]->text().toStdString();

@@ -275,7 +275,7 @@ protected:
         QCoreApplication::processEvents();
         ladder->ingestDepthBook(kEs, testing_support::ladderBook(5000.0, kTick, 10, 20), false);
         ladder->hotkeyQtyPreset(2);
-        ASSERT_EQ(ladder->tradeQty(), 2);
+        ASSERT_EQ(ladder->clickTrading().qty(), 2);
         testing_support::setLadderArmed(*ladder, true);
         ASSERT_TRUE(ladder->isArmed());
         paintLadder();
@@ -285,7 +285,7 @@ protected:
     void paintLadder()
     {
         ladder->rebuildSurface();
-        QImage frame(std::max(1, ladder->surfaceWidth()), std::max(1, ladder->surfaceHeight()),
+        QImage frame(std::max(1, ladder->surface().width), std::max(1, ladder->surface().height),
                      QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&frame);
         ladder->renderScene(painter);
@@ -295,8 +295,8 @@ protected:
     void dragLadderBadge(double price)
     {
         paintLadder();
-        ASSERT_EQ(ladder->orderMarkerRects().size(), 1u);
-        const QPointF start = ladder->orderMarkerRects().front().rect.center();
+        ASSERT_EQ(ladder->orderDrag().markers().size(), 1u);
+        const QPointF start = ladder->orderDrag().markers().front().rect.center();
         const QPointF end(start.x(), bidCell(price).y());
         mouseEvent(*ladder, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         mouseEvent(*ladder, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
@@ -372,9 +372,9 @@ protected:
     // The middle of the ladder row of `price` in its bid column.
     QPointF bidCell(double price) const
     {
-        const int row = ladder->rowForPrice(price);
+        const int row = ladder->rowGrid().rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        return {ladder->bidColumnRect().center().x(), ladder->rowsTop() + (row + 0.5) * ladder->rowHeight()};
+        return {ladder->bidColumnRect().center().x(), ladder->rowGrid().rowsTop() + (row + 0.5) * ladder->rowGrid().rowHeight()};
     }
 
     void focusLadder()
@@ -402,9 +402,9 @@ protected:
     QStringList seen() const
     {
         QStringList all = notices;
-        if (ladder && !ladder->refusalBannerText(depthClockMs()).isEmpty())
-            all.append(ladder->refusalBannerText(depthClockMs()));
-        if (ladder && ladder->isRiskLocked())
+        if (ladder && !ladder->clickTrading().bannerText(depthClockMs()).isEmpty())
+            all.append(ladder->clickTrading().bannerText(depthClockMs()));
+        if (ladder && ladder->clickTrading().riskLockout())
             all.append(QString::fromLatin1(kLockedChip));
         const TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
         if (trail && !trail->lastModifyResult().ok && !trail->lastModifyResult().reason.isEmpty())

@@ -465,14 +465,14 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
     shell->extraPanels.append(entry);
 
     shell->pushDomSessionStats();
-    const SymbolSessionStats& es = shell->tradeDockState->domV2Window->sessionStats();
+    const SymbolSessionStats& es = shell->tradeDockState->domV2Window->statsBox().sessionStats();
     EXPECT_EQ(es.trades, 1);
     EXPECT_DOUBLE_EQ(es.net, 100.0);
     EXPECT_TRUE(es.positionOpen);
     EXPECT_TRUE(es.unrealizedKnown);
     EXPECT_DOUBLE_EQ(es.unrealizedPnl, 25.0);
-    EXPECT_EQ(extra->sessionStats().trades, 0);
-    EXPECT_FALSE(extra->sessionStats().positionOpen);
+    EXPECT_EQ(extra->statsBox().sessionStats().trades, 0);
+    EXPECT_FALSE(extra->statsBox().sessionStats().positionOpen);
 }
 
 } // namespace

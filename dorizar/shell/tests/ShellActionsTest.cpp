@@ -679,7 +679,7 @@ TEST_F(FocusedLadderTest, LadderCommandsReachTheFocusedLadder)
 {
     registerBuiltinCommands(shell.get());
     ladder->ingestDepthBook(ladder->symbol(), testing_support::ladderBook(5000.0, 0.25), false);
-    ASSERT_TRUE(ladder->hasBook());
+    ASSERT_TRUE(ladder->bookQuote().hasBook);
     PaperOrder entry;
     entry.id = 5;
     entry.symbol = ladder->symbol();
@@ -720,9 +720,9 @@ TEST_F(FocusedLadderTest, LadderCommandsReachTheFocusedLadder)
              EXPECT_EQ(cancel.last().at(0).toLongLong(), 7);
          }},
         {"trade.dom.cancelAll", [&] { EXPECT_EQ(cancel.count(), 3); }},
-        {"trade.dom.cycleBracket", [&] { EXPECT_EQ(ladder->bracketPresetIndex(), 1); }},
+        {"trade.dom.cycleBracket", [&] { EXPECT_EQ(ladder->clickTrading().bracketPresetIndex(), 1); }},
         {"trade.dom.flatten", [&] { EXPECT_EQ(flatten.count(), 1); }},
-        {"trade.dom.qtyPreset4", [&] { EXPECT_EQ(ladder->tradeQty(), 5) << "preset 4 is 5 lots"; }},
+        {"trade.dom.qtyPreset4", [&] { EXPECT_EQ(ladder->clickTrading().qty(), 5) << "preset 4 is 5 lots"; }},
     };
     focus(ladderChild);
     for (const auto& c : cases) {
