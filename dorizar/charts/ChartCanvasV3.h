@@ -638,20 +638,9 @@ public:
     Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn(); }
     Q_SLOT void setGammaLadderPos(int pos);
     Q_SLOT int gammaLadderPos() const { return market_.ladderPos(); }
-    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels().size()); }
 
-    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels(); }
-    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels(); }
-    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents(); }
-    const QString& gexStatus() const { return market_.gexStatus(); }
-    const QList<GexStrike>& gexStrikes() const { return market_.strikes(); }
-    const QList<GexPriorWindow>& gexPriors() const { return market_.priors(); }
-    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes(); }
-    const GexSummary& gexSummary() const { return market_.summary(); }
-    uint64_t overlayGeneration() const { return market_.gexGeneration(); }
-    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration(); }
-    uint64_t periodGeneration() const { return market_.periodGeneration(); }
-    uint64_t econEventGeneration() const { return market_.econGeneration(); }
+    // The levels, strikes, events and their generations as last pushed.
+    const ChartMarketLevels& marketLevels() const { return market_; }
 
 private:
     // Gamma level lines and period level lines over the plot, each frame.

@@ -828,10 +828,10 @@ TEST_F(ChartGammaTest, LadderPositionIsClampedAndAnUnchangedOneDoesNothing)
     const Case cases[] = {{0, 0, true}, {-3, 0, false}, {1, 1, true}, {7, 2, true}, {2, 2, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.asked);
-        const uint64_t before = c.gammaLadderGeneration();
+        const uint64_t before = c.marketLevels().ladderGeneration();
         c.setGammaLadderPos(k.asked);
         EXPECT_EQ(c.gammaLadderPos(), k.stored);
-        EXPECT_EQ(c.gammaLadderGeneration() != before, k.bumps);
+        EXPECT_EQ(c.marketLevels().ladderGeneration() != before, k.bumps);
     }
 }
 
