@@ -229,13 +229,8 @@ void ChartCanvasV3::setCandleStyle(int style)
 
 void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 {
-    inputs_.alertLines.clear();
-    for (const ChartAlertLine& line : lines) {
-        if (std::isfinite(line.price))
-            inputs_.alertLines.append(line);
-    }
-    ++inputs_.alertLineRevision;
-    bumpTradingOverlay();
+    tradingLines_.setAlertLines(lines);
+    markFrameDirty();
 }
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)

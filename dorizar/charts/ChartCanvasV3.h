@@ -402,17 +402,16 @@ public:
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
     void noteDrawingNotStored() { tool_.notStored = true; }
-    const QList<ChartAlertLine>& alertLines() const { return inputs_.alertLines; }
+    const QList<ChartAlertLine>& alertLines() const { return tradingLines_.alertLines(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
-    int alertLineRevision() const { return inputs_.alertLineRevision; }
 
     qint64 externalCrosshairTime() const { return hover_.externalTime(); }
     double crosshairFraction() const { return hover_.externalFraction(); }
     int layerInvalidations() const { return layers_.invalidations; }
 
-    const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
+    const QList<PaperOrder>& workingOrders() const { return tradingLines_.workingOrders(); }
     void setWorkingOrders(const QList<PaperOrder>& orders);
-    const PaperPosition& paperPosition() const { return inputs_.paperPosition; }
+    const PaperPosition& paperPosition() const { return tradingLines_.position(); }
     void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
@@ -1080,8 +1079,9 @@ public:
     using AlertButtonHit = ChartAlertButtonHit;
     using AlertLineHit = ChartAlertLineHit;
     const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits(); }
-    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits(); }
-    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits(); }
+    // The owner's orders, position and alerts, what the last paint drew of them, the held
+    // drags and the generation every write moves.
+    const ChartTradingLayer& tradingLines() const { return tradingLines_; }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
@@ -1097,7 +1097,6 @@ public:
     // Escape: the order drag ends without a signal.
     void cancelOrderDrag();
     const OrderDrag& orderDrag() const { return tradingLines_.orderDrag(); }
-    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag(); }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
@@ -1169,10 +1168,6 @@ private:
     // (end of crosshair, hover and trading-line drags)
 
 public:
-    // Bumped by every write of orders, position, alerts, film marks, time bands and the
-    // trade overlay.
-    uint64_t tradingOverlayGeneration() const { return tradingOverlayGeneration_; }
-
     // Working orders, alert lines and the position, rebuilding the hit lists.
     void paintZorevavOverlay(QPainter& painter);
 
@@ -1199,8 +1194,9 @@ public:
 private:
     void bumpTradingOverlay();
 
+    // Its generation moves with every write of orders, position, alerts, film marks, time
+    // bands and the trade overlay.
     ChartTradingLayer tradingLines_;
-    uint64_t tradingOverlayGeneration_ = 0;
     ChartReplayMarks film_;
     // (end of trading lines and film marks)
     // -- option and range overlays --
