@@ -130,7 +130,7 @@ void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
     chart->setCompareSpread(true);
     settleChart(*chart);
     runLivePassFrames(state, *chart);
-    state.counters["compare"] = chart->compareData() != nullptr ? 1.0 : 0.0;
+    state.counters["compare"] = chart->compare().data() != nullptr ? 1.0 : 0.0;
 }
 BENCHMARK(BM_ChartLivePassFrameWithCompare)->Unit(benchmark::kMicrosecond);
 

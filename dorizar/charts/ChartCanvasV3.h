@@ -553,13 +553,11 @@ public:
     // x of the visible bar nearest the time (a tie goes to the earlier bar); false
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
-    int64_t timeframeMsValue() const { return identity_.timeframeMs; }
     void requestOlderHistory(qint64 beforeSec);
     // The view defaults a new symbol or timeframe starts from.
     void resetViewState();
 
     const ChartHistoryPaging& history() const { return history_; }
-    bool historyExhausted() const { return history_.isExhausted(); }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
@@ -1008,14 +1006,11 @@ private:
 public:
     // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
     // asks for its history at the chart's timeframe and builds from what is stored.
-    const QString& compareSymbol() const { return compare_.symbol(); }
     void setCompareSymbol(const QString& symbol);
-    bool isCompareSpread() const { return compare_.isSpread(); }
     void setCompareSpread(bool on);
-    // Null until a non-empty table is installed.
-    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
+    // The symbol, the spread switch, the table (null until a non-empty one is installed)
+    // and its generation.
     const ChartCompareState& compare() const { return compare_; }
-    uint64_t compareGeneration() const { return compare_.generation(); }
     // The compare closes rebased onto the chart's price at the first shared bar in view.
     void drawCompareOverlay(QPainter& painter);
     // The chart's price less the compare close, in its pane under the price pane.
@@ -1032,8 +1027,6 @@ private:
     // -- options chain --
 public:
     const ChartOptionsChain& optionsChain() const { return chain_; }
-    const QString& chainStatus() const { return chain_.status; }
-    const QList<ChainPoint>& chainPoints() const { return chain_.points; }
 
     // The greeks study's status line, or its delta and vega profiles with their legend.
     void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;

@@ -275,13 +275,13 @@ TEST_F(ChartCoreTest, SetSymbolDropsACompareSymbolEqualToTheNewOne)
     ChartCanvasV3& c = makeChart();
     c.setSymbol(QStringLiteral("NQ"));
     c.setCompareSymbol(QStringLiteral("ES"));
-    ASSERT_EQ(c.compareSymbol(), QStringLiteral("ES"));
+    ASSERT_EQ(c.compare().symbol(), QStringLiteral("ES"));
     c.setSymbol(QStringLiteral("es"));
-    EXPECT_TRUE(c.compareSymbol().isEmpty());
+    EXPECT_TRUE(c.compare().symbol().isEmpty());
 
     c.setCompareSymbol(QStringLiteral("YM"));
     c.setSymbol(QStringLiteral("RTY"));
-    EXPECT_EQ(c.compareSymbol(), QStringLiteral("YM")) << "another compare symbol stays";
+    EXPECT_EQ(c.compare().symbol(), QStringLiteral("YM")) << "another compare symbol stays";
 }
 
 TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)

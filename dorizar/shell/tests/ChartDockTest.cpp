@@ -237,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isScaleInverted(); }},
         ChartSettingCase{"EmptyCompareSymbolSetsNone", "chartV3/compareSymbol", QString(),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) {
-                             return c.compareSymbol().isEmpty() && c.compareGeneration() == 0;
+                             return c.compare().symbol().isEmpty() && c.compare().generation() == 0;
                          }},
         ChartSettingCase{"CompareSymbolApplied", "chartV3/compareSymbol", QStringLiteral("nq"),
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compareSymbol() == "NQ"; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compare().symbol() == "NQ"; }},
         ChartSettingCase{"CompareSpreadApplied", "chartV3/compareSpread", true,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isCompareSpread(); }}),
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compare().isSpread(); }}),
     [](const ::testing::TestParamInfo<ChartSettingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
@@ -261,7 +261,7 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
     EXPECT_EQ(chart->timeframe(), QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
     EXPECT_EQ(chart->candleStyle(), 3);
     EXPECT_TRUE(chart->isScaleInverted());
-    EXPECT_EQ(chart->compareSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(chart->compare().symbol(), QStringLiteral("NQ"));
 }
 
 TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart)
@@ -284,8 +284,8 @@ TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart
 
     chart->setCompareSymbol(QStringLiteral("NQ"));
 
-    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->compareData() != nullptr; }, 5000));
-    EXPECT_EQ(chart->compareData()->closes.value(qint64(1'772'700'240) * 1000), 104.0);
+    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->compare().data() != nullptr; }, 5000));
+    EXPECT_EQ(chart->compare().data()->closes.value(qint64(1'772'700'240) * 1000), 104.0);
     bool askedForCompare = false;
     for (const test::HttpRequestRecord& request : backend.requestsTo("/api/chart"))
         askedForCompare |= QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("symbol"))
