@@ -46,6 +46,7 @@
 #include "charts/ChartOptionOverlays.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
+#include "charts/ChartOverlayObjects.h"
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
@@ -636,8 +637,12 @@ public:
     Q_SLOT void setGammaLadderPos(int pos);
     Q_SLOT int gammaLadderPos() const { return market_.ladderPos(); }
 
-    // The levels, strikes, events and their generations as last pushed.
-    const ChartMarketLevels& marketLevels() const { return market_; }
+    // The market context as last pushed, the trading lines, the film's marks and the other
+    // overlay objects, to be read.
+    ChartOverlayObjects overlays() const
+    {
+        return {market_, tradingLines_, film_, sessionStatsBox_, priceLimits_, shelves_, gammaLabels_, nakedPocLines_};
+    }
 
 private:
     // Gamma level lines and period level lines over the plot, each frame.
@@ -1072,9 +1077,6 @@ public:
     using AlertButtonHit = ChartAlertButtonHit;
     using AlertLineHit = ChartAlertLineHit;
     const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits(); }
-    // The owner's orders, position and alerts, what the last paint drew of them, the held
-    // drags and the generation every write moves.
-    const ChartTradingLayer& tradingLines() const { return tradingLines_; }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
@@ -1169,7 +1171,6 @@ public:
     void setReplayMoveMarks(const QList<FilmMark>& marks);
     // Repaints only when the number of marks at or before the clock changes.
     void setReplayClock(qint64 ms);
-    const ChartReplayMarks& replayMarks() const { return film_; }
     // The film's ghost track: its fills, and which track is shown (0 none; a new id each
     // time a different track replaces it).
     int ghostFillCount() const { return int(film_.fills().size()); }
@@ -1376,7 +1377,6 @@ public:
     // The last close of the engine's "VIX" series; 0 when there is none.
     double vixValue() const;
     void drawSessionStats(QPainter& painter);
-    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats(); }
     // Where this frame drew the box; null when it drew none. Labels at the plot's top
     // right keep clear of it.
     QRectF sessionStatsRect;
@@ -1385,7 +1385,6 @@ public:
     void drawPriceLimitLine(QPainter& painter);
     // Rebuilds the four wordings when the language, the symbol or the minute changed.
     void refreshPriceLimitLines();
-    const ChartPriceLimitWordings& priceLimitWordings() const { return priceLimits_; }
 
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
@@ -1436,8 +1435,6 @@ public:
     // The large fresh levels in the displayed range. Kept while the book, the range and the
     // freshness of what they hold stay: every frame asks, books come ten times a second.
     QList<RestingLevel> currentShelves() const;
-    // Times the shelves were read off the book.
-    uint64_t shelfReadCount() const { return shelves_.reads(); }
     // 1 for a level beyond the walls and the flip or outside the displayed range.
     int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
                            const QList<RestingLevel>& shelves) const;
@@ -1460,10 +1457,8 @@ public:
     void paintNearestGammaWalls(QPainter& canvas) const;
 
     using GexLabel = ChartGexLabel;
-    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn(); }
     // A naked POC line as the last recording drew it.
     using NakedPocLine = ChartNakedPocLine;
-    const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
 
 private:
     // The loaded bars as the profiles read them, cut by the symbol's sessions.

@@ -217,7 +217,7 @@ TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
     loadBars(series);
     settleFrames(c);
     ASSERT_DOUBLE_EQ(c.tickSize(), 0.01) << "its kind's default before the record";
-    const double rangeOnDefault = c.sessionBarStats().avgRangeTicks;
+    const double rangeOnDefault = c.overlays().sessionStats.stats().avgRangeTicks;
     ASSERT_GT(rangeOnDefault, 0);
 
     InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("ETH-PERP"), 0.05);
@@ -225,7 +225,7 @@ TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
     c.grab();
     EXPECT_DOUBLE_EQ(c.tickSize(), 0.05);
     EXPECT_DOUBLE_EQ(c.studyContext().tickSize, 0.05) << "the studies read the record's tick";
-    EXPECT_NEAR(c.sessionBarStats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
+    EXPECT_NEAR(c.overlays().sessionStats.stats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
     InstrumentCatalogue::instance().forget();
 }
 

@@ -1034,16 +1034,16 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     ads::CDockWidget* nqDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
     auto* nqChart = qobject_cast<ChartCanvasV3*>(nqDock->widget());
     ASSERT_NE(nqChart, nullptr);
-    EXPECT_EQ(nqChart->marketLevels().gexLevels().size(), 1);
-    EXPECT_TRUE(nqChart->marketLevels().strikes().isEmpty());
+    EXPECT_EQ(nqChart->overlays().market.gexLevels().size(), 1);
+    EXPECT_TRUE(nqChart->overlays().market.strikes().isEmpty());
 
     shell->fanOutGexLevels();
-    EXPECT_EQ(mainChart->marketLevels().gexLevels().size(), 2);
-    EXPECT_EQ(mainChart->marketLevels().strikes().size(), 1);
-    EXPECT_EQ(mainChart->marketLevels().summary().regime, QStringLiteral("negative"));
-    EXPECT_EQ(mainChart->marketLevels().gexStatus(), QStringLiteral("stale"));
-    EXPECT_EQ(nqChart->marketLevels().gexLevels().size(), 1) << "each chart its own market's levels";
-    EXPECT_EQ(nqChart->marketLevels().gexStatus(), QStringLiteral("stale"));
+    EXPECT_EQ(mainChart->overlays().market.gexLevels().size(), 2);
+    EXPECT_EQ(mainChart->overlays().market.strikes().size(), 1);
+    EXPECT_EQ(mainChart->overlays().market.summary().regime, QStringLiteral("negative"));
+    EXPECT_EQ(mainChart->overlays().market.gexStatus(), QStringLiteral("stale"));
+    EXPECT_EQ(nqChart->overlays().market.gexLevels().size(), 1) << "each chart its own market's levels";
+    EXPECT_EQ(nqChart->overlays().market.gexStatus(), QStringLiteral("stale"));
 
     // A second fan-out with the same data leaves the compared layers alone.
     const int invalidations = mainChart->layerInvalidations();
@@ -1058,16 +1058,16 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
         {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}},
          EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1, {}, {}}});
     for (ChartCanvasV3* chart : {mainChart, nqChart}) {
-        ASSERT_EQ(chart->marketLevels().econEvents().size(), 1) << chart->symbol().toStdString();
-        EXPECT_EQ(chart->marketLevels().econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
-        EXPECT_EQ(chart->marketLevels().econEvents().at(0).title, QStringLiteral("CPI"));
-        EXPECT_EQ(chart->marketLevels().econEvents().at(0).importance, 3);
+        ASSERT_EQ(chart->overlays().market.econEvents().size(), 1) << chart->symbol().toStdString();
+        EXPECT_EQ(chart->overlays().market.econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
+        EXPECT_EQ(chart->overlays().market.econEvents().at(0).title, QStringLiteral("CPI"));
+        EXPECT_EQ(chart->overlays().market.econEvents().at(0).importance, 3);
     }
     ads::CDockWidget* laterDock = shell->openExtraChartDock(QStringLiteral("ES"), QString());
     auto* later = qobject_cast<ChartCanvasV3*>(laterDock->widget());
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->marketLevels().econEvents().size(), 1);
-    EXPECT_EQ(later->marketLevels().gexLevels().size(), 2);
+    EXPECT_EQ(later->overlays().market.econEvents().size(), 1);
+    EXPECT_EQ(later->overlays().market.gexLevels().size(), 2);
 }
 
 // -- an extra chart on the stream --
@@ -1210,9 +1210,9 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     ChartCanvasV3* nqCell = grid->cells()[0];
     ChartCanvasV3* gcCell = grid->cells()[1];
 
-    EXPECT_EQ(nqCell->marketLevels().gexLevels().size(), 1) << "a new cell starts with its market's overlays";
-    EXPECT_EQ(nqCell->marketLevels().strikes().size(), 1);
-    EXPECT_EQ(gcCell->marketLevels().gexLevels().size(), 0);
+    EXPECT_EQ(nqCell->overlays().market.gexLevels().size(), 1) << "a new cell starts with its market's overlays";
+    EXPECT_EQ(nqCell->overlays().market.strikes().size(), 1);
+    EXPECT_EQ(gcCell->overlays().market.gexLevels().size(), 0);
 
     std::thread([client = client.get()] {
         emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
@@ -1229,12 +1229,12 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     ASSERT_TRUE(shell->marketDockState->econCalendarWindow);
     shell->marketDockState->econCalendarWindow->model()->setEvents(
         {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}}});
-    EXPECT_EQ(nqCell->marketLevels().econEvents().size(), 1);
-    EXPECT_EQ(gcCell->marketLevels().econEvents().size(), 1);
+    EXPECT_EQ(nqCell->overlays().market.econEvents().size(), 1);
+    EXPECT_EQ(gcCell->overlays().market.econEvents().size(), 1);
 
     // A cell moved to another market takes that market's gamma at the next fan-out.
     gcCell->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(gcCell->marketLevels().gexLevels().size(), 1);
+    EXPECT_EQ(gcCell->overlays().market.gexLevels().size(), 1);
 }
 
 } // namespace
