@@ -1449,12 +1449,10 @@ public:
     // The nearest strongest-tier strikes above and below the last trade.
     using GammaWalls = ChartGammaLadder::Walls;
     GammaWalls nearestGammaWalls() const;
-    // Live pass: the title, gold diamonds at the top strikes and triangles at the nearest
-    // walls.
-    QString gammaLadderTitle(int ladderMode) const;
-    void paintGammaLadderTitle(QPainter& canvas) const;
+    // The ladder as this paint reads it: its title, and in the live pass the title, gold
+    // diamonds at the top strikes and triangles at the nearest walls.
+    ChartGammaLadder gammaLadder() const;
     void paintTopStrikeMarkers(QPainter& canvas) const;
-    void paintNearestGammaWalls(QPainter& canvas) const;
 
     using GexLabel = ChartGexLabel;
     // A naked POC line as the last recording drew it.
@@ -1463,9 +1461,6 @@ public:
 private:
     // The loaded bars as the profiles read them, cut by the symbol's sessions.
     ChartVolumeProfiles volumeProfiles() const;
-
-    // The ladder as this paint reads it.
-    ChartGammaLadder gammaLadder() const;
 
     ChartGammaLabels gammaLabels_;
     QList<NakedPocLine> nakedPocLines_;

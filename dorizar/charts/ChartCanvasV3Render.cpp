@@ -374,9 +374,9 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawDrawings(painter);
     drawSelectionBox(painter);
     if (barsShown) {
-        paintGammaLadderTitle(painter);
+        gammaLadder().paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);
-        paintNearestGammaWalls(painter);
+        gammaLadder().paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
         if (isGexEnabled())
             paintGexLevels(painter);
         paintMarketOverlays(painter);

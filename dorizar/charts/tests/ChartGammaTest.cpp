@@ -128,7 +128,7 @@ protected:
     {
         return paintedBy(c, [&](QPainter& p) {
             c.paintTopStrikeMarkers(p);
-            c.paintNearestGammaWalls(p);
+            c.gammaLadder().paintNearestWalls(p, shownViewport(c), c.computeLayout(), c.theme());
         });
     }
 
@@ -1022,10 +1022,10 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     c.setGammaLadderPos(2);
     c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
     settleFrames(c);
-    const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
+    const QImage image = paintedBy(c, [&](QPainter& p) { c.gammaLadder().paintTitle(p, c.computeLayout(), c.theme()); });
     const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
-    EXPECT_EQ(c.gammaLadderTitle(kLadderFull), text);
-    EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
+    EXPECT_EQ(c.gammaLadder().title(kLadderFull), text);
+    EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
     EXPECT_TRUE(showsOverlayText(image, text, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                  withAlpha(c.theme().fgMuted, 0xB4)));
 }
@@ -1051,14 +1051,14 @@ TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
         c.setGammaLadderPos(2);
         c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
         settleFrames(c);
-        const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
+        const QImage image = paintedBy(c, [&](QPainter& p) { c.gammaLadder().paintTitle(p, c.computeLayout(), c.theme()); });
         const QString full = QString::fromUtf8(k.full);
-        EXPECT_EQ(c.gammaLadderTitle(kLadderFull), full);
-        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.walls));
+        EXPECT_EQ(c.gammaLadder().title(kLadderFull), full);
+        EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QString::fromUtf8(k.walls));
         EXPECT_TRUE(showsOverlayText(image, full, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                      withAlpha(c.theme().fgMuted, 0xB4)));
         c.setGexStrikes({gammaStrike(5002, 100)});
-        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.wallsInView));
+        EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QString::fromUtf8(k.wallsInView));
     }
 }
 
