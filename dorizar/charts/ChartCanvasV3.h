@@ -1228,8 +1228,6 @@ public:
     void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
 
 private:
-    // The cone fills of the visible cone studies, main layer only.
-    void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
     // What the option and range overlays read of the chart now.
     ChartOptionInputs optionInputs() const;
     ChartRangeInputs rangeInputs() const;

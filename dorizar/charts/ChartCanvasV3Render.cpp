@@ -468,7 +468,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         drawOverlayStudyLines(painter);
         paintClusterBubbles(painter, vp);
         if (role == LayerRole::Main)
-            fillConeStudies(painter, vp);
+            rangeOverlays_.fillConeStudies(painter, vp, rangeInputs(), studyList_.get());
     });
     layers_.recordingVariant = false;
     return picture;
