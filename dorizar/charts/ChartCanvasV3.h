@@ -1400,16 +1400,9 @@ private:
     // (end of depth heat, bubbles and readouts)
     // -- session and structure overlays --
 public:
-    // The session levels, swing and zones studies as this chart draws them in the view.
+    // The session levels, swing and zones studies as this chart draws them in the view:
+    // the overlay of one study, and the zones filled at the start of a layer picture.
     ChartStructurePainter structurePainter(const ChartViewport& viewport) const;
-    // Whether a visible session levels study draws the period levels this frame.
-    bool sessionLevelsStudyVisible() const;
-
-private:
-    // The overlay of one price-pane study of the three kinds above; nothing for others.
-    void drawStructureOverlay(QPainter& canvas, const ChartViewport& viewport, const studies::Study& study);
-    // fillSrZones for every visible zones study, at the start of a layer picture.
-    void fillSrZoneStudies(QPainter& canvas, const ChartViewport& viewport);
     // (end of session and structure overlays)
     // -- volume profiles and gamma --
 public:

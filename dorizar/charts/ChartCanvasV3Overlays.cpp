@@ -88,7 +88,7 @@ void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
     // A visible session levels study draws the period levels with its own rows.
-    if (!sessionLevelsStudyVisible())
+    if (!ChartStructurePainter::sessionLevelsVisible(studyList_.get()))
         ChartPeriodLevelLines::paint(painter, viewport, plot_, displayLow(), displayHigh(), market_.periodLevels());
     painter.restore();
 }

@@ -443,7 +443,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     layers_.recordingVariant = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
-        fillSrZoneStudies(painter, vp);
+        structurePainter(vp).fillZoneStudies(painter, studyList_.get());
         if (role != LayerRole::Lite && series_.areaFill() && series_.chartType() == 0)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {

@@ -443,11 +443,11 @@ TEST_F(ChartStructureOverlaysTest, TheVariantLayerKeepsZoneEdgesButNotTheBand)
 TEST_F(ChartStructureOverlaysTest, AVisibleSessionStudyDrawsThePeriodLevelsOnce)
 {
     ChartCanvasV3& c = zigZagChart();
-    EXPECT_FALSE(c.sessionLevelsStudyVisible());
+    EXPECT_FALSE(ChartStructurePainter::sessionLevelsVisible(c.studyList()));
     const quint64 id = c.addStudy(QStringLiteral("sessions"));
-    EXPECT_TRUE(c.sessionLevelsStudyVisible());
+    EXPECT_TRUE(ChartStructurePainter::sessionLevelsVisible(c.studyList()));
     c.studyList()->entry(id)->visible = false;
-    EXPECT_FALSE(c.sessionLevelsStudyVisible());
+    EXPECT_FALSE(ChartStructurePainter::sessionLevelsVisible(c.studyList()));
 }
 
 TEST_F(ChartStructureOverlaysTest, NothingIsDrawnWithoutBars)
