@@ -492,14 +492,11 @@ protected:
 private slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
     void onStudiesBuilt(qulonglong token, std::shared_ptr<void> result);
-    void onChainFetched(const QByteArray& body);
 
 private:
     // Each switch compares first, so a value applied twice changes nothing.
     void applySwitch(bool& field, bool on);
     void finishBuildResult();
-    void fetchOptionsChain();
-    void reparseOptionsChain();
     void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
 
@@ -1039,9 +1036,6 @@ public:
     // |call delta| or |call vega| / maxVega along the price axis, interpolated between strikes.
     void drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column, uint32_t argb,
                                 double maxVega) const;
-
-private:
-    void onChainFetchFailed(const QString& reason);
     // (end of options chain)
 
     // -- readouts --
