@@ -642,10 +642,6 @@ public:
     }
 
 private:
-    // Gamma level lines and period level lines over the plot, each frame.
-    // Period level lines and event markers over the plot, each frame.
-    void paintMarketOverlays(QPainter& painter);
-
     ChartMarketLevels market_;
     // (end of market overlays)
 

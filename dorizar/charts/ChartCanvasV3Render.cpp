@@ -379,7 +379,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         gammaLadder().paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
         if (isGexEnabled())
             paintGexLevels(painter);
-        paintMarketOverlays(painter);
+        structurePainter(displayedViewport()).paintPeriodLevels(painter, studyList_.get(), displayLow(), displayHigh());
     }
     sessionStatsRect = QRectF();
     if (isSessionStatsEnabled())
