@@ -1052,9 +1052,6 @@ public:
     // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos; nothing
     // where neither applies.
     void addReadoutEntries(QMenu* menu, const QPoint& pos);
-    // The levels store's touch summaries by level id, the ones the drawings show
-    // (setLevelSummaries).
-    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries) { setLevelSummaries(summaries); }
     // (end of readouts)
     // -- crosshair, hover and trading-line drags --
 public:
