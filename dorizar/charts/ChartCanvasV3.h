@@ -1359,8 +1359,6 @@ public:
 
     // The Session Stats box.
     using SessionBarStats = ChartSessionBarStats;
-    // The last close of the engine's "VIX" series; 0 when there is none.
-    double vixValue() const;
     void drawSessionStats(QPainter& painter);
     // Where this frame drew the box; null when it drew none. Labels at the plot's top
     // right keep clear of it.
