@@ -130,7 +130,7 @@ void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
     chart->setCompareSpread(true);
     settleChart(*chart);
     runLivePassFrames(state, *chart);
-    state.counters["compare"] = chart->compareData() != nullptr ? 1.0 : 0.0;
+    state.counters["compare"] = chart->compare().data() != nullptr ? 1.0 : 0.0;
 }
 BENCHMARK(BM_ChartLivePassFrameWithCompare)->Unit(benchmark::kMicrosecond);
 
@@ -371,7 +371,7 @@ void BM_ChartLivePassFrameWithGexLevels(benchmark::State& state)
         chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
         chart->render(&target);
     }
-    state.counters["labels"] = double(chart->gexLabelsDrawn().size());
+    state.counters["labels"] = double(chart->overlays().gammaLabels.drawn().size());
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevels)->Unit(benchmark::kMicrosecond);
 

@@ -55,16 +55,18 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
             &ChartCanvasV3::onInstrumentRecordSettled);
 
+    chain_.owner = {this, [this] { return hasOptionStudy(); }, [this] { markFrameDirty(); }};
     chain_.fetcher = new PanelDataFetcher(this);
-    connect(chain_.fetcher, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
-    connect(chain_.fetcher, &PanelDataFetcher::failed, this, &ChartCanvasV3::onChainFetchFailed);
+    connect(chain_.fetcher, &PanelDataFetcher::fetched, this, [this](const QByteArray& body) { chain_.takeReply(body); });
+    connect(chain_.fetcher, &PanelDataFetcher::failed, this,
+            [this](const QString& reason) { chain_.fetchFailed(reason); });
     connect(&store, &SnapshotStore::optionsChainIngested, this, [this](const QString& symbol) {
         if (symbol.toUpper() == optionsUnderlyingFor(identity_.symbol).toUpper())
-            reparseOptionsChain();
+            chain_.reparse(identity_.symbol, optionReferencePrice());
     });
     chain_.timer = new QTimer(this);
     chain_.timer->setInterval(kChainIntervalMs);
-    connect(chain_.timer, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
+    connect(chain_.timer, &QTimer::timeout, this, [this] { chain_.fetch(identity_.symbol); });
 
     rebuildWorkspace(false);
     pump_.currentMinute = nowMs() / 60000;
@@ -175,7 +177,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     invalidateStudies();
     emit symbolChanged(identity_.symbol);
     emit historyRequested(identity_.symbol, identity_.timeframe);
-    fetchOptionsChain();
+    chain_.fetch(identity_.symbol);
 }
 
 void ChartCanvasV3::invalidateLayers()
@@ -229,13 +231,8 @@ void ChartCanvasV3::setCandleStyle(int style)
 
 void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 {
-    inputs_.alertLines.clear();
-    for (const ChartAlertLine& line : lines) {
-        if (std::isfinite(line.price))
-            inputs_.alertLines.append(line);
-    }
-    ++inputs_.alertLineRevision;
-    bumpTradingOverlay();
+    tradingLines_.setAlertLines(lines);
+    markFrameDirty();
 }
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)

@@ -46,6 +46,7 @@
 #include "charts/ChartOptionOverlays.h"
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
+#include "charts/ChartOverlayObjects.h"
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
@@ -402,17 +403,16 @@ public:
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
     void noteDrawingNotStored() { tool_.notStored = true; }
-    const QList<ChartAlertLine>& alertLines() const { return inputs_.alertLines; }
+    const QList<ChartAlertLine>& alertLines() const { return tradingLines_.alertLines(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
-    int alertLineRevision() const { return inputs_.alertLineRevision; }
 
     qint64 externalCrosshairTime() const { return hover_.externalTime(); }
     double crosshairFraction() const { return hover_.externalFraction(); }
     int layerInvalidations() const { return layers_.invalidations; }
 
-    const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
+    const QList<PaperOrder>& workingOrders() const { return tradingLines_.workingOrders(); }
     void setWorkingOrders(const QList<PaperOrder>& orders);
-    const PaperPosition& paperPosition() const { return inputs_.paperPosition; }
+    const PaperPosition& paperPosition() const { return tradingLines_.position(); }
     void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
@@ -492,14 +492,11 @@ protected:
 private slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
     void onStudiesBuilt(qulonglong token, std::shared_ptr<void> result);
-    void onChainFetched(const QByteArray& body);
 
 private:
     // Each switch compares first, so a value applied twice changes nothing.
     void applySwitch(bool& field, bool on);
     void finishBuildResult();
-    void fetchOptionsChain();
-    void reparseOptionsChain();
     void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
 
@@ -554,13 +551,11 @@ public:
     // x of the visible bar nearest the time (a tie goes to the earlier bar); false
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
-    int64_t timeframeMsValue() const { return identity_.timeframeMs; }
     void requestOlderHistory(qint64 beforeSec);
     // The view defaults a new symbol or timeframe starts from.
     void resetViewState();
 
     const ChartHistoryPaging& history() const { return history_; }
-    bool historyExhausted() const { return history_.isExhausted(); }
 
 private:
     Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
@@ -638,26 +633,15 @@ public:
     Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn(); }
     Q_SLOT void setGammaLadderPos(int pos);
     Q_SLOT int gammaLadderPos() const { return market_.ladderPos(); }
-    Q_SLOT int gexLevelCountForTest() const { return int(market_.gexLevels().size()); }
 
-    const QList<DorizarGexLevel>& gexLevels() const { return market_.gexLevels(); }
-    const QList<ChartPeriodLevel>& periodLevels() const { return market_.periodLevels(); }
-    const QList<ChartEconEvent>& econEvents() const { return market_.econEvents(); }
-    const QString& gexStatus() const { return market_.gexStatus(); }
-    const QList<GexStrike>& gexStrikes() const { return market_.strikes(); }
-    const QList<GexPriorWindow>& gexPriors() const { return market_.priors(); }
-    const QList<QPointF>& gexTopStrikes() const { return market_.topStrikes(); }
-    const GexSummary& gexSummary() const { return market_.summary(); }
-    uint64_t overlayGeneration() const { return market_.gexGeneration(); }
-    uint64_t gammaLadderGeneration() const { return market_.ladderGeneration(); }
-    uint64_t periodGeneration() const { return market_.periodGeneration(); }
-    uint64_t econEventGeneration() const { return market_.econGeneration(); }
+    // The market context as last pushed, the trading lines, the film's marks and the other
+    // overlay objects, to be read.
+    ChartOverlayObjects overlays() const
+    {
+        return {market_, tradingLines_, film_, sessionStatsBox_, priceLimits_, shelves_, gammaLabels_, nakedPocLines_};
+    }
 
 private:
-    // Gamma level lines and period level lines over the plot, each frame.
-    // Period level lines and event markers over the plot, each frame.
-    void paintMarketOverlays(QPainter& painter);
-
     ChartMarketLevels market_;
     // (end of market overlays)
 
@@ -1020,14 +1004,11 @@ private:
 public:
     // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
     // asks for its history at the chart's timeframe and builds from what is stored.
-    const QString& compareSymbol() const { return compare_.symbol(); }
     void setCompareSymbol(const QString& symbol);
-    bool isCompareSpread() const { return compare_.isSpread(); }
     void setCompareSpread(bool on);
-    // Null until a non-empty table is installed.
-    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compare_.data(); }
+    // The symbol, the spread switch, the table (null until a non-empty one is installed)
+    // and its generation.
     const ChartCompareState& compare() const { return compare_; }
-    uint64_t compareGeneration() const { return compare_.generation(); }
     // The compare closes rebased onto the chart's price at the first shared bar in view.
     void drawCompareOverlay(QPainter& painter);
     // The chart's price less the compare close, in its pane under the price pane.
@@ -1044,8 +1025,6 @@ private:
     // -- options chain --
 public:
     const ChartOptionsChain& optionsChain() const { return chain_; }
-    const QString& chainStatus() const { return chain_.status; }
-    const QList<ChainPoint>& chainPoints() const { return chain_.points; }
 
     // The greeks study's status line, or its delta and vega profiles with their legend.
     void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;
@@ -1053,9 +1032,6 @@ public:
     // |call delta| or |call vega| / maxVega along the price axis, interpolated between strikes.
     void drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column, uint32_t argb,
                                 double maxVega) const;
-
-private:
-    void onChainFetchFailed(const QString& reason);
     // (end of options chain)
 
     // -- readouts --
@@ -1076,9 +1052,6 @@ public:
     // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos; nothing
     // where neither applies.
     void addReadoutEntries(QMenu* menu, const QPoint& pos);
-    // The levels store's touch summaries by level id, the ones the drawings show
-    // (setLevelSummaries).
-    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries) { setLevelSummaries(summaries); }
     // (end of readouts)
     // -- crosshair, hover and trading-line drags --
 public:
@@ -1091,8 +1064,6 @@ public:
     using AlertButtonHit = ChartAlertButtonHit;
     using AlertLineHit = ChartAlertLineHit;
     const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits(); }
-    const QList<AlertButtonHit>& alertDisarmHits() const { return tradingLines_.alertDisarmHits(); }
-    const QList<AlertLineHit>& alertLineHits() const { return tradingLines_.alertLineHits(); }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
@@ -1108,7 +1079,6 @@ public:
     // Escape: the order drag ends without a signal.
     void cancelOrderDrag();
     const OrderDrag& orderDrag() const { return tradingLines_.orderDrag(); }
-    const AlertDrag& alertDrag() const { return tradingLines_.alertDrag(); }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
@@ -1180,10 +1150,6 @@ private:
     // (end of crosshair, hover and trading-line drags)
 
 public:
-    // Bumped by every write of orders, position, alerts, film marks, time bands and the
-    // trade overlay.
-    uint64_t tradingOverlayGeneration() const { return tradingOverlayGeneration_; }
-
     // Working orders, alert lines and the position, rebuilding the hit lists.
     void paintZorevavOverlay(QPainter& painter);
 
@@ -1192,7 +1158,6 @@ public:
     void setReplayMoveMarks(const QList<FilmMark>& marks);
     // Repaints only when the number of marks at or before the clock changes.
     void setReplayClock(qint64 ms);
-    const ChartReplayMarks& replayMarks() const { return film_; }
     // The film's ghost track: its fills, and which track is shown (0 none; a new id each
     // time a different track replaces it).
     int ghostFillCount() const { return int(film_.fills().size()); }
@@ -1210,8 +1175,9 @@ public:
 private:
     void bumpTradingOverlay();
 
+    // Its generation moves with every write of orders, position, alerts, film marks, time
+    // bands and the trade overlay.
     ChartTradingLayer tradingLines_;
-    uint64_t tradingOverlayGeneration_ = 0;
     ChartReplayMarks film_;
     // (end of trading lines and film marks)
     // -- option and range overlays --
@@ -1249,8 +1215,6 @@ public:
     void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
 
 private:
-    // The cone fills of the visible cone studies, main layer only.
-    void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
     // What the option and range overlays read of the chart now.
     ChartOptionInputs optionInputs() const;
     ChartRangeInputs rangeInputs() const;
@@ -1395,10 +1359,7 @@ public:
 
     // The Session Stats box.
     using SessionBarStats = ChartSessionBarStats;
-    // The last close of the engine's "VIX" series; 0 when there is none.
-    double vixValue() const;
     void drawSessionStats(QPainter& painter);
-    const SessionBarStats& sessionBarStats() const { return sessionStatsBox_.stats(); }
     // Where this frame drew the box; null when it drew none. Labels at the plot's top
     // right keep clear of it.
     QRectF sessionStatsRect;
@@ -1407,7 +1368,6 @@ public:
     void drawPriceLimitLine(QPainter& painter);
     // Rebuilds the four wordings when the language, the symbol or the minute changed.
     void refreshPriceLimitLines();
-    const ChartPriceLimitWordings& priceLimitWordings() const { return priceLimits_; }
 
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
@@ -1425,16 +1385,9 @@ private:
     // (end of depth heat, bubbles and readouts)
     // -- session and structure overlays --
 public:
-    // The session levels, swing and zones studies as this chart draws them in the view.
+    // The session levels, swing and zones studies as this chart draws them in the view:
+    // the overlay of one study, and the zones filled at the start of a layer picture.
     ChartStructurePainter structurePainter(const ChartViewport& viewport) const;
-    // Whether a visible session levels study draws the period levels this frame.
-    bool sessionLevelsStudyVisible() const;
-
-private:
-    // The overlay of one price-pane study of the three kinds above; nothing for others.
-    void drawStructureOverlay(QPainter& canvas, const ChartViewport& viewport, const studies::Study& study);
-    // fillSrZones for every visible zones study, at the start of a layer picture.
-    void fillSrZoneStudies(QPainter& canvas, const ChartViewport& viewport);
     // (end of session and structure overlays)
     // -- volume profiles and gamma --
 public:
@@ -1458,8 +1411,6 @@ public:
     // The large fresh levels in the displayed range. Kept while the book, the range and the
     // freshness of what they hold stay: every frame asks, books come ten times a second.
     QList<RestingLevel> currentShelves() const;
-    // Times the shelves were read off the book.
-    uint64_t shelfReadCount() const { return shelves_.reads(); }
     // 1 for a level beyond the walls and the flip or outside the displayed range.
     int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
                            const QList<RestingLevel>& shelves) const;
@@ -1474,25 +1425,18 @@ public:
     // The nearest strongest-tier strikes above and below the last trade.
     using GammaWalls = ChartGammaLadder::Walls;
     GammaWalls nearestGammaWalls() const;
-    // Live pass: the title, gold diamonds at the top strikes and triangles at the nearest
-    // walls.
-    QString gammaLadderTitle(int ladderMode) const;
-    void paintGammaLadderTitle(QPainter& canvas) const;
+    // The ladder as this paint reads it: its title, and in the live pass the title, gold
+    // diamonds at the top strikes and triangles at the nearest walls.
+    ChartGammaLadder gammaLadder() const;
     void paintTopStrikeMarkers(QPainter& canvas) const;
-    void paintNearestGammaWalls(QPainter& canvas) const;
 
     using GexLabel = ChartGexLabel;
-    const QList<GexLabel>& gexLabelsDrawn() const { return gammaLabels_.drawn(); }
     // A naked POC line as the last recording drew it.
     using NakedPocLine = ChartNakedPocLine;
-    const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
 
 private:
     // The loaded bars as the profiles read them, cut by the symbol's sessions.
     ChartVolumeProfiles volumeProfiles() const;
-
-    // The ladder as this paint reads it.
-    ChartGammaLadder gammaLadder() const;
 
     ChartGammaLabels gammaLabels_;
     QList<NakedPocLine> nakedPocLines_;

@@ -221,7 +221,7 @@ void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
             drawRiskReward(painter, vp, study.inputValue("dir").i == 0, study.inputValue("ratio").d);
         } else if (type == "swings" || type == "srzones" || type == "sessions") {
             // Skipped unless the study is of its type's class.
-            drawStructureOverlay(painter, vp, study);
+            structurePainter(vp).paintOverlay(painter, study);
         } else if (type == "trendarchitect") {
             const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study);
             if (trend != nullptr && !trendPanel_.hidden())

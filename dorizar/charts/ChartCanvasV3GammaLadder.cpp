@@ -20,21 +20,11 @@ ChartCanvasV3::GammaWalls ChartCanvasV3::nearestGammaWalls() const
     return gammaLadder().nearestWalls();
 }
 
-QString ChartCanvasV3::gammaLadderTitle(int ladderMode) const
-{
-    return gammaLadder().title(ladderMode);
-}
-
 void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& viewport) const
 {
     const ChartGammaLadder ladder = gammaLadder();
     if (ladder.visible())
         ladder.paint(canvas, viewport, computeLayout(), look_.theme);
-}
-
-void ChartCanvasV3::paintGammaLadderTitle(QPainter& canvas) const
-{
-    gammaLadder().paintTitle(canvas, computeLayout(), look_.theme);
 }
 
 void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
@@ -43,13 +33,4 @@ void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
     if (ladder.visible() && !market_.topStrikes().isEmpty())
         ladder.paintTopStrikeMarkers(canvas, displayedViewport(), computeLayout(), look_.theme);
 }
-
-void ChartCanvasV3::paintNearestGammaWalls(QPainter& canvas) const
-{
-    const ChartGammaLadder ladder = gammaLadder();
-    const ChartGammaLadder::Walls walls = ladder.nearestWalls();
-    if (walls.above || walls.below)
-        ladder.paintNearestWalls(canvas, displayedViewport(), computeLayout(), look_.theme);
-}
-
 } // namespace veltrane

@@ -241,7 +241,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     // An order or alert drag still held here lost its release: it ends without a signal,
     // so this press can never cancel or move an order by accident.
-    if (orderDrag().orderId != 0 || !alertDrag().alertId.isEmpty()) {
+    if (orderDrag().orderId != 0 || tradingLines_.holdsAlert()) {
         tradingLines_.cancelDrags();
         unsetCursor();
     }

@@ -98,7 +98,7 @@ void ChartCanvasV3::clearHoverStates()
 void ChartCanvasV3::beginOrderDrag(quint64 orderId, const QPoint& press)
 {
     double price = 0;
-    for (const PaperOrder& order : inputs_.paperOrders) {
+    for (const PaperOrder& order : tradingLines_.workingOrders()) {
         if (order.id == orderId) {
             price = order.price;
             break;

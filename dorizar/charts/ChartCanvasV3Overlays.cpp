@@ -3,10 +3,6 @@
 // events.
 #include "charts/ChartCanvasV3.h"
 
-#include "charts/ChartPeriodLevelLines.h"
-
-#include <QPainter>
-
 namespace veltrane {
 
 // -- setters --
@@ -76,21 +72,6 @@ void ChartCanvasV3::setGammaLadderPos(int pos)
 {
     if (market_.setLadderPos(pos))
         invalidateLayers();
-}
-
-// -- painting --
-
-void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
-{
-    if (visibleBarCount() <= 0 || plot_.width <= 1 || plot_.height <= 1 || !(displayLow() < displayHigh()))
-        return;
-    const ChartViewport viewport = this->viewport(time_.view(), displayLow(), displayHigh());
-    painter.save();
-    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
-    // A visible session levels study draws the period levels with its own rows.
-    if (!sessionLevelsStudyVisible())
-        ChartPeriodLevelLines::paint(painter, viewport, plot_, displayLow(), displayHigh(), market_.periodLevels());
-    painter.restore();
 }
 
 } // namespace veltrane

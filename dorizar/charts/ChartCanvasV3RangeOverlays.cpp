@@ -2,8 +2,6 @@
 // ChartRangeOverlays, and records the cone fills of the visible cone studies.
 #include "charts/ChartCanvasV3.h"
 
-#include "studies/ChartStudyList.h"
-
 namespace veltrane {
 
 ChartRangeInputs ChartCanvasV3::rangeInputs() const
@@ -61,20 +59,6 @@ void ChartCanvasV3::drawSigmaBands(QPainter& canvas, const ChartViewport& viewpo
 void ChartCanvasV3::drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio)
 {
     rangeOverlays_.drawRiskReward(canvas, viewport, rangeInputs(), longPlan, ratio);
-}
-
-void ChartCanvasV3::fillConeStudies(QPainter& painter, const ChartViewport& viewport)
-{
-    if (!studyList_)
-        return;
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (!entry.visible || !entry.study)
-            continue;
-        if (entry.typeId == QLatin1String("cone"))
-            fillVolCone(painter, viewport);
-        else if (entry.typeId == QLatin1String("algocone"))
-            fillForecastCone(painter, viewport, int(entry.study->inputValue("model").i));
-    }
 }
 
 } // namespace veltrane

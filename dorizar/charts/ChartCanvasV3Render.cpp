@@ -374,12 +374,12 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawDrawings(painter);
     drawSelectionBox(painter);
     if (barsShown) {
-        paintGammaLadderTitle(painter);
+        gammaLadder().paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);
-        paintNearestGammaWalls(painter);
+        gammaLadder().paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
         if (isGexEnabled())
             paintGexLevels(painter);
-        paintMarketOverlays(painter);
+        structurePainter(displayedViewport()).paintPeriodLevels(painter, studyList_.get(), displayLow(), displayHigh());
     }
     sessionStatsRect = QRectF();
     if (isSessionStatsEnabled())
@@ -443,7 +443,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     layers_.recordingVariant = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
-        fillSrZoneStudies(painter, vp);
+        structurePainter(vp).fillZoneStudies(painter, studyList_.get());
         if (role != LayerRole::Lite && series_.areaFill() && series_.chartType() == 0)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
@@ -468,7 +468,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         drawOverlayStudyLines(painter);
         paintClusterBubbles(painter, vp);
         if (role == LayerRole::Main)
-            fillConeStudies(painter, vp);
+            rangeOverlays_.fillConeStudies(painter, vp, rangeInputs(), studyList_.get());
     });
     layers_.recordingVariant = false;
     return picture;

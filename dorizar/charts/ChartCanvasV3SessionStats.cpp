@@ -3,35 +3,14 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartBuildJob.h"
-#include "engine/EngineError.h"
-#include "engine/EngineHandle.h"
-#include "ui/Fnv1a64.h"
-
-#include <cmath>
 
 namespace veltrane {
 
 namespace {
 
-constexpr size_t kSessionStatsVixBuckets = 2;
 constexpr float kStatsLadderGap = 6.0f;
 
 } // namespace
-
-double ChartCanvasV3::vixValue() const
-{
-    if (engine_ == nullptr)
-        return 0;
-    try {
-        const std::vector<EngineBar> bars =
-            engine_->getDecimatedBars(kSessionStatsVixBuckets, fnv1a64(QStringLiteral("VIX")));
-        const double close = bars.empty() ? 0.0 : bars.back().close;
-        return std::isfinite(close) && close > 0 ? close : 0.0;
-    } catch (const EngineError&) {
-        // Nothing to tell the user: the row reads "—".
-        return 0;
-    }
-}
 
 float ChartCanvasV3::rightEdgeBeforeLadder(float gap) const
 {
@@ -54,7 +33,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     const QRectF avoid = !trendPanel_.rect().isEmpty() && trendPanelShown() ? trendPanel_.rect() : QRectF();
     sessionStatsRect = sessionStatsBox_.paint(
         painter, {rightEdgeBeforeLadder(kStatsLadderGap), plot_.top, plot_.top + plot_.height, avoid, look_.theme},
-        vixValue());
+        ChartSessionStatsBox::vixClose(engine_));
 }
 
 } // namespace veltrane

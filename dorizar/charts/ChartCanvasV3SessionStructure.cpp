@@ -10,19 +10,4 @@ ChartStructurePainter ChartCanvasV3::structurePainter(const ChartViewport& viewp
                                   visibleBarCount(), market_.periodLevels(), !isRecordingVariant()});
 }
 
-bool ChartCanvasV3::sessionLevelsStudyVisible() const
-{
-    return ChartStructurePainter::sessionLevelsVisible(studyList_.get());
-}
-
-void ChartCanvasV3::drawStructureOverlay(QPainter& canvas, const ChartViewport& viewport, const studies::Study& study)
-{
-    structurePainter(viewport).paintOverlay(canvas, study);
-}
-
-void ChartCanvasV3::fillSrZoneStudies(QPainter& canvas, const ChartViewport& viewport)
-{
-    structurePainter(viewport).fillZoneStudies(canvas, studyList_.get());
-}
-
 } // namespace veltrane

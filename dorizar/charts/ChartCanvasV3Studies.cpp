@@ -76,8 +76,8 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     if (id == 0)
         return 0;
     if (isChainStudyType(typeId)) {
-        reparseOptionsChain();
-        fetchOptionsChain();
+        chain_.reparse(identity_.symbol, optionReferencePrice());
+        chain_.fetch(identity_.symbol);
         chain_.timer->start();
     }
     if (typeId == QLatin1String(kTrendStudyType)) {

@@ -18,8 +18,8 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
     if (made)
         studyList_ = std::move(made);
     if (hasOptionStudy()) {
-        reparseOptionsChain();
-        fetchOptionsChain();
+        chain_.reparse(identity_.symbol, optionReferencePrice());
+        chain_.fetch(identity_.symbol);
         chain_.timer->start();
     }
     invalidateStudies();

@@ -7,32 +7,26 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace veltrane {
 
 // -- inputs --
 
 void ChartCanvasV3::bumpTradingOverlay()
 {
-    ++tradingOverlayGeneration_;
+    tradingLines_.noteChanged();
     markFrameDirty();
 }
 
 void ChartCanvasV3::setWorkingOrders(const QList<PaperOrder>& orders)
 {
-    inputs_.paperOrders.clear();
-    for (const PaperOrder& order : orders) {
-        if (std::isfinite(order.price))
-            inputs_.paperOrders.append(order);
-    }
-    bumpTradingOverlay();
+    tradingLines_.setWorkingOrders(orders);
+    markFrameDirty();
 }
 
 void ChartCanvasV3::setPaperPosition(const PaperPosition& position)
 {
-    inputs_.paperPosition = position;
-    bumpTradingOverlay();
+    tradingLines_.setPosition(position);
+    markFrameDirty();
 }
 
 // -- the painter --
@@ -49,7 +43,7 @@ void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
                                   decimalsForTick(tickSize()),
                                   look_.theme,
                                   live_.lastPrice};
-    tradingLines_.paint(painter, frame, inputs_.paperOrders, inputs_.paperPosition, inputs_.alertLines);
+    tradingLines_.paint(painter, frame);
 }
 
 } // namespace veltrane

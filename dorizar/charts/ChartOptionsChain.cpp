@@ -1,12 +1,19 @@
 #include "charts/ChartOptionsChain.h"
 
+#include "charts/SessionTemplates.h"
 #include "engine/EngineError.h"
 #include "engine/OptionsChainV2Workspace.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/SnapshotStore.h"
+#include "services/BackendAddress.h"
+#include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "ui/Translate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QUrl>
 
 #include <cmath>
 #include <exception>
@@ -17,6 +24,8 @@ namespace veltrane {
 namespace {
 
 constexpr qsizetype kChainReasonChars = 40;
+constexpr char kChainPath[] = "/api/panels/options-chain?symbol=";
+constexpr int kChainFetchTimeoutMs = 25000;
 // A chain's expiry date is midnight UTC; its options stop trading 20 hours
 // later.
 constexpr int64_t kChainExpiryCloseSec = 72'000;
@@ -92,6 +101,75 @@ QString ChartOptionsChain::replyUnderlying(const QByteArray& body)
         return {};
     const QJsonValue named = document.object().value(QLatin1String("underlying"));
     return named.isString() ? named.toString().toUpper() : QString();
+}
+
+void ChartOptionsChain::fetch(const QString& chartSymbol)
+{
+    if (chartSymbol.isEmpty() || fetcher == nullptr || !(owner.wanted && owner.wanted()))
+        return;
+    const QString chainUnderlying = optionsUnderlyingFor(chartSymbol);
+    startFetch(chainUnderlying);
+    if (owner.changed)
+        owner.changed();
+    logFormat(LogLevel::Info, "chart greeks: fetching chain for {} (chart {})", chainUnderlying.toStdString(),
+              chartSymbol.toStdString());
+    // Encoded, a symbol cannot add query items; a control byte is refused outright.
+    if (hasControlChar(chainUnderlying)) {
+        fetchFailed(QString::fromLatin1(kControlCharInSymbol));
+        return;
+    }
+    fetcher->fetch(QLatin1String(kChainPath) + QString::fromLatin1(QUrl::toPercentEncoding(chainUnderlying)),
+                   kChainFetchTimeoutMs);
+}
+
+void ChartOptionsChain::fetchFailed(const QString& reason)
+{
+    fail(reason);
+    logFormat(LogLevel::Warn, "chart greeks chain fetch failed: {}", reason.toStdString());
+    if (owner.changed)
+        owner.changed();
+}
+
+// A large chain takes longer to read than a frame lasts.
+void ChartOptionsChain::takeReply(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return;
+    const uint64_t ticket = beginReplyRead();
+    runOnPool(
+        owner.context, [body] { return replyUnderlying(body); },
+        [this, ticket, asked = underlying, body](const QString& named) {
+            if (!isCurrentReplyRead(ticket))
+                return;
+            const QString key = named.isEmpty() ? asked : named;
+            if (!key.isEmpty())
+                SnapshotStore::instance().ingestOptionsChain(key, body);
+        });
+}
+
+void ChartOptionsChain::reparse(const QString& chartSymbol, double reference)
+{
+    const QString chainUnderlying = optionsUnderlyingFor(chartSymbol);
+    const QByteArray body = SnapshotStore::instance().optionsChainJson(chainUnderlying);
+    const uint64_t ticket = beginParse();
+    const auto take = [this, ticket, chainUnderlying, stored = !body.isEmpty()](Parsed parsed) {
+        if (!parsed.failure.isNull())
+            logFormat(LogLevel::Warn, "chart greeks parse failed for {}: {}", chainUnderlying.toStdString(),
+                      parsed.failure.toStdString());
+        if (!install(ticket, chainUnderlying, stored, std::move(parsed)))
+            return;
+        logFormat(LogLevel::Info, "chart greeks reparse: {} -> {} pts (status: {})", chainUnderlying.toStdString(),
+                  points.size(), status.toStdString());
+        if (owner.changed)
+            owner.changed();
+    };
+    if (body.isEmpty()) {
+        take({});
+        return;
+    }
+    // On a worker: a newer parse or a new symbol outdating it.
+    runOnPool(
+        owner.context, [chainUnderlying, body, reference] { return parse(chainUnderlying, body, reference); }, take);
 }
 
 void ChartOptionsChain::startFetch(const QString& chainUnderlying)

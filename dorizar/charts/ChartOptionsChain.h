@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
+class QObject;
 class QTimer;
 
 namespace veltrane {
@@ -36,9 +38,18 @@ public:
     // body, so it runs anywhere too.
     static QString replyUnderlying(const QByteArray& body);
 
+    // What the chain calls out to: the object its worker reads deliver to (and end
+    // with), whether a study wants a chain at all, and what to do when what it shows
+    // changed.
+    struct Owner {
+        QObject* context = nullptr;
+        std::function<bool()> wanted;
+        std::function<void()> changed;
+    };
     // The owner wires these; the chain only names them.
     PanelDataFetcher* fetcher = nullptr;
     QTimer* timer = nullptr;
+    Owner owner;
 
     // Read by the painters and overlays; every change below moves the generation.
     QString underlying;
@@ -54,9 +65,21 @@ public:
     uint64_t beginReplyRead() { return ++replyTicket_; }
     bool isCurrentReplyRead(uint64_t ticket) const { return ticket == replyTicket_; }
 
+    // Asks the backend for the chain of the chart symbol's underlying while a study
+    // wants one; a control byte in the name fails at once rather than reach the query.
+    void fetch(const QString& chartSymbol);
+    // Stored under the underlying the reply names, which may differ from the one asked
+    // for; the name is read on a worker, and only the reply read started last stores.
+    void takeReply(const QByteArray& body);
+    // Parses what is stored for the chart symbol's underlying on a worker, in the chart's
+    // prices around `reference`; a newer parse or a new symbol outdates it.
+    void reparse(const QString& chartSymbol, double reference);
+
     void startFetch(const QString& chainUnderlying);
     // The points of the last good chain stay.
     void fail(const QString& reason);
+    // A fetch that failed: said, logged and the owner told.
+    void fetchFailed(const QString& reason);
     // A parse of the stored body (empty when nothing is stored): a failure drops
     // the points and says so; the fetching text already shown stays over an empty
     // chain. False, and nothing changed, for a parse started before the last one.

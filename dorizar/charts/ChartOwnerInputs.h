@@ -46,10 +46,6 @@ struct ChartTradeOverlay {
 struct ChartOwnerInputs {
     QList<LevelObject> levels;
     int levelRevision = 0;
-    QList<ChartAlertLine> alertLines;
-    int alertLineRevision = 0;
-    QList<PaperOrder> paperOrders;
-    PaperPosition paperPosition;
     ChartTradeOverlay tradeOverlay;
     int tradeOverlayRevision = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "charts/ChartPaint.h"
 #include "charts/OptionStructure.h"
+#include "studies/ChartStudyList.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
@@ -242,6 +243,21 @@ void ChartRangeOverlays::fillVolCone(QPainter& canvas, const ChartViewport& view
     const double sigma = m.sigma;
     fillConeBand(canvas, viewport, in, m.start, m.length, m.anchor,
                  [sigma](int64_t j) { return sigma * std::sqrt(double(j)); });
+}
+
+void ChartRangeOverlays::fillConeStudies(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in,
+                                         const ChartStudyList* studies)
+{
+    if (studies == nullptr)
+        return;
+    for (const ChartStudyList::Entry& entry : studies->entries()) {
+        if (!entry.visible || !entry.study)
+            continue;
+        if (entry.typeId == QLatin1String("cone"))
+            fillVolCone(canvas, viewport, in);
+        else if (entry.typeId == QLatin1String("algocone"))
+            fillForecastCone(canvas, viewport, in, int(entry.study->inputValue("model").i));
+    }
 }
 
 void ChartRangeOverlays::fillForecastCone(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in,

@@ -18,6 +18,8 @@ class QPainter;
 
 namespace veltrane {
 
+class ChartStudyList;
+
 // What the overlays read of the chart for one call.
 struct ChartRangeInputs {
     // The traded close of a loaded bar.
@@ -47,6 +49,10 @@ public:
     // The 1-sigma fill, recorded into the main layer picture.
     void fillVolCone(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in);
     void fillForecastCone(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in, int model);
+    // The fills of the visible cone studies of the list (none without one), each with the
+    // model its study asks for.
+    void fillConeStudies(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in,
+                         const ChartStudyList* studies);
     // Edges, anchor line and labels, each frame.
     void drawVolCone(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in);
     void drawForecastCone(QPainter& canvas, const ChartViewport& viewport, const ChartRangeInputs& in, int model);

@@ -1,5 +1,7 @@
 #include "charts/ChartSessionStatsBox.h"
 
+#include "engine/EngineError.h"
+#include "engine/EngineHandle.h"
 #include "ui/ArgbColor.h"
 #include "ui/Fnv1a64.h"
 #include "ui/SkiaText.h"
@@ -13,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace veltrane {
 
@@ -21,6 +24,8 @@ namespace {
 constexpr int64_t kStatsMinBars = 15;
 constexpr int64_t kStatsRangeBars = 21;
 constexpr int64_t kStatsTrueRangeBars = 15;
+// The VIX row reads the last close only: two buckets of the whole series suffice.
+constexpr size_t kVixBuckets = 2;
 constexpr int64_t kStatsMsThreshold = 1'000'000'000'000;
 // Session days begin at 18:00 New York time.
 constexpr int64_t kStatsSessionRollSec = 64'800;
@@ -285,6 +290,20 @@ QRectF ChartSessionStatsBox::paint(QPainter& painter, const Frame& frame, double
         }
     });
     return box;
+}
+
+double ChartSessionStatsBox::vixClose(EngineHandle* engine)
+{
+    if (engine == nullptr)
+        return 0;
+    try {
+        const std::vector<EngineBar> bars = engine->getDecimatedBars(kVixBuckets, fnv1a64(QStringLiteral("VIX")));
+        const double close = bars.empty() ? 0.0 : bars.back().close;
+        return std::isfinite(close) && close > 0 ? close : 0.0;
+    } catch (const EngineError&) {
+        // Nothing to tell the user: the row reads "—".
+        return 0;
+    }
 }
 
 } // namespace veltrane

@@ -18,6 +18,8 @@ class QPainter;
 
 namespace veltrane {
 
+class EngineHandle;
+
 // -1 for a value the box cannot state.
 struct ChartSessionBarStats {
     double rvolPercent = -1;
@@ -38,6 +40,9 @@ public:
     };
     // The box's four rows for a VIX value (0 or less: none).
     static std::array<Row, 4> rows(const ChartSessionBarStats& stats, double vix);
+    // The last close of the engine's "VIX" series; 0 without an engine, a series or a
+    // readable positive close.
+    static double vixClose(EngineHandle* engine);
 
     const ChartSessionBarStats& stats() const { return stats_; }
     // Computes the figures again when the key is not the one they were computed for;

@@ -1,5 +1,7 @@
 #include "charts/ChartStructurePainter.h"
 
+#include "charts/ChartPeriodLevelLines.h"
+
 #include "studies/ChartStudyList.h"
 #include "studies/SessionStudies.h"
 #include "studies/SwingStudies.h"
@@ -370,6 +372,20 @@ void ChartStructurePainter::paintZoneLabels(QPainter& canvas, const studies::SrZ
                         QColor::fromRgba(withAlpha(frame_.theme.bgPanel, 0xD8)));
         structureText(canvas, text, right - width - 9, baseline, font, withAlpha(frame_.theme.zoneNeutral, 0xE6));
     }
+    canvas.restore();
+}
+
+void ChartStructurePainter::paintPeriodLevels(QPainter& canvas, const ChartStudyList* list, double low,
+                                              double high) const
+{
+    const ChartPlotGeometry& plot = frame_.plot;
+    if (frame_.visibleCount <= 0 || plot.width <= 1 || plot.height <= 1 || !(low < high))
+        return;
+    if (sessionLevelsVisible(list))
+        return;
+    canvas.save();
+    canvas.setClipRect(QRectF(plot.left, plot.top, plot.width, plot.height));
+    ChartPeriodLevelLines::paint(canvas, frame_.viewport, plot, low, high, frame_.periodLevels);
     canvas.restore();
 }
 

@@ -58,6 +58,10 @@ public:
 
     // Whether the list has a visible session levels study, which draws the period levels.
     static bool sessionLevelsVisible(const ChartStudyList* list);
+    // The chart's period levels on their own, clipped to the plot, each frame: not while a
+    // visible session levels study draws them with its rows, nor without a displayed range
+    // (low to high) or a plot to draw in.
+    void paintPeriodLevels(QPainter& canvas, const ChartStudyList* list, double low, double high) const;
 
 private:
     Frame frame_;

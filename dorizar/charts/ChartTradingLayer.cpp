@@ -139,11 +139,42 @@ QRectF ChartTradingLayer::drawRightPriceTag(QPainter& painter, double price, flo
     return box;
 }
 
+// -- the owner's inputs --
+
+void ChartTradingLayer::setWorkingOrders(const QList<PaperOrder>& orders)
+{
+    orders_.clear();
+    for (const PaperOrder& order : orders) {
+        if (std::isfinite(order.price))
+            orders_.append(order);
+    }
+    ++generation_;
+}
+
+void ChartTradingLayer::setPosition(const PaperPosition& position)
+{
+    position_ = position;
+    ++generation_;
+}
+
+void ChartTradingLayer::setAlertLines(const QList<ChartAlertLine>& lines)
+{
+    alerts_.clear();
+    for (const ChartAlertLine& line : lines) {
+        if (std::isfinite(line.price))
+            alerts_.append(line);
+    }
+    ++alertRevision_;
+    ++generation_;
+}
+
 // -- the painter --
 
-void ChartTradingLayer::paint(QPainter& painter, const ChartTradingFrame& frame, const QList<PaperOrder>& orders,
-                              const PaperPosition& position, const QList<ChartAlertLine>& alerts)
+void ChartTradingLayer::paint(QPainter& painter, const ChartTradingFrame& frame)
 {
+    const QList<PaperOrder>& orders = orders_;
+    const PaperPosition& position = position_;
+    const QList<ChartAlertLine>& alerts = alerts_;
     orderTagHits_.clear();
     alertDisarmHits_.clear();
     alertLineHits_.clear();

@@ -82,11 +82,25 @@ public:
     static QRectF drawChipRow(QPainter& painter, const SkFont& regular, const SkFont& bold, const Chip* chips,
                               int count, float x, float y, float rowWidth);
 
+    // What the owner hands over. An order or alert at an unreadable price is dropped: it
+    // could be neither drawn nor hit. Every write moves the generation.
+    void setWorkingOrders(const QList<PaperOrder>& orders);
+    void setPosition(const PaperPosition& position);
+    // Moves the alert revision too.
+    void setAlertLines(const QList<ChartAlertLine>& lines);
+    const QList<PaperOrder>& workingOrders() const { return orders_; }
+    const PaperPosition& position() const { return position_; }
+    const QList<ChartAlertLine>& alertLines() const { return alerts_; }
+    int alertLineRevision() const { return alertRevision_; }
+    // Something else drawn in the trading pass changed (film marks, time bands, the trade
+    // overlay): the frame that shows the lines is stale too.
+    void noteChanged() { ++generation_; }
+    uint64_t generation() const { return generation_; }
+
     // Alert lines, bracket connectors, order lines with their tags and the position line,
     // rebuilding the hit lists; nothing (and empty lists) without any of them or without
     // a price range.
-    void paint(QPainter& painter, const ChartTradingFrame& frame, const QList<PaperOrder>& orders,
-               const PaperPosition& position, const QList<ChartAlertLine>& alerts);
+    void paint(QPainter& painter, const ChartTradingFrame& frame);
     // The price box at the plot's right edge, pushed below the box drawn before it in this
     // paint; returns the box.
     QRectF drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb, int decimals, float plotRight,
@@ -146,6 +160,12 @@ private:
                          const PaperPosition& position);
     void paintPositionLine(QPainter& painter, const ChartTradingFrame& frame, const PaperPosition& position,
                            float y);
+
+    QList<PaperOrder> orders_;
+    PaperPosition position_;
+    QList<ChartAlertLine> alerts_;
+    int alertRevision_ = 0;
+    uint64_t generation_ = 0;
 
     QList<ChartOrderTagHit> orderTagHits_;
     QList<ChartAlertButtonHit> alertDisarmHits_;

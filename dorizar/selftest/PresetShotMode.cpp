@@ -57,7 +57,7 @@ int runPresetShotMode(QApplication* app, const QString& path)
     const bool saved = image.save(path);
     QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.loadedBars())},
                                          {QStringLiteral("studies"), QString::number(chart.studyCount())},
-                                         {QStringLiteral("walls"), QString::number(chart.gexLevels().size())}};
+                                         {QStringLiteral("walls"), QString::number(chart.overlays().market.gexLevels().size())}};
     facts += chartDrawnContent(chart);
     reportShotContent(path, facts);
     return reportTopColourShot(stderr, "presetshot", image, saved, path, "studies", chart.studyCount(), false);

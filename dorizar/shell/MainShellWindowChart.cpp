@@ -473,8 +473,8 @@ void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys)
     keys.insert(key(kChartCandleStyleKey), win->chartCanvas->candleStyle());
     keys.insert(key(kChartScaleModeKey), win->chartCanvas->scaleMode());
     keys.insert(key(kChartScaleInvertKey), win->chartCanvas->isScaleInverted());
-    keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->compareSymbol());
-    keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->isCompareSpread());
+    keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->compare().symbol());
+    keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->compare().isSpread());
     keys.insert(key(kChartTimeframeKey), win->chartCanvas->timeframe());
 }
 

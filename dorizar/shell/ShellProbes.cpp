@@ -70,7 +70,7 @@ std::optional<const ChartCanvasV3*> extraChartWhere(const Entries& entries, Test
 
 int gammaWallsOf(std::optional<const ChartCanvasV3*> chart)
 {
-    return chart && *chart ? static_cast<int>((*chart)->gexLevels().size()) : -1;
+    return chart && *chart ? static_cast<int>((*chart)->overlays().market.gexLevels().size()) : -1;
 }
 
 } // namespace
@@ -156,7 +156,7 @@ double ShellProbes::extraChartLastPrice(int n) const
 
 int ShellProbes::primaryChartGammaWalls() const
 {
-    return shell_.chartCanvas ? static_cast<int>(shell_.chartCanvas->gexLevels().size()) : -1;
+    return shell_.chartCanvas ? static_cast<int>(shell_.chartCanvas->overlays().market.gexLevels().size()) : -1;
 }
 
 int ShellProbes::extraChartGammaWalls(const QString& symbol) const

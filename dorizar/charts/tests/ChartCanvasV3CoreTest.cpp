@@ -217,7 +217,7 @@ TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
     loadBars(series);
     settleFrames(c);
     ASSERT_DOUBLE_EQ(c.tickSize(), 0.01) << "its kind's default before the record";
-    const double rangeOnDefault = c.sessionBarStats().avgRangeTicks;
+    const double rangeOnDefault = c.overlays().sessionStats.stats().avgRangeTicks;
     ASSERT_GT(rangeOnDefault, 0);
 
     InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("ETH-PERP"), 0.05);
@@ -225,7 +225,7 @@ TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
     c.grab();
     EXPECT_DOUBLE_EQ(c.tickSize(), 0.05);
     EXPECT_DOUBLE_EQ(c.studyContext().tickSize, 0.05) << "the studies read the record's tick";
-    EXPECT_NEAR(c.sessionBarStats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
+    EXPECT_NEAR(c.overlays().sessionStats.stats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
     InstrumentCatalogue::instance().forget();
 }
 
@@ -275,13 +275,13 @@ TEST_F(ChartCoreTest, SetSymbolDropsACompareSymbolEqualToTheNewOne)
     ChartCanvasV3& c = makeChart();
     c.setSymbol(QStringLiteral("NQ"));
     c.setCompareSymbol(QStringLiteral("ES"));
-    ASSERT_EQ(c.compareSymbol(), QStringLiteral("ES"));
+    ASSERT_EQ(c.compare().symbol(), QStringLiteral("ES"));
     c.setSymbol(QStringLiteral("es"));
-    EXPECT_TRUE(c.compareSymbol().isEmpty());
+    EXPECT_TRUE(c.compare().symbol().isEmpty());
 
     c.setCompareSymbol(QStringLiteral("YM"));
     c.setSymbol(QStringLiteral("RTY"));
-    EXPECT_EQ(c.compareSymbol(), QStringLiteral("YM")) << "another compare symbol stays";
+    EXPECT_EQ(c.compare().symbol(), QStringLiteral("YM")) << "another compare symbol stays";
 }
 
 TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)

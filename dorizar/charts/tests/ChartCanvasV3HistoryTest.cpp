@@ -89,7 +89,7 @@ TEST_F(ChartHistoryTest, SetTimeframeStoresTheTableSpellingAndBarLength)
         QSignalSpy changed(&c, &ChartCanvasV3::timeframeChanged);
         c.setTimeframe(tc.input);
         EXPECT_EQ(c.timeframe(), tc.stored) << tc.name;
-        EXPECT_EQ(c.timeframeMsValue(), tc.barMs) << tc.name;
+        EXPECT_EQ(c.cachedTimeframeMs(), tc.barMs) << tc.name;
         ASSERT_EQ(changed.count(), 1) << tc.name;
         EXPECT_EQ(changed.at(0).at(0).toString(), tc.stored) << tc.name;
     }
@@ -140,7 +140,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     ASSERT_EQ(c.heatStore().size(), 1);
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(10), bars.timeMsOf(20)));
     c.noteOlderHistoryResult(0);
-    ASSERT_TRUE(c.historyExhausted());
+    ASSERT_TRUE(c.history().isExhausted());
     owner->answerHistory = false;
 
     c.setTimeframe(QStringLiteral("5m"));
@@ -150,7 +150,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic bar width again";
     EXPECT_EQ(c.lastPrice(), 0.0);
     EXPECT_FALSE(c.liveBar().valid);
-    EXPECT_FALSE(c.historyExhausted());
+    EXPECT_FALSE(c.history().isExhausted());
     EXPECT_EQ(c.history().oldestLoadedMs(), 0);
     EXPECT_EQ(c.heatStore().size(), 1) << "the heat survives a timeframe change";
 }
@@ -211,7 +211,7 @@ TEST_F(ChartHistoryTest, OlderPageAnswerDrivesTheHandshake)
         EXPECT_EQ(older.at(0).at(2).toLongLong(), kBefore) << tc.name;
         c.noteOlderHistoryResult(tc.added);
         EXPECT_EQ(c.history().isOlderInFlight(), tc.inFlight) << tc.name;
-        EXPECT_EQ(c.historyExhausted(), tc.exhausted) << tc.name;
+        EXPECT_EQ(c.history().isExhausted(), tc.exhausted) << tc.name;
         EXPECT_EQ(c.history().lastOlderSec(), tc.lastBeforeSec) << tc.name;
     }
 }
@@ -295,7 +295,7 @@ TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
     EXPECT_EQ(older.at(0).at(2).toLongLong(), bars.firstMs() / 1000);
 
     // The owner found nothing older: no more asking from this view.
-    EXPECT_TRUE(c.historyExhausted());
+    EXPECT_TRUE(c.history().isExhausted());
     c.layoutFrame();
     EXPECT_EQ(older.count(), 1);
 }

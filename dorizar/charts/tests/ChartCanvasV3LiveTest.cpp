@@ -393,7 +393,7 @@ TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
         EXPECT_EQ((c.*tc.get)(), !tc.byDefault) << tc.name;
         EXPECT_EQ(c.layerInvalidations() - layers, tc.dropsLayers ? 1 : 0) << tc.name;
         EXPECT_EQ(c.heatGeneration() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
-        EXPECT_EQ(c.priceLimitWordings().key(), 0u) << tc.name;
+        EXPECT_EQ(c.overlays().priceLimits.key(), 0u) << tc.name;
     }
 }
 

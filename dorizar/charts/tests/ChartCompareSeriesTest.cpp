@@ -131,17 +131,17 @@ TEST_F(ChartCompareTest, StoredHistoryIsBuiltAndInstalled)
     EXPECT_EQ(c.compare().buildsSubmitted(), 1);
     EXPECT_NE(c.compare().token(), 0u) << "the build is in flight";
     EXPECT_EQ(c.compare().pendingBytes(), body);
-    EXPECT_EQ(c.compareData(), nullptr);
-    const uint64_t generation = c.compareGeneration();
+    EXPECT_EQ(c.compare().data(), nullptr);
+    const uint64_t generation = c.compare().generation();
 
     settle();
-    ASSERT_NE(c.compareData(), nullptr);
-    EXPECT_EQ(c.compareData()->closes.size(), series.count);
-    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(7)), 100.0);
+    ASSERT_NE(c.compare().data(), nullptr);
+    EXPECT_EQ(c.compare().data()->closes.size(), series.count);
+    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(7)), 100.0);
     EXPECT_EQ(c.compare().bytes(), body);
     EXPECT_TRUE(c.compare().pendingBytes().isEmpty());
     EXPECT_EQ(c.compare().token(), 0u);
-    EXPECT_GT(c.compareGeneration(), generation);
+    EXPECT_GT(c.compare().generation(), generation);
 }
 
 TEST_F(ChartCompareTest, CompareHistoryArrivingLaterIsBuiltOnItsIngest)
@@ -151,11 +151,11 @@ TEST_F(ChartCompareTest, CompareHistoryArrivingLaterIsBuiltOnItsIngest)
     c.setCompareSymbol(QStringLiteral("NQ"));
     settle();
     EXPECT_EQ(c.compare().buildsSubmitted(), 0) << "nothing stored yet";
-    EXPECT_EQ(c.compareData(), nullptr);
+    EXPECT_EQ(c.compare().data(), nullptr);
 
     storeCompare(QStringLiteral("nq"), compareBodyFor(series, 100.0, 100.0, 0));
     settle();
-    ASSERT_NE(c.compareData(), nullptr) << "the ingest is matched ignoring case";
+    ASSERT_NE(c.compare().data(), nullptr) << "the ingest is matched ignoring case";
 
     const int builds = c.compare().buildsSubmitted();
     SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), QStringLiteral("5m"),
@@ -182,33 +182,33 @@ TEST_F(ChartCompareTest, IdenticalBytesAreNotRebuiltAndOneBuildAtATime)
     EXPECT_EQ(c.compare().pendingBytes(), second);
     settle();
     EXPECT_EQ(c.compare().bytes(), second);
-    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 101.0);
+    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(0)), 101.0);
 
     storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 103.0, 103.0, 0));
     settle();
     EXPECT_EQ(c.compare().buildsSubmitted(), 3) << "the next ingest picks the newer body up";
-    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 103.0);
+    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(0)), 103.0);
 }
 
 TEST_F(ChartCompareTest, ABodyWithoutUsableRowsLeavesTheTableInPlace)
 {
     const QByteArray good = compareBodyFor(series, 100.0, 100.0, 0);
     ChartCanvasV3& c = chartComparedWith(good);
-    const std::shared_ptr<const CompareSeriesData> installed = c.compareData();
+    const std::shared_ptr<const CompareSeriesData> installed = c.compare().data();
     ASSERT_NE(installed, nullptr);
 
     // Bodies the store keeps but that hold no usable row.
     for (const QByteArray& bad : {rowsBody({{1772700000.0, 0.0}}), rowsBody({{QStringLiteral("soon"), 99.0}})}) {
-        const uint64_t generation = c.compareGeneration();
+        const uint64_t generation = c.compare().generation();
         const int builds = c.compare().buildsSubmitted();
         storeCompare(QStringLiteral("NQ"), bad);
         EXPECT_EQ(c.compare().buildsSubmitted(), builds + 1);
         settle();
-        EXPECT_EQ(c.compareData(), installed) << bad.constData();
+        EXPECT_EQ(c.compare().data(), installed) << bad.constData();
         EXPECT_EQ(c.compare().bytes(), good) << bad.constData();
         EXPECT_TRUE(c.compare().pendingBytes().isEmpty());
         EXPECT_EQ(c.compare().token(), 0u);
-        EXPECT_EQ(c.compareGeneration(), generation) << "nothing new to paint";
+        EXPECT_EQ(c.compare().generation(), generation) << "nothing new to paint";
     }
 }
 
@@ -240,13 +240,13 @@ TEST_F(ChartCompareTest, ABuildOvertakenByAChangeIsDropped)
 
         k.change(c);
         EXPECT_NE(c.compare().token(), nqToken);
-        EXPECT_EQ(c.compareData(), nullptr);
+        EXPECT_EQ(c.compare().data(), nullptr);
         settle();
         if (k.installed) {
-            ASSERT_NE(c.compareData(), nullptr);
-            EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 40.0) << "YM's, not NQ's";
+            ASSERT_NE(c.compare().data(), nullptr);
+            EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(0)), 40.0) << "YM's, not NQ's";
         } else {
-            EXPECT_EQ(c.compareData(), nullptr) << "the NQ result is ignored";
+            EXPECT_EQ(c.compare().data(), nullptr) << "the NQ result is ignored";
             EXPECT_TRUE(c.compare().bytes().isEmpty());
         }
         EXPECT_EQ(c.compare().token(), 0u);
@@ -259,18 +259,18 @@ TEST_F(ChartCompareTest, ABuildOvertakenByAChangeIsDropped)
 TEST_F(ChartCompareTest, SymbolTextIsNormalisedAndTheChartsOwnSymbolIsNone)
 {
     ChartCanvasV3& c = chartComparedWith(compareBodyFor(series, 100.0, 100.0, 0));
-    ASSERT_NE(c.compareData(), nullptr);
+    ASSERT_NE(c.compare().data(), nullptr);
     QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
-    const uint64_t generation = c.compareGeneration();
+    const uint64_t generation = c.compare().generation();
 
     c.setCompareSymbol(QStringLiteral("nQ"));
     EXPECT_EQ(requests.count(), 0) << "the current compare symbol in other letters";
-    EXPECT_EQ(c.compareGeneration(), generation);
-    EXPECT_NE(c.compareData(), nullptr);
+    EXPECT_EQ(c.compare().generation(), generation);
+    EXPECT_NE(c.compare().data(), nullptr);
 
     c.setCompareSymbol(QStringLiteral(" es "));
-    EXPECT_TRUE(c.compareSymbol().isEmpty()) << "a chart is never compared with itself";
-    EXPECT_EQ(c.compareData(), nullptr);
+    EXPECT_TRUE(c.compare().symbol().isEmpty()) << "a chart is never compared with itself";
+    EXPECT_EQ(c.compare().data(), nullptr);
     EXPECT_TRUE(c.compare().bytes().isEmpty());
     EXPECT_EQ(requests.count(), 0);
 }
@@ -278,18 +278,18 @@ TEST_F(ChartCompareTest, SymbolTextIsNormalisedAndTheChartsOwnSymbolIsNone)
 TEST_F(ChartCompareTest, TimeframeChangeDropsTheTableAndBuildsTheNewOne)
 {
     ChartCanvasV3& c = chartComparedWith(compareBodyFor(series, 100.0, 100.0, 0));
-    ASSERT_NE(c.compareData(), nullptr);
+    ASSERT_NE(c.compare().data(), nullptr);
     owner->answerHistory = false;
     c.setTimeframe(QStringLiteral("5m"));
-    EXPECT_EQ(c.compareData(), nullptr) << "the overlay goes at once";
+    EXPECT_EQ(c.compare().data(), nullptr) << "the overlay goes at once";
     EXPECT_TRUE(c.compare().bytes().isEmpty());
     settle();
-    EXPECT_EQ(c.compareData(), nullptr);
+    EXPECT_EQ(c.compare().data(), nullptr);
 
     storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 55.0, 55.0, 0));
     settle();
-    ASSERT_NE(c.compareData(), nullptr);
-    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(3)), 55.0);
+    ASSERT_NE(c.compare().data(), nullptr);
+    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(3)), 55.0);
 }
 
 TEST_F(ChartCompareTest, SpreadSwitchIsStoredButThePaneNeedsACompareSymbol)
@@ -297,12 +297,12 @@ TEST_F(ChartCompareTest, SpreadSwitchIsStoredButThePaneNeedsACompareSymbol)
     ChartCanvasV3& c = makeChart();
     c.resize(800, 600);
     loadBars(series);
-    const uint64_t generation = c.compareGeneration();
+    const uint64_t generation = c.compare().generation();
     c.setCompareSpread(true);
-    EXPECT_TRUE(c.isCompareSpread());
-    EXPECT_GT(c.compareGeneration(), generation);
+    EXPECT_TRUE(c.compare().isSpread());
+    EXPECT_GT(c.compare().generation(), generation);
     c.setCompareSpread(true);
-    EXPECT_EQ(c.compareGeneration(), generation + 1) << "an unchanged switch changes nothing";
+    EXPECT_EQ(c.compare().generation(), generation + 1) << "an unchanged switch changes nothing";
     c.layoutFrame();
     EXPECT_EQ(c.spreadPaneHeight(), 0.0f) << "hidden without a compare symbol";
 
@@ -366,7 +366,7 @@ protected:
 TEST_F(ChartComparePaintTest, RebasedLineMeetsTheChartAtTheFirstSharedBar)
 {
     ChartCanvasV3& c = shownCompared(false);
-    ASSERT_NE(c.compareData(), nullptr);
+    ASSERT_NE(c.compare().data(), nullptr);
     ASSERT_EQ(c.firstVisibleBar(), 0u);
     const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
     EXPECT_TRUE(compareColourAt(c, vp.barToX(10), vp.priceToY(5000.0))) << "at the chart's close of the anchor";
@@ -410,7 +410,7 @@ TEST_F(ChartComparePaintTest, CompareBarsAtOtherTimesShowOnlyTheNotices)
     c.setCompareSpread(true);
     settle();
     settleFrames(c);
-    ASSERT_NE(c.compareData(), nullptr) << "the table is built, it only shares no bar";
+    ASSERT_NE(c.compare().data(), nullptr) << "the table is built, it only shares no bar";
     const ChartPlotGeometry& plot = c.plotGeometry();
     const float bottom = plot.top + plot.height;
     const QRectF notice(plot.left + 6, bottom - 21, 300, 15);
@@ -531,7 +531,7 @@ TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
         storeCompare(QStringLiteral("NQ"), rowsBody(rows));
         settle();
         settleFrames(c);
-        ASSERT_NE(c.compareData(), nullptr);
+        ASSERT_NE(c.compare().data(), nullptr);
         EXPECT_TRUE(showsNotice(k.noShared)) << "compare bars at other times";
         EXPECT_TRUE(paneShows(k.paneNoShared, paneMiddle, paneNotice));
         owner.reset();
@@ -719,9 +719,9 @@ TEST_F(ChartCompareTest, CompareMenuOffersPickClearAndSpread)
     EXPECT_TRUE(spread->isEnabled());
     EXPECT_FALSE(spread->isChecked());
     spread->trigger();
-    EXPECT_TRUE(c.isCompareSpread());
+    EXPECT_TRUE(c.compare().isSpread());
     menu->actions().at(1)->trigger();
-    EXPECT_TRUE(c.compareSymbol().isEmpty());
+    EXPECT_TRUE(c.compare().symbol().isEmpty());
 }
 
 } // namespace

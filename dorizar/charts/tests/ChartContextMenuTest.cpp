@@ -532,9 +532,9 @@ TEST_F(ChartContextMenuTest, CompareMenuOffersClearAndSpreadOnlyWithACompareSymb
                            menuText("Spread Pane (A-B)")}));
     EXPECT_TRUE(actionAt(*compare, {menuText("Compare With… (NQ)")})->isChecked());
     actionAt(*compare, {menuText("Spread Pane (A-B)")})->trigger();
-    EXPECT_TRUE(c.isCompareSpread());
+    EXPECT_TRUE(c.compare().isSpread());
     actionAt(*compare, {menuText("Clear Compare (NQ)")})->trigger();
-    EXPECT_TRUE(c.compareSymbol().isEmpty());
+    EXPECT_TRUE(c.compare().symbol().isEmpty());
 }
 
 TEST_F(ChartContextMenuTest, FilmModeLeavesOutTheEntriesAboutOtherMarketsAndWindows)

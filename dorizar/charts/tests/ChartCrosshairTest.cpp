@@ -406,7 +406,7 @@ TEST_F(ChartCrosshairTest, AlertLineDragAsksForAMoveOnceThePriceChanged)
             EXPECT_EQ(asks.at(0).at(0).toString(), QStringLiteral("a-1"));
             EXPECT_DOUBLE_EQ(asks.at(0).at(1).toDouble(), expected);
         }
-        EXPECT_TRUE(c.alertDrag().alertId.isEmpty());
+        EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
         EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
     }
 }
@@ -443,7 +443,7 @@ TEST_F(ChartCrosshairTest, ANewSymbolDropsTheHeldTradingLines)
     c.beginAlertDrag(QStringLiteral("a-1"), 300);
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(c.orderDrag().orderId, 0u);
-    EXPECT_TRUE(c.alertDrag().alertId.isEmpty());
+    EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
 }
 
 // ---- readouts ------------------------------------------------------------------------

@@ -121,12 +121,12 @@ TEST_F(ChartFilmMarksTest, FilmFillsAreOutlinedTrianglesWithTheirQuantityReveale
     const int64_t buyMs = series.timeMsOf(20) + 30'000;
     const int64_t sellMs = series.timeMsOf(30) + 30'000;
     c.setReplayFillMarks({{buyMs, 5004.0, 3, true}, {sellMs, 5008.0, 1, false}});
-    const uint64_t generation = c.tradingOverlayGeneration();
+    const uint64_t generation = c.overlays().trading.generation();
     c.setReplayClock(buyMs);
     EXPECT_EQ(c.revealedMarkCount(), 1);
-    EXPECT_EQ(c.tradingOverlayGeneration(), generation + 1);
+    EXPECT_EQ(c.overlays().trading.generation(), generation + 1);
     c.setReplayClock(buyMs + 1);
-    EXPECT_EQ(c.tradingOverlayGeneration(), generation + 1) << "the same marks revealed: no repaint";
+    EXPECT_EQ(c.overlays().trading.generation(), generation + 1) << "the same marks revealed: no repaint";
 
     const ChartViewport vp = viewportNow(c);
     const uint32_t bg = c.theme().bg;
@@ -269,7 +269,7 @@ TEST_F(ChartFilmMarksTest, NothingShownOrNothingReadableDrawsNothing)
     c.setTradeOverlay(hidden);
     c.setReplayFillMarks({{series.timeMsOf(10), nan, 2, true}});
     c.setReplayMoveMarks({{series.timeMsOf(0) - 1, 1}});
-    EXPECT_TRUE(c.replayMarks().fills().isEmpty()) << "a fill without a readable price is not kept";
+    EXPECT_TRUE(c.overlays().film.fills().isEmpty()) << "a fill without a readable price is not kept";
     const auto all = [&c](QPainter& p) {
         c.paintFilmFills(p);
         c.paintFilmMarks(p);

@@ -128,7 +128,7 @@ protected:
     {
         return paintedBy(c, [&](QPainter& p) {
             c.paintTopStrikeMarkers(p);
-            c.paintNearestGammaWalls(p);
+            c.gammaLadder().paintNearestWalls(p, shownViewport(c), c.computeLayout(), c.theme());
         });
     }
 
@@ -163,7 +163,7 @@ protected:
 
     static const ChartCanvasV3::GexLabel* labelOf(const ChartCanvasV3& c, const char* prefix)
     {
-        for (const ChartCanvasV3::GexLabel& label : c.gexLabelsDrawn()) {
+        for (const ChartCanvasV3::GexLabel& label : c.overlays().gammaLabels.drawn()) {
             if (label.text.startsWith(prefix))
                 return &label;
         }
@@ -254,8 +254,8 @@ TEST_F(ChartGammaTest, TheAgreeCountReadsInTheLanguageShown)
         const double poc = c.computeVisibleVolumeProfile().pocPrice();
         c.setGexLevels({gexLevel(poc, "CALL WALL", 0)});
         const QImage image = levelsImage(c);
-        ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
-        const ChartCanvasV3::GexLabel& label = c.gexLabelsDrawn().front();
+        ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
+        const ChartCanvasV3::GexLabel& label = c.overlays().gammaLabels.drawn().front();
         ASSERT_TRUE(label.shown);
         EXPECT_EQ(label.agree, 2);
         const QString agree = QString::fromUtf8(k.agree);
@@ -327,9 +327,9 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         k.change();
-        const uint64_t reads = c.shelfReadCount();
+        const uint64_t reads = c.overlays().shelves.reads();
         const QList<RestingLevel> shelves = c.currentShelves();
-        EXPECT_EQ(c.shelfReadCount(), reads + (k.readAgain ? 1 : 0));
+        EXPECT_EQ(c.overlays().shelves.reads(), reads + (k.readAgain ? 1 : 0));
         const QList<RestingLevel> fresh
             = selectLargeRestingLevels(c.freshRestingLevels(c.displayLow(), c.displayHigh(), clockMs));
         ASSERT_EQ(shelves.size(), fresh.size());
@@ -428,8 +428,8 @@ TEST_F(ChartGammaTest, ALabelTextIsCutTo95Characters)
     const QString label = QString(120, QLatin1Char('W'));
     c.setGexLevels({gexLevel(5003.5, label.toLatin1().constData(), 4)});
     levelsImage(c);
-    ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
-    EXPECT_EQ(c.gexLabelsDrawn().front().text, label.left(95).toLatin1());
+    ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
+    EXPECT_EQ(c.overlays().gammaLabels.drawn().front().text, label.left(95).toLatin1());
 }
 
 // The texts a recording holds whose baseline is within a pixel of `baseline`, with their
@@ -494,8 +494,8 @@ TEST_F(ChartGammaTest, GammaLabelsNameTheLevelInTheLanguageShown)
         testing_support::recordPaint(device, [&](QPainter& p) { c.paintGexLevels(p); });
         const QString name = QString::fromUtf8(k.shown);
         const QString text = name + QLatin1Char(' ') + priceText(c, 5003.5);
-        ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
-        const ChartCanvasV3::GexLabel& label = c.gexLabelsDrawn().front();
+        ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
+        const ChartCanvasV3::GexLabel& label = c.overlays().gammaLabels.drawn().front();
         EXPECT_EQ(QString::fromUtf8(label.text.left(label.baseLength)), text);
         ASSERT_TRUE(label.shown);
         EXPECT_TRUE(showsOverlayText(image, text, label.x + 3, std::round(label.labelY) + 3, kGexLabelPt,
@@ -550,8 +550,8 @@ TEST_F(ChartGammaTest, ALongLabelIsCutBetweenGraphemes)
         c.setGexLevels({inView, above});
         testing_support::RecordingDevice device(c.size());
         testing_support::recordPaint(device, [&](QPainter& p) { c.paintGexLevels(p); });
-        ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
-        const QString cut = QString::fromUtf8(c.gexLabelsDrawn().front().text);
+        ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
+        const QString cut = QString::fromUtf8(c.overlays().gammaLabels.drawn().front().text);
         ASSERT_FALSE(cut.isEmpty());
         EXPECT_TRUE(holdsWholeCharacters(cut));
         EXPECT_TRUE(k.label.startsWith(cut));
@@ -578,7 +578,7 @@ TEST_F(ChartGammaTest, ALabelTooCloseToTheOneAboveMovesDownElevenPixelsAndTheLin
     const double lower = vp.yToPrice(vp.priceToY(upper) + 4);
     c.setGexLevels({gexLevel(lower, "PUT WALL", 1), gexLevel(upper, "CALL WALL", 0)});
     const QImage image = levelsImage(c);
-    const QList<ChartCanvasV3::GexLabel>& labels = c.gexLabelsDrawn();
+    const QList<ChartCanvasV3::GexLabel>& labels = c.overlays().gammaLabels.drawn();
     ASSERT_EQ(labels.size(), 2);
     EXPECT_TRUE(labels[0].text.startsWith("CALL WALL")) << "sorted top first";
     EXPECT_FLOAT_EQ(labels[0].labelY, labels[0].levelY);
@@ -594,7 +594,7 @@ TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
     ChartCanvasV3& c = gammaChart();
     c.setGexLevels({gexLevel(6000, "VOL TRG", 4), gexLevel(6100, "VANNA", 7)});
     const QImage image = levelsImage(c);
-    EXPECT_TRUE(c.gexLabelsDrawn().isEmpty());
+    EXPECT_TRUE(c.overlays().gammaLabels.drawn().isEmpty());
     const float left = c.plotGeometry().left;
     const float right = c.computeLayout().profileLabelX;
     const float top = c.plotGeometry().top;
@@ -690,7 +690,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         };
         int lines = 0;
         QList<QRectF> labelBackings;
-        for (const ChartCanvasV3::GexLabel& label : c.gexLabelsDrawn()) {
+        for (const ChartCanvasV3::GexLabel& label : c.overlays().gammaLabels.drawn()) {
             const QString text = QString::fromUtf8(label.text);
             // Only a row the panel and the Session Stats box leave no room for on goes without
             // a label.
@@ -828,10 +828,10 @@ TEST_F(ChartGammaTest, LadderPositionIsClampedAndAnUnchangedOneDoesNothing)
     const Case cases[] = {{0, 0, true}, {-3, 0, false}, {1, 1, true}, {7, 2, true}, {2, 2, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.asked);
-        const uint64_t before = c.gammaLadderGeneration();
+        const uint64_t before = c.overlays().market.ladderGeneration();
         c.setGammaLadderPos(k.asked);
         EXPECT_EQ(c.gammaLadderPos(), k.stored);
-        EXPECT_EQ(c.gammaLadderGeneration() != before, k.bumps);
+        EXPECT_EQ(c.overlays().market.ladderGeneration() != before, k.bumps);
     }
 }
 
@@ -1022,10 +1022,10 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     c.setGammaLadderPos(2);
     c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
     settleFrames(c);
-    const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
+    const QImage image = paintedBy(c, [&](QPainter& p) { c.gammaLadder().paintTitle(p, c.computeLayout(), c.theme()); });
     const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
-    EXPECT_EQ(c.gammaLadderTitle(kLadderFull), text);
-    EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
+    EXPECT_EQ(c.gammaLadder().title(kLadderFull), text);
+    EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
     EXPECT_TRUE(showsOverlayText(image, text, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                  withAlpha(c.theme().fgMuted, 0xB4)));
 }
@@ -1051,14 +1051,14 @@ TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
         c.setGammaLadderPos(2);
         c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
         settleFrames(c);
-        const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
+        const QImage image = paintedBy(c, [&](QPainter& p) { c.gammaLadder().paintTitle(p, c.computeLayout(), c.theme()); });
         const QString full = QString::fromUtf8(k.full);
-        EXPECT_EQ(c.gammaLadderTitle(kLadderFull), full);
-        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.walls));
+        EXPECT_EQ(c.gammaLadder().title(kLadderFull), full);
+        EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QString::fromUtf8(k.walls));
         EXPECT_TRUE(showsOverlayText(image, full, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                      withAlpha(c.theme().fgMuted, 0xB4)));
         c.setGexStrikes({gammaStrike(5002, 100)});
-        EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QString::fromUtf8(k.wallsInView));
+        EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QString::fromUtf8(k.wallsInView));
     }
 }
 

@@ -335,9 +335,9 @@ TEST_F(ChartGridPanelTest, OlderHistoryResultsReachTheCellsOnThatSymbolAndTimefr
     g.cellAt(1)->setSymbol(gridText("ES"));
     g.cellAt(1)->setTimeframe(gridText("5m"));
     g.onOlderHistoryDone(gridText("es"), gridText("1m"), 0);
-    EXPECT_TRUE(g.cellAt(0)->historyExhausted());
-    EXPECT_FALSE(g.cellAt(1)->historyExhausted()) << "another timeframe";
-    EXPECT_FALSE(g.cellAt(2)->historyExhausted());
+    EXPECT_TRUE(g.cellAt(0)->history().isExhausted());
+    EXPECT_FALSE(g.cellAt(1)->history().isExhausted()) << "another timeframe";
+    EXPECT_FALSE(g.cellAt(2)->history().isExhausted());
 }
 
 TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)

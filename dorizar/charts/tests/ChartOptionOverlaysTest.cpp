@@ -215,7 +215,7 @@ TEST_F(ChartOptionOverlaysTest, TheChainsFetchStatusFollowsThePrefix)
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
     optionOverlaysFinishChainReads();
-    ASSERT_EQ(c.chainStatus(), QStringLiteral("SPY parse error"));
+    ASSERT_EQ(c.optionsChain().status, QStringLiteral("SPY parse error"));
     const QImage image = paint(c, Overlay::Payoff, 3, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: SPY parse error"), plotLeft(c) + 6, plotTop(c) + 14,
                                  kTitleFont, c.theme().fgDimmed));
@@ -249,7 +249,7 @@ TEST_F(ChartOptionOverlaysTest, TheStatusReadsInTheLanguageShown)
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  R"({"underlying":"SPY","entries":[{"strike":null}]})"));
         optionOverlaysFinishChainReads();
-        EXPECT_EQ(chart.chainStatus(), QString::fromUtf8(c.parseError));
+        EXPECT_EQ(chart.optionsChain().status, QString::fromUtf8(c.parseError));
         storeChain(far);
         EXPECT_TRUE(shows(c.notAligned));
         SnapshotStore::instance().clear();
@@ -308,7 +308,7 @@ TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)
     settle();
     settleFrames(c);
     storeChain(kThreeStrikes);
-    ASSERT_FALSE(c.chainPoints().isEmpty());
+    ASSERT_FALSE(c.optionsChain().points.isEmpty());
     ASSERT_GT(c.plotGeometry().height, 0);
     ASSERT_EQ(c.optionReferencePrice(), 0.0);
     struct Case {
@@ -330,7 +330,7 @@ TEST_F(ChartOptionOverlaysTest, UnderAGreeksProfileTheStatusMovesToTheSecondLine
     ChartCanvasV3& c = shownChart();
     storeChain({{.strike = 6000, .callMid = 5, .putMid = 5}});
     ASSERT_NE(c.addStudy(QStringLiteral("greeks")), 0u);
-    ASSERT_FALSE(c.chainPoints().isEmpty());
+    ASSERT_FALSE(c.optionsChain().points.isEmpty());
     const QImage image = paint(c, Overlay::Payoff, 1, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: chain not aligned"), plotLeft(c) + 6, plotTop(c) + 28,
                                  kTitleFont, c.theme().fgDimmed));
@@ -579,10 +579,10 @@ TEST_F(ChartOptionOverlaysTest, AChainValuePastTheDoublesIsSkipped)
     ASSERT_TRUE(
         SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), optionChainBody(500, rows, kThirtyDays)));
     optionOverlaysFinishChainReads();
-    ASSERT_EQ(c.chainPoints().size(), 2) << "the strike past the doubles is dropped";
-    EXPECT_EQ(c.chainPoints()[1].strike, 5000.0);
-    EXPECT_EQ(c.chainPoints()[1].callMid, 0.0) << "a mid past the doubles reads as no quote";
-    EXPECT_EQ(c.chainPoints()[1].putMid, 20.0);
+    ASSERT_EQ(c.optionsChain().points.size(), 2) << "the strike past the doubles is dropped";
+    EXPECT_EQ(c.optionsChain().points[1].strike, 5000.0);
+    EXPECT_EQ(c.optionsChain().points[1].callMid, 0.0) << "a mid past the doubles reads as no quote";
+    EXPECT_EQ(c.optionsChain().points[1].putMid, 20.0);
 
     const QImage image = paint(c, Overlay::Payoff, 1, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("LONG CALL: incomplete quotes"), plotLeft(c) + 6, plotTop(c) + 14,

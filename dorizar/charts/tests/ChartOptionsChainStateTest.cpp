@@ -1,4 +1,6 @@
 #include "charts/ChartOptionsChain.h"
+#include "ChartOwnerFixture.h"
+#include "marketdata/PanelDataFetcher.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,9 +9,40 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
+
+TEST(ChartOptionsChainStateTest, AFetchRunsOnlyWhileAStudyWantsOneAndRefusesAControlByte)
+{
+    testing_support::chartTestApp();
+    struct Case {
+        const char* name;
+        bool wanted;
+        QString symbol;
+        QString status;
+        int changes;
+    };
+    const std::vector<Case> cases = {
+        {"no study wants a chain", false, QStringLiteral("ES\x01"), QString(), 0},
+        {"no symbol", true, QString(), QString(), 0},
+        {"a control byte fails before the query", true, QStringLiteral("ES\x01"),
+         QStringLiteral("error: control character in symbol"), 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QObject context;
+        ChartOptionsChain chain;
+        chain.fetcher = new PanelDataFetcher(&context);
+        int changes = 0;
+        chain.owner = {&context, [&] { return k.wanted; }, [&] { ++changes; }};
+        chain.fetch(k.symbol);
+        EXPECT_EQ(chain.status, k.status);
+        EXPECT_EQ(changes, k.changes);
+        EXPECT_EQ(chain.generation, uint64_t(k.changes)) << "every change the owner hears of moves the generation";
+    }
+}
 
 // Strikes 490, 500, 510 around a spot of 500; the middle call has no quote,
 // only a last.

@@ -113,7 +113,7 @@ protected:
 
     bool waitForPoints(const ChartCanvasV3& c) const
     {
-        return QTest::qWaitFor([&] { return !c.chainPoints().isEmpty(); }, kChainWaitMs);
+        return QTest::qWaitFor([&] { return !c.optionsChain().points.isEmpty(); }, kChainWaitMs);
     }
 
     static PanelDataFetcher* fetcherOf(ChartCanvasV3& c) { return c.findChild<PanelDataFetcher*>(); }
@@ -150,12 +150,12 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
                                                                  chainBody(QStringLiteral("SPY"), k.spot, kThreeRows)));
         optionsChainFinishChainReads();
 
-        ASSERT_EQ(c.chainPoints().size(), 3) << k.name;
+        ASSERT_EQ(c.optionsChain().points.size(), 3) << k.name;
         EXPECT_GT(c.optionsChain().generation, generation) << k.name;
-        EXPECT_EQ(c.chainStatus(), QStringLiteral("3 strikes (SPY)")) << k.name;
+        EXPECT_EQ(c.optionsChain().status, QStringLiteral("3 strikes (SPY)")) << k.name;
         EXPECT_NEAR(c.optionsChain().spot, k.spot * k.scale, 1e-9) << k.name;
         EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000) << k.name;
-        const ChainPoint& first = c.chainPoints()[0];
+        const ChainPoint& first = c.optionsChain().points[0];
         EXPECT_NEAR(first.strike, 490 * k.scale, 1e-9) << k.name;
         EXPECT_NEAR(first.callMid, 13 * k.scale, 1e-9) << k.name;
         EXPECT_NEAR(first.putMid, 1.5 * k.scale, 1e-9) << k.name;
@@ -163,8 +163,8 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
         EXPECT_EQ(first.callVega, 0.2) << k.name;
         EXPECT_EQ(first.callIv, 20.0) << k.name;
         EXPECT_EQ(first.putIv, 22.0) << k.name;
-        EXPECT_NEAR(c.chainPoints()[1].callMid, 7 * k.scale, 1e-9) << k.name << ": bid and ask 0 take the last";
-        EXPECT_NEAR(c.chainPoints()[2].putMid, 11 * k.scale, 1e-9) << k.name;
+        EXPECT_NEAR(c.optionsChain().points[1].callMid, 7 * k.scale, 1e-9) << k.name << ": bid and ask 0 take the last";
+        EXPECT_NEAR(c.optionsChain().points[2].putMid, 11 * k.scale, 1e-9) << k.name;
         EXPECT_TRUE(logged("chart greeks reparse: SPY -> 3 pts (status: 3 strikes (SPY))")) << k.name;
         SnapshotStore::instance().clear();
     }
@@ -176,7 +176,7 @@ TEST_F(ChartOptionsChainTest, AChainWithoutExpiryKeepsItUnknown)
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 500, kThreeRows, false));
     optionsChainFinishChainReads();
-    ASSERT_EQ(c.chainPoints().size(), 3);
+    ASSERT_EQ(c.optionsChain().points.size(), 3);
     EXPECT_EQ(c.optionsChain().expirySec, 0);
 }
 
@@ -187,12 +187,12 @@ TEST_F(ChartOptionsChainTest, OnlyTheChainOfTheMappedUnderlyingIsRead)
     const uint64_t generation = c.optionsChain().generation;
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("ES"), chainBody(QStringLiteral("ES"), 5000, kThreeRows));
     optionsChainFinishChainReads();
-    EXPECT_TRUE(c.chainPoints().isEmpty()) << "ES charts read SPY's chain";
+    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "ES charts read SPY's chain";
     EXPECT_EQ(c.optionsChain().generation, generation);
 
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("spy"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
     optionsChainFinishChainReads();
-    EXPECT_EQ(c.chainPoints().size(), 3);
+    EXPECT_EQ(c.optionsChain().points.size(), 3);
 }
 
 TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
@@ -200,15 +200,15 @@ TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
     optionsChainFinishChainReads();
-    ASSERT_EQ(c.chainPoints().size(), 3);
+    ASSERT_EQ(c.optionsChain().points.size(), 3);
 
     // The store takes it (it has entries); the engine refuses a null strike.
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
     optionsChainFinishChainReads();
-    EXPECT_TRUE(c.chainPoints().isEmpty());
+    EXPECT_TRUE(c.optionsChain().points.isEmpty());
     EXPECT_EQ(c.optionsChain().spot, 0.0);
-    EXPECT_EQ(c.chainStatus(), QStringLiteral("SPY parse error"));
+    EXPECT_EQ(c.optionsChain().status, QStringLiteral("SPY parse error"));
     EXPECT_TRUE(logged("chart greeks parse failed for SPY: "));
     EXPECT_TRUE(logged("chart greeks reparse: SPY -> 0 pts (status: SPY parse error)"));
 }
@@ -219,16 +219,16 @@ TEST_F(ChartOptionsChainTest, AStoredChainIsReadOffTheGuiThreadAndANewSymbolRefu
     const uint64_t generation = c.optionsChain().generation;
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              chainBody(QStringLiteral("SPY"), 500, kThreeRows)));
-    EXPECT_TRUE(c.chainPoints().isEmpty()) << "the read does not run inside the store's signal";
+    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "the read does not run inside the store's signal";
     EXPECT_EQ(c.optionsChain().generation, generation);
     optionsChainFinishChainReads();
-    EXPECT_EQ(c.chainPoints().size(), 3);
+    EXPECT_EQ(c.optionsChain().points.size(), 3);
 
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              chainBody(QStringLiteral("SPY"), 400, kThreeRows)));
     c.setSymbol(QStringLiteral("NQ"));
     optionsChainFinishChainReads();
-    EXPECT_TRUE(c.chainPoints().isEmpty()) << "SPY's chain read for ES stays off the NQ chart";
+    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "SPY's chain read for ES stays off the NQ chart";
     EXPECT_EQ(c.optionsChain().spot, 0.0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     ChartCanvasV3& c = makeChart();
     c.setLastTrade(QStringLiteral("ES"), 5300, 1, true);
     ASSERT_NE(c.addStudy(QStringLiteral("greeks")), 0u);
-    EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching SPY..."));
+    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching SPY..."));
     EXPECT_EQ(c.optionsChain().underlying, QStringLiteral("SPY"));
     EXPECT_TRUE(logged("chart greeks: fetching chain for SPY (chart ES)"));
     const auto timers = c.findChildren<QTimer*>();
@@ -252,13 +252,13 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     const QByteArray stored = SnapshotStore::instance().optionsChainJson(QStringLiteral("SPY"));
     const QJsonObject reply = QJsonDocument::fromJson(stored).object();
     const QJsonArray entries = reply.value(QStringLiteral("entries")).toArray();
-    ASSERT_EQ(c.chainPoints().size(), entries.size());
-    EXPECT_EQ(c.chainStatus(), QStringLiteral("%1 strikes (SPY)").arg(entries.size()));
+    ASSERT_EQ(c.optionsChain().points.size(), entries.size());
+    EXPECT_EQ(c.optionsChain().status, QStringLiteral("%1 strikes (SPY)").arg(entries.size()));
     // The chain's strikes land on the chart's prices in the ratio of the chart's ES to SPY.
     const double underlying = reply.value(QStringLiteral("underlying_price")).toDouble();
     ASSERT_GT(underlying, 0.0);
     EXPECT_NEAR(c.optionsChain().spot, 5300.0, 1e-9);
-    EXPECT_NEAR(c.chainPoints().first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
+    EXPECT_NEAR(c.optionsChain().points.first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
                 1e-6);
     EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000);
 }
@@ -271,13 +271,13 @@ TEST_F(ChartOptionsChainTest, ANewSymbolEmptiesThePointsAndAsksForItsUnderlying)
     const uint64_t generation = c.optionsChain().generation;
 
     c.setSymbol(QStringLiteral("NQ"));
-    EXPECT_TRUE(c.chainPoints().isEmpty());
+    EXPECT_TRUE(c.optionsChain().points.isEmpty());
     EXPECT_EQ(c.optionsChain().spot, 0.0);
     EXPECT_GT(c.optionsChain().generation, generation);
-    EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching QQQ..."));
+    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching QQQ..."));
     ASSERT_TRUE(waitForPoints(c));
     EXPECT_EQ(chainRequests().last().queryItem(QStringLiteral("symbol")), QStringLiteral("QQQ"));
-    EXPECT_TRUE(c.chainStatus().endsWith(QStringLiteral(" strikes (QQQ)")));
+    EXPECT_TRUE(c.optionsChain().status.endsWith(QStringLiteral(" strikes (QQQ)")));
 }
 
 TEST_F(ChartOptionsChainTest, NothingIsFetchedWhileNoOptionStudyIsVisible)
@@ -287,13 +287,13 @@ TEST_F(ChartOptionsChainTest, NothingIsFetchedWhileNoOptionStudyIsVisible)
     const quint64 greeks = c.addStudy(QStringLiteral("greeks"));
     ASSERT_TRUE(waitForPoints(c));
     const qsizetype asked = chainRequests().size();
-    const QString status = c.chainStatus();
+    const QString status = c.optionsChain().status;
 
     c.studyList()->entry(greeks)->visible = false;
     c.setSymbol(QStringLiteral("ES"));
     EXPECT_FALSE(logged("chart greeks: fetching chain for SPY"));
     EXPECT_EQ(chainRequests().size(), asked);
-    EXPECT_EQ(c.chainStatus(), status);
+    EXPECT_EQ(c.optionsChain().status, status);
     EXPECT_TRUE(c.chainRefreshActive()) << "hiding does not stop the timer; its fetches are skipped";
 }
 
@@ -311,8 +311,8 @@ TEST_F(ChartOptionsChainTest, AReplyNamingAnotherUnderlyingIsStoredUnderThatName
         [] { return !SnapshotStore::instance().optionsChainJson(QStringLiteral("SPX")).isEmpty(); }, kChainWaitMs));
     EXPECT_EQ(SnapshotStore::instance().optionsChainJson(QStringLiteral("SPX")), spx);
     EXPECT_TRUE(SnapshotStore::instance().optionsChainJson(QStringLiteral("SPY")).isEmpty());
-    EXPECT_TRUE(c.chainPoints().isEmpty()) << "an ES chart reads SPY's chain only";
-    EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching SPY..."));
+    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "an ES chart reads SPY's chain only";
+    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching SPY..."));
 
     const uint64_t generation = c.optionsChain().generation;
     emit fetcherOf(c)->fetched(QByteArray());
@@ -324,24 +324,24 @@ TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
     ChartCanvasV3& c = makeChart();
     c.addStudy(QStringLiteral("greeks"));
     ASSERT_TRUE(waitForPoints(c));
-    const QList<ChainPoint> points = c.chainPoints();
+    const QList<ChainPoint> points = c.optionsChain().points;
 
     const QString reason = QStringLiteral("Connection refused by the options host; retried three times, then "
                                           "given up until the next refresh...");
     ASSERT_EQ(reason.size(), 100);
     const uint64_t generation = c.optionsChain().generation;
     emit fetcherOf(c)->failed(reason);
-    EXPECT_EQ(c.chainStatus(), QStringLiteral("error: Connection refused by the options host; "));
+    EXPECT_EQ(c.optionsChain().status, QStringLiteral("error: Connection refused by the options host; "));
     EXPECT_GT(c.optionsChain().generation, generation);
-    EXPECT_EQ(c.chainPoints().size(), points.size());
+    EXPECT_EQ(c.optionsChain().points.size(), points.size());
     EXPECT_TRUE(logged("chart greeks chain fetch failed: " + reason.toStdString()));
 
     // A refusal over the socket ends the same way.
     backend->queueReply(QStringLiteral("/api/panels/options-chain"),
                         standin::HttpReply::error(404, QStringLiteral("no such chain")));
     c.setSymbol(QStringLiteral("NQ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chainStatus().startsWith(QStringLiteral("error: ")); }, kChainWaitMs));
-    EXPECT_LE(c.chainStatus().size(), 47);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.optionsChain().status.startsWith(QStringLiteral("error: ")); }, kChainWaitMs));
+    EXPECT_LE(c.optionsChain().status.size(), 47);
 }
 
 TEST_F(ChartOptionsChainTest, ARestoredOptionStudyStartsTheFeed)
@@ -349,7 +349,7 @@ TEST_F(ChartOptionsChainTest, ARestoredOptionStudyStartsTheFeed)
     ChartCanvasV3& c = makeChart();
     c.restoreStudiesJson(R"([{"type":"payoff","pane":0,"inputs":{}}])");
     EXPECT_TRUE(c.chainRefreshActive());
-    EXPECT_EQ(c.chainStatus(), QStringLiteral("fetching SPY..."));
+    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching SPY..."));
     EXPECT_TRUE(waitForPoints(c));
 }
 
@@ -454,7 +454,7 @@ TEST_F(ChartGreeksProfilePaintTest, TheStatusLineShowsUntilThePointsArriveThenTh
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 501.225, kDeepRows));
     optionsChainFinishChainReads();
-    ASSERT_EQ(c.chainPoints().size(), 2);
+    ASSERT_EQ(c.optionsChain().points.size(), 2);
     settleFrames(c);
     EXPECT_GT(countNear(c, 0xFFE0479E, band * 0.9f, band + 2, top + 20, bottom), 100) << "the delta profile";
     const QImage chrome = chromeOf(c);

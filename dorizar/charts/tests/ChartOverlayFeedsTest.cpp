@@ -90,13 +90,13 @@ TEST_F(ChartOverlayFeedsTest, RepeatedPushesChangeNothingWhereTheDataIsCompared)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = makeChart();
-        const uint64_t overlay = c.overlayGeneration();
-        const uint64_t ladder = c.gammaLadderGeneration();
+        const uint64_t overlay = c.overlays().market.gexGeneration();
+        const uint64_t ladder = c.overlays().market.ladderGeneration();
         const int invalidations = c.layerInvalidations();
         k.push(c);
         k.push(c);
-        EXPECT_EQ(c.overlayGeneration(), overlay + uint64_t(k.overlayBumps));
-        EXPECT_EQ(c.gammaLadderGeneration(), ladder + uint64_t(k.ladderBumps));
+        EXPECT_EQ(c.overlays().market.gexGeneration(), overlay + uint64_t(k.overlayBumps));
+        EXPECT_EQ(c.overlays().market.ladderGeneration(), ladder + uint64_t(k.ladderBumps));
         EXPECT_EQ(c.layerInvalidations(), invalidations + k.invalidations);
     }
 }
@@ -105,23 +105,23 @@ TEST_F(ChartOverlayFeedsTest, LevelsAndEventsAreHeldAsGivenAndEqualEventsAreIgno
 {
     ChartCanvasV3& c = makeChart();
     c.setGexLevels({DorizarGexLevel{5000.0, "CW", 0}, DorizarGexLevel{4990.0, "PW", 1}});
-    EXPECT_EQ(c.gexLevelCountForTest(), 2);
+    EXPECT_EQ(c.overlays().market.gexLevels().size(), 2);
     c.setGexLevels({});
-    EXPECT_EQ(c.gexLevelCountForTest(), 0);
+    EXPECT_EQ(c.overlays().market.gexLevels().size(), 0);
 
     const QList<ChartEconEvent> events{ChartEconEvent{1705332600000, QStringLiteral("CPI"), 3, {}, {}, {}}};
     c.setEconEvents(events);
-    const uint64_t econ = c.econEventGeneration();
+    const uint64_t econ = c.overlays().market.econGeneration();
     c.setEconEvents(events);
-    EXPECT_EQ(c.econEventGeneration(), econ);
+    EXPECT_EQ(c.overlays().market.econGeneration(), econ);
     c.setEconEvents({});
-    EXPECT_EQ(c.econEventGeneration(), econ + 1);
+    EXPECT_EQ(c.overlays().market.econGeneration(), econ + 1);
 
-    const uint64_t period = c.periodGeneration();
+    const uint64_t period = c.overlays().market.periodGeneration();
     c.setPeriodLevels({ChartPeriodLevel{5001.0, QByteArrayLiteral("PW POC"), 0}});
     c.setPeriodLevels({ChartPeriodLevel{5001.0, QByteArrayLiteral("PW POC"), 0}});
-    EXPECT_EQ(c.periodGeneration(), period + 2);
-    EXPECT_EQ(c.periodLevels().size(), 1);
+    EXPECT_EQ(c.overlays().market.periodGeneration(), period + 2);
+    EXPECT_EQ(c.overlays().market.periodLevels().size(), 1);
 
     c.setGammaLadderPos(7);
     EXPECT_EQ(c.gammaLadderPos(), 2);
@@ -192,7 +192,7 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
     EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic width";
     EXPECT_FALSE(c.isManualPriceScale());
     EXPECT_TRUE(c.lastBarVisible());
-    EXPECT_EQ(c.gexLevelCountForTest(), 1) << "overlays stay";
+    EXPECT_EQ(c.overlays().market.gexLevels().size(), 1) << "overlays stay";
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
 }
 

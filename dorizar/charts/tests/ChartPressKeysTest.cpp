@@ -94,17 +94,17 @@ TEST_F(ChartPressKeysTest, AnAlertLineIsDraggedWithSelectButTheHorizontalToolPla
     level.price1 = price;
     c.setLevels({level});
     paintFrame(c);
-    ASSERT_EQ(c.alertLineHits().size(), 1);
-    const QPointF at(plotRect().center().x(), c.alertLineHits().first().y + 2);
+    ASSERT_EQ(c.overlays().trading.alertLineHits().size(), 1);
+    const QPointF at(plotRect().center().x(), c.overlays().trading.alertLineHits().first().y + 2);
 
     press(c, at);
-    EXPECT_EQ(c.alertDrag().alertId, QStringLiteral("a-1")) << "Select: the alert line, not the drawing";
+    EXPECT_EQ(c.overlays().trading.alertDrag().alertId, QStringLiteral("a-1")) << "Select: the alert line, not the drawing";
     EXPECT_FALSE(c.gestures().panning());
     release(c, at);
 
     c.setDrawTool(ChartCanvasV3::Horizontal);
     click(c, at);
-    EXPECT_TRUE(c.alertDrag().alertId.isEmpty());
+    EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
     ASSERT_EQ(created.size(), 1) << "Horizontal places a level on the alert line";
     EXPECT_NEAR(created.first().price1, c.priceAtY(float(at.y())), c.tickSize());
 }

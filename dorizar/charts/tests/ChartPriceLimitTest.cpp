@@ -39,7 +39,7 @@ protected:
         clockMs = atMs;
         c.setSymbol(symbol);
         c.refreshPriceLimitLines();
-        return c.priceLimitWordings().lines();
+        return c.overlays().priceLimits.lines();
     }
 
     // The line painted alone over the chart's background: the text found at its place.
@@ -139,21 +139,21 @@ TEST_F(ChartPriceLimitTest, TheKeyFollowsLanguageSymbolAndMinute)
 {
     ChartCanvasV3& c = makeChart();
     c.refreshPriceLimitLines();
-    const uint64_t first = c.priceLimitWordings().key();
+    const uint64_t first = c.overlays().priceLimits.key();
     ASSERT_NE(first, 0u);
     clockMs += 30'000;
     c.refreshPriceLimitLines();
-    EXPECT_EQ(c.priceLimitWordings().key(), first) << "same minute";
+    EXPECT_EQ(c.overlays().priceLimits.key(), first) << "same minute";
     setLanguage(QStringLiteral("es"));
     c.refreshPriceLimitLines();
-    const uint64_t spanish = c.priceLimitWordings().key();
+    const uint64_t spanish = c.overlays().priceLimits.key();
     setLanguage(QStringLiteral("en"));
     EXPECT_NE(spanish, first) << "a new language rebuilds within the minute";
     clockMs += 60'000;
     c.refreshPriceLimitLines();
-    EXPECT_NE(c.priceLimitWordings().key(), first) << "a new minute";
+    EXPECT_NE(c.overlays().priceLimits.key(), first) << "a new minute";
     c.setPriceLimitsEnabled(true);
-    EXPECT_EQ(c.priceLimitWordings().key(), 0u) << "switching on rebuilds at the next frame";
+    EXPECT_EQ(c.overlays().priceLimits.key(), 0u) << "switching on rebuilds at the next frame";
 }
 
 TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
@@ -182,7 +182,7 @@ TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
         ASSERT_EQ(c.gammaLadderPos(), 2) << "docked left";
         ASSERT_NE(c.computeLayout().ladderMode, kLadderNone);
         EXPECT_GT(stripLeft(c), c.plotGeometry().left + 2) << k.name << ": starts right of the ladder";
-        const auto lines = c.priceLimitWordings().lines();
+        const auto lines = c.overlays().priceLimits.lines();
         EXPECT_TRUE(paintsLine(c, lines[size_t(k.line)])) << k.name;
         if (k.line > 0) {
             EXPECT_FALSE(paintsLine(c, lines[0])) << k.name;
@@ -195,9 +195,9 @@ TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
     c.setGammaLadderPos(0);
     settleFrames(c);
     EXPECT_FLOAT_EQ(stripLeft(c), c.plotGeometry().left) << "a ladder on the right leaves the left edge";
-    EXPECT_TRUE(paintsLine(c, c.priceLimitWordings().lines()[0]));
+    EXPECT_TRUE(paintsLine(c, c.overlays().priceLimits.lines()[0]));
     c.setPriceLimitsEnabled(false);
-    EXPECT_FALSE(paintsLine(c, c.priceLimitWordings().lines()[0])) << "switched off";
+    EXPECT_FALSE(paintsLine(c, c.overlays().priceLimits.lines()[0])) << "switched off";
 }
 
 } // namespace

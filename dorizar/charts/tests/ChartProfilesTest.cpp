@@ -328,7 +328,7 @@ TEST_F(ChartProfilesTest, DevelopingPocFollowsTheSessionBarByBar)
     }
     const QRectF night(QPointF(edgeOf(vp, 8, false), top), QPointF(edgeOf(vp, 22, true), bottom));
     EXPECT_EQ(paintedIn(image, night), 0) << "no session, no lines";
-    EXPECT_TRUE(c.nakedPocLines().isEmpty()) << "naked POCs are off";
+    EXPECT_TRUE(c.overlays().nakedPocs.isEmpty()) << "naked POCs are off";
 }
 
 TEST_F(ChartProfilesTest, DevelopingLinesOfASessionBegunBeforeTheViewStartAtItsFirstBar)
@@ -379,7 +379,7 @@ TEST_F(ChartProfilesTest, ALaterBarReachingTheBandEdgeTradesThePocThrough)
         c.setNakedPocEnabled(true);
         settleFrames(c);
         layerImage(c);
-        const QList<ChartCanvasV3::NakedPocLine>& lines = c.nakedPocLines();
+        const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
         const bool dayOne = std::any_of(lines.begin(), lines.end(),
                                         [](const ChartCanvasV3::NakedPocLine& line) { return line.price == 5000.0; });
         EXPECT_EQ(dayOne, k.naked);
@@ -402,7 +402,7 @@ TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThro
     const ChartViewport vp = layerViewport(c);
     // Day one's POC is naked; day two's is traded through by day three (day three's own,
     // the market being closed, starts at the plot's right edge).
-    const QList<ChartCanvasV3::NakedPocLine>& lines = c.nakedPocLines();
+    const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
     const auto found = std::find_if(lines.begin(), lines.end(),
                                     [](const ChartCanvasV3::NakedPocLine& line) { return line.price == 5000.0; });
     ASSERT_NE(found, lines.end());
@@ -463,7 +463,7 @@ TEST_F(ChartProfilesTest, TheFormingSessionHasNoNakedPocAndAnEarlierOneStartsAtT
         ASSERT_LT(lastEdge, plotLeft + c.plotGeometry().width - 20) << "room right of the last bar";
         ASSERT_GT(c.firstVisibleBar(), 6u) << "day one is out of view";
 
-        const QList<ChartCanvasV3::NakedPocLine>& lines = c.nakedPocLines();
+        const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
         ASSERT_EQ(lines.size(), k.lines);
         const auto at = [&](float x) {
             return std::any_of(lines.begin(), lines.end(),
@@ -502,7 +502,7 @@ TEST_F(ChartProfilesTest, NakedPocLabelsCloserThanNinePixelsShowOnlyTheUpperOne)
     c.setNakedPocEnabled(true);
     settleFrames(c);
     layerImage(c);
-    const QList<ChartCanvasV3::NakedPocLine>& lines = c.nakedPocLines();
+    const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
     ASSERT_EQ(lines.size(), 2);
     ASSERT_LT(std::abs(lines[1].y - lines[0].y), 9.0f);
     EXPECT_EQ(lines[0].price, 5000.5) << "top first";

@@ -106,6 +106,52 @@ TEST(ChartRangeOverlaysModelTest, AWindowTooShortGivesNoConeAndTheLongOneComesBa
     EXPECT_TRUE(overlays.forecastCone(closes.inputs(50, 30, 20, 1), 1).valid);
 }
 
+TEST(ChartRangeOverlaysModelTest, OnlyAVisibleConeStudyFillsItsCone)
+{
+    testing_support::chartTestApp();
+    const ChartTheme theme;
+    ChartPlotGeometry plot;
+    plot.width = 400;
+    plot.height = 200;
+    ChartViewState view;
+    view.barCount = 40;
+    const ChartViewport viewport = makeViewport(view, plot, 90, 120);
+    struct Case {
+        const char* name;
+        const char* typeId;
+        bool visible;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {"a vol cone", "cone", true, true},
+        {"a forecast cone", "algocone", true, true},
+        {"a hidden cone", "cone", false, false},
+        {"another study", "sigma", true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartStudyList studies;
+        const quint64 id = studies.add(QString::fromLatin1(k.typeId));
+        ASSERT_NE(id, 0u);
+        studies.entry(id)->visible = k.visible;
+        CountedCloses closes;
+        ChartRangeInputs in = closes.inputs(50, 30, 20, 1);
+        in.plot = plot;
+        in.theme = &theme;
+        QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        ChartRangeOverlays overlays;
+        overlays.fillConeStudies(painter, viewport, in, &studies);
+        EXPECT_EQ(closes.reads > 0, k.reads) << "a cone's model is read off the closes only to fill it";
+    }
+    CountedCloses closes;
+    QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    ChartRangeOverlays overlays;
+    overlays.fillConeStudies(painter, viewport, closes.inputs(50, 30, 20, 1), nullptr);
+    EXPECT_EQ(closes.reads, 0) << "no study list, nothing filled";
+}
+
 TEST(ChartRangeOverlaysModelTest, TheCloseStatsFollowTheFirstVisibleBarToo)
 {
     ChartRangeOverlays overlays;

@@ -679,7 +679,7 @@ TEST_F(ChartReadoutTest, DossierReadsLevelsReferenceLevelsSessionsAndPrintsAtAPr
     scored.brokenCount = 1;
     scored.lastTouchMs = kChartNowMs + 30 * kMinuteMs;
     scored.backfilledFromMs = kChartNowMs - 3 * kReadoutDayMs;
-    c.setLevelTouchSummaries({{7, scored}});
+    c.setLevelSummaries({{7, scored}});
     c.setPeriodLevels({ChartPeriodLevel{5000.5, QByteArray("PW POC"), 0}, ChartPeriodLevel{5020, QByteArray("CW VAL"), 1}});
     c.setGexLevels({DorizarGexLevel{5000.25, QStringLiteral("Call Wall"), 0}, DorizarGexLevel{4990, QStringLiteral("Put Wall"), 1}});
     printsAt(kChartNowMs + 330 * kMinuteMs,

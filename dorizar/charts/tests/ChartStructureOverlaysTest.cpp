@@ -443,11 +443,44 @@ TEST_F(ChartStructureOverlaysTest, TheVariantLayerKeepsZoneEdgesButNotTheBand)
 TEST_F(ChartStructureOverlaysTest, AVisibleSessionStudyDrawsThePeriodLevelsOnce)
 {
     ChartCanvasV3& c = zigZagChart();
-    EXPECT_FALSE(c.sessionLevelsStudyVisible());
+    EXPECT_FALSE(ChartStructurePainter::sessionLevelsVisible(c.studyList()));
     const quint64 id = c.addStudy(QStringLiteral("sessions"));
-    EXPECT_TRUE(c.sessionLevelsStudyVisible());
+    EXPECT_TRUE(ChartStructurePainter::sessionLevelsVisible(c.studyList()));
     c.studyList()->entry(id)->visible = false;
-    EXPECT_FALSE(c.sessionLevelsStudyVisible());
+    EXPECT_FALSE(ChartStructurePainter::sessionLevelsVisible(c.studyList()));
+}
+
+TEST_F(ChartStructureOverlaysTest, PeriodLevelsAreDrawnAloneOnlyWithoutASessionStudyAndWithARange)
+{
+    ChartCanvasV3& c = zigZagChart();
+    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const QList<ChartPeriodLevel> levels = {ChartPeriodLevel{100, QByteArray("PW POC"), 0}};
+    ChartStudyList studies;
+    const quint64 sessions = studies.add(QStringLiteral("sessions"));
+    ASSERT_NE(sessions, 0u);
+    struct Case {
+        const char* name;
+        int64_t visibleBars;
+        bool sessionStudy;
+        double low;
+        double high;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"drawn", kZigZagBars, false, 80, 120, true},
+        {"a visible session study draws them with its rows", kZigZagBars, true, 80, 120, false},
+        {"no bars in view", 0, false, 80, 120, false},
+        {"no displayed range", kZigZagBars, false, 100, 100, false},
+    };
+    const QImage blankImage = paint(c, [](QPainter&) {});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        studies.entry(sessions)->visible = k.sessionStudy;
+        const ChartStructurePainter painter(
+            {vp, c.plotGeometry(), c.theme(), kZigZagBars, 0, k.visibleBars, levels, true});
+        const QImage image = paint(c, [&](QPainter& p) { painter.paintPeriodLevels(p, &studies, k.low, k.high); });
+        EXPECT_EQ(image != blankImage, k.drawn);
+    }
 }
 
 TEST_F(ChartStructureOverlaysTest, NothingIsDrawnWithoutBars)

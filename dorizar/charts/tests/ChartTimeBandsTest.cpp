@@ -114,10 +114,10 @@ TEST_F(ChartTimeBandsTest, ASourceReplacesItsBandsAndAnEmptyListRemovesThemOnce)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const uint64_t generation = c.tradingOverlayGeneration();
+        const uint64_t generation = c.overlays().trading.generation();
         c.setSourceTimeBands(QLatin1String(step.source), step.bands);
         EXPECT_EQ(c.timeBands(), step.merged);
-        EXPECT_EQ(c.tradingOverlayGeneration(), generation + (step.repaints ? 1 : 0));
+        EXPECT_EQ(c.overlays().trading.generation(), generation + (step.repaints ? 1 : 0));
     }
 }
 

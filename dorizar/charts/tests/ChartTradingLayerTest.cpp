@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -131,6 +132,47 @@ TEST(ChartTradingLayerTest, TheDragKeySeesAStartedOrderDragAndAHeldAlertByTheirP
     EXPECT_EQ(layer.dragKey(), idle);
 }
 
+TEST(ChartTradingLayerTest, AnUnreadablePriceIsDroppedAndEveryWriteMovesTheGeneration)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    PaperOrder readable;
+    readable.id = 1;
+    readable.price = 5000;
+    PaperOrder unreadable = readable;
+    unreadable.id = 2;
+    unreadable.price = nan;
+    PaperOrder infinite = readable;
+    infinite.id = 3;
+    infinite.price = inf;
+
+    ChartTradingLayer layer;
+    const uint64_t start = layer.generation();
+    layer.setWorkingOrders({unreadable, readable, infinite});
+    ASSERT_EQ(layer.workingOrders().size(), 1);
+    EXPECT_EQ(layer.workingOrders().front().id, 1u);
+    EXPECT_EQ(layer.generation(), start + 1);
+
+    layer.setAlertLines({{QStringLiteral("a1"), nan}, {QStringLiteral("a2"), 4990}, {QStringLiteral("a3"), -inf}});
+    ASSERT_EQ(layer.alertLines().size(), 1);
+    EXPECT_EQ(layer.alertLines().front().id, QStringLiteral("a2"));
+    EXPECT_EQ(layer.alertLineRevision(), 1);
+    EXPECT_EQ(layer.generation(), start + 2);
+
+    PaperPosition position;
+    position.qty = 2;
+    position.avg = 5001;
+    layer.setPosition(position);
+    EXPECT_EQ(layer.position().qty, 2);
+    EXPECT_EQ(layer.generation(), start + 3);
+    layer.noteChanged();
+    EXPECT_EQ(layer.generation(), start + 4);
+    EXPECT_EQ(layer.alertLineRevision(), 1) << "only a write of the alerts moves their revision";
+
+    layer.setWorkingOrders({});
+    EXPECT_TRUE(layer.workingOrders().isEmpty()) << "a write replaces the orders, it does not add to them";
+}
+
 class ChartTradingLayerPaintTest : public ::testing::Test {
 protected:
     ChartTradingLayerPaintTest()
@@ -151,7 +193,10 @@ protected:
         QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
         image.fill(theme.bg);
         QPainter painter(&image);
-        layer.paint(painter, {viewport, plot, low, high, 2, theme, 5000}, orders, PaperPosition{}, alerts);
+        layer.setWorkingOrders(orders);
+        layer.setPosition(PaperPosition{});
+        layer.setAlertLines(alerts);
+        layer.paint(painter, {viewport, plot, low, high, 2, theme, 5000});
     }
 
     static PaperOrder order(uint64_t id, double price)

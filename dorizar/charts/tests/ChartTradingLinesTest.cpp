@@ -347,15 +347,15 @@ TEST_F(ChartTradingLinesTest, AnAlertLineIsADashedOrangeLineWithItsDisarmButton)
     const float y = lineY(c, 5004.0);
     const ChartPlotGeometry& plot = c.plotGeometry();
 
-    ASSERT_EQ(c.alertLineHits().size(), 1) << "an alert outside the range is neither drawn nor hit";
-    EXPECT_EQ(c.alertLineHits().first().alertId, QStringLiteral("a1"));
-    EXPECT_FLOAT_EQ(c.alertLineHits().first().y, y);
-    ASSERT_EQ(c.alertDisarmHits().size(), 1);
+    ASSERT_EQ(c.overlays().trading.alertLineHits().size(), 1) << "an alert outside the range is neither drawn nor hit";
+    EXPECT_EQ(c.overlays().trading.alertLineHits().first().alertId, QStringLiteral("a1"));
+    EXPECT_FLOAT_EQ(c.overlays().trading.alertLineHits().first().y, y);
+    ASSERT_EQ(c.overlays().trading.alertDisarmHits().size(), 1);
     const SkFont font = tradingTestFont(8.5f);
     const float w = measureTextSk(font, "! 5004.00");
     const QRectF button(QPointF(plotRight(c) - w - 14, y - 13), QPointF(plotRight(c) - 4, y - 1));
-    EXPECT_EQ(c.alertDisarmHits().first().rect, button.adjusted(-3, -3, 3, 3));
-    EXPECT_EQ(c.alertDisarmHits().first().alertId, QStringLiteral("a1"));
+    EXPECT_EQ(c.overlays().trading.alertDisarmHits().first().rect, button.adjusted(-3, -3, 3, 3));
+    EXPECT_EQ(c.overlays().trading.alertDisarmHits().first().alertId, QStringLiteral("a1"));
 
     // Dashed 2 on, 3 off: along five pixels two carry the orange at alpha 0x90.
     int orange = 0;
@@ -384,15 +384,15 @@ TEST_F(ChartTradingLinesTest, ADraggedAlertFollowsTheDragPriceSolidAndLeavesItsO
     const QImage plain = shot(c);
     c.setAlertLines({{QStringLiteral("a1"), 5004.0}});
     c.beginAlertDrag(QStringLiteral("a1"), c.priceToYNow(5009.0));
-    const double dragPrice = c.alertDrag().price;
+    const double dragPrice = c.overlays().trading.alertDrag().price;
     ASSERT_NEAR(dragPrice, 5009.0, 0.01);
     const QImage dragged = shot(c);
     const ChartPlotGeometry& plot = c.plotGeometry();
     const float oldY = lineY(c, 5004.0);
     const float newY = lineY(c, dragPrice);
 
-    ASSERT_EQ(c.alertLineHits().size(), 1);
-    EXPECT_FLOAT_EQ(c.alertLineHits().first().y, newY);
+    ASSERT_EQ(c.overlays().trading.alertLineHits().size(), 1);
+    EXPECT_FLOAT_EQ(c.overlays().trading.alertLineHits().first().y, newY);
     for (int dx = 0; dx < 5; ++dx)
         EXPECT_LE(colourDistance(pixelAt(dragged, plot.left + 100 + dx, newY), 0xFFFF6B35u), 3)
             << "solid and opaque while dragged";
@@ -451,7 +451,7 @@ TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)
         ChartTradingLayer layer;
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        layer.paint(painter, {viewport, c.plotGeometry(), 1, 2, 2, c.theme(), 0}, {}, {}, {});
+        layer.paint(painter, {viewport, c.plotGeometry(), 1, 2, 2, c.theme(), 0});
         const QRectF first = layer.drawRightPriceTag(painter, 5003.0, 100.5f, kUp, 2, plotRight(c), c.theme().bgPanel);
         const QRectF second =
             layer.drawRightPriceTag(painter, 5003.25, k.secondY, kUp, 2, plotRight(c), c.theme().bgPanel);
@@ -540,8 +540,8 @@ TEST_F(ChartTradingLinesTest, NothingToShowOrOutOfRangeDrawsNothingAndLeavesNoHi
         c.setAlertLines(k.alerts);
         EXPECT_EQ(shot(c), plain);
         EXPECT_TRUE(c.orderTagHits().isEmpty());
-        EXPECT_TRUE(c.alertLineHits().isEmpty());
-        EXPECT_TRUE(c.alertDisarmHits().isEmpty());
+        EXPECT_TRUE(c.overlays().trading.alertLineHits().isEmpty());
+        EXPECT_TRUE(c.overlays().trading.alertDisarmHits().isEmpty());
     }
     EXPECT_TRUE(c.workingOrders().isEmpty()) << "an order without a readable price is not kept";
     EXPECT_TRUE(c.alertLines().isEmpty());
@@ -562,10 +562,10 @@ TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheFrameKey)
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
         shot(c);
-        const uint64_t generation = c.tradingOverlayGeneration();
+        const uint64_t generation = c.overlays().trading.generation();
         const uint64_t frame = c.frameKey();
         write();
-        EXPECT_EQ(c.tradingOverlayGeneration(), generation + 1);
+        EXPECT_EQ(c.overlays().trading.generation(), generation + 1);
         EXPECT_NE(c.frameKey(), frame);
         EXPECT_TRUE(c.isFrameDirty());
     }

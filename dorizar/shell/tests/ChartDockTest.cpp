@@ -237,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isScaleInverted(); }},
         ChartSettingCase{"EmptyCompareSymbolSetsNone", "chartV3/compareSymbol", QString(),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) {
-                             return c.compareSymbol().isEmpty() && c.compareGeneration() == 0;
+                             return c.compare().symbol().isEmpty() && c.compare().generation() == 0;
                          }},
         ChartSettingCase{"CompareSymbolApplied", "chartV3/compareSymbol", QStringLiteral("nq"),
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compareSymbol() == "NQ"; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compare().symbol() == "NQ"; }},
         ChartSettingCase{"CompareSpreadApplied", "chartV3/compareSpread", true,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isCompareSpread(); }}),
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compare().isSpread(); }}),
     [](const ::testing::TestParamInfo<ChartSettingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
@@ -261,7 +261,7 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
     EXPECT_EQ(chart->timeframe(), QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
     EXPECT_EQ(chart->candleStyle(), 3);
     EXPECT_TRUE(chart->isScaleInverted());
-    EXPECT_EQ(chart->compareSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(chart->compare().symbol(), QStringLiteral("NQ"));
 }
 
 TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart)
@@ -284,8 +284,8 @@ TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart
 
     chart->setCompareSymbol(QStringLiteral("NQ"));
 
-    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->compareData() != nullptr; }, 5000));
-    EXPECT_EQ(chart->compareData()->closes.value(qint64(1'772'700'240) * 1000), 104.0);
+    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->compare().data() != nullptr; }, 5000));
+    EXPECT_EQ(chart->compare().data()->closes.value(qint64(1'772'700'240) * 1000), 104.0);
     bool askedForCompare = false;
     for (const test::HttpRequestRecord& request : backend.requestsTo("/api/chart"))
         askedForCompare |= QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("symbol"))
@@ -1034,16 +1034,16 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     ads::CDockWidget* nqDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
     auto* nqChart = qobject_cast<ChartCanvasV3*>(nqDock->widget());
     ASSERT_NE(nqChart, nullptr);
-    EXPECT_EQ(nqChart->gexLevelCountForTest(), 1);
-    EXPECT_TRUE(nqChart->gexStrikes().isEmpty());
+    EXPECT_EQ(nqChart->overlays().market.gexLevels().size(), 1);
+    EXPECT_TRUE(nqChart->overlays().market.strikes().isEmpty());
 
     shell->fanOutGexLevels();
-    EXPECT_EQ(mainChart->gexLevelCountForTest(), 2);
-    EXPECT_EQ(mainChart->gexStrikes().size(), 1);
-    EXPECT_EQ(mainChart->gexSummary().regime, QStringLiteral("negative"));
-    EXPECT_EQ(mainChart->gexStatus(), QStringLiteral("stale"));
-    EXPECT_EQ(nqChart->gexLevelCountForTest(), 1) << "each chart its own market's levels";
-    EXPECT_EQ(nqChart->gexStatus(), QStringLiteral("stale"));
+    EXPECT_EQ(mainChart->overlays().market.gexLevels().size(), 2);
+    EXPECT_EQ(mainChart->overlays().market.strikes().size(), 1);
+    EXPECT_EQ(mainChart->overlays().market.summary().regime, QStringLiteral("negative"));
+    EXPECT_EQ(mainChart->overlays().market.gexStatus(), QStringLiteral("stale"));
+    EXPECT_EQ(nqChart->overlays().market.gexLevels().size(), 1) << "each chart its own market's levels";
+    EXPECT_EQ(nqChart->overlays().market.gexStatus(), QStringLiteral("stale"));
 
     // A second fan-out with the same data leaves the compared layers alone.
     const int invalidations = mainChart->layerInvalidations();
@@ -1058,16 +1058,16 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
         {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}},
          EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1, {}, {}}});
     for (ChartCanvasV3* chart : {mainChart, nqChart}) {
-        ASSERT_EQ(chart->econEvents().size(), 1) << chart->symbol().toStdString();
-        EXPECT_EQ(chart->econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
-        EXPECT_EQ(chart->econEvents().at(0).title, QStringLiteral("CPI"));
-        EXPECT_EQ(chart->econEvents().at(0).importance, 3);
+        ASSERT_EQ(chart->overlays().market.econEvents().size(), 1) << chart->symbol().toStdString();
+        EXPECT_EQ(chart->overlays().market.econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
+        EXPECT_EQ(chart->overlays().market.econEvents().at(0).title, QStringLiteral("CPI"));
+        EXPECT_EQ(chart->overlays().market.econEvents().at(0).importance, 3);
     }
     ads::CDockWidget* laterDock = shell->openExtraChartDock(QStringLiteral("ES"), QString());
     auto* later = qobject_cast<ChartCanvasV3*>(laterDock->widget());
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->econEvents().size(), 1);
-    EXPECT_EQ(later->gexLevelCountForTest(), 2);
+    EXPECT_EQ(later->overlays().market.econEvents().size(), 1);
+    EXPECT_EQ(later->overlays().market.gexLevels().size(), 2);
 }
 
 // -- an extra chart on the stream --
@@ -1210,9 +1210,9 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     ChartCanvasV3* nqCell = grid->cells()[0];
     ChartCanvasV3* gcCell = grid->cells()[1];
 
-    EXPECT_EQ(nqCell->gexLevelCountForTest(), 1) << "a new cell starts with its market's overlays";
-    EXPECT_EQ(nqCell->gexStrikes().size(), 1);
-    EXPECT_EQ(gcCell->gexLevelCountForTest(), 0);
+    EXPECT_EQ(nqCell->overlays().market.gexLevels().size(), 1) << "a new cell starts with its market's overlays";
+    EXPECT_EQ(nqCell->overlays().market.strikes().size(), 1);
+    EXPECT_EQ(gcCell->overlays().market.gexLevels().size(), 0);
 
     std::thread([client = client.get()] {
         emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
@@ -1229,12 +1229,12 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     ASSERT_TRUE(shell->marketDockState->econCalendarWindow);
     shell->marketDockState->econCalendarWindow->model()->setEvents(
         {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}}});
-    EXPECT_EQ(nqCell->econEvents().size(), 1);
-    EXPECT_EQ(gcCell->econEvents().size(), 1);
+    EXPECT_EQ(nqCell->overlays().market.econEvents().size(), 1);
+    EXPECT_EQ(gcCell->overlays().market.econEvents().size(), 1);
 
     // A cell moved to another market takes that market's gamma at the next fan-out.
     gcCell->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(gcCell->gexLevelCountForTest(), 1);
+    EXPECT_EQ(gcCell->overlays().market.gexLevels().size(), 1);
 }
 
 } // namespace

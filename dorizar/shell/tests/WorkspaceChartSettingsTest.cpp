@@ -159,8 +159,8 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
     EXPECT_EQ(chart->candleStyle(), c.candleStyle);
     EXPECT_EQ(chart->scaleMode(), c.scaleMode);
     EXPECT_EQ(chart->isScaleInverted(), c.inverted);
-    EXPECT_EQ(chart->compareSymbol().toStdString(), c.compareSymbol.toStdString());
-    EXPECT_EQ(chart->isCompareSpread(), c.compareSpread);
+    EXPECT_EQ(chart->compare().symbol().toStdString(), c.compareSymbol.toStdString());
+    EXPECT_EQ(chart->compare().isSpread(), c.compareSpread);
 
     ChartGridPanel* grid = next->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr) << "the grid is reopened with the saved panels";
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
         UnreadableChartSettingCase{"CompareSpreadWord", kChartCompareSpreadKey, QStringLiteral("sometimes"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->isCompareSpread() == d.isCompareSpread();
+                                       return s.chartCanvas->compare().isSpread() == d.compare().isSpread();
                                    }},
         UnreadableChartSettingCase{"StudiesNotJson", kChartStudiesKey, QByteArray("[{\"type\":"),
                                    &onlyTheSeededStudy},
