@@ -30,6 +30,7 @@
 #include "dom/DomHeaderChips.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
+#include "dom/DomLadderParts.h"
 #include "dom/DomLadderSettings.h"
 #include "dom/DomLevelLines.h"
 #include "dom/DomMtfWindows.h"
@@ -159,13 +160,8 @@ public:
     double baseTick() const { return grid_.baseTick(); }
     double bookTick() const { return grid_.bookTick(); }
     double anchorPrice() const { return grid_.anchorPrice(); }
-    int scrollTicks() const { return grid_.scrollTicks(); }
-    double scrollFrac() const { return grid_.scrollFrac(); }
-    bool followPrice() const { return settings_.followPrice; }
     bool keepCentered() const { return settings_.keepCentered; }
-    int sizePct() const { return settings_.sizePct; }
     int sizePercentile() const { return settings_.sizePct; }
-    int statsBoxPlacement() const { return settings_.statsBoxPlacement; }
     bool tapePacedFade() const { return settings_.tapePacedFade; }
     int footprintMinutes() const { return settings_.fpTimeframeMin; }
     double footprintBrick() const { return settings_.fpBrick; }
@@ -215,13 +211,7 @@ public:
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
     double rowStep() const { return grid_.rowStep(); }
     double rowPrice(int row) const { return grid_.rowPrice(row); }
-    double fractionalRowForPrice(double price) const { return grid_.fractionalRowForPrice(price); }
     int rowForPrice(double price) const { return grid_.rowForPrice(price); }
-    bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
-    {
-        return grid_.locatePriceRow(price, row, rowsBeyond, direction);
-    }
-    int rowAtY(double y) const { return grid_.rowAtY(y); }
     void resetRows();
     void rebuildRowsFromMaps();
 
@@ -285,7 +275,6 @@ public:
     int feedState() const { return quote_.feedState; }
     double bestBid() const { return quote_.bid; }
     double bestAsk() const { return quote_.ask; }
-    double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs(); }
     // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
     // left them.
@@ -298,7 +287,6 @@ public:
     uint64_t bodyRegenCount() const { return layer_.paintCount; }
     uint64_t layerInvalidationCount() const { return pacing_.rebuilds; }
     QString profileReport() const { return frameProfile_.summaryText(); }
-    const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
     // The ladder's one symbol-match rule, for incoming books and prints and for the paper
     // engine's changes: a root and its dated contracts match either way round, case ignored.
@@ -316,7 +304,6 @@ public:
     double sessionVwap() const { return prints_.sessionVwap(); }
     const std::deque<DomTapePrint>& tape() const { return prints_.tape(); }
     const QHash<int64_t, SizeCluster>& clusters() const { return prints_.clusters(); }
-    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
     // (end of trades: interface)
 
     // -- trading: interface --
@@ -334,10 +321,13 @@ public:
     const QList<PaperOrder>& workingOrders() const { return orders_.workingOrders(); }
     const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
-    // The click flash and the order moves the ladder draws.
-    const DomOrderMarks& orderMarks() const { return orders_; }
-    // The ticket and the last refused click.
-    const DomClickTrading& clickTrading() const { return trading_; }
+    // The ladder's objects, each whole: rows, settings, quote, ticket, order marks, statistics
+    // box, pointer, the last frame's press targets, header and geometry, flow detector and gauges.
+    DomLadderParts parts() const
+    {
+        return {grid_,   settings_, quote_,       trading_,      orders_,      stats_,
+                pointer_, targets_,  header_,      frameLayout_,  flowDetector_, flowGauges_};
+    }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
     const std::deque<DomRowFlash>& rowFlashes() const { return orders_.rowFlashes(); }
@@ -350,8 +340,6 @@ public:
     void buildOrderBar();
     // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
     QList<QPushButton*> orderBarButtons() const { return orderBar_.buttons(); }
-    const EdgeHint& statsEdge() const { return stats_.edge(); }
-    int64_t statsEdgeMs() const { return stats_.edgeMs(); }
     // (end of trading: interface)
 
     // -- presentation: interface --
@@ -451,11 +439,8 @@ public:
     float rowsTop() const { return grid_.rowsTop(); }
     float rowHeight() const { return grid_.rowHeight(); }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
-    QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF titleRect() const { return header_.title(); }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
-    // The header's clickable chips as the last frame drew them.
-    const DomHeaderTargets& headerTargets() const { return header_; }
     // The box the last frame drew the header chip with this id in; empty when not drawn.
     QRectF headerChipBox(int id) const { return header_.drawnRect(id); }
     int bestBidRow() const;
@@ -659,7 +644,6 @@ public:
     const DomOrderDrag& orderDrag() const { return orderDrag_; }
     double dragPrice() const { return orderDrag_.price(); }
     int hoverRow() const { return pointer_.hoverRow(); }
-    bool hoverIsBid() const { return pointer_.hoverIsBid(); }
     // The banner text for the last refused click ("" once it has faded).
     QString refusalBannerText(int64_t nowMs) const { return trading_.bannerText(nowMs); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
@@ -724,7 +708,6 @@ public:
 
     // The frame's scales, the visible point of control and the recent prints by row.
     const DomRowScales& rowScales() const { return scales_; }
-    const DomFrameLayout& frameLayout() const { return frameLayout_; }
     // The cached row layer as the last frame left it.
     const DomRowLayer& rowLayer() const { return layer_; }
     uint64_t layerPaintCount() const { return layer_.paintCount; }
@@ -755,7 +738,6 @@ public:
     // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
     // Advances the decaying print normaliser, as every gauge frame does.
     DomFlowGauges::Values stepFlowGauges();
-    double printFlowPeak() const { return flowGauges_.printPeak(); }
 private:
     DomFlowGauges flowGauges_;
 
@@ -765,10 +747,6 @@ public:
 private:
     DomBookPanel bookPanel_;
 
-public:
-    // The pixel-centred y of a price snapped to the row step.
-    float levelLineY(double price) const { return DomLevelLines::lineY(grid_, price); }
-private:
 
     // The buckets, the prints strip, the multi-window profile, the footprint column and the
     // level lines ride along with a scroll still animating.
@@ -789,8 +767,6 @@ public:
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
-    // The rows and notes the statistics box shows for the current figures.
-    DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
 private:
     // (end of frame: members)
 

@@ -192,8 +192,8 @@ void DomV2Window::paintFrame(QPainter& painter)
     tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);
     DomBookTotalsLine::paint(painter, grid_.rows(), surface_.width, surface_.height, textImages_);
     if (trading_.zorevavEnabled())
-        DomStatsBox::paint(painter, statsBoxContent(), settings_.statsBoxPlacement, grid_.rowsTop(), surface_.width,
-                           surface_.height, textImages_);
+        DomStatsBox::paint(painter, stats_.content(identity_.symbol), settings_.statsBoxPlacement, grid_.rowsTop(),
+                           surface_.width, surface_.height, textImages_);
 }
 
 namespace {
@@ -201,7 +201,7 @@ namespace {
 void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActive, int64_t nowMs)
 {
     s.symbol = w.headerTitle().toUtf8();
-    s.followPrice = w.followPrice();
+    s.followPrice = w.parts().settings.followPrice;
     s.keepCentered = w.keepCentered();
     s.tickGroup = w.tickGroup();
     s.baselineActive = baselineActive;

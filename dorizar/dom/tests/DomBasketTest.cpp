@@ -57,7 +57,7 @@ protected:
 
     static int legCentre(const DomV2Window& window, int leg, int legs)
     {
-        const DomColumnSpan& column = window.frameLayout().gauge;
+        const DomColumnSpan& column = window.parts().frame.gauge;
         return int(column.x + (leg + 0.5) * column.w / legs);
     }
 };
@@ -143,7 +143,7 @@ TEST_F(DomBasketTest, FootprintPanelShowsTheBasketCandlesWithBuysLeftAndSellsRig
     };
     frame(*window);
     const QImage empty = frame(*window);
-    const DomColumnSpan panel = window->frameLayout().depthProfile;
+    const DomColumnSpan panel = window->parts().frame.depthProfile;
     ASSERT_GT(panel.w, 26);
     EXPECT_EQ(countIn(empty, panel, greenish), 0) << "no candles yet";
 

@@ -25,7 +25,7 @@ protected:
     }
     static QRectF panelArea(const DomV2Window& window)
     {
-        const DomColumnSpan& panel = window.frameLayout().depthProfile;
+        const DomColumnSpan& panel = window.parts().frame.depthProfile;
         return {panel.x, window.rowsTop(), panel.w, float(window.visibleRows()) * window.rowHeight()};
     }
     // The length in pixels of the bar painted at y, from the panel's left edge.

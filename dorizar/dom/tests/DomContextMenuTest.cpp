@@ -82,7 +82,7 @@ TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
         {"ask column below the bid: sell stop", false, 4499.00, true},
     };
     for (const Case& c : cases) {
-        const QRectF column = c.bidColumn ? window->bidColumnRect() : window->askColumnRect();
+        const QRectF column = c.bidColumn ? window->bidColumnRect() : window->parts().targets.askColumn;
         EXPECT_EQ(window->placeArmedStopAt(inColumn(*window, column, c.price)), c.stop) << c.name;
     }
     ASSERT_EQ(stops.count(), 2);

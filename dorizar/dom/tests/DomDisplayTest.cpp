@@ -248,8 +248,8 @@ TEST_P(DomSideResetTest, ZeroesOnlyOneSideOfThePrice)
     const SideResetCase& c = GetParam();
     auto window = tradedWindow();
     // The ladder's last price sits inside the touch, between 5000.00 and 5001.00.
-    ASSERT_GT(window->refPrice(), 5000.00);
-    ASSERT_LT(window->refPrice(), 5001.00);
+    ASSERT_GT(window->parts().quote.reference, 5000.00);
+    ASSERT_LT(window->parts().quote.reference, 5001.00);
     if (c.price > 0)
         window->resetDelta(c.mode, c.price);
     else

@@ -29,7 +29,7 @@ protected:
     // Pixels of the gauge k's slot at x that differ from the column fill.
     static int paintedRows(const QImage& image, const DomV2Window& window, int k)
     {
-        const DomColumnSpan& column = window.frameLayout().gauge;
+        const DomColumnSpan& column = window.parts().frame.gauge;
         const double slot = std::max((column.w - 2) / 7.0, 2.0);
         const int x = int(column.x + 1 + (k + 0.5) * slot);
         const float top = window.rowsTop();
@@ -49,7 +49,7 @@ TEST_F(DomFlowGaugesTest, PrintGaugesReadTheSignedVolumeAgainstADecayingPeak)
     std::array<double, 7> gauges = window->stepFlowGauges();
     EXPECT_EQ(gauges[4], 0);
     EXPECT_EQ(gauges[6], 0);
-    EXPECT_EQ(window->printFlowPeak(), 1) << "the normaliser never falls below 1";
+    EXPECT_EQ(window->parts().flowGauges.printPeak(), 1) << "the normaliser never falls below 1";
 
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 500, true);
     gauges = window->stepFlowGauges();
@@ -61,9 +61,9 @@ TEST_F(DomFlowGaugesTest, PrintGaugesReadTheSignedVolumeAgainstADecayingPeak)
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 500, false);
     gauges = window->stepFlowGauges();
     EXPECT_EQ(gauges[6], 0);
-    EXPECT_DOUBLE_EQ(window->printFlowPeak(), 499.5);
+    EXPECT_DOUBLE_EQ(window->parts().flowGauges.printPeak(), 499.5);
     window->stepFlowGauges();
-    EXPECT_DOUBLE_EQ(window->printFlowPeak(), 499.5 * 0.999);
+    EXPECT_DOUBLE_EQ(window->parts().flowGauges.printPeak(), 499.5 * 0.999);
 }
 
 TEST_F(DomFlowGaugesTest, BookBalanceOfTheVisibleRows)

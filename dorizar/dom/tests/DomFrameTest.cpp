@@ -686,11 +686,11 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
     EXPECT_EQ(window->bidColumnRect().top(), 43);
     EXPECT_EQ(window->bidColumnRect().height(), 780);
     // The price column (60..80 px) separates the two click areas.
-    const double priceWidth = window->askColumnRect().left() - window->bidColumnRect().right();
+    const double priceWidth = window->parts().targets.askColumn.left() - window->bidColumnRect().right();
     EXPECT_GE(priceWidth, 60);
     EXPECT_LE(priceWidth, 80);
     EXPECT_EQ(window->titleRect().topLeft(), QPointF(6, 4));
-    const DomHeaderTargets& targets = window->headerTargets();
+    const DomHeaderTargets& targets = window->parts().header;
     const QRectF chips[] = {targets.rect(ChipFollow),   targets.rect(ChipTickGroup),  targets.rect(ChipBaseline),
                             targets.rect(ChipBasket),   window->armChipRect(),        targets.rect(ChipStopLoss),
                             targets.rect(ChipTakeProfit), targets.rect(ChipPreset),   targets.rect(ChipQty)};
@@ -714,7 +714,7 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
 
     EXPECT_EQ(window->framePaintCount(), 1u);
     EXPECT_GT(window->titleRect().width(), 0);
-    EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
+    EXPECT_GT(window->parts().header.rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->bidColumnRect(), QRectF());
     EXPECT_FLOAT_EQ(window->rowHeight(), 0);
     EXPECT_EQ(image.pixel(400, 590), QColor::fromRgba(DomPalette::frameBg).rgb());
@@ -728,10 +728,10 @@ TEST_F(DomFrameWindowTest, TradingChipsDisappearWithZorevavOff)
     sizeSurface(*window, 1200, 900);
     render(*window, 1200, 900);
 
-    EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
+    EXPECT_GT(window->parts().header.rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->armChipRect(), QRectF());
-    EXPECT_EQ(window->headerTargets().rect(ChipQty), QRectF());
-    EXPECT_EQ(window->headerTargets().rect(ChipPreset), QRectF());
+    EXPECT_EQ(window->parts().header.rect(ChipQty), QRectF());
+    EXPECT_EQ(window->parts().header.rect(ChipPreset), QRectF());
 }
 
 TEST_F(DomFrameWindowTest, HeaderReadsTheWindowsTradingState)

@@ -80,7 +80,7 @@ TEST_F(DomGridTest, LocatesPricesBeyondEitherEdge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int row = -7, beyond = -7, direction = -7;
-        EXPECT_TRUE(window->locatePriceRow(c.price, row, beyond, direction));
+        EXPECT_TRUE(window->parts().grid.locatePriceRow(c.price, row, beyond, direction));
         EXPECT_EQ(row, c.row);
         EXPECT_EQ(beyond, c.beyond);
         EXPECT_EQ(direction, c.direction);
@@ -92,9 +92,9 @@ TEST_F(DomGridTest, WithoutAnAnchorNothingMapsToARow)
     auto window = makeWindow();
     ASSERT_DOUBLE_EQ(window->anchorPrice(), 0.0);
     EXPECT_EQ(window->rowForPrice(4500.0), -1);
-    EXPECT_LT(window->fractionalRowForPrice(4500.0), -1e8);
+    EXPECT_LT(window->parts().grid.fractionalRowForPrice(4500.0), -1e8);
     int row = -7, beyond = -7, direction = -7;
-    EXPECT_FALSE(window->locatePriceRow(4500.0, row, beyond, direction));
+    EXPECT_FALSE(window->parts().grid.locatePriceRow(4500.0, row, beyond, direction));
     EXPECT_EQ(row, 0);
     EXPECT_EQ(beyond, 0);
     EXPECT_EQ(direction, 0);
@@ -140,7 +140,7 @@ TEST_F(DomGridTest, EveryRowPriceMapsBackToItsRow)
         auto window = anchoredAt4500();
         window->setTickGroup(c.group);
         window->domshotApplyScroll(c.scroll);
-        ASSERT_EQ(window->scrollTicks(), c.scroll);
+        ASSERT_EQ(window->parts().grid.scrollTicks(), c.scroll);
         for (int i = 0; i < window->visibleRows(); ++i) {
             EXPECT_EQ(window->rowForPrice(window->rowPrice(i)), i) << "row " << i;
         }
@@ -180,19 +180,19 @@ TEST_F(DomGridTest, RowAtYIsMinusOneAboveTheFirstRow)
     const double top = window->rowsTop();
     const double h = window->rowHeight();
     ASSERT_GT(h, 0);
-    EXPECT_EQ(window->rowAtY(top - 1), -1);
-    EXPECT_EQ(window->rowAtY(top + 0.5 * h), 0);
-    EXPECT_EQ(window->rowAtY(top + 1.5 * h), 1);
-    EXPECT_EQ(window->rowAtY(top + (window->visibleRows() + 0.5) * h), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(top - 1), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(top + 0.5 * h), 0);
+    EXPECT_EQ(window->parts().grid.rowAtY(top + 1.5 * h), 1);
+    EXPECT_EQ(window->parts().grid.rowAtY(top + (window->visibleRows() + 0.5) * h), -1);
 
     window->domshotApplyFrac(0.5);
     paint();
     const double shiftedTop = window->rowsTop();
     const double shiftedH = window->rowHeight();
     // Half a row of scroll: the first quarter row below the top is still above row 0.
-    EXPECT_EQ(window->rowAtY(shiftedTop + 0.25 * shiftedH), -1);
-    EXPECT_EQ(window->rowAtY(shiftedTop - 1), -1);
-    EXPECT_EQ(window->rowAtY(shiftedTop + 0.75 * shiftedH), 0);
+    EXPECT_EQ(window->parts().grid.rowAtY(shiftedTop + 0.25 * shiftedH), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(shiftedTop - 1), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(shiftedTop + 0.75 * shiftedH), 0);
 }
 
 } // namespace

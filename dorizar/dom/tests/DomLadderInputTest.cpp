@@ -103,7 +103,7 @@ protected:
     {
         const int row = w.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        const QRectF column = bidColumn ? w.bidColumnRect() : w.askColumnRect();
+        const QRectF column = bidColumn ? w.bidColumnRect() : w.parts().targets.askColumn;
         return {column.center().x(), w.rowsTop() + (row + 0.5) * w.rowHeight()};
     }
 
@@ -142,9 +142,9 @@ TEST_F(DomLadderInputTest, ArmedClickAsksForALimitAtTheClickedRow)
         EXPECT_EQ(args[4].toInt(), 8);
         EXPECT_EQ(args[5].toInt(), 8);
         EXPECT_DOUBLE_EQ(args[6].toDouble(), kTick);
-        EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, c.price);
-        EXPECT_EQ(w->orderMarks().clickFlash().buy, c.bidColumn);
-        EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs);
+        EXPECT_DOUBLE_EQ(w->parts().orders.clickFlash().price, c.price);
+        EXPECT_EQ(w->parts().orders.clickFlash().buy, c.bidColumn);
+        EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs);
     }
 }
 
@@ -228,7 +228,7 @@ TEST_F(DomLadderInputTest, ArmedLadderTracksTheRowUnderThePointer)
     arm(*w);
     sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(w->hoverRow(), w->rowForPrice(5001.00));
-    EXPECT_FALSE(w->hoverIsBid());
+    EXPECT_FALSE(w->parts().pointer.hoverIsBid());
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w.get(), &leave);
@@ -340,7 +340,7 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
 
     const auto differsOnLine = [&](int y) {
         int differing = 0;
-        for (int x = int(w->bidColumnRect().left()); x < int(w->askColumnRect().right()); ++x)
+        for (int x = int(w->bidColumnRect().left()); x < int(w->parts().targets.askColumn.right()); ++x)
             differing += plain.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
         return differing;
     };
@@ -407,7 +407,7 @@ TEST_F(DomLadderInputTest, StaleBookDarkensTheRowsOverTwentyFiveSeconds)
         const QImage aged = render(*w);
 
         // Right of the flow column, which is drawn over the shade.
-        const QPoint at(int(w->frameLayout().gauge.right()) + 30, int(w->rowsTop()) + 40);
+        const QPoint at(int(w->parts().frame.gauge.right()) + 30, int(w->rowsTop()) + 40);
         QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
         expected.setPixel(0, 0, fresh.pixel(at));
         QPainter shade(&expected);
@@ -428,23 +428,25 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
         std::function<int(const DomV2Window&)> value;
         std::vector<int> afterEachClick;
     };
-    const auto followState = [](const DomV2Window& w) { return w.followPrice() ? (w.keepCentered() ? 2 : 1) : 0; };
+    const auto followState = [](const DomV2Window& w) {
+        return w.parts().settings.followPrice ? (w.keepCentered() ? 2 : 1) : 0;
+    };
     const Case cases[] = {
         {"follow chip: FOLLOW, CENTER, LOCK, FOLLOW", [](DomV2Window&) {},
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipFollow); }, followState, {2, 0, 1}},
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipFollow); }, followState, {2, 0, 1}},
         {"tick group outside the table goes to 2, then wraps", [](DomV2Window& w) { w.setTickGroup(3); },
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipTickGroup); },
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipTickGroup); },
          [](const DomV2Window& w) { return w.tickGroup(); }, {2, 4, 8, 1}},
         {"take-profit between steps goes to the next, 40 wraps to 0",
          [](DomV2Window& w) {
              w.cycleBracketPreset();
              w.cycleBracketPreset(); // "1C 25/15": TP 25
          },
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipTakeProfit); },
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipTakeProfit); },
          [](const DomV2Window& w) { return w.tpTicks(); },
          {32, 40, 0, 2}},
         {"quantity under a cap of 4 cycles 1..4", [](DomV2Window&) { store(QStringLiteral("risk/max_order_qty"), 4); },
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipQty); },
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipQty); },
          [](const DomV2Window& w) { return w.tradeQty(); },
          {2, 3, 4, 1}},
     };
@@ -493,9 +495,9 @@ TEST_F(DomLadderInputTest, WheelScrollsThreeRowsPerStep)
             now += c.events[i].afterMs;
             setNow(now);
             wheel(*w, c.events[i].delta, c.events[i].notched);
-            EXPECT_EQ(w->scrollTicks(), c.scrollAfterEach[i]) << "after event " << i;
+            EXPECT_EQ(w->parts().grid.scrollTicks(), c.scrollAfterEach[i]) << "after event " << i;
         }
-        EXPECT_FALSE(w->followPrice());
+        EXPECT_FALSE(w->parts().settings.followPrice);
     }
 }
 
@@ -504,10 +506,10 @@ TEST_F(DomLadderInputTest, WheelScrollStopsAtFiveHundredRows)
     auto w = makeLadder();
     for (int i = 0; i < 200; ++i)
         wheel(*w, 120, true);
-    EXPECT_EQ(w->scrollTicks(), 500);
+    EXPECT_EQ(w->parts().grid.scrollTicks(), 500);
     for (int i = 0; i < 400; ++i)
         wheel(*w, -120, true);
-    EXPECT_EQ(w->scrollTicks(), -500);
+    EXPECT_EQ(w->parts().grid.scrollTicks(), -500);
 }
 
 // ---- keys ----

@@ -548,7 +548,7 @@ TEST_F(DomPresentationTest, FarPriceRecentresTheAnchor)
     window->ingestTrade(QStringLiteral("ES"), anchor + 40 * 0.25, 1, true);
     window->enforcePriceOnLadder();
     EXPECT_EQ(window->anchorPrice(), anchor + 40 * 0.25);
-    EXPECT_EQ(window->scrollTicks(), 0);
+    EXPECT_EQ(window->parts().grid.scrollTicks(), 0);
     EXPECT_EQ(window->recentreCount(), before + 1);
 }
 

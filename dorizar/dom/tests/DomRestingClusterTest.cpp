@@ -106,7 +106,7 @@ TEST_F(DomRestingClusterTest, BracketsTheThickestRestingStackOnEachSide)
     }
     window->ingestDepthBook(window->symbol(), makeBook(bids, asks, 1), false);
     const QImage image = frame(*window);
-    const DomFrameLayout& l = window->frameLayout();
+    const DomFrameLayout& l = window->parts().frame;
 
     // Rows run from the highest price down: the stack's top row is its highest price.
     EXPECT_GT(countColour(image, cornerAt(*window, l.bid, 5000.0 - 0.25 * 6), DomRestingClusters::kBidBracket), 0)

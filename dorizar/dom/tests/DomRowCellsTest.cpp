@@ -133,7 +133,7 @@ TEST_F(DomRowCellsTest, BookAndPrintsPaintTheirCells)
     window->ingestTradeAtTime(symbol, 5000.0, 8, false, -1, false);
     window->ingestTradeAtTime(symbol, 5000.25, 24, true, -1, false);
     const QImage image = frame(*window);
-    const DomFrameLayout& l = window->frameLayout();
+    const DomFrameLayout& l = window->parts().frame;
 
     constexpr uint32_t kSizeText = 0xffffffffu;
     const QRect price = cellInside(*window, l.price, 4999.5);
@@ -195,7 +195,7 @@ TEST_F(DomRowCellsTest, BidBarIsItsShareOfTheScale)
     const QImage image = frame(*window);
     ASSERT_DOUBLE_EQ(window->rowScales().frame().bidScale, 20);
 
-    const DomFrameLayout& l = window->frameLayout();
+    const DomFrameLayout& l = window->parts().frame;
     const int row = window->rowForPrice(5000.0);
     // Below the digits and above the bar's bevel line.
     const int y = int(window->rowsTop() + (row + 1) * window->rowHeight()) - 3;
@@ -233,7 +233,7 @@ TEST_F(DomRowCellsTest, TradeFlowFadesInThirds)
         // A fresh book, so the stale-book shade stays off the rows.
         window->ingestDepthBook(window->symbol(), makeBook({{5000.0, 5}}, {{5000.25, 5}}, 2));
         const QImage image = frame(*window);
-        const DomColumnSpan& column = window->frameLayout().tradeFlow;
+        const DomColumnSpan& column = window->parts().frame.tradeFlow;
         const int row = window->rowForPrice(4999.0);
         const QRgb pixel = image.pixel(int(column.x + column.w * 0.5),
                                        int(window->rowsTop() + (row + 1) * window->rowHeight()) - 2);

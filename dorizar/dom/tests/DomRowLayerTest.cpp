@@ -451,7 +451,7 @@ TEST_F(DomRowLayerTest, RowsWithoutAnOpaqueBandAreBlendedOverTheFrame)
         DomPalette::rowBg = c.rowBg;
         window->ingestDepthBook(window->symbol(), evenBook(1));
         const QImage image = testing_support::renderLadder(*window, kFrameWidth, c.height);
-        const DomFrameLayout& l = window->frameLayout();
+        const DomFrameLayout& l = window->parts().frame;
         // The level-tag column of the top row holds nothing but the row's band.
         const QPoint at(int(l.levelTags.x + l.levelTags.w / 2), int(l.rowsTop + l.rowH / 2 - 0.5f));
         QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);

@@ -53,7 +53,7 @@ TEST_F(DomSideViewsTest, AnOpenBucketAloneFillsTheRightmostColumn)
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 3, true);
     frame(*window);
     const QImage image = frame(*window);
-    const DomColumnSpan& area = window->frameLayout().volumeBuckets;
+    const DomColumnSpan& area = window->parts().frame.volumeBuckets;
     const float y = rowMiddle(*window, 5000.00);
     // The row's only sum is its own maximum: the strongest heat, right of the fourth separator.
     const QRgb strongest = over(image.pixel(int(area.x + 44 * 3 + 30), int(window->rowsTop() + 2)),
@@ -70,7 +70,7 @@ TEST_F(DomSideViewsTest, EachPrintIsABarOnItsRowTheNewestFaintest)
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 40, true);
     frame(*window);
     const QImage image = frame(*window);
-    const float x = window->frameLayout().tapeStrip.x;
+    const float x = window->parts().frame.tapeStrip.x;
     const QRgb fill = QColor::fromRgba(DomPalette::stripBg).rgb();
     const UiPalette& palette = uiPalette();
     // The older print is opaque, the newer one at (1/2 × 0.65 + 0.35) of full alpha.
@@ -109,7 +109,7 @@ TEST_F(DomSideViewsTest, FootprintWaitsForTapeThenShowsTheNewestSixBars)
     window->setFootprintEnabled(true);
     frame(*window);
     QImage image = frame(*window);
-    const float width = window->frameLayout().footprintPanel;
+    const float width = window->parts().frame.footprintPanel;
     ASSERT_GT(width, 8);
     const QRgb fill = QColor::fromRgba(DomPalette::footprintBg).rgb();
     int ink = 0;
@@ -195,7 +195,7 @@ TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
         c.undo();
 
         // The panel, the caption row above it and the row below the ladder.
-        const QRect panel(0, int(window->rowsTop()) - 12, 6 + int(window->frameLayout().footprintPanel),
+        const QRect panel(0, int(window->rowsTop()) - 12, 6 + int(window->parts().frame.footprintPanel),
                           int(float(window->visibleRows()) * window->rowHeight()) + 24);
         EXPECT_TRUE(shown.copy(panel) == expected.copy(panel)) << c.name;
         if (c.copied) {
@@ -255,7 +255,7 @@ TEST_F(DomSideViewsTest, TheFormingFootprintBarRedrawsOnlyTheCellsThatMoved)
         fresh->setFootprintEnabled(true);
         feed(*fresh, prints);
         const QImage expected = frame(*fresh);
-        const QRect panel(0, int(cached->rowsTop()) - 12, 6 + int(cached->frameLayout().footprintPanel),
+        const QRect panel(0, int(cached->rowsTop()) - 12, 6 + int(cached->parts().frame.footprintPanel),
                           int(float(cached->visibleRows()) * cached->rowHeight()) + 24);
         ASSERT_TRUE(shown.copy(panel) == expected.copy(panel)) << "step " << step;
     }

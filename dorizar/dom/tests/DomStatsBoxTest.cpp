@@ -204,7 +204,7 @@ TEST_F(DomStatsBoxTest, TheBoxIsDrawnOnlyWhileTradingAndPlacedAtTheLeft)
     sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
     frame(*window);
     const QImage image = frame(*window);
-    ASSERT_EQ(window->statsBoxPlacement(), 1);
+    ASSERT_EQ(window->parts().settings.statsBoxPlacement, 1);
     // The box's frame at its left edge, just below the ladder top.
     EXPECT_EQ(image.pixel(6, int(window->rowsTop() + 20)), QColor::fromRgba(DomPalette::border).rgb());
     EXPECT_EQ(image.pixel(20, int(window->rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb()) << "the title rule";

@@ -114,7 +114,7 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     EXPECT_FALSE(window->hasBook());
     EXPECT_DOUBLE_EQ(window->anchorPrice(), 0.0);
     EXPECT_DOUBLE_EQ(window->bookTick(), 0.0);
-    EXPECT_EQ(window->scrollTicks(), 0);
+    EXPECT_EQ(window->parts().grid.scrollTicks(), 0);
     EXPECT_DOUBLE_EQ(window->bestBid(), 0.0);
     EXPECT_DOUBLE_EQ(window->lastTradePrice(), 0.0);
     EXPECT_EQ(window->prints().lastTradeMs(), 0);

@@ -103,7 +103,7 @@ TEST_F(DomTradingTest, RiskLockoutLeavesOnlyTheWayOut)
         EXPECT_EQ(c.action(*w), c.acts);
         EXPECT_EQ(spies.total() > 0, c.acts);
         if (!c.acts) {
-            EXPECT_EQ(w->clickTrading().refusedAtMs(), kDomNowMs);
+            EXPECT_EQ(w->parts().trading.refusedAtMs(), kDomNowMs);
         }
     }
 }
@@ -120,7 +120,7 @@ TEST_F(DomTradingTest, UnarmedLadderRefusesEveryOrderAndShowsWhy)
     EXPECT_FALSE(w->hotkeyFlatten());
     EXPECT_FALSE(w->hotkeyCancelAll());
     EXPECT_EQ(spies.total(), 0);
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), kDomNowMs);
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), kDomNowMs);
 }
 
 TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
@@ -208,10 +208,10 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
             EXPECT_EQ(args.at(2).toInt(), 2);
             EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bestBid() : w->bestAsk());
             EXPECT_DOUBLE_EQ(args.at(6).toDouble(), w->tickInUse());
-            EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, args.at(3).toDouble());
-            EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + c.ageMs);
+            EXPECT_DOUBLE_EQ(w->parts().orders.clickFlash().price, args.at(3).toDouble());
+            EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs + c.ageMs);
         } else {
-            EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "a stale book refuses without the not-armed cue";
+            EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "a stale book refuses without the not-armed cue";
         }
     }
 }
@@ -244,7 +244,8 @@ TEST_F(DomTradingTest, MarketHotkeyCarriesTheBracketAndIgnoresBookAge)
     EXPECT_EQ(args.at(4).toInt(), 8);
     EXPECT_DOUBLE_EQ(args.at(5).toDouble(), w->tickInUse());
     EXPECT_EQ(args.at(6).toInt(), 0);
-    EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, w->refPrice()) << "no trade yet: the flash sits at the reference price";
+    EXPECT_DOUBLE_EQ(w->parts().orders.clickFlash().price, w->parts().quote.reference)
+        << "no trade yet: the flash sits at the reference price";
 }
 
 TEST_F(DomTradingTest, CancelLastTakesTheNewestEntryAndSkipsBracketLegs)
@@ -322,7 +323,7 @@ TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
     w->orderBarButtons().at(Flatten)->click();
 
     EXPECT_EQ(spies.total(), 0);
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "not even the not-armed cue";
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "not even the not-armed cue";
 }
 
 TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
@@ -331,18 +332,18 @@ TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
     w->setWorkingOrders({order(1, true, 5000.0)});
     setNow(kDomNowMs + 5);
     w->setWorkingOrders({order(1, true, 5000.0), order(2, false, 5001.0)});
-    EXPECT_TRUE(w->orderMarks().moves().empty()) << "an unmoved order and a new one are no moves";
+    EXPECT_TRUE(w->parts().orders.moves().empty()) << "an unmoved order and a new one are no moves";
 
     for (int i = 1; i <= 17; ++i) {
         setNow(kDomNowMs + 100 * i);
         w->setWorkingOrders({order(1, true, 5000.0 - 0.25 * i), order(2, false, 5001.0)});
     }
-    ASSERT_EQ(w->orderMarks().moves().size(), 16u);
-    EXPECT_DOUBLE_EQ(w->orderMarks().moves().front().fromPrice, 5000.0 - 0.25) << "the first move is gone";
-    EXPECT_DOUBLE_EQ(w->orderMarks().moves().back().toPrice, 5000.0 - 0.25 * 17);
-    EXPECT_TRUE(w->orderMarks().moves().back().buy);
-    EXPECT_EQ(w->orderMarks().moves().back().startMs, kDomNowMs + 1700);
-    EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + 1700);
+    ASSERT_EQ(w->parts().orders.moves().size(), 16u);
+    EXPECT_DOUBLE_EQ(w->parts().orders.moves().front().fromPrice, 5000.0 - 0.25) << "the first move is gone";
+    EXPECT_DOUBLE_EQ(w->parts().orders.moves().back().toPrice, 5000.0 - 0.25 * 17);
+    EXPECT_TRUE(w->parts().orders.moves().back().buy);
+    EXPECT_EQ(w->parts().orders.moves().back().startMs, kDomNowMs + 1700);
+    EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs + 1700);
     EXPECT_EQ(w->workingOrders().size(), 2);
 }
 
@@ -353,7 +354,7 @@ TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
         w->addRowFlash(5000.0 + i, i % 2 == 0, i % 3 == 0);
     ASSERT_EQ(w->rowFlashes().size(), 16u);
     EXPECT_DOUBLE_EQ(w->rowFlashes().front().price, 5001.0);
-    EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs);
+    EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs);
 }
 
 TEST_F(DomTradingTest, LockingAnArmedLadderDisarmsOnce)
@@ -394,7 +395,7 @@ TEST_F(DomTradingTest, ArmChipTogglesWithSoundUnlessLocked)
     EXPECT_FALSE(w->isArmed());
     EXPECT_EQ(armed.count(), 2);
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty());
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), kDomNowMs + 10);
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), kDomNowMs + 10);
 }
 
 TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
@@ -417,7 +418,7 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_EQ(w->surfaceHeight(), fullHeight);
     EXPECT_FALSE(w->hotkeyFlatten());
     EXPECT_FALSE(w->cycleBracketPreset());
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
     ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
@@ -493,7 +494,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
         EXPECT_EQ(spies.reverse.count(), signal == QStringLiteral("reverse") ? 1 : 0);
         EXPECT_EQ(spies.hedge.count(), signal == QStringLiteral("hedge") ? 1 : 0);
         EXPECT_EQ(spies.limit.count(), 0);
-        EXPECT_EQ(w->clickTrading().refusedAtMs(), c.notArmedCue ? kDomNowMs : 0);
+        EXPECT_EQ(w->parts().trading.refusedAtMs(), c.notArmedCue ? kDomNowMs : 0);
         if (signal == QStringLiteral("market")) {
             EXPECT_EQ(spies.market.first().at(1).toBool(), c.button == Buy);
         }
@@ -605,13 +606,13 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
     stats.valid = true;
     stats.trades = 2;
     w->setSessionStats(stats);
-    EXPECT_EQ(w->statsEdgeMs(), 0) << "a hidden ladder fetches nothing";
+    EXPECT_EQ(w->parts().stats.edgeMs(), 0) << "a hidden ladder fetches nothing";
 
     w->show();
     stats.trades = 3;
     w->setSessionStats(stats);
-    EXPECT_EQ(w->statsEdgeMs(), kDomNowMs);
-    EXPECT_EQ(w->statsEdge().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(w->parts().stats.edgeMs(), kDomNowMs);
+    EXPECT_EQ(w->parts().stats.edge().symbol, QStringLiteral("ES"));
     EXPECT_EQ(w->sessionStats(), stats);
 
     struct Case {
@@ -630,7 +631,7 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
         setNow(c.atMs);
         stats.trades = c.trades;
         w->setSessionStats(stats);
-        EXPECT_EQ(w->statsEdgeMs(), c.fetchedMs);
+        EXPECT_EQ(w->parts().stats.edgeMs(), c.fetchedMs);
     }
 }
 
