@@ -446,11 +446,8 @@ public:
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
-    // The header chip with this id as the next frame would draw it (empty / 0 when absent).
-    QString headerChipText(int id) const;
-    // The header's title: the symbol, and the tick when it is only its kind's default.
-    QString headerTitle() const;
-    uint32_t headerChipColor(int id) const;
+    // What the header strip reads of the window at `nowMs`, as the next frame draws it.
+    DomHeaderState headerState(int64_t nowMs = depthClockMs()) const;
     // (end of frame: interface)
 
 public slots:
@@ -696,7 +693,6 @@ private:
     PanelHeaderStripCache headerStrip_;
 
     void paintFrame(QPainter& painter);
-    void paintHeaderStrip(QPainter& painter, int64_t nowMs);
 
     // -- rows: the frame's scales, the cached row layer and its cells --
 public:

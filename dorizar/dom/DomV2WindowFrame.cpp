@@ -6,7 +6,6 @@
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomRestingClusters.h"
-#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
@@ -119,7 +118,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     const float H = float(surface_.height);
     if (!quote_.hasBook) {
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
-        paintHeaderStrip(painter, now);
+        header_.paint(painter, headerStrip_, float(surface_.width), headerState(now));
         DomFeedStatus::paint(painter, quote_.feedState, surface_.width, surface_.height);
         DomOverlays::paintRefusalBanner(painter, refusalBannerText(now), grid_.rowsTop(), surface_.width);
         return;
@@ -148,7 +147,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     blitProfile_.emplace(&frameProfile_, ProfileOverlay);
     DomRowsBackdrop::fillBackground(painter, surface_.width, surface_.height,
                                     layer_.copiedBand(DomRowLayer::rowsRect(layout, surface_.width), blit.viewport));
-    paintHeaderStrip(painter, now);
+    header_.paint(painter, headerStrip_, float(surface_.width), headerState(now));
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
     if (layout.footprintPanel > 8) {
@@ -196,73 +195,31 @@ void DomV2Window::paintFrame(QPainter& painter)
                            surface_.width, surface_.height, textImages_);
 }
 
-namespace {
-
-void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActive, int64_t nowMs)
+DomHeaderState DomV2Window::headerState(int64_t nowMs) const
 {
-    s.symbol = w.headerTitle().toUtf8();
-    s.followPrice = w.parts().settings.followPrice;
-    s.keepCentered = w.keepCentered();
-    s.tickGroup = w.tickGroup();
-    s.baselineActive = baselineActive;
-    s.baselineMs = w.deltaBaseline().ms();
-    s.eurex = isEurexSymbol(w.symbol());
-    s.hasBook = w.hasBook();
-    s.lastBookMs = w.lastBookMs();
+    DomHeaderState s;
+    s.symbol = domHeaderTitle(identity_.symbol).toUtf8();
+    s.followPrice = settings_.followPrice;
+    s.keepCentered = settings_.keepCentered;
+    s.tickGroup = grid_.tickGroup();
+    s.baselineActive = baseline_.active();
+    s.baselineMs = baseline_.ms();
+    s.eurex = isEurexSymbol(identity_.symbol);
+    s.hasBook = quote_.hasBook;
+    s.lastBookMs = guards_.lastBookMs();
     s.nowMs = nowMs;
-    s.zorevavEnabled = w.zorevavEnabled();
-    s.workingOrders = int(w.workingOrders().size());
-    s.positionQty = w.paperPosition().qty;
-    s.armed = w.isArmed();
-    s.riskLockout = w.isRiskLocked();
-    s.slTicks = w.slTicks();
-    s.tpTicks = w.tpTicks();
-    s.presetChipText = DomClickTrading::bracketPresetChipText(w.bracketPresetIndex()).toUtf8();
-    s.tradeQty = w.tradeQty();
-    s.tradeModeLabel = w.tradeModeLabel().toUtf8();
+    s.zorevavEnabled = trading_.zorevavEnabled();
+    s.workingOrders = int(orders_.workingOrders().size());
+    s.positionQty = orders_.position().qty;
+    s.armed = trading_.armed();
+    s.riskLockout = trading_.riskLockout();
+    s.slTicks = trading_.slTicks();
+    s.tpTicks = trading_.tpTicks();
+    s.presetChipText = DomClickTrading::bracketPresetChipText(trading_.bracketPresetIndex()).toUtf8();
+    s.tradeQty = trading_.qty();
+    s.tradeModeLabel = trading_.modeLabel().toUtf8();
     s.streamLiveLabel = streamLiveLabelActive();
-}
-
-} // namespace
-
-void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
-{
-    DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active(), nowMs);
-    DomHeaderChips chips;
-    buildHeaderChips(state, chips);
-
-    PanelHeaderSpec spec;
-    spec.title = state.symbol.constData();
-    spec.background = DomPalette::headerBg;
-    spec.titleColor = DomPalette::accent;
-    spec.chips = chips.chips.data();
-    spec.chipCount = chips.count;
-    header_.take(headerStrip_.draw(painter, float(surface_.width), spec));
-}
-
-QString DomV2Window::headerTitle() const
-{
-    const QString note = InstrumentCatalogue::instance().defaultTickNote(identity_.symbol);
-    return note.isEmpty() ? identity_.symbol : QStringLiteral("%1 · %2").arg(identity_.symbol, note);
-}
-
-QString DomV2Window::headerChipText(int id) const
-{
-    DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active(), depthClockMs());
-    DomHeaderChips chips;
-    buildHeaderChips(state, chips);
-    return chips.text(id);
-}
-
-uint32_t DomV2Window::headerChipColor(int id) const
-{
-    DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active(), depthClockMs());
-    DomHeaderChips chips;
-    buildHeaderChips(state, chips);
-    return chips.color(id);
+    return s;
 }
 
 void DomV2Window::setFeedState(int state)

@@ -395,7 +395,7 @@ TEST_F(DomBookIngestTest, TheHeaderSaysWhenTheTickIsOnlyItsKindsDefault)
             InstrumentCatalogue::instance().noteRecordMissing(symbol);
         auto window = makeWindow();
         window->setSymbol(symbol);
-        EXPECT_EQ(window->headerTitle().toStdString(), c.title) << c.name;
+        EXPECT_EQ(QString::fromUtf8(window->headerState().symbol).toStdString(), c.title) << c.name;
     }
     InstrumentCatalogue::instance().forget();
 }

@@ -744,15 +744,15 @@ TEST_F(DomFrameWindowTest, HeaderReadsTheWindowsTradingState)
     PaperPosition position;
     position.qty = -3;
     window->setPaperPosition(position);
-    EXPECT_EQ(window->headerChipText(ChipWorking), QStringLiteral("W2 S3"));
-    EXPECT_EQ(window->headerChipColor(ChipWorking), DomPalette::targetBlue);
+    EXPECT_EQ(DomHeaderChips::textFor(window->headerState(), ChipWorking), QStringLiteral("W2 S3"));
+    EXPECT_EQ(DomHeaderChips::colorFor(window->headerState(), ChipWorking), DomPalette::targetBlue);
 
     window->setTradeModeLabel(QStringLiteral("PAPER"));
     const bool wasLive = streamLiveLabelActive();
     setStreamLiveLabelActive(true);
-    EXPECT_EQ(window->headerChipText(ChipTradeMode), QStringLiteral("LIVE"));
+    EXPECT_EQ(DomHeaderChips::textFor(window->headerState(), ChipTradeMode), QStringLiteral("LIVE"));
     setStreamLiveLabelActive(false);
-    EXPECT_EQ(window->headerChipText(ChipTradeMode), QStringLiteral("PAPER"));
+    EXPECT_EQ(DomHeaderChips::textFor(window->headerState(), ChipTradeMode), QStringLiteral("PAPER"));
     setStreamLiveLabelActive(wasLive);
 }
 

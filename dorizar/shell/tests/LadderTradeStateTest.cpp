@@ -101,8 +101,9 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         std::vector<QRectF> boxes{ladder->titleRect()};
         for (const int id : {ChipArm, ChipQty, ChipTradeMode}) {
             const QRectF box = ladder->headerChipBox(id);
-            ASSERT_FALSE(box.isEmpty()) << "chip " << id << " (" << ladder->headerChipText(id).toStdString()
-                                        << ") is not drawn";
+            ASSERT_FALSE(box.isEmpty())
+                << "chip " << id << " (" << DomHeaderChips::textFor(ladder->headerState(), id).toStdString()
+                << ") is not drawn";
             EXPECT_GE(box.left(), 0) << id;
             EXPECT_LE(box.right(), ladder->width()) << id;
             boxes.push_back(box);
@@ -110,7 +111,8 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j)
                 EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "box " << i << " overlaps box " << j;
-        EXPECT_EQ(ladder->headerChipText(ChipArm), QString::fromLatin1(kind.trades ? "ARMED" : "SAFE"));
+        EXPECT_EQ(DomHeaderChips::textFor(ladder->headerState(), ChipArm),
+                  QString::fromLatin1(kind.trades ? "ARMED" : "SAFE"));
 
         if (!kind.trades)
             continue;

@@ -229,10 +229,11 @@ TEST_F(MnemonicBarTest, ALadderOpenedOnAnUnlistedInstrumentTakesItsRecordsTickBe
     auto* ladder = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
     ASSERT_NE(ladder, nullptr);
     EXPECT_DOUBLE_EQ(ladder->baseTick(), 0.01) << "its kind's default while the record is on its way";
-    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP")) << "no default is claimed while it is awaited";
+    EXPECT_EQ(QString::fromUtf8(ladder->headerState().symbol), QStringLiteral("ETH-PERP"))
+        << "no default is claimed while it is awaited";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->baseTick() == 0.05; }, 15000));
     EXPECT_FALSE(ladder->hasBook());
-    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP"));
+    EXPECT_EQ(QString::fromUtf8(ladder->headerState().symbol), QStringLiteral("ETH-PERP"));
 }
 
 TEST_F(MnemonicBarTest, AnOrderForASymbolWithAControlByteIsRefusedBeforeTheShell)
