@@ -667,9 +667,6 @@ private:
 
     // The grid moved: rows from the size memories when a book is shown, else a repaint.
     void rebuildRowsOrRepaint();
-    // The frame's geometry for the current surface and switches.
-    DomFrameLayout currentFrameLayout() const;
-    void paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now);
     // (end of input: members)
 
     // -- presentation: members --

@@ -75,23 +75,6 @@ QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renko
 
 } // namespace
 
-DomFrameLayout DomV2Window::currentFrameLayout() const
-{
-    DomLayoutFlags flags;
-    flags.footprintOn = switches_.footprint;
-    flags.mtfVaOn = switches_.mtfVa;
-    flags.screenshotMode = modes_.screenshot;
-    flags.cumDepthOn = switches_.cumDepth;
-    flags.mag7On = switches_.mag7;
-    flags.reconTapeOn = switches_.reconTape;
-    flags.depthProfileOn = switches_.depthProfile;
-    flags.volumeBucketsOn = switches_.volumeBuckets;
-    flags.tapeStripOn = switches_.tapeStrip;
-    flags.tapeStripPosition = DomColumns::indexOf(settings_.columns, DomColumns::kTapeStrip);
-    flags.volumeBucketsPosition = DomColumns::indexOf(settings_.columns, DomColumns::kVolumeBuckets);
-    return computeDomFrameLayout(float(surface_.width), float(surface_.height), flags);
-}
-
 void DomV2Window::renderScene(QPainter& painter)
 {
     // Every way out of a frame is timed, an empty surface included.
@@ -124,7 +107,8 @@ void DomV2Window::paintFrame(QPainter& painter)
         return;
     }
 
-    const DomFrameLayout layout = currentFrameLayout();
+    const DomFrameLayout layout = computeDomFrameLayout(
+        W, H, DomLayoutFlags::of(switches_, modes_.screenshot, settings_.columns));
 
     if (grid_.setVisibleRows(layout.rows))
         rebuildRowsFromMaps();
@@ -171,7 +155,14 @@ void DomV2Window::paintFrame(QPainter& painter)
     // The thresholds are the frame's size percentiles at the user's emphasis setting.
     DomRestingClusters::paint(painter, grid_.rows(), grid_.rowsTop(), grid_.rowHeight(),
                               {layout.bid, scales_.frame().bidScale}, {layout.ask, scales_.frame().askScale});
-    paintOverlays(painter, layout, depthClockMs());
+    const int64_t overlaysNow = depthClockMs();
+    if (layout.rows > 0 && layout.rowH > 0)
+        orders_.dropFinished(overlaysNow, DomOverlays::kAnimationMs);
+    DomOverlays::paint(painter,
+                       {layout, grid_, flowDetector_, orders_, orderDrag_, pointer_, targets_, identity_.symbol,
+                        overlaysNow, flowDetectorLastMs_, guards_.lastBookMs(), quote_.hasBook, trading_.armed(),
+                        prints_.lastTradePrice(), quote_.reference, surface_.width, refusalBannerText(overlaysNow)},
+                       orderDrag_.markers());
     painter.restore();
     const int64_t sidesNow = depthClockMs();
     paintFlowColumn(painter, sidesNow);

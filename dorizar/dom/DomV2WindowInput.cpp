@@ -80,8 +80,11 @@ void DomV2Window::rebuildSurface()
     resizeGlCanvas();
     // A first frame at a row height meets every glyph of its fonts for the first time;
     // they are drawn off the paint once the surface is sized.
-    if (surface_.width >= 1 && surface_.height >= 1)
-        warmup_.schedule(this, currentFrameLayout().rowH, [this] { return surface_.image; });
+    if (surface_.width >= 1 && surface_.height >= 1) {
+        const DomLayoutFlags flags = DomLayoutFlags::of(switches_, modes_.screenshot, settings_.columns);
+        const float rowH = computeDomFrameLayout(float(surface_.width), float(surface_.height), flags).rowH;
+        warmup_.schedule(this, rowH, [this] { return surface_.image; });
+    }
     update();
 }
 

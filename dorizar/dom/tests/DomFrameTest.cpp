@@ -1,3 +1,4 @@
+#include "dom/DomColumns.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomPalette.h"
 
@@ -162,6 +163,38 @@ TEST(DomFrameLayoutTest, TheLeastHeightGivesEveryRowItsPriceText)
     EXPECT_LT(computeDomFrameLayout(width, least - 1, {}).rowH, kDomTextRowHeight) << "not the least such height";
     ASSERT_LT(least + 2 * DomV2Window::kOrderBarHeight, 768 - 200)
         << "a ladder, its order bar on two rows and the window's chrome fit a laptop's screen";
+}
+
+TEST(DomFrameLayoutTest, FlagsReadTheSwitchesAndTheStripsPlacesInTheColumnOrder)
+{
+    DomViewSwitches switches;
+    switches.depthProfile = false;
+    switches.volumeBuckets = true;
+    switches.tapeStrip = true;
+    switches.reconTape = true;
+    switches.cumDepth = true;
+    switches.footprint = false;
+    switches.mtfVa = true;
+    switches.mag7 = false;
+    const QList<DomColumn> columns{{DomColumns::kTapeStrip, true}, {DomColumns::kCumDepth, true},
+                                   {DomColumns::kVolumeBuckets, true}};
+    const DomLayoutFlags flags = DomLayoutFlags::of(switches, true, columns);
+    EXPECT_FALSE(flags.depthProfileOn);
+    EXPECT_TRUE(flags.volumeBucketsOn);
+    EXPECT_TRUE(flags.tapeStripOn);
+    EXPECT_TRUE(flags.reconTapeOn);
+    EXPECT_TRUE(flags.cumDepthOn);
+    EXPECT_FALSE(flags.footprintOn);
+    EXPECT_TRUE(flags.mtfVaOn);
+    EXPECT_FALSE(flags.mag7On);
+    EXPECT_TRUE(flags.screenshotMode);
+    EXPECT_EQ(flags.tapeStripPosition, 0);
+    EXPECT_EQ(flags.volumeBucketsPosition, 2);
+
+    const DomLayoutFlags missing = DomLayoutFlags::of(DomViewSwitches{}, false, {{DomColumns::kCumDepth, true}});
+    EXPECT_EQ(missing.tapeStripPosition, kDomColumnPositionMissing) << "a strip the order does not hold";
+    EXPECT_EQ(missing.volumeBucketsPosition, kDomColumnPositionMissing);
+    EXPECT_FALSE(missing.screenshotMode);
 }
 
 TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
