@@ -628,9 +628,6 @@ private:
     DomStatsBox stats_;
     DomOrderBar orderBar_;
     DomOrderAsks asks_{trading_, orders_};
-
-    double marketFlashPrice() const;
-    void refreshEdgeHint();
     // (end of trading: members)
 
     // -- input: members --
