@@ -408,8 +408,7 @@ public:
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
     // Frame size for the current widget size: the order bar takes the bottom rows.
     QSize targetSurfaceSize() const;
-    bool isSurfaceInSync() const;
-    bool surfaceMatchesSize() const { return isSurfaceInSync(); }
+    bool surfaceMatchesSize() const;
     bool surfacePainted() const { return surface_.painted; }
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).

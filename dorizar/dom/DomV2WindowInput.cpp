@@ -27,7 +27,7 @@ int DomV2Window::orderBarHeight() const
     return trading_.zorevavEnabled() ? DomOrderBar::heightOfRows(orderBar_.placesAt(width()).rows) : 0;
 }
 
-bool DomV2Window::isSurfaceInSync() const
+bool DomV2Window::surfaceMatchesSize() const
 {
     // A surface whose images are on their way already has its size.
     const QSize made = surface_.images.pending() ? QSize(surface_.width, surface_.height) : surface_.image.size();

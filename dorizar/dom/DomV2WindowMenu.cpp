@@ -31,7 +31,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
     DomRowPress press;
     press.hasBook = quote_.hasBook;
-    press.rowsLaidOut = grid_.rowHeight() > 0 && isSurfaceInSync();
+    press.rowsLaidOut = grid_.rowHeight() > 0 && surfaceMatchesSize();
     press.inBid = targets_.bidColumn.contains(pos);
     press.inAsk = targets_.askColumn.contains(pos);
     const int row = press.rowsLaidOut ? grid_.rowAtY(pos.y()) : -1;

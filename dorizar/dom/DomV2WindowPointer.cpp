@@ -133,7 +133,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
     press.rowsLaidOut = grid_.rowHeight() > 0;
     press.inRows = y >= grid_.rowsTop() && y < grid_.rowsTop() + grid_.visibleRows() * double(grid_.rowHeight());
     press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
-    const int row = isSurfaceInSync() ? grid_.rowAtY(y) : -1;
+    const int row = surfaceMatchesSize() ? grid_.rowAtY(y) : -1;
     press.rowPrice = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
     const DomClickAnswer answer = trading_.pressRow(press);
     switch (answer.kind) {

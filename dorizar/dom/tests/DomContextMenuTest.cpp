@@ -67,7 +67,7 @@ protected:
 TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
 {
     auto window = armedLadder();
-    ASSERT_TRUE(window->isSurfaceInSync());
+    ASSERT_TRUE(window->surfaceMatchesSize());
     QSignalSpy stops(window.get(), &DomV2Window::stopOrderRequested);
     struct Case {
         const char* name;

@@ -292,7 +292,7 @@ TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurfac
     EXPECT_FALSE(window->gpuPath().active()) << "no GPU path without its canvas";
     QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(countOf(logText(), "GPU path unavailable"), 1);
 }
@@ -306,7 +306,7 @@ TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
     EXPECT_FALSE(window->gpuPath().active());
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_FALSE(window->staticLayerValid());
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
 
     // A second report has nothing left to drop and logs nothing.
@@ -559,7 +559,7 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     auto window = makeWindow();
     window->resize(700, 700);
     window->show();
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     EXPECT_FALSE(window->surfacePainted());
     ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_EQ(window->rasterSurface().size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
@@ -683,7 +683,7 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
 
     window->resize(760, 740);
     ASSERT_TRUE(window->surfaceImagesPending());
-    EXPECT_TRUE(window->isSurfaceInSync()) << "the new size holds for input meanwhile";
+    EXPECT_TRUE(window->surfaceMatchesSize()) << "the new size holds for input meanwhile";
     window->repaint();
     EXPECT_EQ(window->framePaintCount(), frames) << "no frame before the pool's images land";
     EXPECT_EQ(window->rasterSurface().cacheKey(), before.cacheKey()) << "the old frame is what is shown";
@@ -807,14 +807,14 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
 
     window->resize(720, 720);
     EXPECT_TRUE(window->resizeRebuildPending());
-    EXPECT_FALSE(window->isSurfaceInSync());
+    EXPECT_FALSE(window->surfaceMatchesSize());
     EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
 
     QElapsedTimer waited;
     waited.start();
-    while (!window->isSurfaceInSync() && waited.elapsed() < 1500)
+    while (!window->surfaceMatchesSize() && waited.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_EQ(window->rasterSurface().size(), QSize(720, 696));
 }

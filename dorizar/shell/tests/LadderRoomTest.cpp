@@ -105,7 +105,8 @@ protected:
         QTest::qWait(50);
         // Each ladder's frame at the size it shows, not one stretched meanwhile.
         for (DomV2Window* ladder : shownLadders(*shell))
-            ASSERT_TRUE(QTest::qWaitFor([ladder] { return ladder->isSurfaceInSync() && !ladder->resizeRebuildPending(); }));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [ladder] { return ladder->surfaceMatchesSize() && !ladder->resizeRebuildPending(); }));
     }
 };
 
