@@ -474,10 +474,6 @@ public slots:
     void takeRecentPrints(const DomV2Window& other);
     // (end of trades: slots)
 
-    // -- flow: slots --
-    void openFlowSettingsDialog();
-    // (end of flow: slots)
-
     // -- trading: slots --
     bool hotkeyBuyBid();
     bool hotkeySellAsk();

@@ -4,6 +4,7 @@
 
 #include "dom/DomColumnsDialog.h"
 #include "dom/DomContextMenu.h"
+#include "dom/DomFlowSettings.h"
 #include "marketdata/PriceFormat.h"
 #include "services/SettingsBehind.h"
 #include "ui/GpuProbe.h"
@@ -115,7 +116,11 @@ void DomV2Window::applyMenuChoice(const DomContextMenu::Entry& entry, bool on)
         return;
     }
     case Effect::FlowSettings:
-        openFlowSettingsDialog();
+        if (DomFlowSettings::edit(flowDetector_, this)) {
+            flowDetectorLastMs_ = 0;
+            frames_.repaintSoon = true;
+            update();
+        }
         return;
     case Effect::TickGroup:
         setTickGroup(value);

@@ -33,7 +33,9 @@ protected:
             if (act) act(*dialog);
             dialog->findChild<QDialogButtonBox*>()->button(button)->click();
         });
-        window.openFlowSettingsDialog();
+        DomContextMenu::Entry entry;
+        entry.effect = DomContextMenu::Effect::FlowSettings;
+        window.applyMenuChoice(entry, false);
         EXPECT_TRUE(seen);
     }
 
