@@ -716,14 +716,6 @@ private:
     // (end of rows)
 
 
-    // The flow column: its fill and frame, and the basket legs when the basket view is on.
-    void paintFlowColumn(QPainter& painter, int64_t now);
-public:
-    // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
-    // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
-    // Advances the decaying print normaliser, as every gauge frame does.
-    DomFlowGauges::Values stepFlowGauges();
-private:
     DomFlowGauges flowGauges_;
 
 public:

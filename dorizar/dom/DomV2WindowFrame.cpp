@@ -3,6 +3,7 @@
 
 #include "dom/DomBasketPainter.h"
 #include "dom/DomFeedStatus.h"
+#include "dom/DomFlowColumn.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomRestingClusters.h"
@@ -165,7 +166,11 @@ void DomV2Window::paintFrame(QPainter& painter)
                        orderDrag_.markers());
     painter.restore();
     const int64_t sidesNow = depthClockMs();
-    paintFlowColumn(painter, sidesNow);
+    const DomFlowColumn::Sources flowSources{grid_, quote_.bid, quote_.ask, bookMemory_, prints_.recentPrintSizes()};
+    if (const std::optional<int64_t> until = DomFlowColumn::paint(painter, frameLayout_.gauge, flowSources,
+                                                                  switches_.mag7 ? &basket_ : nullptr, flowGauges_,
+                                                                  sidesNow))
+        frames_.animateUntilMs = *until;
     blitProfile_.emplace(&frameProfile_, ProfileGutter);
     if (switches_.mag7) {
         const QRectF panel(layout.depthProfile.x, grid_.rowsTop(), layout.depthProfile.w,

@@ -26,6 +26,11 @@ protected:
         window.ingestDepthBook(QStringLiteral("ES"),
                                makeBook({{5000.00, bidSize}, {4999.75, bidSize}}, {{5000.25, askSize}, {5000.50, askSize}}, 1));
     }
+    // The gauges of the window's rows, book and recent prints, stepped on `gauges`.
+    static DomFlowGauges::Values stepOn(DomFlowGauges& gauges, const DomV2Window& window)
+    {
+        return gauges.stepFrom(window.parts().grid.rows(), window.bookMemory(), window.prints().recentPrintSizes());
+    }
     // Pixels of the gauge k's slot at x that differ from the column fill.
     static int paintedRows(const QImage& image, const DomV2Window& window, int k)
     {
@@ -46,24 +51,25 @@ protected:
 TEST_F(DomFlowGaugesTest, PrintGaugesReadTheSignedVolumeAgainstADecayingPeak)
 {
     auto window = gaugeLadder();
-    std::array<double, 7> gauges = window->stepFlowGauges();
+    DomFlowGauges stepped;
+    std::array<double, 7> gauges = stepOn(stepped, *window);
     EXPECT_EQ(gauges[4], 0);
     EXPECT_EQ(gauges[6], 0);
-    EXPECT_EQ(window->parts().flowGauges.printPeak(), 1) << "the normaliser never falls below 1";
+    EXPECT_EQ(stepped.printPeak(), 1) << "the normaliser never falls below 1";
 
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 500, true);
-    gauges = window->stepFlowGauges();
+    gauges = stepOn(stepped, *window);
     EXPECT_EQ(gauges[4], 1);
     EXPECT_EQ(gauges[5], 1);
     EXPECT_EQ(gauges[6], 1);
 
     // Balanced prints: every sum is 0 and the peak decays by 0.1 % a frame.
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 500, false);
-    gauges = window->stepFlowGauges();
+    gauges = stepOn(stepped, *window);
     EXPECT_EQ(gauges[6], 0);
-    EXPECT_DOUBLE_EQ(window->parts().flowGauges.printPeak(), 499.5);
-    window->stepFlowGauges();
-    EXPECT_DOUBLE_EQ(window->parts().flowGauges.printPeak(), 499.5 * 0.999);
+    EXPECT_DOUBLE_EQ(stepped.printPeak(), 499.5);
+    stepOn(stepped, *window);
+    EXPECT_DOUBLE_EQ(stepped.printPeak(), 499.5 * 0.999);
 }
 
 TEST_F(DomFlowGaugesTest, BookBalanceOfTheVisibleRows)
@@ -80,7 +86,8 @@ TEST_F(DomFlowGaugesTest, BookBalanceOfTheVisibleRows)
         frame(*window);
         book(*window, c.bid, c.ask);
         frame(*window);
-        EXPECT_DOUBLE_EQ(window->stepFlowGauges()[0], c.balance) << c.name;
+        DomFlowGauges stepped;
+        EXPECT_DOUBLE_EQ(stepOn(stepped, *window)[0], c.balance) << c.name;
     }
 }
 
@@ -100,6 +107,7 @@ TEST_F(DomFlowGaugesTest, GaugesRiseAndFallFromThePriceLineAndNeedAReferencePric
     // The book leans to the bids (+0.5, above the line); the prints sold (-1, below it).
     EXPECT_NEAR(paintedRows(image, *window, 0), 0.5 * longest + 1, 2);
     EXPECT_NEAR(paintedRows(image, *window, 6), longest + 1, 2);
+    EXPECT_DOUBLE_EQ(window->parts().flowGauges.printPeak(), 40) << "the frames step the window's own gauges";
 }
 
 } // namespace
