@@ -655,7 +655,6 @@ private:
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
     bool pressLadderRows(const QPointF& pos);
-    void updateHover(const QPointF& pos);
 
     // The grid moved: rows from the size memories when a book is shown, else a repaint.
     void rebuildRowsOrRepaint();

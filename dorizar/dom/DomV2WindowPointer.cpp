@@ -173,23 +173,11 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
         e->accept();
         return;
     }
-    updateHover(pos);
-    QWidget::mouseMoveEvent(e);
-}
-
-void DomV2Window::updateHover(const QPointF& pos)
-{
-    int row = -1;
-    bool bid = pointer_.hoverIsBid();
-    if (trading_.armed() && trading_.zorevavEnabled() && quote_.hasBook && !trading_.riskLockout()) {
-        const bool inBid = targets_.bidColumn.contains(pos);
-        if (inBid || targets_.askColumn.contains(pos)) {
-            row = grid_.rowAtY(pos.y());
-            bid = inBid;
-        }
-    }
-    if (pointer_.hover(row, bid))
+    // The hovered row is marked only where a click would trade.
+    const bool clicksTrade = trading_.armed() && trading_.zorevavEnabled() && quote_.hasBook && !trading_.riskLockout();
+    if (pointer_.hoverAt(pos, targets_, grid_, clicksTrade))
         update();
+    QWidget::mouseMoveEvent(e);
 }
 
 void DomV2Window::leaveEvent(QEvent* e)
