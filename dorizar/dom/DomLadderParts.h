@@ -16,6 +16,7 @@ struct DomBookQuote;
 struct DomFrameLayout;
 struct DomLadderSettings;
 struct DomPressTargets;
+struct DomResizeTiming;
 
 struct DomLadderParts {
     const DomRowGrid& grid;
@@ -31,6 +32,7 @@ struct DomLadderParts {
     const DomFrameLayout& frame;
     const DomFlowDetector& flowDetector;
     const DomFlowGauges& flowGauges;
+    const DomResizeTiming& resize;
 };
 
 } // namespace veltrane

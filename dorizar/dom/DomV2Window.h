@@ -325,8 +325,8 @@ public:
     // box, pointer, the last frame's press targets, header and geometry, flow detector and gauges.
     DomLadderParts parts() const
     {
-        return {grid_,   settings_, quote_,       trading_,      orders_,      stats_,
-                pointer_, targets_,  header_,      frameLayout_,  flowDetector_, flowGauges_};
+        return {grid_,    settings_, quote_,  trading_,     orders_,       stats_,      pointer_,
+                targets_, header_,   frameLayout_, flowDetector_, flowGauges_, resize_};
     }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
@@ -415,7 +415,6 @@ public:
     bool surfaceImagesPending() const { return surface_.images.pending(); }
     // The pool those images are made on (the ladders' own unless a test steers another).
     void setSurfaceImagePool(QThreadPool* pool) { surface_.images.setPool(pool); }
-    bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }

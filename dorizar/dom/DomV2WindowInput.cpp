@@ -34,11 +34,6 @@ bool DomV2Window::surfaceMatchesSize() const
     return !made.isEmpty() && made == targetSurfaceSize();
 }
 
-bool DomV2Window::resizeRebuildPending() const
-{
-    return resize_.rebuildTimer && resize_.rebuildTimer->isActive();
-}
-
 void DomV2Window::rebuildSurface()
 {
     if (resize_.rebuildTimer)

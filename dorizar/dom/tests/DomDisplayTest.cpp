@@ -335,7 +335,7 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     // This resize counts as part of a drag however long the machine took since the last one.
     window->setResizeBurstMs(3'600'000);
     window->resize(760, 740);
-    ASSERT_TRUE(window->resizeRebuildPending());
+    ASSERT_TRUE(window->parts().resize.rebuildPending());
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(shown.size(), QSize(760, 740));
     EXPECT_EQ(window->framePaintCount(), frames) << "no new frame while the surface is stale";

@@ -806,7 +806,7 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
     ASSERT_TRUE(window->surfacePainted());
 
     window->resize(720, 720);
-    EXPECT_TRUE(window->resizeRebuildPending());
+    EXPECT_TRUE(window->parts().resize.rebuildPending());
     EXPECT_FALSE(window->surfaceMatchesSize());
     EXPECT_EQ(window->rasterSurface().size(), QSize(700, 676));
 

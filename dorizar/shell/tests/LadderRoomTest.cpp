@@ -105,8 +105,9 @@ protected:
         QTest::qWait(50);
         // Each ladder's frame at the size it shows, not one stretched meanwhile.
         for (DomV2Window* ladder : shownLadders(*shell))
-            ASSERT_TRUE(QTest::qWaitFor(
-                [ladder] { return ladder->surfaceMatchesSize() && !ladder->resizeRebuildPending(); }));
+            ASSERT_TRUE(QTest::qWaitFor([ladder] {
+                return ladder->surfaceMatchesSize() && !ladder->parts().resize.rebuildPending();
+            }));
     }
 };
 
