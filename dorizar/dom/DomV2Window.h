@@ -322,7 +322,7 @@ public:
     const PaperPosition& paperPosition() const { return orders_.position(); }
     const SymbolSessionStats& sessionStats() const { return stats_.sessionStats(); }
     // The ladder's objects, each whole: rows, settings, quote, ticket, order marks, statistics
-    // box, pointer, the last frame's press targets, header and geometry, flow detector and gauges.
+    // box, pointer, the last frame's targets, header and geometry, flow detector and gauges, resizes.
     DomLadderParts parts() const
     {
         return {grid_,    settings_, quote_,  trading_,     orders_,       stats_,      pointer_,
