@@ -92,7 +92,7 @@ void BM_DomIngestDepthBook(benchmark::State& state)
     }
     clock.stop();
     state.SetItemsProcessed(state.iterations());
-    state.counters["rows"] = window->rowGrid().visibleRows();
+    state.counters["rows"] = window->parts().grid.visibleRows();
     // The rate is stated for books of 50 levels a side.
     if (levels == kBudgetedBookLevels)
         bench::reportRateBudget(state, "budget_books_per_s", clock.rate(double(state.iterations())),

@@ -145,7 +145,7 @@ void BM_DomRenderMovedBidScale(benchmark::State& state)
     const double paints = double(ladder.window->rowLayer().paintCount - before);
     state.counters["layerPaints"] = paints;
     state.counters["rowsPerPaint"] = paints > 0 ? double(rows) / paints : 0;
-    state.counters["visibleRows"] = double(ladder.window->rowGrid().visibleRows());
+    state.counters["visibleRows"] = double(ladder.window->parts().grid.visibleRows());
 }
 BENCHMARK(BM_DomRenderMovedBidScale)->Unit(benchmark::kMicrosecond);
 

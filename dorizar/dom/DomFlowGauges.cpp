@@ -2,6 +2,7 @@
 // liquidity added or pulled near the market and the signed volume of the recent prints.
 #include "dom/DomFlowGauges.h"
 
+#include "dom/DomBookMemory.h"
 #include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
 
@@ -36,6 +37,15 @@ constexpr float kFlowGaugeViewSlack = 6;
 constexpr double kPrintPeakDecay = 0.999;
 
 } // namespace
+
+DomFlowGauges::Values DomFlowGauges::stepFrom(const std::vector<DomRow>& rows, const DomBookMemory& book,
+                                               const std::deque<DomPrintSize>& prints)
+{
+    return step(rows,
+                LiquidityFlows{book.liquidityFlow15(), book.liquidityFlow20(), book.liquidityFlow100(),
+                               book.liquidityFlowScale()},
+                prints);
+}
 
 DomFlowGauges::Values DomFlowGauges::step(const std::vector<DomRow>& rows, const LiquidityFlows& flows,
                                            const std::deque<DomPrintSize>& prints)

@@ -15,6 +15,8 @@ class QPainter;
 
 namespace veltrane {
 
+class DomBookMemory;
+
 // Holds: every gauge is within -1..1, a flow that is not finite reading 0; the print
 // normaliser never falls below 1 and decays by 0.1 % a step.
 class DomFlowGauges {
@@ -32,6 +34,8 @@ public:
     // Book balance of the rows, the three liquidity flows, the signed size of the newest 50,
     // 200 and all of the prints; advances the decaying print normaliser.
     Values step(const std::vector<DomRow>& rows, const LiquidityFlows& flows, const std::deque<DomPrintSize>& prints);
+    // The same, with the liquidity flows the book memory keeps.
+    Values stepFrom(const std::vector<DomRow>& rows, const DomBookMemory& book, const std::deque<DomPrintSize>& prints);
     double printPeak() const { return printPeak_; }
     void reset() { printPeak_ = 1; }
 

@@ -1,6 +1,7 @@
 #include "dom/DomFlowSettings.h"
 
 #include "services/SettingsBehind.h"
+#include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
 #include <QCheckBox>
@@ -180,6 +181,17 @@ DomFlowConfig DomFlowSettings::read()
     }
     config.sanitize();
     return config;
+}
+
+bool DomFlowSettings::edit(DomFlowDetector& detector, QWidget* parent)
+{
+    auto* dialog = new DomFlowSettingsDialog(detector.config(), parent);
+    if (!execParentedDialog(dialog))
+        return false;
+    detector.setConfig(dialog->chosen());
+    detector.reset();
+    write(detector.config());
+    return true;
 }
 
 void DomFlowSettings::write(const DomFlowConfig& config)

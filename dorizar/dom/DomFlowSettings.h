@@ -17,6 +17,9 @@ struct DomFlowSettings {
     // read comes back sanitised.
     static DomFlowConfig read();
     static void write(const DomFlowConfig& config);
+    // The dialog over the detector's numbers: an accepted one's are kept, written and start
+    // the detector afresh. True when it was accepted.
+    static bool edit(DomFlowDetector& detector, QWidget* parent);
 };
 
 // "Iceberg / stop-run detection" over the numbers in force. What an accepted dialog asks

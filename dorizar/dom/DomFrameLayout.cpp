@@ -1,5 +1,7 @@
 #include "dom/DomFrameLayout.h"
 
+#include "dom/DomColumns.h"
+#include "dom/DomViewSwitches.h"
 #include "ui/Translate.h"
 
 #include <algorithm>
@@ -174,6 +176,24 @@ int domLadderMinimumHeight()
 {
     const float chrome = kDomHeaderHeight + kDomFooterHeight + kDomBottomStripHeight;
     return int(std::ceil(chrome + float(kDomLeastTextRows) * kDomTextRowHeight));
+}
+
+DomLayoutFlags DomLayoutFlags::of(const DomViewSwitches& switches, bool screenshotMode,
+                                  const QList<DomColumn>& columns)
+{
+    DomLayoutFlags flags;
+    flags.footprintOn = switches.footprint;
+    flags.mtfVaOn = switches.mtfVa;
+    flags.screenshotMode = screenshotMode;
+    flags.cumDepthOn = switches.cumDepth;
+    flags.mag7On = switches.mag7;
+    flags.reconTapeOn = switches.reconTape;
+    flags.depthProfileOn = switches.depthProfile;
+    flags.volumeBucketsOn = switches.volumeBuckets;
+    flags.tapeStripOn = switches.tapeStrip;
+    flags.tapeStripPosition = DomColumns::indexOf(columns, DomColumns::kTapeStrip);
+    flags.volumeBucketsPosition = DomColumns::indexOf(columns, DomColumns::kVolumeBuckets);
+    return flags;
 }
 
 DomFrameLayout computeDomFrameLayout(float width, float height, const DomLayoutFlags& flags)

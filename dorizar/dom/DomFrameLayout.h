@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QRectF>
+#include <QtContainerFwd>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,9 @@ inline constexpr int kDomMaxRows = 200;
 inline constexpr float kDomTextRowHeight = 9;
 inline constexpr int kDomColumnPositionMissing = 1000;
 
+struct DomColumn;
+struct DomViewSwitches;
+
 struct DomLayoutFlags {
     bool footprintOn = false;
     bool mtfVaOn = false;
@@ -38,6 +42,9 @@ struct DomLayoutFlags {
     // Positions in the user's column order.
     int tapeStripPosition = kDomColumnPositionMissing;
     int volumeBucketsPosition = kDomColumnPositionMissing;
+
+    // The ladder's view switches and the places of the strips in the user's column order.
+    static DomLayoutFlags of(const DomViewSwitches& switches, bool screenshotMode, const QList<DomColumn>& columns);
 };
 
 struct DomColumnSpan {

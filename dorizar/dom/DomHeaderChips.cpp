@@ -1,6 +1,7 @@
 #include "dom/DomHeaderChips.h"
 
 #include "dom/DomPalette.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "ui/Translate.h"
 #include "ui/Utf8Cut.h"
 
@@ -168,6 +169,40 @@ uint32_t DomHeaderChips::color(int32_t id) const
 {
     const HeaderChip* chip = find(id);
     return chip ? chip->color : 0;
+}
+
+QString DomHeaderChips::textFor(const DomHeaderState& state, int32_t id)
+{
+    DomHeaderChips chips;
+    buildHeaderChips(state, chips);
+    return chips.text(id);
+}
+
+uint32_t DomHeaderChips::colorFor(const DomHeaderState& state, int32_t id)
+{
+    DomHeaderChips chips;
+    buildHeaderChips(state, chips);
+    return chips.color(id);
+}
+
+QString domHeaderTitle(const QString& symbol)
+{
+    const QString note = InstrumentCatalogue::instance().defaultTickNote(symbol);
+    return note.isEmpty() ? symbol : QStringLiteral("%1 · %2").arg(symbol, note);
+}
+
+void DomHeaderTargets::paint(QPainter& painter, PanelHeaderStripCache& strip, float width,
+                             const DomHeaderState& state)
+{
+    DomHeaderChips chips;
+    buildHeaderChips(state, chips);
+    PanelHeaderSpec spec;
+    spec.title = state.symbol.constData();
+    spec.background = DomPalette::headerBg;
+    spec.titleColor = DomPalette::accent;
+    spec.chips = chips.chips.data();
+    spec.chipCount = chips.count;
+    take(strip.draw(painter, width, spec));
 }
 
 int32_t DomHeaderTargets::pressedAt(const QPointF& pos) const

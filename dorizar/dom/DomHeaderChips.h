@@ -82,9 +82,16 @@ struct DomHeaderChips {
     QString text(int32_t id) const;
     // 0 when absent.
     uint32_t color(int32_t id) const;
+
+    // The chip with this id as a frame of `state` draws it.
+    static QString textFor(const DomHeaderState& state, int32_t id);
+    static uint32_t colorFor(const DomHeaderState& state, int32_t id);
 };
 
 void buildHeaderChips(const DomHeaderState& state, DomHeaderChips& out);
+
+// The header's title: the symbol, and the tick when it is only its kind's default.
+QString domHeaderTitle(const QString& symbol);
 
 // A press on the title rather than on a chip.
 inline constexpr int32_t kDomHeaderTitle = -1;
@@ -93,6 +100,8 @@ inline constexpr int32_t kDomHeaderTitle = -1;
 class DomHeaderTargets {
 public:
     void take(const PanelHeaderHits& hits) { hits_ = hits; }
+    // Draws the header strip of `state` across `width` and keeps where its chips went.
+    void paint(QPainter& painter, PanelHeaderStripCache& strip, float width, const DomHeaderState& state);
     // The clickable chip (or the title) under `pos`, 0 for none. Of chips that overlap the
     // view's own come first, then the title, then the trade's.
     int32_t pressedAt(const QPointF& pos) const;

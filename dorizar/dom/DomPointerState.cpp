@@ -1,5 +1,7 @@
 #include "dom/DomPointerState.h"
 
+#include "dom/DomRowGrid.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,6 +65,21 @@ bool DomPointerState::hover(int row, bool bid)
     hoverRow_ = row;
     hoverIsBid_ = bid;
     return true;
+}
+
+bool DomPointerState::hoverAt(const QPointF& pos, const DomPressTargets& targets, const DomRowGrid& grid,
+                              bool clicksTrade)
+{
+    int row = -1;
+    bool bid = hoverIsBid_;
+    if (clicksTrade) {
+        const bool inBid = targets.bidColumn.contains(pos);
+        if (inBid || targets.askColumn.contains(pos)) {
+            row = grid.rowAtY(pos.y());
+            bid = inBid;
+        }
+    }
+    return hover(row, bid);
 }
 
 } // namespace veltrane

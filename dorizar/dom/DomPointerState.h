@@ -2,10 +2,16 @@
 // wheel's remainder and last scroll, and the hovered row.
 #pragma once
 
+#include "dom/DomPressTargets.h"
+
+#include <QPointF>
+
 #include <cstdint>
 #include <optional>
 
 namespace veltrane {
+
+class DomRowGrid;
 
 // The wheel's remainder stays within two steps; a drag of the view is one only past a few
 // pixels, and scrolls at most kMaxScrollRows either way.
@@ -42,6 +48,9 @@ public:
 
     // True when the hovered row or side changed.
     bool hover(int row, bool bid);
+    // The pointer at `pos`: the row under it on the bid or ask column while a click there
+    // trades, else none with the side kept. True when the hovered row or side changed.
+    bool hoverAt(const QPointF& pos, const DomPressTargets& targets, const DomRowGrid& grid, bool clicksTrade);
     int hoverRow() const { return hoverRow_; }
     bool hoverIsBid() const { return hoverIsBid_; }
 

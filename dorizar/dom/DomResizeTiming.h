@@ -4,8 +4,7 @@
 #pragma once
 
 #include <QElapsedTimer>
-
-class QTimer;
+#include <QTimer>
 
 namespace veltrane {
 
@@ -13,6 +12,9 @@ struct DomResizeTiming {
     QElapsedTimer sinceLast;
     int burstMs = 200;
     QTimer* rebuildTimer = nullptr;
+
+    // The rebuild a drag's pause is waiting for.
+    bool rebuildPending() const { return rebuildTimer && rebuildTimer->isActive(); }
 };
 
 } // namespace veltrane

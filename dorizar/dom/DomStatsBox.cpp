@@ -82,6 +82,15 @@ void DomStatsBox::takeEdge(const EdgeHint& edge, int64_t nowMs)
     edgeTrades_ = stats_.valid ? stats_.trades : -1;
 }
 
+bool DomStatsBox::refreshEdge(const QString& symbol, int64_t nowMs,
+                              const std::function<EdgeHint(const QString&)>& lookUp)
+{
+    if (!edgeDue(symbol, nowMs))
+        return false;
+    takeEdge(lookUp(symbol), nowMs);
+    return true;
+}
+
 void DomStatsBox::clear()
 {
     stats_ = SymbolSessionStats{};

@@ -93,6 +93,8 @@ public:
     // a minute old.
     bool edgeDue(const QString& symbol, int64_t nowMs) const;
     void takeEdge(const EdgeHint& edge, int64_t nowMs);
+    // Takes the edge `lookUp` gives for `symbol` when one is due; true when it did.
+    bool refreshEdge(const QString& symbol, int64_t nowMs, const std::function<EdgeHint(const QString&)>& lookUp);
     // Another symbol: nothing of the old one's session stays.
     void clear();
 

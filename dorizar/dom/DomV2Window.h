@@ -30,6 +30,7 @@
 #include "dom/DomHeaderChips.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
+#include "dom/DomLadderParts.h"
 #include "dom/DomLadderSettings.h"
 #include "dom/DomLevelLines.h"
 #include "dom/DomMtfWindows.h"
@@ -154,16 +155,9 @@ public:
     // -- core: interface --
     const QString& symbol() const { return identity_.symbol; }
     uint64_t symbolHash() const { return identity_.symbolHash; }
-    // The rows, their prices and where they are drawn.
-    const DomRowGrid& rowGrid() const { return grid_; }
     int tickGroup() const { return grid_.tickGroup(); }
-    int scrollTicks() const { return grid_.scrollTicks(); }
-    double scrollFrac() const { return grid_.scrollFrac(); }
-    bool followPrice() const { return settings_.followPrice; }
     bool keepCentered() const { return settings_.keepCentered; }
-    int sizePct() const { return settings_.sizePct; }
     int sizePercentile() const { return settings_.sizePct; }
-    int statsBoxPlacement() const { return settings_.statsBoxPlacement; }
     bool tapePacedFade() const { return settings_.tapePacedFade; }
     int footprintMinutes() const { return settings_.fpTimeframeMin; }
     double footprintBrick() const { return settings_.fpBrick; }
@@ -211,12 +205,6 @@ public:
     double snapToGrid(double price, double tick) const { return grid_.snapToGrid(price, tick); }
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
     double rowPrice(int row) const { return grid_.rowPrice(row); }
-    double fractionalRowForPrice(double price) const { return grid_.fractionalRowForPrice(price); }
-    bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
-    {
-        return grid_.locatePriceRow(price, row, rowsBeyond, direction);
-    }
-    int rowAtY(double y) const { return grid_.rowAtY(y); }
     void resetRows();
     void rebuildRowsFromMaps();
 
@@ -278,7 +266,6 @@ public:
     static constexpr int kFeedSessionExpired = DomFeedStatus::SessionExpired;
     static constexpr int kFeedNone = DomFeedStatus::None;
     void setFeedState(int state);
-    double refPrice() const { return quote_.reference; }
     // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
     // left them.
     const DomBookGuards& bookGuards() const { return guards_; }
@@ -291,7 +278,6 @@ public:
     uint64_t bodyRegenCount() const { return layer_.paintCount; }
     uint64_t layerInvalidationCount() const { return pacing_.rebuilds; }
     QString profileReport() const { return frameProfile_.summaryText(); }
-    const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
     // The ladder's one symbol-match rule, for incoming books and prints and for the paper
     // engine's changes: a root and its dated contracts match either way round, case ignored.
@@ -304,7 +290,6 @@ public:
     // The per-price and per-time memories of the prints: the session profile, the buckets,
     // the recent prints and their sequence.
     const DomPrintMemory& prints() const { return prints_; }
-    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return prints_.priceFlow(); }
     // (end of trades: interface)
 
     // -- trading: interface --
@@ -312,10 +297,13 @@ public:
     bool riskLockout() const { return trading_.riskLockout(); }
     // The session box: the figures it shows and the edge hint under them.
     const DomStatsBox& statsBox() const { return stats_; }
-    // The click flash and the order moves the ladder draws.
-    const DomOrderMarks& orderMarks() const { return orders_; }
-    // The ticket and the last refused click.
-    const DomClickTrading& clickTrading() const { return trading_; }
+    // The ladder's objects, each whole: rows, settings, quote, ticket, order marks, statistics
+    // box, pointer, the last frame's targets, header and geometry, flow detector and gauges, resizes.
+    DomLadderParts parts() const
+    {
+        return {grid_,    settings_, quote_,  trading_,     orders_,       stats_,      pointer_,
+                targets_, header_,   frameLayout_, flowDetector_, flowGauges_, resize_};
+    }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
 
@@ -328,8 +316,6 @@ public:
     // The order bar: BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; no buttons before
     // buildOrderBar.
     const DomOrderBar& orderBar() const { return orderBar_; }
-    const EdgeHint& statsEdge() const { return stats_.edge(); }
-    int64_t statsEdgeMs() const { return stats_.edgeMs(); }
     // (end of trading: interface)
 
     // -- presentation: interface --
@@ -386,13 +372,11 @@ public:
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
     // Frame size for the current widget size: the order bar takes the bottom rows.
     QSize targetSurfaceSize() const;
-    bool isSurfaceInSync() const;
-    bool surfaceMatchesSize() const { return isSurfaceInSync(); }
+    bool surfaceMatchesSize() const;
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
     // The pool those images are made on (the ladders' own unless a test steers another).
     void setSurfaceImagePool(QThreadPool* pool) { surface_.images.setPool(pool); }
-    bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
     // machine widens it so that its two quick resizes still read as one drag.
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
@@ -415,18 +399,12 @@ public:
     // frames painted so far.
     const DomFramePump& framePump() const { return frames_; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
-    QRectF askColumnRect() const { return targets_.askColumn; }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
-    // The header's clickable chips as the last frame drew them.
-    const DomHeaderTargets& headerTargets() const { return header_; }
     int bestBidRow() const;
     int bestAskRow() const;
     std::vector<int64_t> cumDepth() const;
-    // The header chip with this id as the next frame would draw it (empty / 0 when absent).
-    QString headerChipText(int id) const;
-    // The header's title: the symbol, and the tick when it is only its kind's default.
-    QString headerTitle() const;
-    uint32_t headerChipColor(int id) const;
+    // What the header strip reads of the window at `nowMs`, as the next frame draws it.
+    DomHeaderState headerState(int64_t nowMs = depthClockMs()) const;
     // (end of frame: interface)
 
 public slots:
@@ -453,10 +431,6 @@ public slots:
     // the ladder's own backfill.
     void takeRecentPrints(const DomV2Window& other);
     // (end of trades: slots)
-
-    // -- flow: slots --
-    void openFlowSettingsDialog();
-    // (end of flow: slots)
 
     // -- trading: slots --
     bool hotkeyBuyBid();
@@ -607,9 +581,6 @@ private:
     DomStatsBox stats_;
     DomOrderBar orderBar_;
     DomOrderAsks asks_{trading_, orders_};
-
-    double marketFlashPrice() const;
-    void refreshEdgeHint();
     // (end of trading: members)
 
     // -- input: members --
@@ -618,7 +589,6 @@ public:
     using OrderMarker = DomOrderMarker;
     const DomOrderDrag& orderDrag() const { return orderDrag_; }
     int hoverRow() const { return pointer_.hoverRow(); }
-    bool hoverIsBid() const { return pointer_.hoverIsBid(); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = DomBookGuards::kTradingMaxAgeMs;
     static constexpr auto kKeepCenteredKey = DomSymbolSettings::kKeepCenteredKey;
@@ -639,13 +609,9 @@ private:
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
     bool pressLadderRows(const QPointF& pos);
-    void updateHover(const QPointF& pos);
 
     // The grid moved: rows from the size memories when a book is shown, else a repaint.
     void rebuildRowsOrRepaint();
-    // The frame's geometry for the current surface and switches.
-    DomFrameLayout currentFrameLayout() const;
-    void paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now);
     // (end of input: members)
 
     // -- presentation: members --
@@ -669,7 +635,6 @@ private:
     PanelHeaderStripCache headerStrip_;
 
     void paintFrame(QPainter& painter);
-    void paintHeaderStrip(QPainter& painter, int64_t nowMs);
 
     // -- rows: the frame's scales, the cached row layer and its cells --
 public:
@@ -681,7 +646,6 @@ public:
 
     // The frame's scales, the visible point of control and the recent prints by row.
     const DomRowScales& rowScales() const { return scales_; }
-    const DomFrameLayout& frameLayout() const { return frameLayout_; }
     // The cached row layer as the last frame left it.
     const DomRowLayer& rowLayer() const { return layer_; }
     const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
@@ -700,15 +664,6 @@ private:
     // (end of rows)
 
 
-    // The flow column: its fill and frame, and the basket legs when the basket view is on.
-    void paintFlowColumn(QPainter& painter, int64_t now);
-public:
-    // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
-    // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
-    // Advances the decaying print normaliser, as every gauge frame does.
-    DomFlowGauges::Values stepFlowGauges();
-    double printFlowPeak() const { return flowGauges_.printPeak(); }
-private:
     DomFlowGauges flowGauges_;
 
 public:
@@ -717,10 +672,6 @@ public:
 private:
     DomBookPanel bookPanel_;
 
-public:
-    // The pixel-centred y of a price snapped to the row step.
-    float levelLineY(double price) const { return DomLevelLines::lineY(grid_, price); }
-private:
 
     // The buckets, the prints strip, the multi-window profile, the footprint column and the
     // level lines ride along with a scroll still animating.
@@ -741,8 +692,6 @@ public:
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
-    // The rows and notes the statistics box shows for the current figures.
-    DomStatsBoxContent statsBoxContent() const { return stats_.content(identity_.symbol); }
 private:
     // (end of frame: members)
 

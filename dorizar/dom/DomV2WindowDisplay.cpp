@@ -219,7 +219,7 @@ void DomV2Window::paintEvent(QPaintEvent* event)
     if (surface_.width <= 0 || surface_.height <= 0)
         return;
     QPainter painter(this);
-    if (surface_.images.pending() || !isSurfaceInSync()) {
+    if (surface_.images.pending() || !surfaceMatchesSize()) {
         surface_.paintUnready(painter, QRect(0, 0, width(), std::max(height(), 1)));
         return;
     }

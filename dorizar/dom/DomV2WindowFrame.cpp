@@ -3,10 +3,10 @@
 
 #include "dom/DomBasketPainter.h"
 #include "dom/DomFeedStatus.h"
+#include "dom/DomFlowColumn.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomRestingClusters.h"
-#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
@@ -76,23 +76,6 @@ QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renko
 
 } // namespace
 
-DomFrameLayout DomV2Window::currentFrameLayout() const
-{
-    DomLayoutFlags flags;
-    flags.footprintOn = switches_.footprint;
-    flags.mtfVaOn = switches_.mtfVa;
-    flags.screenshotMode = modes_.screenshot;
-    flags.cumDepthOn = switches_.cumDepth;
-    flags.mag7On = switches_.mag7;
-    flags.reconTapeOn = switches_.reconTape;
-    flags.depthProfileOn = switches_.depthProfile;
-    flags.volumeBucketsOn = switches_.volumeBuckets;
-    flags.tapeStripOn = switches_.tapeStrip;
-    flags.tapeStripPosition = DomColumns::indexOf(settings_.columns, DomColumns::kTapeStrip);
-    flags.volumeBucketsPosition = DomColumns::indexOf(settings_.columns, DomColumns::kVolumeBuckets);
-    return computeDomFrameLayout(float(surface_.width), float(surface_.height), flags);
-}
-
 void DomV2Window::renderScene(QPainter& painter)
 {
     // Every way out of a frame is timed, an empty surface included.
@@ -119,13 +102,14 @@ void DomV2Window::paintFrame(QPainter& painter)
     const float H = float(surface_.height);
     if (!quote_.hasBook) {
         painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
-        paintHeaderStrip(painter, now);
+        header_.paint(painter, headerStrip_, float(surface_.width), headerState(now));
         DomFeedStatus::paint(painter, quote_.feedState, surface_.width, surface_.height);
         DomOverlays::paintRefusalBanner(painter, trading_.bannerText(now), grid_.rowsTop(), surface_.width);
         return;
     }
 
-    const DomFrameLayout layout = currentFrameLayout();
+    const DomFrameLayout layout = computeDomFrameLayout(
+        W, H, DomLayoutFlags::of(switches_, modes_.screenshot, settings_.columns));
 
     if (grid_.setVisibleRows(layout.rows))
         rebuildRowsFromMaps();
@@ -148,7 +132,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     blitProfile_.emplace(&frameProfile_, ProfileOverlay);
     DomRowsBackdrop::fillBackground(painter, surface_.width, surface_.height,
                                     layer_.copiedBand(DomRowLayer::rowsRect(layout, surface_.width), blit.viewport));
-    paintHeaderStrip(painter, now);
+    header_.paint(painter, headerStrip_, float(surface_.width), headerState(now));
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
     paintColumnCaptions(painter, textImages_, layout, switches_.mag7, isEurexSymbol(identity_.symbol));
     if (layout.footprintPanel > 8) {
@@ -172,10 +156,21 @@ void DomV2Window::paintFrame(QPainter& painter)
     // The thresholds are the frame's size percentiles at the user's emphasis setting.
     DomRestingClusters::paint(painter, grid_.rows(), grid_.rowsTop(), grid_.rowHeight(),
                               {layout.bid, scales_.frame().bidScale}, {layout.ask, scales_.frame().askScale});
-    paintOverlays(painter, layout, depthClockMs());
+    const int64_t overlaysNow = depthClockMs();
+    if (layout.rows > 0 && layout.rowH > 0)
+        orders_.dropFinished(overlaysNow, DomOverlays::kAnimationMs);
+    DomOverlays::paint(painter,
+                       {layout, grid_, flowDetector_, orders_, orderDrag_, pointer_, targets_, identity_.symbol,
+                        overlaysNow, flowDetectorLastMs_, guards_.lastBookMs(), quote_.hasBook, trading_.armed(),
+                        prints_.lastTradePrice(), quote_.reference, surface_.width, trading_.bannerText(overlaysNow)},
+                       orderDrag_.markers());
     painter.restore();
     const int64_t sidesNow = depthClockMs();
-    paintFlowColumn(painter, sidesNow);
+    const DomFlowColumn::Sources flowSources{grid_, quote_.bid, quote_.ask, bookMemory_, prints_.recentPrintSizes()};
+    if (const std::optional<int64_t> until = DomFlowColumn::paint(painter, frameLayout_.gauge, flowSources,
+                                                                  switches_.mag7 ? &basket_ : nullptr, flowGauges_,
+                                                                  sidesNow))
+        frames_.animateUntilMs = *until;
     blitProfile_.emplace(&frameProfile_, ProfileGutter);
     if (switches_.mag7) {
         const QRectF panel(layout.depthProfile.x, grid_.rowsTop(), layout.depthProfile.w,
@@ -192,77 +187,35 @@ void DomV2Window::paintFrame(QPainter& painter)
     tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);
     DomBookTotalsLine::paint(painter, grid_.rows(), surface_.width, surface_.height, textImages_);
     if (trading_.zorevavEnabled())
-        DomStatsBox::paint(painter, statsBoxContent(), settings_.statsBoxPlacement, grid_.rowsTop(), surface_.width,
-                           surface_.height, textImages_);
+        DomStatsBox::paint(painter, stats_.content(identity_.symbol), settings_.statsBoxPlacement, grid_.rowsTop(),
+                           surface_.width, surface_.height, textImages_);
 }
 
-namespace {
-
-void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActive, int64_t nowMs)
+DomHeaderState DomV2Window::headerState(int64_t nowMs) const
 {
-    s.symbol = w.headerTitle().toUtf8();
-    s.followPrice = w.followPrice();
-    s.keepCentered = w.keepCentered();
-    s.tickGroup = w.tickGroup();
-    s.baselineActive = baselineActive;
-    s.baselineMs = w.deltaBaseline().ms();
-    s.eurex = isEurexSymbol(w.symbol());
-    s.hasBook = w.bookQuote().hasBook;
-    s.lastBookMs = w.bookGuards().lastBookMs();
+    DomHeaderState s;
+    s.symbol = domHeaderTitle(identity_.symbol).toUtf8();
+    s.followPrice = settings_.followPrice;
+    s.keepCentered = settings_.keepCentered;
+    s.tickGroup = grid_.tickGroup();
+    s.baselineActive = baseline_.active();
+    s.baselineMs = baseline_.ms();
+    s.eurex = isEurexSymbol(identity_.symbol);
+    s.hasBook = quote_.hasBook;
+    s.lastBookMs = guards_.lastBookMs();
     s.nowMs = nowMs;
-    s.zorevavEnabled = w.clickTrading().zorevavEnabled();
-    s.workingOrders = int(w.orderMarks().workingOrders().size());
-    s.positionQty = w.orderMarks().position().qty;
-    s.armed = w.isArmed();
-    s.riskLockout = w.clickTrading().riskLockout();
-    s.slTicks = w.clickTrading().slTicks();
-    s.tpTicks = w.clickTrading().tpTicks();
-    s.presetChipText = DomClickTrading::bracketPresetChipText(w.clickTrading().bracketPresetIndex()).toUtf8();
-    s.tradeQty = w.clickTrading().qty();
-    s.tradeModeLabel = w.clickTrading().modeLabel().toUtf8();
+    s.zorevavEnabled = trading_.zorevavEnabled();
+    s.workingOrders = int(orders_.workingOrders().size());
+    s.positionQty = orders_.position().qty;
+    s.armed = trading_.armed();
+    s.riskLockout = trading_.riskLockout();
+    s.slTicks = trading_.slTicks();
+    s.tpTicks = trading_.tpTicks();
+    s.presetChipText = DomClickTrading::bracketPresetChipText(trading_.bracketPresetIndex()).toUtf8();
+    s.tradeQty = trading_.qty();
+    s.tradeModeLabel = trading_.modeLabel().toUtf8();
     s.streamLiveLabel = streamLiveLabelActive();
-}
-
-} // namespace
-
-void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
-{
-    DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active(), nowMs);
-    DomHeaderChips chips;
-    buildHeaderChips(state, chips);
-
-    PanelHeaderSpec spec;
-    spec.title = state.symbol.constData();
-    spec.background = DomPalette::headerBg;
-    spec.titleColor = DomPalette::accent;
-    spec.chips = chips.chips.data();
-    spec.chipCount = chips.count;
-    header_.take(headerStrip_.draw(painter, float(surface_.width), spec));
-}
-
-QString DomV2Window::headerTitle() const
-{
-    const QString note = InstrumentCatalogue::instance().defaultTickNote(identity_.symbol);
-    return note.isEmpty() ? identity_.symbol : QStringLiteral("%1 · %2").arg(identity_.symbol, note);
-}
-
-QString DomV2Window::headerChipText(int id) const
-{
-    DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active(), depthClockMs());
-    DomHeaderChips chips;
-    buildHeaderChips(state, chips);
-    return chips.text(id);
-}
-
-uint32_t DomV2Window::headerChipColor(int id) const
-{
-    DomHeaderState state;
-    fillHeaderState(state, *this, baseline_.active(), depthClockMs());
-    DomHeaderChips chips;
-    buildHeaderChips(state, chips);
-    return chips.color(id);
+    return s;
 }
 
 void DomV2Window::setFeedState(int state)

@@ -27,16 +27,11 @@ int DomV2Window::orderBarHeight() const
     return trading_.zorevavEnabled() ? DomOrderBar::heightOfRows(orderBar_.placesAt(width()).rows) : 0;
 }
 
-bool DomV2Window::isSurfaceInSync() const
+bool DomV2Window::surfaceMatchesSize() const
 {
     // A surface whose images are on their way already has its size.
     const QSize made = surface_.images.pending() ? QSize(surface_.width, surface_.height) : surface_.image.size();
     return !made.isEmpty() && made == targetSurfaceSize();
-}
-
-bool DomV2Window::resizeRebuildPending() const
-{
-    return resize_.rebuildTimer && resize_.rebuildTimer->isActive();
 }
 
 void DomV2Window::rebuildSurface()
@@ -80,8 +75,11 @@ void DomV2Window::rebuildSurface()
     resizeGlCanvas();
     // A first frame at a row height meets every glyph of its fonts for the first time;
     // they are drawn off the paint once the surface is sized.
-    if (surface_.width >= 1 && surface_.height >= 1)
-        warmup_.schedule(this, currentFrameLayout().rowH, [this] { return surface_.image; });
+    if (surface_.width >= 1 && surface_.height >= 1) {
+        const DomLayoutFlags flags = DomLayoutFlags::of(switches_, modes_.screenshot, settings_.columns);
+        const float rowH = computeDomFrameLayout(float(surface_.width), float(surface_.height), flags).rowH;
+        warmup_.schedule(this, rowH, [this] { return surface_.image; });
+    }
     update();
 }
 

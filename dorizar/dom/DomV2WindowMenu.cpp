@@ -4,6 +4,7 @@
 
 #include "dom/DomColumnsDialog.h"
 #include "dom/DomContextMenu.h"
+#include "dom/DomFlowSettings.h"
 #include "marketdata/PriceFormat.h"
 #include "services/SettingsBehind.h"
 #include "ui/GpuProbe.h"
@@ -31,10 +32,10 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
 {
     DomRowPress press;
     press.hasBook = quote_.hasBook;
-    press.rowsLaidOut = grid_.rowHeight() > 0 && isSurfaceInSync();
+    press.rowsLaidOut = grid_.rowHeight() > 0 && surfaceMatchesSize();
     press.inBid = targets_.bidColumn.contains(pos);
     press.inAsk = targets_.askColumn.contains(pos);
-    const int row = press.rowsLaidOut ? rowAtY(pos.y()) : -1;
+    const int row = press.rowsLaidOut ? grid_.rowAtY(pos.y()) : -1;
     press.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
     press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
     const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
@@ -62,7 +63,7 @@ void DomV2Window::contextMenuEvent(QContextMenuEvent* event)
 std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
     DomContextMenu::State state;
-    const int row = quote_.hasBook && grid_.rowHeight() > 0 ? rowAtY(pos.y()) : -1;
+    const int row = quote_.hasBook && grid_.rowHeight() > 0 ? grid_.rowAtY(pos.y()) : -1;
     state.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
     if (state.rowPrice > 0) {
         state.rowPriceText = priceFormatForSymbol(identity_.symbol) == 1
@@ -115,7 +116,11 @@ void DomV2Window::applyMenuChoice(const DomContextMenu::Entry& entry, bool on)
         return;
     }
     case Effect::FlowSettings:
-        openFlowSettingsDialog();
+        if (DomFlowSettings::edit(flowDetector_, this)) {
+            flowDetectorLastMs_ = 0;
+            frames_.repaintSoon = true;
+            update();
+        }
         return;
     case Effect::TickGroup:
         setTickGroup(value);

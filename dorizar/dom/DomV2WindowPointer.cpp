@@ -133,7 +133,7 @@ bool DomV2Window::pressLadderRows(const QPointF& pos)
     press.rowsLaidOut = grid_.rowHeight() > 0;
     press.inRows = y >= grid_.rowsTop() && y < grid_.rowsTop() + grid_.visibleRows() * double(grid_.rowHeight());
     press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
-    const int row = isSurfaceInSync() ? rowAtY(y) : -1;
+    const int row = surfaceMatchesSize() ? grid_.rowAtY(y) : -1;
     press.rowPrice = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
     const DomClickAnswer answer = trading_.pressRow(press);
     switch (answer.kind) {
@@ -157,7 +157,7 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
     const QPointF pos = e->position();
     const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
     if (orderDrag_.active() && leftHeld && grid_.rowHeight() > 0) {
-        const int row = rowAtY(pos.y());
+        const int row = grid_.rowAtY(pos.y());
         const double price = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
         if (orderDrag_.moveTo(pos, price))
             update();
@@ -173,23 +173,11 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
         e->accept();
         return;
     }
-    updateHover(pos);
-    QWidget::mouseMoveEvent(e);
-}
-
-void DomV2Window::updateHover(const QPointF& pos)
-{
-    int row = -1;
-    bool bid = pointer_.hoverIsBid();
-    if (trading_.armed() && trading_.zorevavEnabled() && quote_.hasBook && !trading_.riskLockout()) {
-        const bool inBid = targets_.bidColumn.contains(pos);
-        if (inBid || targets_.askColumn.contains(pos)) {
-            row = rowAtY(pos.y());
-            bid = inBid;
-        }
-    }
-    if (pointer_.hover(row, bid))
+    // The hovered row is marked only where a click would trade.
+    const bool clicksTrade = trading_.armed() && trading_.zorevavEnabled() && quote_.hasBook && !trading_.riskLockout();
+    if (pointer_.hoverAt(pos, targets_, grid_, clicksTrade))
         update();
+    QWidget::mouseMoveEvent(e);
 }
 
 void DomV2Window::leaveEvent(QEvent* e)

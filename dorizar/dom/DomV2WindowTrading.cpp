@@ -15,6 +15,12 @@ namespace {
 const QString kArmClip = QStringLiteral("sfx/veltrane-arm.wav");
 const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
 
+// A market order's flash: at the last trade, else the reference price.
+double marketFlashPrice(const DomPrintMemory& prints, const DomBookQuote& quote)
+{
+    return prints.lastTradePrice() > 0 ? prints.lastTradePrice() : quote.reference;
+}
+
 } // namespace
 
 void DomV2Window::buildOrderBar()
@@ -50,18 +56,13 @@ void DomV2Window::buildOrderBar()
     for (int i = 0; i < buttons.size(); ++i) {
         const auto button = DomBarButton(i);
         connect(buttons[i], &QPushButton::clicked, this,
-                [this, button] { asks_.pressBar(button, marketFlashPrice()); });
+                [this, button] { asks_.pressBar(button, marketFlashPrice(prints_, quote_)); });
     }
 }
 
 void DomV2Window::recordClickFlash(bool buy, int qty, double price)
 {
     asks_.flash(buy, qty, price);
-}
-
-double DomV2Window::marketFlashPrice() const
-{
-    return prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
 }
 
 bool DomV2Window::hotkeyBuyBid()
@@ -80,7 +81,7 @@ bool DomV2Window::hotkeyMarket(bool buy)
 {
     if (!asks_.passGate(trading_.entryCheck()))
         return false;
-    asks_.market(buy, marketFlashPrice());
+    asks_.market(buy, marketFlashPrice(prints_, quote_));
     return true;
 }
 
@@ -207,21 +208,16 @@ void DomV2Window::setPaperPosition(const PaperPosition& pos)
 
 void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
 {
-    const bool changed = stats_.setSessionStats(stats);
-    refreshEdgeHint();
+    bool changed = stats_.setSessionStats(stats);
+    // The edge is looked up only for a box the trader can see.
+    const bool boxShown = trading_.zorevavEnabled() && settings_.statsBoxPlacement != 0 && isVisible()
+                          && !identity_.symbol.isEmpty();
+    if (boxShown && stats_.refreshEdge(identity_.symbol, depthClockMs(), [](const QString& symbol) {
+            return edgeHintFor(EdgeHintQuery{symbol, 0, 0});
+        }))
+        changed = true;
     if (changed)
         frames_.repaintSoon = true;
-}
-
-void DomV2Window::refreshEdgeHint()
-{
-    if (!trading_.zorevavEnabled() || settings_.statsBoxPlacement == 0 || !isVisible() || identity_.symbol.isEmpty())
-        return;
-    const int64_t now = depthClockMs();
-    if (!stats_.edgeDue(identity_.symbol, now))
-        return;
-    stats_.takeEdge(edgeHintFor(EdgeHintQuery{identity_.symbol, 0, 0}), now);
-    frames_.repaintSoon = true;
 }
 
 } // namespace veltrane

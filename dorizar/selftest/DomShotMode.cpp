@@ -440,7 +440,7 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
     std::fprintf(out, "domshot: %s -> %s [ladder=%s feed=%s crypto=%s]\n", saved ? "saved" : "FAILED",
                  path.toUtf8().constData(), m.ladderSymbol.toUtf8().constData(), m.feedSymbol.toUtf8().constData(),
                  m.crypto ? "yes" : "no");
-    const auto quoted = std::count_if(dom.rowGrid().rows().cbegin(), dom.rowGrid().rows().cend(),
+    const auto quoted = std::count_if(dom.parts().grid.rows().cbegin(), dom.parts().grid.rows().cend(),
                                       [](const DomRow& row) { return row.bidSize > 0 || row.askSize > 0; });
     reportShotContent(path, {{QStringLiteral("book"), dom.bookQuote().hasBook ? QStringLiteral("yes") : QStringLiteral("no")},
                              {QStringLiteral("quoted"), QString::number(quoted)},

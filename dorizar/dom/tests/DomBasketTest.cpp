@@ -57,7 +57,7 @@ protected:
 
     static int legCentre(const DomV2Window& window, int leg, int legs)
     {
-        const DomColumnSpan& column = window.frameLayout().gauge;
+        const DomColumnSpan& column = window.parts().frame.gauge;
         return int(column.x + (leg + 0.5) * column.w / legs);
     }
 };
@@ -76,7 +76,7 @@ TEST_F(DomBasketTest, StripShowsABuyingLegAboveThePriceAndASellingLegBelow)
 
     const std::vector<int> up = rowsWithColor(image, legCentre(*window, 0, 7), blendedLegBar(0xff2c6fe0u));
     const std::vector<int> down = rowsWithColor(image, legCentre(*window, 1, 7), blendedLegBar(0xffc83cd0u));
-    const float ladderH = float(window->rowGrid().visibleRows()) * window->rowGrid().rowHeight();
+    const float ladderH = float(window->parts().grid.visibleRows()) * window->parts().grid.rowHeight();
     // A full-pressure leg reaches 0.46 of the ladder's height.
     EXPECT_NEAR(double(up.size()), 0.46 * ladderH, 3);
     EXPECT_NEAR(double(down.size()), 0.46 * ladderH, 3);
@@ -143,7 +143,7 @@ TEST_F(DomBasketTest, FootprintPanelShowsTheBasketCandlesWithBuysLeftAndSellsRig
     };
     frame(*window);
     const QImage empty = frame(*window);
-    const DomColumnSpan panel = window->frameLayout().depthProfile;
+    const DomColumnSpan panel = window->parts().frame.depthProfile;
     ASSERT_GT(panel.w, 26);
     EXPECT_EQ(countIn(empty, panel, greenish), 0) << "no candles yet";
 

@@ -41,7 +41,7 @@ std::size_t occurrences(const std::string& text, const std::string& needle)
 
 bool anyChange(const DomV2Window& window)
 {
-    for (const DomRow& row : window.rowGrid().rows()) {
+    for (const DomRow& row : window.parts().grid.rows()) {
         if (row.bidChange != 0 || row.askChange != 0 || row.bidAdded != 0 || row.askAdded != 0)
             return true;
     }
@@ -50,7 +50,7 @@ bool anyChange(const DomV2Window& window)
 
 const DomRow* rowAt(const DomV2Window& window, double price)
 {
-    for (const DomRow& row : window.rowGrid().rows()) {
+    for (const DomRow& row : window.parts().grid.rows()) {
         if (std::fabs(row.price - price) < 1e-9)
             return &row;
     }
@@ -155,12 +155,12 @@ TEST_F(DomBookIngestTest, CrossedFramesAreHeldThreeTimesThenShownAsARebase)
     auto window = makeWindow();
     window->ingestDepthBook(kEs, touchBook(4500.0, 0, 10));
     window->ingestDepthBook(kEs, touchBook(4500.0, 0, 20)); // a diffed book: rows carry changes
-    const std::vector<DomRow> good = window->rowGrid().rows();
+    const std::vector<DomRow> good = window->parts().grid.rows();
     ASSERT_TRUE(anyChange(*window));
 
     for (int i = 1; i <= 3; ++i) {
         window->ingestDepthBook(kEs, crossedBook());
-        EXPECT_EQ(window->rowGrid().rows(), good) << "crossed frame " << i;
+        EXPECT_EQ(window->parts().grid.rows(), good) << "crossed frame " << i;
         EXPECT_EQ(window->bookQuote().bid, 4500.0) << "crossed frame " << i;
     }
     window->ingestDepthBook(kEs, crossedBook());
@@ -331,10 +331,10 @@ TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
         auto window = makeWindow();
         window->setScrollMode(c.follow, c.keepCentered);
         window->ingestDepthBook(kEs, touchBook(4500.0));
-        ASSERT_EQ(window->rowGrid().anchorPrice(), 4500.0) << c.name;
+        ASSERT_EQ(window->parts().grid.anchorPrice(), 4500.0) << c.name;
         window->ingestDepthBook(kEs, touchBook(4500.0 + 0.25 * c.moveRows));
-        EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), c.expectedAnchor) << c.name;
-        EXPECT_DOUBLE_EQ(window->rowGrid().rows()[window->rowGrid().visibleRows() / 2].price, c.expectedAnchor) << c.name;
+        EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), c.expectedAnchor) << c.name;
+        EXPECT_DOUBLE_EQ(window->parts().grid.rows()[window->parts().grid.visibleRows() / 2].price, c.expectedAnchor) << c.name;
     }
 }
 
@@ -368,7 +368,7 @@ TEST_F(DomBookIngestTest, TickIsTheCataloguesWhateverTheBookShows)
         const double before = window->effectiveTickSize();
         window->ingestDepthBook(QString::fromLatin1(c.symbol), makeBook(c.bids, c.asks));
         EXPECT_NEAR(before, c.tick, 1e-9) << c.name << ": before the first book";
-        EXPECT_NEAR(window->rowGrid().bookTick(), c.tick, 1e-9) << c.name;
+        EXPECT_NEAR(window->parts().grid.bookTick(), c.tick, 1e-9) << c.name;
         EXPECT_NEAR(window->effectiveTickSize(), c.tick, 1e-9) << c.name;
     }
     InstrumentCatalogue::instance().forget();
@@ -395,7 +395,7 @@ TEST_F(DomBookIngestTest, TheHeaderSaysWhenTheTickIsOnlyItsKindsDefault)
             InstrumentCatalogue::instance().noteRecordMissing(symbol);
         auto window = makeWindow();
         window->setSymbol(symbol);
-        EXPECT_EQ(window->headerTitle().toStdString(), c.title) << c.name;
+        EXPECT_EQ(QString::fromUtf8(window->headerState().symbol).toStdString(), c.title) << c.name;
     }
     InstrumentCatalogue::instance().forget();
 }
@@ -412,7 +412,7 @@ TEST_F(DomBookIngestTest, UnreadableLevelsAreNeverStored)
     ASSERT_TRUE(window->bookQuote().hasBook);
     uint32_t bidTotal = 0;
     uint32_t askTotal = 0;
-    for (const DomRow& row : window->rowGrid().rows()) {
+    for (const DomRow& row : window->parts().grid.rows()) {
         bidTotal += row.bidSize;
         askTotal += row.askSize;
     }

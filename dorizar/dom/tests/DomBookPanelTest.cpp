@@ -25,8 +25,8 @@ protected:
     }
     static QRectF panelArea(const DomV2Window& window)
     {
-        const DomColumnSpan& panel = window.frameLayout().depthProfile;
-        return {panel.x, window.rowGrid().rowsTop(), panel.w, float(window.rowGrid().visibleRows()) * window.rowGrid().rowHeight()};
+        const DomColumnSpan& panel = window.parts().frame.depthProfile;
+        return {panel.x, window.parts().grid.rowsTop(), panel.w, float(window.parts().grid.visibleRows()) * window.parts().grid.rowHeight()};
     }
     // The length in pixels of the bar painted at y, from the panel's left edge.
     static int barLength(const QImage& image, const QRectF& area, int y)

@@ -59,15 +59,15 @@ protected:
     }
     static QPointF inColumn(const DomV2Window& window, const QRectF& column, double price)
     {
-        const int row = window.rowGrid().rowForPrice(price);
-        return {column.center().x(), window.rowGrid().rowsTop() + (row + 0.5) * window.rowGrid().rowHeight()};
+        const int row = window.parts().grid.rowForPrice(price);
+        return {column.center().x(), window.parts().grid.rowsTop() + (row + 0.5) * window.parts().grid.rowHeight()};
     }
 };
 
 TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
 {
     auto window = armedLadder();
-    ASSERT_TRUE(window->isSurfaceInSync());
+    ASSERT_TRUE(window->surfaceMatchesSize());
     QSignalSpy stops(window.get(), &DomV2Window::stopOrderRequested);
     struct Case {
         const char* name;
@@ -82,7 +82,7 @@ TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
         {"ask column below the bid: sell stop", false, 4499.00, true},
     };
     for (const Case& c : cases) {
-        const QRectF column = c.bidColumn ? window->bidColumnRect() : window->askColumnRect();
+        const QRectF column = c.bidColumn ? window->bidColumnRect() : window->parts().targets.askColumn;
         EXPECT_EQ(window->placeArmedStopAt(inColumn(*window, column, c.price)), c.stop) << c.name;
     }
     ASSERT_EQ(stops.count(), 2);
@@ -100,7 +100,7 @@ TEST_F(DomContextMenuTest, AnArmedStopOffAStaleBookIsRefusedWithTheBanner)
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1);
     EXPECT_TRUE(window->placeArmedStopAt(inColumn(*window, window->bidColumnRect(), 4501.00)));
     EXPECT_EQ(stops.count(), 0);
-    EXPECT_EQ(window->clickTrading().bannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
+    EXPECT_EQ(window->parts().trading.bannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
               QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT"));
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 100);
     window->ingestDepthBook(QStringLiteral("ES"), makeBook({{4500.00, 5}, {4499.75, 7}}, {{4500.25, 4}, {4500.50, 6}}, 2));

@@ -254,8 +254,8 @@ TEST_P(DomSideResetTest, ZeroesOnlyOneSideOfThePrice)
     const SideResetCase& c = GetParam();
     auto window = tradedWindow();
     // The ladder's last price sits inside the touch, between 5000.00 and 5001.00.
-    ASSERT_GT(window->refPrice(), 5000.00);
-    ASSERT_LT(window->refPrice(), 5001.00);
+    ASSERT_GT(window->parts().quote.reference, 5000.00);
+    ASSERT_LT(window->parts().quote.reference, 5001.00);
     if (c.price > 0)
         window->resetDelta(c.mode, c.price);
     else
@@ -341,7 +341,7 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     // This resize counts as part of a drag however long the machine took since the last one.
     window->setResizeBurstMs(3'600'000);
     window->resize(760, 740);
-    ASSERT_TRUE(window->resizeRebuildPending());
+    ASSERT_TRUE(window->parts().resize.rebuildPending());
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(shown.size(), QSize(760, 740));
     EXPECT_EQ(window->framePump().paints, frames) << "no new frame while the surface is stale";

@@ -26,14 +26,19 @@ protected:
         window.ingestDepthBook(QStringLiteral("ES"),
                                makeBook({{5000.00, bidSize}, {4999.75, bidSize}}, {{5000.25, askSize}, {5000.50, askSize}}, 1));
     }
+    // The gauges of the window's rows, book and recent prints, stepped on `gauges`.
+    static DomFlowGauges::Values stepOn(DomFlowGauges& gauges, const DomV2Window& window)
+    {
+        return gauges.stepFrom(window.parts().grid.rows(), window.bookMemory(), window.prints().recentPrintSizes());
+    }
     // Pixels of the gauge k's slot at x that differ from the column fill.
     static int paintedRows(const QImage& image, const DomV2Window& window, int k)
     {
-        const DomColumnSpan& column = window.frameLayout().gauge;
+        const DomColumnSpan& column = window.parts().frame.gauge;
         const double slot = std::max((column.w - 2) / 7.0, 2.0);
         const int x = int(column.x + 1 + (k + 0.5) * slot);
-        const float top = window.rowGrid().rowsTop();
-        const float bottom = top + float(window.rowGrid().visibleRows()) * window.rowGrid().rowHeight();
+        const float top = window.parts().grid.rowsTop();
+        const float bottom = top + float(window.parts().grid.visibleRows()) * window.parts().grid.rowHeight();
         int rows = 0;
         for (int y = int(top) + 1; y < int(bottom) - 1; ++y) {
             if (image.pixel(x, y) != QColor::fromRgba(DomPalette::gaugeBg).rgb())
@@ -46,24 +51,25 @@ protected:
 TEST_F(DomFlowGaugesTest, PrintGaugesReadTheSignedVolumeAgainstADecayingPeak)
 {
     auto window = gaugeLadder();
-    std::array<double, 7> gauges = window->stepFlowGauges();
+    DomFlowGauges stepped;
+    std::array<double, 7> gauges = stepOn(stepped, *window);
     EXPECT_EQ(gauges[4], 0);
     EXPECT_EQ(gauges[6], 0);
-    EXPECT_EQ(window->printFlowPeak(), 1) << "the normaliser never falls below 1";
+    EXPECT_EQ(stepped.printPeak(), 1) << "the normaliser never falls below 1";
 
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 500, true);
-    gauges = window->stepFlowGauges();
+    gauges = stepOn(stepped, *window);
     EXPECT_EQ(gauges[4], 1);
     EXPECT_EQ(gauges[5], 1);
     EXPECT_EQ(gauges[6], 1);
 
     // Balanced prints: every sum is 0 and the peak decays by 0.1 % a frame.
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 500, false);
-    gauges = window->stepFlowGauges();
+    gauges = stepOn(stepped, *window);
     EXPECT_EQ(gauges[6], 0);
-    EXPECT_DOUBLE_EQ(window->printFlowPeak(), 499.5);
-    window->stepFlowGauges();
-    EXPECT_DOUBLE_EQ(window->printFlowPeak(), 499.5 * 0.999);
+    EXPECT_DOUBLE_EQ(stepped.printPeak(), 499.5);
+    stepOn(stepped, *window);
+    EXPECT_DOUBLE_EQ(stepped.printPeak(), 499.5 * 0.999);
 }
 
 TEST_F(DomFlowGaugesTest, BookBalanceOfTheVisibleRows)
@@ -80,7 +86,8 @@ TEST_F(DomFlowGaugesTest, BookBalanceOfTheVisibleRows)
         frame(*window);
         book(*window, c.bid, c.ask);
         frame(*window);
-        EXPECT_DOUBLE_EQ(window->stepFlowGauges()[0], c.balance) << c.name;
+        DomFlowGauges stepped;
+        EXPECT_DOUBLE_EQ(stepOn(stepped, *window)[0], c.balance) << c.name;
     }
 }
 
@@ -96,10 +103,11 @@ TEST_F(DomFlowGaugesTest, GaugesRiseAndFallFromThePriceLineAndNeedAReferencePric
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 40, false);
     frame(*window);
     const QImage image = frame(*window);
-    const double longest = std::min(10.0 * window->rowGrid().rowHeight(), 0.42 * window->rowGrid().visibleRows() * window->rowGrid().rowHeight());
+    const double longest = std::min(10.0 * window->parts().grid.rowHeight(), 0.42 * window->parts().grid.visibleRows() * window->parts().grid.rowHeight());
     // The book leans to the bids (+0.5, above the line); the prints sold (-1, below it).
     EXPECT_NEAR(paintedRows(image, *window, 0), 0.5 * longest + 1, 2);
     EXPECT_NEAR(paintedRows(image, *window, 6), longest + 1, 2);
+    EXPECT_DOUBLE_EQ(window->parts().flowGauges.printPeak(), 40) << "the frames step the window's own gauges";
 }
 
 } // namespace

@@ -33,7 +33,9 @@ protected:
             if (act) act(*dialog);
             dialog->findChild<QDialogButtonBox*>()->button(button)->click();
         });
-        window.openFlowSettingsDialog();
+        DomContextMenu::Entry entry;
+        entry.effect = DomContextMenu::Effect::FlowSettings;
+        window.applyMenuChoice(entry, false);
         EXPECT_TRUE(seen);
     }
 
@@ -52,7 +54,7 @@ TEST_F(DomFlowSettingsTest, LoadReadsNormalisesAndSaveWritesBack)
 
     // The window reads them as it is made.
     auto window = makeWindow();
-    const DomFlowConfig& cfg = window->flowDetector().config();
+    const DomFlowConfig& cfg = window->parts().flowDetector.config();
     EXPECT_FALSE(cfg.enabled);
     EXPECT_EQ(cfg.ibMinRefills, 5);
     EXPECT_DOUBLE_EQ(cfg.ibDrawFrac, 0.8);
@@ -62,7 +64,7 @@ TEST_F(DomFlowSettingsTest, LoadReadsNormalisesAndSaveWritesBack)
     EXPECT_DOUBLE_EQ(cfg.srFilledFrac, 0.25);
     EXPECT_EQ(cfg.ibHoldMs, DomFlowConfig{}.ibHoldMs);
 
-    DomFlowSettings::write(window->flowDetector().config());
+    DomFlowSettings::write(window->parts().flowDetector.config());
     EXPECT_NEAR(storedFlow("ib_refill_frac").toDouble(), 0.9, 1e-12);
     EXPECT_EQ(storedFlow("max_marks").toInt(), 32);
     EXPECT_EQ(storedFlow("sr_window_ms").toInt(), 1500);
@@ -71,7 +73,7 @@ TEST_F(DomFlowSettingsTest, LoadReadsNormalisesAndSaveWritesBack)
 
     // What was saved loads back to the same configuration.
     auto again = makeWindow();
-    EXPECT_EQ(again->flowDetector().config(), cfg);
+    EXPECT_EQ(again->parts().flowDetector.config(), cfg);
 }
 
 TEST_F(DomFlowSettingsTest, DialogShowsTheCurrentNumbers)
@@ -129,7 +131,7 @@ TEST_F(DomFlowSettingsTest, DialogOutcomes)
         store(QStringLiteral("dom/flow/ib_hold_ms"), custom.ibHoldMs);
         store(QStringLiteral("dom/flow/ib_min_refills"), custom.ibMinRefills);
         auto window = makeWindow();
-        ASSERT_EQ(window->flowDetector().config(), custom) << c.name;
+        ASSERT_EQ(window->parts().flowDetector.config(), custom) << c.name;
         testing_support::TestSettings().remove(QStringLiteral("dom/flow"));
 
         runDialog(*window, c.button, [](QDialog& dialog) {
@@ -143,7 +145,7 @@ TEST_F(DomFlowSettingsTest, DialogOutcomes)
             dialog.findChild<QSpinBox*>(QStringLiteral("srPulledPct"))->setValue(70);
         });
 
-        EXPECT_EQ(window->flowDetector().config(), c.expected) << c.name;
+        EXPECT_EQ(window->parts().flowDetector.config(), c.expected) << c.name;
         EXPECT_EQ(storedFlow("ib_hold_ms").isValid(), c.expectSaved) << c.name;
         if (c.expectSaved) {
             EXPECT_EQ(storedFlow("ib_hold_ms").toInt(), c.expected.ibHoldMs) << c.name;

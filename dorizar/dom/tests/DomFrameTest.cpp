@@ -1,3 +1,4 @@
+#include "dom/DomColumns.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomPalette.h"
 
@@ -162,6 +163,38 @@ TEST(DomFrameLayoutTest, TheLeastHeightGivesEveryRowItsPriceText)
     EXPECT_LT(computeDomFrameLayout(width, least - 1, {}).rowH, kDomTextRowHeight) << "not the least such height";
     ASSERT_LT(least + 2 * DomV2Window::kOrderBarHeight, 768 - 200)
         << "a ladder, its order bar on two rows and the window's chrome fit a laptop's screen";
+}
+
+TEST(DomFrameLayoutTest, FlagsReadTheSwitchesAndTheStripsPlacesInTheColumnOrder)
+{
+    DomViewSwitches switches;
+    switches.depthProfile = false;
+    switches.volumeBuckets = true;
+    switches.tapeStrip = true;
+    switches.reconTape = true;
+    switches.cumDepth = true;
+    switches.footprint = false;
+    switches.mtfVa = true;
+    switches.mag7 = false;
+    const QList<DomColumn> columns{{DomColumns::kTapeStrip, true}, {DomColumns::kCumDepth, true},
+                                   {DomColumns::kVolumeBuckets, true}};
+    const DomLayoutFlags flags = DomLayoutFlags::of(switches, true, columns);
+    EXPECT_FALSE(flags.depthProfileOn);
+    EXPECT_TRUE(flags.volumeBucketsOn);
+    EXPECT_TRUE(flags.tapeStripOn);
+    EXPECT_TRUE(flags.reconTapeOn);
+    EXPECT_TRUE(flags.cumDepthOn);
+    EXPECT_FALSE(flags.footprintOn);
+    EXPECT_TRUE(flags.mtfVaOn);
+    EXPECT_FALSE(flags.mag7On);
+    EXPECT_TRUE(flags.screenshotMode);
+    EXPECT_EQ(flags.tapeStripPosition, 0);
+    EXPECT_EQ(flags.volumeBucketsPosition, 2);
+
+    const DomLayoutFlags missing = DomLayoutFlags::of(DomViewSwitches{}, false, {{DomColumns::kCumDepth, true}});
+    EXPECT_EQ(missing.tapeStripPosition, kDomColumnPositionMissing) << "a strip the order does not hold";
+    EXPECT_EQ(missing.volumeBucketsPosition, kDomColumnPositionMissing);
+    EXPECT_FALSE(missing.screenshotMode);
 }
 
 TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
@@ -654,15 +687,15 @@ TEST_F(DomFrameWindowTest, EmptySurfaceDrawsNothingAndChangesNothing)
         sizeSurface(*window, w, h);
         ASSERT_EQ(window->surface().width, w);
         ASSERT_EQ(window->surface().height, h);
-        const int rowsBefore = window->rowGrid().visibleRows();
+        const int rowsBefore = window->parts().grid.visibleRows();
         const uint64_t framesBefore = window->framePump().paints;
-        const QRectF titleBefore = window->headerTargets().title();
-        const float rowHBefore = window->rowGrid().rowHeight();
+        const QRectF titleBefore = window->parts().header.title();
+        const float rowHBefore = window->parts().grid.rowHeight();
         const QImage image = render(*window, w, h);
         EXPECT_EQ(window->framePump().paints, framesBefore) << w << "x" << h;
-        EXPECT_EQ(window->rowGrid().visibleRows(), rowsBefore);
-        EXPECT_EQ(window->headerTargets().title(), titleBefore);
-        EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), rowHBefore);
+        EXPECT_EQ(window->parts().grid.visibleRows(), rowsBefore);
+        EXPECT_EQ(window->parts().header.title(), titleBefore);
+        EXPECT_FLOAT_EQ(window->parts().grid.rowHeight(), rowHBefore);
         EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
     }
 }
@@ -679,18 +712,18 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
 
     EXPECT_EQ(window->framePump().paints, 1u);
     // ladderH 814: 58 rows fit, raised to 60 rows of 13 px, centred under the header.
-    EXPECT_EQ(window->rowGrid().visibleRows(), 60);
-    EXPECT_EQ(window->rowGrid().rows().size(), 60u);
-    EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), 13);
-    EXPECT_FLOAT_EQ(window->rowGrid().rowsTop(), 43);
+    EXPECT_EQ(window->parts().grid.visibleRows(), 60);
+    EXPECT_EQ(window->parts().grid.rows().size(), 60u);
+    EXPECT_FLOAT_EQ(window->parts().grid.rowHeight(), 13);
+    EXPECT_FLOAT_EQ(window->parts().grid.rowsTop(), 43);
     EXPECT_EQ(window->bidColumnRect().top(), 43);
     EXPECT_EQ(window->bidColumnRect().height(), 780);
     // The price column (60..80 px) separates the two click areas.
-    const double priceWidth = window->askColumnRect().left() - window->bidColumnRect().right();
+    const double priceWidth = window->parts().targets.askColumn.left() - window->bidColumnRect().right();
     EXPECT_GE(priceWidth, 60);
     EXPECT_LE(priceWidth, 80);
-    EXPECT_EQ(window->headerTargets().title().topLeft(), QPointF(6, 4));
-    const DomHeaderTargets& targets = window->headerTargets();
+    EXPECT_EQ(window->parts().header.title().topLeft(), QPointF(6, 4));
+    const DomHeaderTargets& targets = window->parts().header;
     const QRectF chips[] = {targets.rect(ChipFollow),   targets.rect(ChipTickGroup),  targets.rect(ChipBaseline),
                             targets.rect(ChipBasket),   window->armChipRect(),        targets.rect(ChipStopLoss),
                             targets.rect(ChipTakeProfit), targets.rect(ChipPreset),   targets.rect(ChipQty)};
@@ -713,10 +746,10 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
     const QImage image = render(*window, 800, 600);
 
     EXPECT_EQ(window->framePump().paints, 1u);
-    EXPECT_GT(window->headerTargets().title().width(), 0);
-    EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
+    EXPECT_GT(window->parts().header.title().width(), 0);
+    EXPECT_GT(window->parts().header.rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->bidColumnRect(), QRectF());
-    EXPECT_FLOAT_EQ(window->rowGrid().rowHeight(), 0);
+    EXPECT_FLOAT_EQ(window->parts().grid.rowHeight(), 0);
     EXPECT_EQ(image.pixel(400, 590), QColor::fromRgba(DomPalette::frameBg).rgb());
 }
 
@@ -728,10 +761,10 @@ TEST_F(DomFrameWindowTest, TradingChipsDisappearWithZorevavOff)
     sizeSurface(*window, 1200, 900);
     render(*window, 1200, 900);
 
-    EXPECT_GT(window->headerTargets().rect(ChipFollow).width(), 0);
+    EXPECT_GT(window->parts().header.rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->armChipRect(), QRectF());
-    EXPECT_EQ(window->headerTargets().rect(ChipQty), QRectF());
-    EXPECT_EQ(window->headerTargets().rect(ChipPreset), QRectF());
+    EXPECT_EQ(window->parts().header.rect(ChipQty), QRectF());
+    EXPECT_EQ(window->parts().header.rect(ChipPreset), QRectF());
 }
 
 TEST_F(DomFrameWindowTest, HeaderReadsTheWindowsTradingState)
@@ -744,15 +777,15 @@ TEST_F(DomFrameWindowTest, HeaderReadsTheWindowsTradingState)
     PaperPosition position;
     position.qty = -3;
     window->setPaperPosition(position);
-    EXPECT_EQ(window->headerChipText(ChipWorking), QStringLiteral("W2 S3"));
-    EXPECT_EQ(window->headerChipColor(ChipWorking), DomPalette::targetBlue);
+    EXPECT_EQ(DomHeaderChips::textFor(window->headerState(), ChipWorking), QStringLiteral("W2 S3"));
+    EXPECT_EQ(DomHeaderChips::colorFor(window->headerState(), ChipWorking), DomPalette::targetBlue);
 
     window->setTradeModeLabel(QStringLiteral("PAPER"));
     const bool wasLive = streamLiveLabelActive();
     setStreamLiveLabelActive(true);
-    EXPECT_EQ(window->headerChipText(ChipTradeMode), QStringLiteral("LIVE"));
+    EXPECT_EQ(DomHeaderChips::textFor(window->headerState(), ChipTradeMode), QStringLiteral("LIVE"));
     setStreamLiveLabelActive(false);
-    EXPECT_EQ(window->headerChipText(ChipTradeMode), QStringLiteral("PAPER"));
+    EXPECT_EQ(DomHeaderChips::textFor(window->headerState(), ChipTradeMode), QStringLiteral("PAPER"));
     setStreamLiveLabelActive(wasLive);
 }
 
@@ -768,7 +801,7 @@ TEST_F(DomFrameWindowTest, CumulativeDepthRunsOutwardFromTheTouch)
     ASSERT_GE(bidRow, 2);
     ASSERT_EQ(askRow, bidRow - 1); // one tick apart, higher prices above
     const std::vector<int64_t> cum = window->cumDepth();
-    ASSERT_EQ(cum.size(), window->rowGrid().rows().size());
+    ASSERT_EQ(cum.size(), window->parts().grid.rows().size());
     const std::pair<int, int64_t> expected[] = {
         {bidRow, 5},      {bidRow + 1, 12}, {bidRow + 2, 21}, {bidRow + 3, 21},
         {askRow, 4},      {askRow - 1, 10}, {askRow - 2, 18},

@@ -49,16 +49,16 @@ protected:
 TEST_F(DomGridTest, FirstBookPlacesTheAnchorOnTheCentreRow)
 {
     auto window = anchoredAt4500();
-    ASSERT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.0);
-    ASSERT_EQ(window->rowGrid().visibleRows(), 60);
-    EXPECT_DOUBLE_EQ(window->rowGrid().rowStep(), 0.25);
+    ASSERT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 4500.0);
+    ASSERT_EQ(window->parts().grid.visibleRows(), 60);
+    EXPECT_DOUBLE_EQ(window->parts().grid.rowStep(), 0.25);
     EXPECT_DOUBLE_EQ(window->rowPrice(30), 4500.00);
     EXPECT_DOUBLE_EQ(window->rowPrice(0), 4507.50);
-    EXPECT_EQ(window->rowGrid().rowForPrice(4507.50), 0);
-    EXPECT_EQ(window->rowGrid().rowForPrice(4492.75), 59);
-    EXPECT_EQ(window->rowGrid().rowForPrice(4507.75), -1);
-    EXPECT_EQ(window->rowGrid().rowForPrice(4492.50), -1);
-    EXPECT_EQ(window->rowGrid().rowForPrice(0.0), -1);
+    EXPECT_EQ(window->parts().grid.rowForPrice(4507.50), 0);
+    EXPECT_EQ(window->parts().grid.rowForPrice(4492.75), 59);
+    EXPECT_EQ(window->parts().grid.rowForPrice(4507.75), -1);
+    EXPECT_EQ(window->parts().grid.rowForPrice(4492.50), -1);
+    EXPECT_EQ(window->parts().grid.rowForPrice(0.0), -1);
 }
 
 TEST_F(DomGridTest, LocatesPricesBeyondEitherEdge)
@@ -80,7 +80,7 @@ TEST_F(DomGridTest, LocatesPricesBeyondEitherEdge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int row = -7, beyond = -7, direction = -7;
-        EXPECT_TRUE(window->locatePriceRow(c.price, row, beyond, direction));
+        EXPECT_TRUE(window->parts().grid.locatePriceRow(c.price, row, beyond, direction));
         EXPECT_EQ(row, c.row);
         EXPECT_EQ(beyond, c.beyond);
         EXPECT_EQ(direction, c.direction);
@@ -90,11 +90,11 @@ TEST_F(DomGridTest, LocatesPricesBeyondEitherEdge)
 TEST_F(DomGridTest, WithoutAnAnchorNothingMapsToARow)
 {
     auto window = makeWindow();
-    ASSERT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 0.0);
-    EXPECT_EQ(window->rowGrid().rowForPrice(4500.0), -1);
-    EXPECT_LT(window->fractionalRowForPrice(4500.0), -1e8);
+    ASSERT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 0.0);
+    EXPECT_EQ(window->parts().grid.rowForPrice(4500.0), -1);
+    EXPECT_LT(window->parts().grid.fractionalRowForPrice(4500.0), -1e8);
     int row = -7, beyond = -7, direction = -7;
-    EXPECT_FALSE(window->locatePriceRow(4500.0, row, beyond, direction));
+    EXPECT_FALSE(window->parts().grid.locatePriceRow(4500.0, row, beyond, direction));
     EXPECT_EQ(row, 0);
     EXPECT_EQ(beyond, 0);
     EXPECT_EQ(direction, 0);
@@ -140,22 +140,22 @@ TEST_F(DomGridTest, EveryRowPriceMapsBackToItsRow)
         auto window = anchoredAt4500();
         window->setTickGroup(c.group);
         window->domshotApplyScroll(c.scroll);
-        ASSERT_EQ(window->scrollTicks(), c.scroll);
-        for (int i = 0; i < window->rowGrid().visibleRows(); ++i) {
-            EXPECT_EQ(window->rowGrid().rowForPrice(window->rowPrice(i)), i) << "row " << i;
+        ASSERT_EQ(window->parts().grid.scrollTicks(), c.scroll);
+        for (int i = 0; i < window->parts().grid.visibleRows(); ++i) {
+            EXPECT_EQ(window->parts().grid.rowForPrice(window->rowPrice(i)), i) << "row " << i;
         }
         // Positive scroll shows higher prices.
-        EXPECT_DOUBLE_EQ(window->rowPrice(30), window->rowGrid().anchorPrice() + c.scroll * window->rowGrid().rowStep());
+        EXPECT_DOUBLE_EQ(window->rowPrice(30), window->parts().grid.anchorPrice() + c.scroll * window->parts().grid.rowStep());
     }
 }
 
 TEST_F(DomGridTest, RowsOfAScrolledViewKeepTheLastBooksSizes)
 {
     auto window = anchoredAt4500();
-    ASSERT_EQ(window->rowGrid().rows().size(), 60u);
-    ASSERT_EQ(window->rowGrid().rows()[30].bidSize, 5u);
+    ASSERT_EQ(window->parts().grid.rows().size(), 60u);
+    ASSERT_EQ(window->parts().grid.rows()[30].bidSize, 5u);
     window->domshotApplyScroll(3);
-    const std::vector<DomRow>& rows = window->rowGrid().rows();
+    const std::vector<DomRow>& rows = window->parts().grid.rows();
     ASSERT_EQ(rows.size(), 60u);
     // 4500 now sits three rows lower; its size comes from the remembered book.
     EXPECT_DOUBLE_EQ(rows[33].price, 4500.0);
@@ -177,22 +177,22 @@ TEST_F(DomGridTest, RowAtYIsMinusOneAboveTheFirstRow)
         window->renderScene(painter);
     };
     paint();
-    const double top = window->rowGrid().rowsTop();
-    const double h = window->rowGrid().rowHeight();
+    const double top = window->parts().grid.rowsTop();
+    const double h = window->parts().grid.rowHeight();
     ASSERT_GT(h, 0);
-    EXPECT_EQ(window->rowAtY(top - 1), -1);
-    EXPECT_EQ(window->rowAtY(top + 0.5 * h), 0);
-    EXPECT_EQ(window->rowAtY(top + 1.5 * h), 1);
-    EXPECT_EQ(window->rowAtY(top + (window->rowGrid().visibleRows() + 0.5) * h), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(top - 1), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(top + 0.5 * h), 0);
+    EXPECT_EQ(window->parts().grid.rowAtY(top + 1.5 * h), 1);
+    EXPECT_EQ(window->parts().grid.rowAtY(top + (window->parts().grid.visibleRows() + 0.5) * h), -1);
 
     window->domshotApplyFrac(0.5);
     paint();
-    const double shiftedTop = window->rowGrid().rowsTop();
-    const double shiftedH = window->rowGrid().rowHeight();
+    const double shiftedTop = window->parts().grid.rowsTop();
+    const double shiftedH = window->parts().grid.rowHeight();
     // Half a row of scroll: the first quarter row below the top is still above row 0.
-    EXPECT_EQ(window->rowAtY(shiftedTop + 0.25 * shiftedH), -1);
-    EXPECT_EQ(window->rowAtY(shiftedTop - 1), -1);
-    EXPECT_EQ(window->rowAtY(shiftedTop + 0.75 * shiftedH), 0);
+    EXPECT_EQ(window->parts().grid.rowAtY(shiftedTop + 0.25 * shiftedH), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(shiftedTop - 1), -1);
+    EXPECT_EQ(window->parts().grid.rowAtY(shiftedTop + 0.75 * shiftedH), 0);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <vector>
 
 namespace veltrane {
@@ -72,6 +75,52 @@ TEST(DomHeaderChips, TextAndColourOfAChipById)
     EXPECT_EQ(chips.text(ChipDataDelay), QString()) << "no book, no delay chip";
     EXPECT_EQ(chips.color(ChipDataDelay), 0u);
     EXPECT_NE(chips.color(ChipQty), 0u);
+}
+
+TEST(DomHeaderChips, ReadForAStateAsAFrameOfItDrawsThem)
+{
+    testing_support::domTestApp();
+    DomHeaderState state;
+    state.symbol = "ES";
+    state.workingOrders = 2;
+    state.positionQty = -3;
+    for (const bool armed : {false, true}) {
+        state.armed = armed;
+        DomHeaderChips chips;
+        buildHeaderChips(state, chips);
+        EXPECT_EQ(DomHeaderChips::textFor(state, ChipArm), chips.text(ChipArm)) << armed;
+        EXPECT_EQ(DomHeaderChips::colorFor(state, ChipArm), chips.color(ChipArm)) << armed;
+    }
+    EXPECT_EQ(DomHeaderChips::textFor(state, ChipWorking), QStringLiteral("W2 S3"));
+    EXPECT_EQ(DomHeaderChips::textFor(state, ChipDataDelay), QString());
+    EXPECT_EQ(DomHeaderChips::colorFor(state, ChipDataDelay), 0u);
+}
+
+TEST(DomHeaderTargets, PaintKeepsWhereTheStripDrewItsChips)
+{
+    testing_support::domTestApp();
+    DomHeaderState state;
+    state.symbol = "ES";
+    state.armed = true;
+    state.tradeQty = 2;
+    QImage image(900, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    DomHeaderTargets targets;
+    PanelHeaderStripCache strip;
+    {
+        QPainter painter(&image);
+        targets.paint(painter, strip, float(image.width()), state);
+    }
+    EXPECT_FALSE(targets.title().isEmpty());
+    for (const int32_t id : {ChipArm, ChipQty, ChipFollow}) {
+        const QRectF box = targets.drawnRect(id);
+        ASSERT_FALSE(box.isEmpty()) << id;
+        EXPECT_LE(box.right(), image.width()) << id;
+    }
+    const QRectF arm = targets.rect(ChipArm);
+    EXPECT_EQ(targets.pressedAt(arm.center()), ChipArm);
+    EXPECT_NE(image.pixel(int(arm.center().x()), int(arm.center().y())), QColor(Qt::black).rgb())
+        << "the chip is drawn where it is kept";
 }
 
 } // namespace

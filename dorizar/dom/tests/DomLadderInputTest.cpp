@@ -101,13 +101,13 @@ protected:
     // The middle of the row holding `price`, in the bid or the ask column.
     static QPointF cellOf(const DomV2Window& w, double price, bool bidColumn)
     {
-        const int row = w.rowGrid().rowForPrice(price);
+        const int row = w.parts().grid.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        const QRectF column = bidColumn ? w.bidColumnRect() : w.askColumnRect();
-        return {column.center().x(), w.rowGrid().rowsTop() + (row + 0.5) * w.rowGrid().rowHeight()};
+        const QRectF column = bidColumn ? w.bidColumnRect() : w.parts().targets.askColumn;
+        return {column.center().x(), w.parts().grid.rowsTop() + (row + 0.5) * w.parts().grid.rowHeight()};
     }
 
-    static float rowTop(const DomV2Window& w, int row) { return w.rowGrid().rowsTop() + float(row) * w.rowGrid().rowHeight(); }
+    static float rowTop(const DomV2Window& w, int row) { return w.parts().grid.rowsTop() + float(row) * w.parts().grid.rowHeight(); }
 };
 
 // ---- clicks in the price columns ----
@@ -142,9 +142,9 @@ TEST_F(DomLadderInputTest, ArmedClickAsksForALimitAtTheClickedRow)
         EXPECT_EQ(args[4].toInt(), 8);
         EXPECT_EQ(args[5].toInt(), 8);
         EXPECT_DOUBLE_EQ(args[6].toDouble(), kTick);
-        EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, c.price);
-        EXPECT_EQ(w->orderMarks().clickFlash().buy, c.bidColumn);
-        EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs);
+        EXPECT_DOUBLE_EQ(w->parts().orders.clickFlash().price, c.price);
+        EXPECT_EQ(w->parts().orders.clickFlash().buy, c.bidColumn);
+        EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs);
     }
 }
 
@@ -195,10 +195,10 @@ TEST_F(DomLadderInputTest, RefusedClicksSendNothingAndSayWhy)
 
         EXPECT_EQ(limit.count(), c.sends ? 1 : 0);
         EXPECT_EQ(market.count(), 0);
-        EXPECT_EQ(w->clickTrading().bannerText(depthClockMs()), c.banner);
+        EXPECT_EQ(w->parts().trading.bannerText(depthClockMs()), c.banner);
         if (!c.sends) {
-            EXPECT_TRUE(w->clickTrading().bannerText(depthClockMs() + 1799).size() > 0);
-            EXPECT_TRUE(w->clickTrading().bannerText(depthClockMs() + 1800).isEmpty()) << "the banner fades after 1.8 s";
+            EXPECT_TRUE(w->parts().trading.bannerText(depthClockMs() + 1799).size() > 0);
+            EXPECT_TRUE(w->parts().trading.bannerText(depthClockMs() + 1800).isEmpty()) << "the banner fades after 1.8 s";
         }
     }
 }
@@ -210,7 +210,7 @@ TEST_F(DomLadderInputTest, RefusalBannerIsPaintedOverTheLadder)
     click(*w, cellOf(*w, 4999.50, true)); // not armed
     const QImage after = render(*w);
 
-    const int baseline = int(w->rowGrid().rowsTop()) + 26;
+    const int baseline = int(w->parts().grid.rowsTop()) + 26;
     const int y = baseline - 5;
     bool changed = false;
     for (int x = w->surface().width / 2 - 100; x < w->surface().width / 2 + 100 && !changed; ++x)
@@ -227,8 +227,8 @@ TEST_F(DomLadderInputTest, ArmedLadderTracksTheRowUnderThePointer)
 
     arm(*w);
     sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(w->hoverRow(), w->rowGrid().rowForPrice(5001.00));
-    EXPECT_FALSE(w->hoverIsBid());
+    EXPECT_EQ(w->hoverRow(), w->parts().grid.rowForPrice(5001.00));
+    EXPECT_FALSE(w->parts().pointer.hoverIsBid());
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w.get(), &leave);
@@ -292,7 +292,7 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
 TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 {
     auto w = makeLadder();
-    const int rows = w->rowGrid().visibleRows();
+    const int rows = w->parts().grid.visibleRows();
     const double top = w->rowPrice(0);
     const double bottom = w->rowPrice(rows - 1);
     w->setWorkingOrders({makeWorkingOrder(1, true, top + 10 * kTick), makeWorkingOrder(2, true, top + 20 * kTick),
@@ -310,7 +310,7 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 TEST_F(DomLadderInputTest, SecondBadgeOnARowMovesAwayFromTheMiddleOnlyOnItsOwnSide)
 {
     auto w = makeLadder();
-    const int row = w->rowGrid().visibleRows() / 2 + 5; // lower half: the second badge steps down
+    const int row = w->parts().grid.visibleRows() / 2 + 5; // lower half: the second badge steps down
     const double price = w->rowPrice(row);
     w->setWorkingOrders({makeWorkingOrder(1, true, price), makeWorkingOrder(2, true, price), makeWorkingOrder(3, false, price)});
     render(*w);
@@ -340,15 +340,15 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
 
     const auto differsOnLine = [&](int y) {
         int differing = 0;
-        for (int x = int(w->bidColumnRect().left()); x < int(w->askColumnRect().right()); ++x)
+        for (int x = int(w->bidColumnRect().left()); x < int(w->parts().targets.askColumn.right()); ++x)
             differing += plain.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
         return differing;
     };
-    const int orderY = int(rowTop(*w, w->rowGrid().rowForPrice(orderPrice)));
-    const int positionY = int(rowTop(*w, w->rowGrid().rowForPrice(positionPrice)));
+    const int orderY = int(rowTop(*w, w->parts().grid.rowForPrice(orderPrice)));
+    const int positionY = int(rowTop(*w, w->parts().grid.rowForPrice(positionPrice)));
     EXPECT_GT(differsOnLine(orderY), 20) << "the order's dashed line";
     EXPECT_GT(differsOnLine(positionY), 100) << "the position's solid line";
-    const int quietY = int(rowTop(*w, w->rowGrid().rowForPrice(4995.00))) + 2;
+    const int quietY = int(rowTop(*w, w->parts().grid.rowForPrice(4995.00))) + 2;
     EXPECT_EQ(differsOnLine(quietY), 0) << "rows with neither stay as they were";
 
     ASSERT_EQ(w->orderDrag().markers().size(), 1u);
@@ -407,7 +407,7 @@ TEST_F(DomLadderInputTest, StaleBookDarkensTheRowsOverTwentyFiveSeconds)
         const QImage aged = render(*w);
 
         // Right of the flow column, which is drawn over the shade.
-        const QPoint at(int(w->frameLayout().gauge.right()) + 30, int(w->rowGrid().rowsTop()) + 40);
+        const QPoint at(int(w->parts().frame.gauge.right()) + 30, int(w->parts().grid.rowsTop()) + 40);
         QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
         expected.setPixel(0, 0, fresh.pixel(at));
         QPainter shade(&expected);
@@ -428,24 +428,26 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
         std::function<int(const DomV2Window&)> value;
         std::vector<int> afterEachClick;
     };
-    const auto followState = [](const DomV2Window& w) { return w.followPrice() ? (w.keepCentered() ? 2 : 1) : 0; };
+    const auto followState = [](const DomV2Window& w) {
+        return w.parts().settings.followPrice ? (w.keepCentered() ? 2 : 1) : 0;
+    };
     const Case cases[] = {
         {"follow chip: FOLLOW, CENTER, LOCK, FOLLOW", [](DomV2Window&) {},
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipFollow); }, followState, {2, 0, 1}},
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipFollow); }, followState, {2, 0, 1}},
         {"tick group outside the table goes to 2, then wraps", [](DomV2Window& w) { w.setTickGroup(3); },
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipTickGroup); },
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipTickGroup); },
          [](const DomV2Window& w) { return w.tickGroup(); }, {2, 4, 8, 1}},
         {"take-profit between steps goes to the next, 40 wraps to 0",
          [](DomV2Window& w) {
              w.cycleBracketPreset();
              w.cycleBracketPreset(); // "1C 25/15": TP 25
          },
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipTakeProfit); },
-         [](const DomV2Window& w) { return w.clickTrading().tpTicks(); },
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipTakeProfit); },
+         [](const DomV2Window& w) { return w.parts().trading.tpTicks(); },
          {32, 40, 0, 2}},
         {"quantity under a cap of 4 cycles 1..4", [](DomV2Window&) { store(QStringLiteral("risk/max_order_qty"), 4); },
-         [](const DomV2Window& w) { return w.headerTargets().rect(ChipQty); },
-         [](const DomV2Window& w) { return w.clickTrading().qty(); },
+         [](const DomV2Window& w) { return w.parts().header.rect(ChipQty); },
+         [](const DomV2Window& w) { return w.parts().trading.qty(); },
          {2, 3, 4, 1}},
     };
     for (const Case& c : cases) {
@@ -493,9 +495,9 @@ TEST_F(DomLadderInputTest, WheelScrollsThreeRowsPerStep)
             now += c.events[i].afterMs;
             setNow(now);
             wheel(*w, c.events[i].delta, c.events[i].notched);
-            EXPECT_EQ(w->scrollTicks(), c.scrollAfterEach[i]) << "after event " << i;
+            EXPECT_EQ(w->parts().grid.scrollTicks(), c.scrollAfterEach[i]) << "after event " << i;
         }
-        EXPECT_FALSE(w->followPrice());
+        EXPECT_FALSE(w->parts().settings.followPrice);
     }
 }
 
@@ -504,10 +506,10 @@ TEST_F(DomLadderInputTest, WheelScrollStopsAtFiveHundredRows)
     auto w = makeLadder();
     for (int i = 0; i < 200; ++i)
         wheel(*w, 120, true);
-    EXPECT_EQ(w->scrollTicks(), 500);
+    EXPECT_EQ(w->parts().grid.scrollTicks(), 500);
     for (int i = 0; i < 400; ++i)
         wheel(*w, -120, true);
-    EXPECT_EQ(w->scrollTicks(), -500);
+    EXPECT_EQ(w->parts().grid.scrollTicks(), -500);
 }
 
 // ---- keys ----
@@ -558,14 +560,14 @@ TEST_P(DomRowFlashPaintTest, AFlashOutlinesItsRowAndOnlyAFillFillsIt)
 {
     const RowFlashCase& c = GetParam();
     auto w = makeLadder();
-    const int row = w->rowGrid().rowForPrice(c.price);
+    const int row = w->parts().grid.rowForPrice(c.price);
     ASSERT_GE(row, 0);
     const QImage before = render(*w);
     w->addRowFlash(c.price, c.buy, c.strong);
     const QImage after = render(*w);
 
-    const int top = int(w->rowGrid().rowsTop() + float(row) * w->rowGrid().rowHeight());
-    const int bottom = int(w->rowGrid().rowsTop() + float(row + 1) * w->rowGrid().rowHeight()) - 1;
+    const int top = int(w->parts().grid.rowsTop() + float(row) * w->parts().grid.rowHeight());
+    const int bottom = int(w->parts().grid.rowsTop() + float(row + 1) * w->parts().grid.rowHeight()) - 1;
     const int midY = (top + bottom) / 2;
     const auto changedAt = [&](int y) {
         int changed = 0;

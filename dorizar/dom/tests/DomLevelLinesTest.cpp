@@ -89,12 +89,17 @@ protected:
         frame(*window);
         return window;
     }
+    // The pixel-centred y of a price snapped to the ladder's row step.
+    static float lineY(const DomV2Window& window, double price)
+    {
+        return DomLevelLines::lineY(window.parts().grid, price);
+    }
     // Pixels of the colour on row y between the ladder's edges.
     static int pixelsOnRow(const QImage& image, const DomV2Window& window, float y, uint32_t argb)
     {
         int count = 0;
         const QRgb wanted = QColor::fromRgba(argb).rgb();
-        for (int x = int(window.frameLayout().x0); x < int(window.frameLayout().ladderRight); ++x) {
+        for (int x = int(window.parts().frame.x0); x < int(window.parts().frame.ladderRight); ++x) {
             if (image.pixel(x, int(y)) == wanted)
                 ++count;
         }
@@ -149,18 +154,18 @@ TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
     auto window = ladderOnEs();
     QImage image = frame(*window);
     EXPECT_EQ(window->prints().sessionVwap(), 0);
-    EXPECT_EQ(pixelsOnRow(image, *window, window->levelLineY(5000.0), DomPalette::vwapLine), 0)
+    EXPECT_EQ(pixelsOnRow(image, *window, lineY(*window, 5000.0), DomPalette::vwapLine), 0)
         << "no prints, no VWAP line";
 
     window->ingestTrade(QStringLiteral("ES"), 4999.00, 10, true);
     window->ingestTrade(QStringLiteral("ES"), 5003.00, 5, false);
     frame(*window);
     image = frame(*window);
-    const float span = window->frameLayout().ladderRight - window->frameLayout().x0;
+    const float span = window->parts().frame.ladderRight - window->parts().frame.x0;
     // VWAP 5000.33 snaps to the row of 5000.25; the busiest price 4999 is the POC.
-    EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.33), DomPalette::vwapLine), span / 3);
+    EXPECT_GT(pixelsOnRow(image, *window, lineY(*window, 5000.33), DomPalette::vwapLine), span / 3);
     EXPECT_EQ(window->rowScales().visiblePoc(), 4999.0);
-    EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(4999.0), DomPalette::pocLine), span / 3);
+    EXPECT_GT(pixelsOnRow(image, *window, lineY(*window, 4999.0), DomPalette::pocLine), span / 3);
 }
 
 // In English and in French, whose names are the widest.
@@ -173,20 +178,20 @@ TEST_F(DomLevelLinesTest, GammaLevelsOutOfViewStackAtTheEdge)
         setLanguage(QString::fromLatin1(language));
         auto window = ladderOnEs();
         window->setGexEnabled(true);
-        const double above = 5000.0 + 60 * 0.25 + window->rowGrid().visibleRows() * 0.25;
+        const double above = 5000.0 + 60 * 0.25 + window->parts().grid.visibleRows() * 0.25;
         window->setGexLevels({DorizarGexLevel{above, {}, DorizarGexLevel::CallWall},
                               DorizarGexLevel{above + 5, {}, DorizarGexLevel::MaxPain},
                               DorizarGexLevel{5000.5, {}, DorizarGexLevel::GammaFlip}});
         frame(*window);
         const QImage image = frame(*window);
-        const float top = window->rowGrid().rowsTop();
+        const float top = window->parts().grid.rowsTop();
         EXPECT_GT(pixelsOnRow(image, *window, top + 2, gexLevelColorDark(DorizarGexLevel::CallWall)), 20)
             << language << ": a dashed marker at the top edge";
         bool stacked = false;
         for (float y = top + 8; y < top + 30 && !stacked; ++y)
             stacked = pixelsOnRow(image, *window, y, gexLevelColorDark(DorizarGexLevel::MaxPain)) > 20;
         EXPECT_TRUE(stacked) << language << ": the second marker one step further in";
-        EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.5), gexLevelColorDark(DorizarGexLevel::GammaFlip)),
+        EXPECT_GT(pixelsOnRow(image, *window, lineY(*window, 5000.5), gexLevelColorDark(DorizarGexLevel::GammaFlip)),
                   20)
             << language << ": a level in view is a line";
     }
@@ -220,7 +225,7 @@ TEST_F(DomLevelLinesTest, GammaLabelsNameTheLevelInTheLanguageShown)
         setLanguage(QString::fromLatin1(c.language));
         auto window = ladderOnEs();
         window->setGexEnabled(true);
-        const double above = 5000.0 + 60 * 0.25 + window->rowGrid().visibleRows() * 0.25;
+        const double above = 5000.0 + 60 * 0.25 + window->parts().grid.visibleRows() * 0.25;
         window->setGexLevels({DorizarGexLevel{5000.5, {}, c.type}, DorizarGexLevel{above, {}, c.type}});
         frame(*window);
         TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
@@ -271,7 +276,7 @@ TEST_F(DomLevelLinesTest, LevelLabelsKeepOffTheCumulativeDeltaFigures)
             QPainter painter(&device);
             window->renderScene(painter);
         }
-        const DomColumnSpan cum = window->frameLayout().delta;
+        const DomColumnSpan cum = window->parts().frame.delta;
         int found = 0;
         for (const PlacedText& item : joinedLabels(device.placed())) {
             if (!expected.contains(item.text))
@@ -321,7 +326,7 @@ TEST_F(DomLevelLinesTest, GammaLabelsFitTheNarrowestLadder)
         window->setGexEnabled(true);
         window->setGexLevels(levels);
         renderLadder(*window, width, kHeight);
-        ASSERT_GT(window->frameLayout().ladderRight, float(width)) << "the narrowest ladder's columns overrun";
+        ASSERT_GT(window->parts().frame.ladderRight, float(width)) << "the narrowest ladder's columns overrun";
 
         TextPlacingDevice device(QSize(width, kHeight));
         {
@@ -395,7 +400,7 @@ TEST_F(DomLevelLinesTest, NoTagOrLabelCoversTheRowPrices)
             QPainter painter(&device);
             window->renderScene(painter);
         }
-        const DomFrameLayout& layout = window->frameLayout();
+        const DomFrameLayout& layout = window->parts().frame;
         const float rowsTop = layout.rowsTop;
         const float rowsBottom = rowsTop + float(layout.rows) * layout.rowH;
         const float priceLeft = layout.price.x;

@@ -1,4 +1,5 @@
 #include "dom/DomPointerState.h"
+#include "dom/DomRowGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,38 @@ TEST(DomPointerState, HoverSaysWhenItsRowOrSideChanged)
     EXPECT_TRUE(pointer.hover(5, false));
     EXPECT_TRUE(pointer.hover(-1, false));
     EXPECT_EQ(pointer.hoverRow(), -1);
+}
+
+TEST(DomPointerState, HoverMarksTheRowUnderThePriceColumnsOnlyWhileClicksTrade)
+{
+    // 20 rows of 10 px from y 30; the bid column at x 100..150, the ask at 150..200.
+    DomRowGrid grid;
+    grid.setVisibleRows(20);
+    grid.setRowGeometry(30, 10);
+    const DomPressTargets targets{QRectF(100, 30, 50, 200), QRectF(150, 30, 50, 200)};
+    struct Case {
+        const char* name;
+        QPointF at;
+        bool clicksTrade;
+        int row;
+        bool bid;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"the bid column's row 2", {120, 55}, true, 2, true, true},
+        {"the same row again", {125, 58}, true, 2, true, false},
+        {"the ask column's row 2", {170, 55}, true, 2, false, true},
+        {"off both columns: none, the side kept", {60, 55}, true, -1, false, true},
+        {"the bid column while clicks do not trade", {120, 95}, false, -1, false, false},
+        {"the bid column's row 6", {120, 95}, true, 6, true, true},
+        {"clicks stop trading under the pointer", {120, 95}, false, -1, true, true},
+    };
+    DomPointerState pointer;
+    for (const Case& c : cases) {
+        EXPECT_EQ(pointer.hoverAt(c.at, targets, grid, c.clicksTrade), c.changed) << c.name;
+        EXPECT_EQ(pointer.hoverRow(), c.row) << c.name;
+        EXPECT_EQ(pointer.hoverIsBid(), c.bid) << c.name;
+    }
 }
 
 } // namespace

@@ -292,7 +292,7 @@ TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurfac
     EXPECT_FALSE(window->gpuPath().active()) << "no GPU path without its canvas";
     QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(countOf(logText(), "GPU path unavailable"), 1);
 }
@@ -306,7 +306,7 @@ TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
     EXPECT_FALSE(window->gpuPath().active());
     EXPECT_EQ(window->gpuPath().canvas(), nullptr);
     EXPECT_FALSE(window->staticLayerValid());
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
 
     // A second report has nothing left to drop and logs nothing.
@@ -364,7 +364,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(waitForSurfaceImages(*window));
         window->repaint();
-        ASSERT_GT(window->rowGrid().rowHeight(), 0);
+        ASSERT_GT(window->parts().grid.rowHeight(), 0);
     }
     // What ingest asked for is drawn first, and the frame took its snapshot.
     window->paceFrame();
@@ -536,19 +536,19 @@ TEST_F(DomPresentationTest, FarPriceRecentresTheAnchor)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-    const double anchor = window->rowGrid().anchorPrice();
+    const double anchor = window->parts().grid.anchorPrice();
     ASSERT_GT(anchor, 0);
     const uint64_t before = window->recentreCount();
 
     // 20 rows away is within the 28-row limit of a 60-row ladder.
     window->ingestTrade(QStringLiteral("ES"), anchor + 20 * 0.25, 1, true);
     window->enforcePriceOnLadder();
-    EXPECT_EQ(window->rowGrid().anchorPrice(), anchor);
+    EXPECT_EQ(window->parts().grid.anchorPrice(), anchor);
 
     window->ingestTrade(QStringLiteral("ES"), anchor + 40 * 0.25, 1, true);
     window->enforcePriceOnLadder();
-    EXPECT_EQ(window->rowGrid().anchorPrice(), anchor + 40 * 0.25);
-    EXPECT_EQ(window->scrollTicks(), 0);
+    EXPECT_EQ(window->parts().grid.anchorPrice(), anchor + 40 * 0.25);
+    EXPECT_EQ(window->parts().grid.scrollTicks(), 0);
     EXPECT_EQ(window->recentreCount(), before + 1);
 }
 
@@ -559,7 +559,7 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     auto window = makeWindow();
     window->resize(700, 700);
     window->show();
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     EXPECT_FALSE(window->surface().painted);
     ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_EQ(window->surface().image.size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
@@ -683,7 +683,7 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
 
     window->resize(760, 740);
     ASSERT_TRUE(window->surface().images.pending());
-    EXPECT_TRUE(window->isSurfaceInSync()) << "the new size holds for input meanwhile";
+    EXPECT_TRUE(window->surfaceMatchesSize()) << "the new size holds for input meanwhile";
     window->repaint();
     EXPECT_EQ(window->framePump().paints, frames) << "no frame before the pool's images land";
     EXPECT_EQ(window->surface().image.cacheKey(), before.cacheKey()) << "the old frame is what is shown";
@@ -806,15 +806,15 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
     ASSERT_TRUE(window->surface().painted);
 
     window->resize(720, 720);
-    EXPECT_TRUE(window->resizeRebuildPending());
-    EXPECT_FALSE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->parts().resize.rebuildPending());
+    EXPECT_FALSE(window->surfaceMatchesSize());
     EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
 
     QElapsedTimer waited;
     waited.start();
-    while (!window->isSurfaceInSync() && waited.elapsed() < 1500)
+    while (!window->surfaceMatchesSize() && waited.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_TRUE(window->surfaceMatchesSize());
     ASSERT_TRUE(waitForSurfaceImages(*window));
     EXPECT_EQ(window->surface().image.size(), QSize(720, 696));
 }

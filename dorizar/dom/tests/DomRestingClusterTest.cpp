@@ -87,10 +87,10 @@ protected:
     // The column's top-left corner of the row at `price`, a few pixels each way.
     static QRect cornerAt(const DomV2Window& window, const DomColumnSpan& column, double price)
     {
-        const int row = window.rowGrid().rowForPrice(price);
+        const int row = window.parts().grid.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
         const int x = int(column.x);
-        const int y = int(window.rowGrid().rowsTop() + row * window.rowGrid().rowHeight());
+        const int y = int(window.parts().grid.rowsTop() + row * window.parts().grid.rowHeight());
         return QRect(x - 3, y - 2, 8, 6);
     }
 };
@@ -106,7 +106,7 @@ TEST_F(DomRestingClusterTest, BracketsTheThickestRestingStackOnEachSide)
     }
     window->ingestDepthBook(window->symbol(), makeBook(bids, asks, 1), false);
     const QImage image = frame(*window);
-    const DomFrameLayout& l = window->frameLayout();
+    const DomFrameLayout& l = window->parts().frame;
 
     // Rows run from the highest price down: the stack's top row is its highest price.
     EXPECT_GT(countColour(image, cornerAt(*window, l.bid, 5000.0 - 0.25 * 6), DomRestingClusters::kBidBracket), 0)

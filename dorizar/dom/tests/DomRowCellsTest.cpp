@@ -65,10 +65,10 @@ protected:
     // The cell of `column` in the row of `price`, one pixel in from every edge.
     static QRect cellInside(const DomV2Window& window, const DomColumnSpan& column, double price)
     {
-        const int row = window.rowGrid().rowForPrice(price);
+        const int row = window.parts().grid.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        const double y = window.rowGrid().rowsTop() + row * window.rowGrid().rowHeight();
-        return QRectF(column.x + 1, y + 1, column.w - 2, window.rowGrid().rowHeight() - 2).toAlignedRect().adjusted(1, 1, -1, -1);
+        const double y = window.parts().grid.rowsTop() + row * window.parts().grid.rowHeight();
+        return QRectF(column.x + 1, y + 1, column.w - 2, window.parts().grid.rowHeight() - 2).toAlignedRect().adjusted(1, 1, -1, -1);
     }
     static int countPixels(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test)
     {
@@ -133,7 +133,7 @@ TEST_F(DomRowCellsTest, BookAndPrintsPaintTheirCells)
     window->ingestTradeAtTime(symbol, 5000.0, 8, false, -1, false);
     window->ingestTradeAtTime(symbol, 5000.25, 24, true, -1, false);
     const QImage image = frame(*window);
-    const DomFrameLayout& l = window->frameLayout();
+    const DomFrameLayout& l = window->parts().frame;
 
     constexpr uint32_t kSizeText = 0xffffffffu;
     const QRect price = cellInside(*window, l.price, 4999.5);
@@ -195,10 +195,10 @@ TEST_F(DomRowCellsTest, BidBarIsItsShareOfTheScale)
     const QImage image = frame(*window);
     ASSERT_DOUBLE_EQ(window->rowScales().frame().bidScale, 20);
 
-    const DomFrameLayout& l = window->frameLayout();
-    const int row = window->rowGrid().rowForPrice(5000.0);
+    const DomFrameLayout& l = window->parts().frame;
+    const int row = window->parts().grid.rowForPrice(5000.0);
     // Below the digits and above the bar's bevel line.
-    const int y = int(window->rowGrid().rowsTop() + (row + 1) * window->rowGrid().rowHeight()) - 3;
+    const int y = int(window->parts().grid.rowsTop() + (row + 1) * window->parts().grid.rowHeight()) - 3;
     int first = -1;
     int width = 0;
     // Clear of the column rule at the left edge.
@@ -233,10 +233,10 @@ TEST_F(DomRowCellsTest, TradeFlowFadesInThirds)
         // A fresh book, so the stale-book shade stays off the rows.
         window->ingestDepthBook(window->symbol(), makeBook({{5000.0, 5}}, {{5000.25, 5}}, 2));
         const QImage image = frame(*window);
-        const DomColumnSpan& column = window->frameLayout().tradeFlow;
-        const int row = window->rowGrid().rowForPrice(4999.0);
+        const DomColumnSpan& column = window->parts().frame.tradeFlow;
+        const int row = window->parts().grid.rowForPrice(4999.0);
         const QRgb pixel = image.pixel(int(column.x + column.w * 0.5),
-                                       int(window->rowGrid().rowsTop() + (row + 1) * window->rowGrid().rowHeight()) - 2);
+                                       int(window->parts().grid.rowsTop() + (row + 1) * window->parts().grid.rowHeight()) - 2);
         const uint32_t expected = c.strength > 0
                                       ? lerpColor(DomPalette::ladderBg, DomPalette::bidRampHigh, c.strength)
                                       : DomPalette::rowBg;

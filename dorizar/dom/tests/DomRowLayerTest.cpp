@@ -84,13 +84,13 @@ TEST_F(DomRowLayerTest, SpreadRowsAndCurrentRow)
         const DomV2Window::FrameScales& s = window->rowScales().frame();
         EXPECT_EQ(s.firstBidRow >= 0, c.bidsInView) << c.name;
         if (c.bidsInView) {
-            EXPECT_EQ(s.firstBidRow, window->rowGrid().rowForPrice(5000.0)) << c.name;
+            EXPECT_EQ(s.firstBidRow, window->parts().grid.rowForPrice(5000.0)) << c.name;
         }
-        EXPECT_EQ(s.lastAskRow, window->rowGrid().rowForPrice(5000.25)) << c.name;
+        EXPECT_EQ(s.lastAskRow, window->parts().grid.rowForPrice(5000.25)) << c.name;
         EXPECT_EQ(s.spreadShown, c.spreadShown) << c.name;
         EXPECT_DOUBLE_EQ(s.curRowPrice, c.curRowPrice) << c.name;
         EXPECT_EQ(s.curRowKey, c.curRowPrice > 0 ? ladderPriceKey(c.curRowPrice) : -1) << c.name;
-        EXPECT_EQ(s.curRow, c.curRowPrice > 0 ? window->rowGrid().rowForPrice(c.curRowPrice) : -1) << c.name;
+        EXPECT_EQ(s.curRow, c.curRowPrice > 0 ? window->parts().grid.rowForPrice(c.curRowPrice) : -1) << c.name;
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
     window->ingestDepthBook(window->symbol(), evenBook(2));
     frame(*window);
     const uint64_t fullPaints = window->rowLayer().paintCount;
-    ASSERT_EQ(window->rowLayer().paintedRows.size(), size_t(window->rowGrid().visibleRows()));
+    ASSERT_EQ(window->rowLayer().paintedRows.size(), size_t(window->parts().grid.visibleRows()));
 
     frame(*window);
     EXPECT_TRUE(window->rowLayer().paintedRows.empty()) << "nothing changed";
@@ -197,8 +197,8 @@ TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
     window->ingestDepthBook(window->symbol(), evenBook(3, 6));
     frame(*window);
     EXPECT_EQ(window->rowLayer().paintCount, fullPaints);
-    EXPECT_EQ(window->rowLayer().paintedRows, std::vector<int>{window->rowGrid().rowForPrice(5000.0 - 6 * 0.25)});
-    EXPECT_EQ(window->rowLayer().rowSnapshot, window->rowGrid().rows());
+    EXPECT_EQ(window->rowLayer().paintedRows, std::vector<int>{window->parts().grid.rowForPrice(5000.0 - 6 * 0.25)});
+    EXPECT_EQ(window->rowLayer().rowSnapshot, window->parts().grid.rows());
 }
 
 TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
@@ -240,8 +240,8 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
     ASSERT_TRUE(window->rowLayer().isViewport);
-    const float rowH = window->rowGrid().rowHeight();
-    const float rowsTop = window->rowGrid().rowsTop();
+    const float rowH = window->parts().grid.rowHeight();
+    const float rowsTop = window->parts().grid.rowsTop();
 
     window->domshotApplyScroll(5);
     frame(*window);
@@ -251,12 +251,12 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
     // Repainted in this frame: drawn with no row difference.
     EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 20.0 * rowH);
     // Layer row r + 20 holds visible row r, built from the book maps.
-    const int row = window->rowGrid().rowForPrice(4999.5);
+    const int row = window->parts().grid.rowForPrice(4999.5);
     ASSERT_GE(row, 0);
     const DomRow& held = window->rowLayer().rowSnapshot.at(size_t(row + DomV2Window::kLayerSpareRows));
     EXPECT_DOUBLE_EQ(held.price, 4999.5);
     EXPECT_EQ(held.bidSize, 10u);
-    EXPECT_EQ(window->rowLayer().rowSnapshot.size(), size_t(window->rowGrid().visibleRows() + 40));
+    EXPECT_EQ(window->rowLayer().rowSnapshot.size(), size_t(window->parts().grid.visibleRows() + 40));
 
     window->domshotApplyScroll(6);
     frame(*window);
@@ -284,9 +284,9 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
     EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
     // Asks summed upward from the best ask, bids downward from the best bid.
     const std::vector<double>& cum = window->cumDepthColumn();
-    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowGrid().rowForPrice(5000.25))), 10);
-    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowGrid().rowForPrice(5001.0))), 40);
-    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowGrid().rowForPrice(4999.5))), 30);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(5000.25))), 10);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(5001.0))), 40);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(4999.5))), 30);
     EXPECT_DOUBLE_EQ(window->cumDepthMax(), 200);
 }
 
@@ -305,7 +305,7 @@ QImage wholeLayerRepaint(DomV2Window& window)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, 1200, 900);
-    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
     return window.rowLayer().image.copy();
 }
 
@@ -336,7 +336,7 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
     std::vector<int> bidRows;
     for (int k = 0; k < 20; ++k)
-        bidRows.push_back(window->rowGrid().rowForPrice(5000.0 - 0.25 * k));
+        bidRows.push_back(window->parts().grid.rowForPrice(5000.0 - 0.25 * k));
     std::sort(bidRows.begin(), bidRows.end());
     EXPECT_EQ(window->rowLayer().paintedRows, bidRows);
     const QImage changedRows = window->rowLayer().image.copy();
@@ -355,7 +355,7 @@ TEST_F(DomRowLayerTest, APrintRepaintsTheRowsItTouchesAndMatchesAWholeRepaint)
     window->ingestTradeAtTime(symbol, 5000.0, 12, true, -1);
     frame(*window);
     const std::vector<int>& painted = window->rowLayer().paintedRows;
-    EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->rowGrid().rowForPrice(5000.0)) != painted.end());
+    EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->parts().grid.rowForPrice(5000.0)) != painted.end());
     EXPECT_LE(painted.size(), 3u) << "the print's row and the rows that compare with it";
     const QImage changedRows = window->rowLayer().image.copy();
 
@@ -406,10 +406,10 @@ TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
         forceWholeLayerRepaint(*ladders[1]);
         frame(*ladders[0]);
         frame(*ladders[1]);
-        ASSERT_EQ(ladders[1]->rowLayer().paintedRows.size(), size_t(ladders[1]->rowGrid().visibleRows())) << "step " << step;
+        ASSERT_EQ(ladders[1]->rowLayer().paintedRows.size(), size_t(ladders[1]->parts().grid.visibleRows())) << "step " << step;
         ASSERT_TRUE(ladders[0]->rowLayer().image == ladders[1]->rowLayer().image) << "step " << step;
         paintedRows += ladders[0]->rowLayer().paintedRows.size();
-        allRows += size_t(ladders[0]->rowGrid().visibleRows());
+        allRows += size_t(ladders[0]->parts().grid.visibleRows());
     }
     EXPECT_LT(paintedRows, allRows) << "rows that held still were not repainted";
 }
@@ -427,7 +427,7 @@ TEST_F(DomRowLayerTest, ASwitchOfPaletteRepaintsEveryRow)
     const QImage light = window->rowLayer().image.copy();
     setDomLightPalette(false);
 
-    EXPECT_EQ(painted, size_t(window->rowGrid().visibleRows()));
+    EXPECT_EQ(painted, size_t(window->parts().grid.visibleRows()));
     EXPECT_FALSE(light == dark);
 }
 
@@ -451,7 +451,7 @@ TEST_F(DomRowLayerTest, RowsWithoutAnOpaqueBandAreBlendedOverTheFrame)
         DomPalette::rowBg = c.rowBg;
         window->ingestDepthBook(window->symbol(), evenBook(1));
         const QImage image = testing_support::renderLadder(*window, kFrameWidth, c.height);
-        const DomFrameLayout& l = window->frameLayout();
+        const DomFrameLayout& l = window->parts().frame;
         // The level-tag column of the top row holds nothing but the row's band.
         const QPoint at(int(l.levelTags.x + l.levelTags.w / 2), int(l.rowsTop + l.rowH / 2 - 0.5f));
         QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -513,7 +513,7 @@ QImage wholeLayerRepaintAt(DomV2Window& window, int width, int height)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, width, height);
-    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.rowGrid().visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
     return window.rowLayer().image.copy();
 }
 
@@ -605,7 +605,7 @@ TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
         ASSERT_EQ(window->rowScales().frame().deltaScale, deltaScale) << c.name;
         std::vector<int> readers;
         for (const double price : {5000.25, 5000.0, 4999.75})
-            readers.push_back(window->rowGrid().rowForPrice(price));
+            readers.push_back(window->parts().grid.rowForPrice(price));
         for (const int row : window->rowLayer().paintedRows) {
             EXPECT_TRUE(std::find(readers.begin(), readers.end(), row) != readers.end())
                 << c.name << ": row " << row << " repainted";
@@ -647,7 +647,7 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
             std::vector<int> printed;
             std::vector<int> volumeAlone;
             for (int k : ks) {
-                printed.push_back(window->rowGrid().rowForPrice(5000.0 + 0.25 * k));
+                printed.push_back(window->parts().grid.rowForPrice(5000.0 + 0.25 * k));
                 if (k != 0)
                     volumeAlone.push_back(printed.back());
             }
@@ -732,7 +732,7 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     EXPECT_EQ(window->warmedRowHeight(), 0.0f) << "nothing is warmed inside the resize";
     EXPECT_GT(finishTextWarmup(*window), 2) << "one font an event";
     testing_support::renderLadder(*window, 620, 1294);
-    const float tall = window->rowGrid().rowHeight();
+    const float tall = window->parts().grid.rowHeight();
     EXPECT_EQ(window->warmedRowHeight(), tall);
 
     testing_support::sizeLadderSurface(*window, 700, 1294);
@@ -742,8 +742,8 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     ASSERT_TRUE(window->textWarmupPending());
     finishTextWarmup(*window);
     testing_support::renderLadder(*window, 620, 300);
-    ASSERT_NE(window->rowGrid().rowHeight(), tall);
-    EXPECT_EQ(window->warmedRowHeight(), window->rowGrid().rowHeight());
+    ASSERT_NE(window->parts().grid.rowHeight(), tall);
+    EXPECT_EQ(window->warmedRowHeight(), window->parts().grid.rowHeight());
 }
 
 // Once warmed, the first frame with a book measures no character the header strip or the
@@ -836,7 +836,7 @@ TEST_F(DomRowLayerTest, InkThatAChangedRowRepaintAddsBesideTheBandReachesTheFram
             window->ingestTradeAtTime(window->symbol(), 5000.25, 7, true, -1);
         const QImage frame = testing_support::renderLadder(*shown, kFrameWidth, c.height);
         ASSERT_GT(shown->rowLayer().paintedRows.size(), size_t(0)) << c.name;
-        ASSERT_LT(shown->rowLayer().paintedRows.size(), size_t(shown->rowGrid().visibleRows())) << c.name << ": rows alone";
+        ASSERT_LT(shown->rowLayer().paintedRows.size(), size_t(shown->parts().grid.visibleRows())) << c.name << ": rows alone";
         const QRect ink = inkBesideTheBand(shown->rowLayer().image, shown->rowLayer().opaqueBand);
         EXPECT_TRUE(shown->rowLayer().inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
         EXPECT_TRUE(frame == testing_support::renderLadder(*whole, kFrameWidth, c.height)) << c.name;

@@ -42,7 +42,7 @@ protected:
     }
     static float rowMiddle(const DomV2Window& window, double price)
     {
-        return window.rowGrid().rowsTop() + (float(window.rowGrid().rowForPrice(price)) + 0.5f) * window.rowGrid().rowHeight();
+        return window.parts().grid.rowsTop() + (float(window.parts().grid.rowForPrice(price)) + 0.5f) * window.parts().grid.rowHeight();
     }
 };
 
@@ -53,10 +53,10 @@ TEST_F(DomSideViewsTest, AnOpenBucketAloneFillsTheRightmostColumn)
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 3, true);
     frame(*window);
     const QImage image = frame(*window);
-    const DomColumnSpan& area = window->frameLayout().volumeBuckets;
+    const DomColumnSpan& area = window->parts().frame.volumeBuckets;
     const float y = rowMiddle(*window, 5000.00);
     // The row's only sum is its own maximum: the strongest heat, right of the fourth separator.
-    const QRgb strongest = over(image.pixel(int(area.x + 44 * 3 + 30), int(window->rowGrid().rowsTop() + 2)),
+    const QRgb strongest = over(image.pixel(int(area.x + 44 * 3 + 30), int(window->parts().grid.rowsTop() + 2)),
                                 QColor::fromRgba(DomPalette::bucketHeatHigh), 230);
     EXPECT_TRUE(closeTo(image.pixel(int(area.x + 44 * 3 + 40), int(y)), strongest));
     EXPECT_FALSE(closeTo(image.pixel(int(area.x + 40), int(y)), strongest)) << "the older columns stay empty";
@@ -70,7 +70,7 @@ TEST_F(DomSideViewsTest, EachPrintIsABarOnItsRowTheNewestFaintest)
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 40, true);
     frame(*window);
     const QImage image = frame(*window);
-    const float x = window->frameLayout().tapeStrip.x;
+    const float x = window->parts().frame.tapeStrip.x;
     const QRgb fill = QColor::fromRgba(DomPalette::stripBg).rgb();
     const UiPalette& palette = uiPalette();
     // The older print is opaque, the newer one at (1/2 × 0.65 + 0.35) of full alpha.
@@ -109,12 +109,12 @@ TEST_F(DomSideViewsTest, FootprintWaitsForTapeThenShowsTheNewestSixBars)
     window->setFootprintEnabled(true);
     frame(*window);
     QImage image = frame(*window);
-    const float width = window->frameLayout().footprintPanel;
+    const float width = window->parts().frame.footprintPanel;
     ASSERT_GT(width, 8);
     const QRgb fill = QColor::fromRgba(DomPalette::footprintBg).rgb();
     int ink = 0;
     for (int x = 11; x < 80; ++x)
-        ink += image.pixel(x, int(window->rowGrid().rowsTop() + 10)) != fill ? 1 : 0;
+        ink += image.pixel(x, int(window->parts().grid.rowsTop() + 10)) != fill ? 1 : 0;
     EXPECT_GT(ink, 5) << "the waiting text";
 
     // Seven minutes, each with buying at its own price: the newest six are shown, oldest left.
@@ -195,8 +195,8 @@ TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
         c.undo();
 
         // The panel, the caption row above it and the row below the ladder.
-        const QRect panel(0, int(window->rowGrid().rowsTop()) - 12, 6 + int(window->frameLayout().footprintPanel),
-                          int(float(window->rowGrid().visibleRows()) * window->rowGrid().rowHeight()) + 24);
+        const QRect panel(0, int(window->parts().grid.rowsTop()) - 12, 6 + int(window->parts().frame.footprintPanel),
+                          int(float(window->parts().grid.visibleRows()) * window->parts().grid.rowHeight()) + 24);
         EXPECT_TRUE(shown.copy(panel) == expected.copy(panel)) << c.name;
         if (c.copied) {
             EXPECT_EQ(painted, 0u) << c.name;
@@ -255,8 +255,8 @@ TEST_F(DomSideViewsTest, TheFormingFootprintBarRedrawsOnlyTheCellsThatMoved)
         fresh->setFootprintEnabled(true);
         feed(*fresh, prints);
         const QImage expected = frame(*fresh);
-        const QRect panel(0, int(cached->rowGrid().rowsTop()) - 12, 6 + int(cached->frameLayout().footprintPanel),
-                          int(float(cached->rowGrid().visibleRows()) * cached->rowGrid().rowHeight()) + 24);
+        const QRect panel(0, int(cached->parts().grid.rowsTop()) - 12, 6 + int(cached->parts().frame.footprintPanel),
+                          int(float(cached->parts().grid.visibleRows()) * cached->parts().grid.rowHeight()) + 24);
         ASSERT_TRUE(shown.copy(panel) == expected.copy(panel)) << "step " << step;
     }
     EXPECT_GE(newestAlone, 6) << "steps where only the forming bar changed";

@@ -192,6 +192,52 @@ TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)
                                           "* edge: 2 estimated from my schedule"}));
 }
 
+TEST(DomStatsBoxEdge, IsLookedUpAgainOnlyForAnotherSymbolTradeOrAMinute)
+{
+    DomStatsBox box;
+    int lookUps = 0;
+    const auto lookUp = [&lookUps](const QString& symbol) {
+        ++lookUps;
+        EdgeHint edge;
+        edge.valid = true;
+        edge.symbol = symbol;
+        return edge;
+    };
+    SymbolSessionStats stats;
+    stats.valid = true;
+    stats.trades = 2;
+    box.setSessionStats(stats);
+    constexpr int64_t kStart = 1'000'000;
+    ASSERT_TRUE(box.refreshEdge(QStringLiteral("ES"), kStart, lookUp));
+    EXPECT_EQ(box.edge().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(box.edgeMs(), kStart);
+
+    struct Case {
+        const char* name;
+        const char* symbol;
+        int trades;
+        int64_t atMs;
+        bool looksUp;
+    };
+    const Case cases[] = {
+        {"same symbol and trades within the minute", "ES", 2, kStart + DomStatsBox::kEdgeMaxAgeMs, false},
+        {"the symbol in other letters", "es", 2, kStart + 10, false},
+        {"a minute old", "ES", 2, kStart + DomStatsBox::kEdgeMaxAgeMs + 1, true},
+        {"another trade", "ES", 3, kStart + DomStatsBox::kEdgeMaxAgeMs + 2, true},
+        {"another symbol", "NQ", 3, kStart + DomStatsBox::kEdgeMaxAgeMs + 3, true},
+    };
+    for (const Case& c : cases) {
+        stats.trades = c.trades;
+        box.setSessionStats(stats);
+        const int before = lookUps;
+        const int64_t edgeMsBefore = box.edgeMs();
+        EXPECT_EQ(box.refreshEdge(QString::fromLatin1(c.symbol), c.atMs, lookUp), c.looksUp) << c.name;
+        EXPECT_EQ(lookUps - before, c.looksUp ? 1 : 0) << c.name;
+        EXPECT_EQ(box.edgeMs(), c.looksUp ? c.atMs : edgeMsBefore) << c.name;
+    }
+    EXPECT_EQ(box.edge().symbol, QStringLiteral("NQ"));
+}
+
 TEST_F(DomStatsBoxTest, TheBoxIsDrawnOnlyWhileTradingAndPlacedAtTheLeft)
 {
     auto window = ladder();
@@ -204,17 +250,17 @@ TEST_F(DomStatsBoxTest, TheBoxIsDrawnOnlyWhileTradingAndPlacedAtTheLeft)
     sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
     frame(*window);
     const QImage image = frame(*window);
-    ASSERT_EQ(window->statsBoxPlacement(), 1);
+    ASSERT_EQ(window->parts().settings.statsBoxPlacement, 1);
     // The box's frame at its left edge, just below the ladder top.
-    EXPECT_EQ(image.pixel(6, int(window->rowGrid().rowsTop() + 20)), QColor::fromRgba(DomPalette::border).rgb());
-    EXPECT_EQ(image.pixel(20, int(window->rowGrid().rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb()) << "the title rule";
-    EXPECT_EQ(image.pixel(9, int(window->rowGrid().rowsTop() + 5)), QColor::fromRgba(DomPalette::headerBg).rgb());
+    EXPECT_EQ(image.pixel(6, int(window->parts().grid.rowsTop() + 20)), QColor::fromRgba(DomPalette::border).rgb());
+    EXPECT_EQ(image.pixel(20, int(window->parts().grid.rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb()) << "the title rule";
+    EXPECT_EQ(image.pixel(9, int(window->parts().grid.rowsTop() + 5)), QColor::fromRgba(DomPalette::headerBg).rgb());
 
     window->setZorevavEnabled(false);
     sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
     frame(*window);
     const QImage off = frame(*window);
-    EXPECT_NE(off.pixel(20, int(window->rowGrid().rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb());
+    EXPECT_NE(off.pixel(20, int(window->parts().grid.rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb());
 }
 
 } // namespace

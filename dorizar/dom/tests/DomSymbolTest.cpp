@@ -37,7 +37,7 @@ TEST_P(DomSymbolConstantsTest, FollowTheSymbol)
     const ConstantsCase& c = GetParam();
     auto window = makeWindow();
     window->setSymbol(QString::fromLatin1(c.symbol));
-    EXPECT_DOUBLE_EQ(window->rowGrid().baseTick(), c.baseTick);
+    EXPECT_DOUBLE_EQ(window->parts().grid.baseTick(), c.baseTick);
     EXPECT_EQ(window->symbolConstants().isCrypto, c.crypto);
     EXPECT_EQ(window->symbolConstants().clusterGridTicks, c.gridTicks);
     EXPECT_EQ(window->symbolConstants().fadePrints, c.fadePrints);
@@ -86,12 +86,12 @@ TEST_F(DomSymbolTest, SameSymbolKeepsTheLadder)
     auto window = tradedLadder();
     ASSERT_TRUE(window->bookQuote().hasBook);
     ASSERT_EQ(window->footprintBars().size(), 1u);
-    const std::vector<DomRow> rows = window->rowGrid().rows();
+    const std::vector<DomRow> rows = window->parts().grid.rows();
 
     window->setSymbol(QStringLiteral("ES"));
     EXPECT_TRUE(window->bookQuote().hasBook);
-    EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.0);
-    EXPECT_EQ(window->rowGrid().rows(), rows);
+    EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 4500.0);
+    EXPECT_EQ(window->parts().grid.rows(), rows);
     EXPECT_EQ(window->footprintBars().size(), 1u);
     EXPECT_DOUBLE_EQ(window->prints().lastTradePrice(), 4500.25);
 }
@@ -112,30 +112,30 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(window->symbolHash(), fnv1a64(QStringLiteral("NQ")));
     EXPECT_FALSE(window->bookQuote().hasBook);
-    EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 0.0);
-    EXPECT_DOUBLE_EQ(window->rowGrid().bookTick(), 0.0);
-    EXPECT_EQ(window->scrollTicks(), 0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 0.0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.bookTick(), 0.0);
+    EXPECT_EQ(window->parts().grid.scrollTicks(), 0);
     EXPECT_DOUBLE_EQ(window->bookQuote().bid, 0.0);
     EXPECT_DOUBLE_EQ(window->prints().lastTradePrice(), 0.0);
     EXPECT_EQ(window->prints().lastTradeMs(), 0);
     EXPECT_TRUE(window->footprintBars().empty());
     EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
     EXPECT_TRUE(window->prints().tape().empty());
-    EXPECT_TRUE(window->orderMarks().workingOrders().isEmpty());
+    EXPECT_TRUE(window->parts().orders.workingOrders().isEmpty());
     EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
     EXPECT_EQ(window->prints().printSeq(), 0u);
     EXPECT_DOUBLE_EQ(window->prints().maxPriceDelta(), 1.0);
     EXPECT_EQ(window->tickGroup(), 2);
     EXPECT_EQ(window->footprintMinutes(), 5);
-    ASSERT_EQ(window->rowGrid().rows().size(), size_t(window->rowGrid().visibleRows()));
-    for (const DomRow& row : window->rowGrid().rows()) {
+    ASSERT_EQ(window->parts().grid.rows().size(), size_t(window->parts().grid.visibleRows()));
+    for (const DomRow& row : window->parts().grid.rows()) {
         EXPECT_EQ(row, DomRow{});
     }
 
     // The next book places the anchor again.
     window->ingestDepthBook(QStringLiteral("NQ"), makeLadderBook(18000.0, 0.25, 10, 5, 1));
     EXPECT_TRUE(window->bookQuote().hasBook);
-    EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 18000.0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 18000.0);
 }
 
 TEST_F(DomSymbolTest, BackfillAsksForTheLastFifteenMinutesOnlyWhenAllowed)

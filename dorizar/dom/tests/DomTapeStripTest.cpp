@@ -106,9 +106,9 @@ TEST_F(DomTapeStripTest, FooterSplitsTheRatioBarByTheBidShare)
     const QImage image = frame(*window);
     uint64_t bids = 0;
     uint64_t asks = 0;
-    for (int row = 0; row < window->rowGrid().visibleRows(); ++row) {
-        bids += window->rowGrid().rows()[size_t(row)].bidPeak;
-        asks += window->rowGrid().rows()[size_t(row)].askPeak;
+    for (int row = 0; row < window->parts().grid.visibleRows(); ++row) {
+        bids += window->parts().grid.rows()[size_t(row)].bidPeak;
+        asks += window->parts().grid.rows()[size_t(row)].askPeak;
     }
     ASSERT_GT(bids + asks, 0u);
     const double share = double(bids) / double(bids + asks);

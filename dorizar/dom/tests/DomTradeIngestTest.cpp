@@ -146,9 +146,9 @@ TEST_F(DomTradeIngestTest, NeighbouringRowsOfEveryTickKeepTheirOwnFlow)
         window->setSymbol(symbol);
         window->ingestTrade(symbol, c.price, 3, true);
         window->ingestTrade(symbol, c.price + c.tick, 2, false);
-        EXPECT_EQ(window->priceFlow().size(), 2) << "two prints a tick apart share one row's flow";
-        EXPECT_EQ(window->priceFlow().value(ladderPriceKey(c.price)).signedVolume, 3);
-        EXPECT_EQ(window->priceFlow().value(ladderPriceKey(c.price + c.tick)).signedVolume, -2);
+        EXPECT_EQ(window->prints().priceFlow().size(), 2) << "two prints a tick apart share one row's flow";
+        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(c.price)).signedVolume, 3);
+        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(c.price + c.tick)).signedVolume, -2);
     }
     InstrumentCatalogue::instance().forget();
 }
@@ -171,7 +171,7 @@ TEST_F(DomTradeIngestTest, TapePacedFlowRestartsAfterMoreThanFadePrints)
         for (int i = 0; i < c.printsBetween; ++i)
             window->ingestTrade(kEs, 4510.0, 1, true);
         window->ingestTrade(kEs, 4500.0, 2, false);
-        EXPECT_EQ(window->priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
+        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(DomTradeIngestTest, TimeFadedFlowRestartsAfterThirtySeconds)
         window->ingestTrade(kEs, 4500.0, 3, true);
         setNow(kDomNowMs + c.afterMs);
         window->ingestTrade(kEs, 4500.0, 2, true);
-        EXPECT_EQ(window->priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
+        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
     }
 }
 
@@ -241,10 +241,10 @@ TEST_F(DomTradeIngestTest, FlowDetectorSeesOnlyRecentPrints)
     const Case cases[] = {{"2000 ms old", 2000, 4}, {"2001 ms old", 2001, 0}};
     for (const Case& c : cases) {
         auto window = makeWindow();
-        ASSERT_TRUE(window->flowDetector().config().enabled);
+        ASSERT_TRUE(window->parts().flowDetector.config().enabled);
         window->ingestDepthBook(kEs, makeBook({{4500.0, 10}, {4499.75, 10}}, {{4500.25, 10}, {4500.5, 10}}));
         window->ingestTradeAtTime(kEs, 4500.25, 4, true, kDomNowMs - c.ageMs);
-        const FlowLevelState* ask = window->flowDetector().level(ladderPriceKey(4500.25), false);
+        const FlowLevelState* ask = window->parts().flowDetector.level(ladderPriceKey(4500.25), false);
         ASSERT_NE(ask, nullptr) << c.name;
         EXPECT_EQ(ask->tradedTotal, c.traded) << c.name;
     }

@@ -103,7 +103,7 @@ TEST_F(DomTradingTest, RiskLockoutLeavesOnlyTheWayOut)
         EXPECT_EQ(c.action(*w), c.acts);
         EXPECT_EQ(spies.total() > 0, c.acts);
         if (!c.acts) {
-            EXPECT_EQ(w->clickTrading().refusedAtMs(), kDomNowMs);
+            EXPECT_EQ(w->parts().trading.refusedAtMs(), kDomNowMs);
         }
     }
 }
@@ -120,7 +120,7 @@ TEST_F(DomTradingTest, UnarmedLadderRefusesEveryOrderAndShowsWhy)
     EXPECT_FALSE(w->hotkeyFlatten());
     EXPECT_FALSE(w->hotkeyCancelAll());
     EXPECT_EQ(spies.total(), 0);
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), kDomNowMs);
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), kDomNowMs);
 }
 
 TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
@@ -150,7 +150,7 @@ TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
         QSignalSpy changed(w.get(), &DomV2Window::tradeQtyChanged);
 
         EXPECT_TRUE(w->hotkeyQtyPreset(c.preset));
-        EXPECT_EQ(w->clickTrading().qty(), c.expected);
+        EXPECT_EQ(w->parts().trading.qty(), c.expected);
         ASSERT_EQ(changed.count(), c.expected == 1 ? 0 : 1);
     }
 }
@@ -163,7 +163,7 @@ TEST_F(DomTradingTest, QuantityPresetOutsideOneToFiveOrHiddenTradingDoesNothing)
     EXPECT_FALSE(w->hotkeyQtyPreset(6));
     w->setZorevavEnabled(false);
     EXPECT_FALSE(w->hotkeyQtyPreset(3));
-    EXPECT_EQ(w->clickTrading().qty(), 1);
+    EXPECT_EQ(w->parts().trading.qty(), 1);
     EXPECT_EQ(changed.count(), 0);
 
     w->setZorevavEnabled(true);
@@ -208,10 +208,10 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
             EXPECT_EQ(args.at(2).toInt(), 2);
             EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bookQuote().bid : w->bookQuote().ask);
             EXPECT_DOUBLE_EQ(args.at(6).toDouble(), w->tickInUse());
-            EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, args.at(3).toDouble());
-            EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + c.ageMs);
+            EXPECT_DOUBLE_EQ(w->parts().orders.clickFlash().price, args.at(3).toDouble());
+            EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs + c.ageMs);
         } else {
-            EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "a stale book refuses without the not-armed cue";
+            EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "a stale book refuses without the not-armed cue";
         }
     }
 }
@@ -244,7 +244,8 @@ TEST_F(DomTradingTest, MarketHotkeyCarriesTheBracketAndIgnoresBookAge)
     EXPECT_EQ(args.at(4).toInt(), 8);
     EXPECT_DOUBLE_EQ(args.at(5).toDouble(), w->tickInUse());
     EXPECT_EQ(args.at(6).toInt(), 0);
-    EXPECT_DOUBLE_EQ(w->orderMarks().clickFlash().price, w->refPrice()) << "no trade yet: the flash sits at the reference price";
+    EXPECT_DOUBLE_EQ(w->parts().orders.clickFlash().price, w->parts().quote.reference)
+        << "no trade yet: the flash sits at the reference price";
 }
 
 TEST_F(DomTradingTest, CancelLastTakesTheNewestEntryAndSkipsBracketLegs)
@@ -299,7 +300,7 @@ TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
     QObject::connect(w.get(), &DomV2Window::cancelOrderRequested, w.get(), [&](qint64 id) {
         cancelled.append(id);
         QList<PaperOrder> rest;
-        for (const PaperOrder& o : w->orderMarks().workingOrders())
+        for (const PaperOrder& o : w->parts().orders.workingOrders())
             if (qint64(o.id) != id)
                 rest.append(o);
         w->setWorkingOrders(rest);
@@ -308,7 +309,7 @@ TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
     w->orderBar().buttons().at(Cancel)->click();
 
     EXPECT_EQ(cancelled, (QList<qint64>{3, 8, 11})) << "a locked, disarmed ladder still cancels everything";
-    EXPECT_TRUE(w->orderMarks().workingOrders().isEmpty());
+    EXPECT_TRUE(w->parts().orders.workingOrders().isEmpty());
 }
 
 TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
@@ -322,7 +323,7 @@ TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
     w->orderBar().buttons().at(Flatten)->click();
 
     EXPECT_EQ(spies.total(), 0);
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "not even the not-armed cue";
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "not even the not-armed cue";
 }
 
 TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
@@ -331,19 +332,19 @@ TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
     w->setWorkingOrders({order(1, true, 5000.0)});
     setNow(kDomNowMs + 5);
     w->setWorkingOrders({order(1, true, 5000.0), order(2, false, 5001.0)});
-    EXPECT_TRUE(w->orderMarks().moves().empty()) << "an unmoved order and a new one are no moves";
+    EXPECT_TRUE(w->parts().orders.moves().empty()) << "an unmoved order and a new one are no moves";
 
     for (int i = 1; i <= 17; ++i) {
         setNow(kDomNowMs + 100 * i);
         w->setWorkingOrders({order(1, true, 5000.0 - 0.25 * i), order(2, false, 5001.0)});
     }
-    ASSERT_EQ(w->orderMarks().moves().size(), 16u);
-    EXPECT_DOUBLE_EQ(w->orderMarks().moves().front().fromPrice, 5000.0 - 0.25) << "the first move is gone";
-    EXPECT_DOUBLE_EQ(w->orderMarks().moves().back().toPrice, 5000.0 - 0.25 * 17);
-    EXPECT_TRUE(w->orderMarks().moves().back().buy);
-    EXPECT_EQ(w->orderMarks().moves().back().startMs, kDomNowMs + 1700);
-    EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs + 1700);
-    EXPECT_EQ(w->orderMarks().workingOrders().size(), 2);
+    ASSERT_EQ(w->parts().orders.moves().size(), 16u);
+    EXPECT_DOUBLE_EQ(w->parts().orders.moves().front().fromPrice, 5000.0 - 0.25) << "the first move is gone";
+    EXPECT_DOUBLE_EQ(w->parts().orders.moves().back().toPrice, 5000.0 - 0.25 * 17);
+    EXPECT_TRUE(w->parts().orders.moves().back().buy);
+    EXPECT_EQ(w->parts().orders.moves().back().startMs, kDomNowMs + 1700);
+    EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs + 1700);
+    EXPECT_EQ(w->parts().orders.workingOrders().size(), 2);
 }
 
 TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
@@ -351,9 +352,9 @@ TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
     auto w = makeTradingWindow();
     for (int i = 0; i < 17; ++i)
         w->addRowFlash(5000.0 + i, i % 2 == 0, i % 3 == 0);
-    ASSERT_EQ(w->orderMarks().rowFlashes().size(), 16u);
-    EXPECT_DOUBLE_EQ(w->orderMarks().rowFlashes().front().price, 5001.0);
-    EXPECT_EQ(w->orderMarks().clickFlash().ms, kDomNowMs);
+    ASSERT_EQ(w->parts().orders.rowFlashes().size(), 16u);
+    EXPECT_DOUBLE_EQ(w->parts().orders.rowFlashes().front().price, 5001.0);
+    EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs);
 }
 
 TEST_F(DomTradingTest, LockingAnArmedLadderDisarmsOnce)
@@ -366,7 +367,7 @@ TEST_F(DomTradingTest, LockingAnArmedLadderDisarmsOnce)
     w->setRiskLockout(true);
 
     EXPECT_FALSE(w->isArmed());
-    EXPECT_TRUE(w->clickTrading().riskLockout());
+    EXPECT_TRUE(w->parts().trading.riskLockout());
     ASSERT_EQ(armed.count(), 1);
     EXPECT_FALSE(armed.first().at(0).toBool());
     const QList<SoundEngine::VoiceClip> expected{{QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
@@ -394,7 +395,7 @@ TEST_F(DomTradingTest, ArmChipTogglesWithSoundUnlessLocked)
     EXPECT_FALSE(w->isArmed());
     EXPECT_EQ(armed.count(), 2);
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty());
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), kDomNowMs + 10);
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), kDomNowMs + 10);
 }
 
 TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
@@ -417,7 +418,7 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_EQ(w->surface().height, fullHeight);
     EXPECT_FALSE(w->hotkeyFlatten());
     EXPECT_FALSE(w->cycleBracketPreset());
-    EXPECT_EQ(w->clickTrading().refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
+    EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
     ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
@@ -428,7 +429,7 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
 TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
 {
     auto w = makeTradingWindow();
-    EXPECT_EQ(w->clickTrading().bracketPresetIndex(), 0);
+    EXPECT_EQ(w->parts().trading.bracketPresetIndex(), 0);
     struct Step {
         int index;
         int tp;
@@ -440,13 +441,13 @@ TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
     for (const Step& s : expected) {
         SCOPED_TRACE(s.index);
         ASSERT_TRUE(w->cycleBracketPreset());
-        EXPECT_EQ(w->clickTrading().bracketPresetIndex(), s.index);
-        EXPECT_EQ(w->clickTrading().tpTicks(), s.tp);
-        EXPECT_EQ(w->clickTrading().slTicks(), s.sl);
-        EXPECT_EQ(w->clickTrading().bracketMode(), s.mode);
-        EXPECT_EQ(w->clickTrading().qty(), 1) << "the contracts column is not applied by the cycle";
+        EXPECT_EQ(w->parts().trading.bracketPresetIndex(), s.index);
+        EXPECT_EQ(w->parts().trading.tpTicks(), s.tp);
+        EXPECT_EQ(w->parts().trading.slTicks(), s.sl);
+        EXPECT_EQ(w->parts().trading.bracketMode(), s.mode);
+        EXPECT_EQ(w->parts().trading.qty(), 1) << "the contracts column is not applied by the cycle";
     }
-    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->clickTrading().bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
+    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->parts().trading.bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
 }
 
 TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
@@ -493,7 +494,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
         EXPECT_EQ(spies.reverse.count(), signal == QStringLiteral("reverse") ? 1 : 0);
         EXPECT_EQ(spies.hedge.count(), signal == QStringLiteral("hedge") ? 1 : 0);
         EXPECT_EQ(spies.limit.count(), 0);
-        EXPECT_EQ(w->clickTrading().refusedAtMs(), c.notArmedCue ? kDomNowMs : 0);
+        EXPECT_EQ(w->parts().trading.refusedAtMs(), c.notArmedCue ? kDomNowMs : 0);
         if (signal == QStringLiteral("market")) {
             EXPECT_EQ(spies.market.first().at(1).toBool(), c.button == Buy);
         }
@@ -519,7 +520,7 @@ TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
 
     w->setHedgingAllowed(true);
     EXPECT_EQ(buttons[Hedge]->text(), QStringLiteral("Hedge: ON"));
-    EXPECT_TRUE(w->clickTrading().hedgingAllowed());
+    EXPECT_TRUE(w->parts().trading.hedgingAllowed());
 }
 
 // In the terminal's monospaced face, in English and in the longest languages (German,
@@ -592,10 +593,10 @@ TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
 TEST_F(DomTradingTest, TradeModeLabelIgnoresEmpty)
 {
     auto w = makeTradingWindow();
-    EXPECT_EQ(w->clickTrading().modeLabel(), QStringLiteral("PAPER"));
+    EXPECT_EQ(w->parts().trading.modeLabel(), QStringLiteral("PAPER"));
     w->setTradeModeLabel(QStringLiteral("LIVE"));
     w->setTradeModeLabel(QString());
-    EXPECT_EQ(w->clickTrading().modeLabel(), QStringLiteral("LIVE"));
+    EXPECT_EQ(w->parts().trading.modeLabel(), QStringLiteral("LIVE"));
 }
 
 TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
@@ -605,13 +606,13 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
     stats.valid = true;
     stats.trades = 2;
     w->setSessionStats(stats);
-    EXPECT_EQ(w->statsEdgeMs(), 0) << "a hidden ladder fetches nothing";
+    EXPECT_EQ(w->parts().stats.edgeMs(), 0) << "a hidden ladder fetches nothing";
 
     w->show();
     stats.trades = 3;
     w->setSessionStats(stats);
-    EXPECT_EQ(w->statsEdgeMs(), kDomNowMs);
-    EXPECT_EQ(w->statsEdge().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(w->parts().stats.edgeMs(), kDomNowMs);
+    EXPECT_EQ(w->parts().stats.edge().symbol, QStringLiteral("ES"));
     EXPECT_EQ(w->statsBox().sessionStats(), stats);
 
     struct Case {
@@ -630,7 +631,7 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
         setNow(c.atMs);
         stats.trades = c.trades;
         w->setSessionStats(stats);
-        EXPECT_EQ(w->statsEdgeMs(), c.fetchedMs);
+        EXPECT_EQ(w->parts().stats.edgeMs(), c.fetchedMs);
     }
 }
 

@@ -114,7 +114,7 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(window->minimumHeight(), domLadderMinimumHeight() + window->orderBarHeight())
         << "the least height holds the rows and the order bar's rows at the least width";
     EXPECT_EQ(window->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(window->rowGrid().rows().size(), size_t(window->rowGrid().visibleRows()));
+    EXPECT_EQ(window->parts().grid.rows().size(), size_t(window->parts().grid.visibleRows()));
     EXPECT_EQ(window->sessionSeed().anchorMs(), kDomNowMs);
     EXPECT_EQ(DomV2Window::serializeColumns(window->columns()), kDefaultColumnsText);
     EXPECT_TRUE(window->viewSwitches().depthProfile);
@@ -173,9 +173,9 @@ TEST_P(DomStoredSettingTest, ReadsBackNormalised)
     EXPECT_EQ(c.read(*window), c.expected);
 }
 
-int sizePctOf(const DomV2Window& w) { return w.sizePct(); }
+int sizePctOf(const DomV2Window& w) { return w.parts().settings.sizePct; }
 int rtapeOf(const DomV2Window& w) { return int(w.reconTapeStyle()); }
-int placementOf(const DomV2Window& w) { return w.statsBoxPlacement(); }
+int placementOf(const DomV2Window& w) { return w.parts().settings.statsBoxPlacement; }
 int minutesOf(const DomV2Window& w) { return w.footprintMinutes(); }
 int groupOf(const DomV2Window& w) { return w.tickGroup(); }
 int keepCentredOf(const DomV2Window& w) { return w.keepCentered() ? 1 : 0; }
@@ -234,13 +234,13 @@ TEST_F(DomWindowCoreTest, TickGroupChangeResnapsTheAnchor)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(4500.75, 0.25, 10, 5, 1));
-    ASSERT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.75);
+    ASSERT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 4500.75);
     window->setTickGroup(4);
-    EXPECT_DOUBLE_EQ(window->rowGrid().anchorPrice(), 4500.0);
-    EXPECT_DOUBLE_EQ(window->rowGrid().rowStep(), 1.0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 4500.0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.rowStep(), 1.0);
     EXPECT_DOUBLE_EQ(window->rowPrice(30), 4500.0);
     // The book's sizes land in the new, wider rows.
-    EXPECT_EQ(window->rowGrid().rows()[30].bidSize, 5u * 4);
+    EXPECT_EQ(window->parts().grid.rows()[30].bidSize, 5u * 4);
 }
 
 TEST_F(DomWindowCoreTest, FootprintMinutesNormaliseAndStore)
@@ -279,16 +279,16 @@ TEST_F(DomWindowCoreTest, HarnessScrollIsClampedAndStopsFollowing)
         window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(4500.0, 0.25, 10, 5, 1));
         window->domshotApplyScroll(c.ticks);
         window->domshotApplyFrac(c.frac);
-        EXPECT_FALSE(window->followPrice());
-        EXPECT_EQ(window->scrollTicks(), c.expectedTicks);
-        EXPECT_DOUBLE_EQ(window->scrollFrac(), c.expectedFrac);
-        EXPECT_DOUBLE_EQ(window->rowGrid().rows().front().price, window->rowPrice(0));
+        EXPECT_FALSE(window->parts().settings.followPrice);
+        EXPECT_EQ(window->parts().grid.scrollTicks(), c.expectedTicks);
+        EXPECT_DOUBLE_EQ(window->parts().grid.scrollFrac(), c.expectedFrac);
+        EXPECT_DOUBLE_EQ(window->parts().grid.rows().front().price, window->rowPrice(0));
     }
     // A new scroll drops the fractional part.
     auto window = makeWindow();
     window->domshotApplyFrac(0.5);
     window->domshotApplyScroll(2);
-    EXPECT_DOUBLE_EQ(window->scrollFrac(), 0.0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.scrollFrac(), 0.0);
 }
 
 TEST_F(DomWindowCoreTest, RowsFromAnchorCountsSignedRowsToTheLastTrade)
@@ -307,7 +307,7 @@ TEST_F(DomWindowCoreTest, FollowModeIsSetWithoutSaving)
 {
     auto window = makeWindow();
     window->setScrollMode(false, true);
-    EXPECT_FALSE(window->followPrice());
+    EXPECT_FALSE(window->parts().settings.followPrice);
     EXPECT_TRUE(window->keepCentered());
     EXPECT_FALSE(stored(QStringLiteral("dom/keep_centered")).isValid());
 }

@@ -88,7 +88,7 @@ protected:
         if (bookTick > 0)
             ladder->ingestDepthBook(symbol, testing_support::ladderBook(5000.0, bookTick), false);
         ladder->hotkeyQtyPreset(3);
-        while (ladder->clickTrading().bracketPresetIndex() != 7)
+        while (ladder->parts().trading.bracketPresetIndex() != 7)
             ladder->cycleBracketPreset();
         testing_support::setLadderArmed(*ladder, armed);
         return ladder;

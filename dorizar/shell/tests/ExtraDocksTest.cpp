@@ -381,19 +381,19 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
 
     auto* ladder = qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false)->widget());
     ASSERT_NE(ladder, nullptr);
-    EXPECT_EQ(ladder->orderMarks().workingOrders().size(), 2) << "the root's and the contract's orders, not NQ's";
-    EXPECT_EQ(ladder->orderMarks().position().qty, 3);
-    EXPECT_DOUBLE_EQ(ladder->orderMarks().position().avg, (2 * 5000.0 + 5003.0) / 3) << "the sum's break-even";
+    EXPECT_EQ(ladder->parts().orders.workingOrders().size(), 2) << "the root's and the contract's orders, not NQ's";
+    EXPECT_EQ(ladder->parts().orders.position().qty, 3);
+    EXPECT_DOUBLE_EQ(ladder->parts().orders.position().avg, (2 * 5000.0 + 5003.0) / 3) << "the sum's break-even";
     EXPECT_EQ(ladder->gammaLevels().status, QStringLiteral("GEX offline"));
     EXPECT_EQ(ladder->gammaLevels().levels, QList<DorizarGexLevel>{wall});
 
     // A print of the contract moves only its part; the ladder still shows the sum.
     book->onLiveTrade(QStringLiteral("ESZ5"), 5004.0);
-    EXPECT_EQ(ladder->orderMarks().position().qty, 3);
-    EXPECT_DOUBLE_EQ(ladder->orderMarks().position().last, 5004.0);
+    EXPECT_EQ(ladder->parts().orders.position().qty, 3);
+    EXPECT_DOUBLE_EQ(ladder->parts().orders.position().last, 5004.0);
     book->cancelAllFor(QStringLiteral("ESZ5"));
     book->flushState(); // told once the book holding it is on disk
-    EXPECT_EQ(ladder->orderMarks().workingOrders().size(), 1) << "the root's order stays on the ladder";
+    EXPECT_EQ(ladder->parts().orders.workingOrders().size(), 1) << "the root's order stays on the ladder";
 
     shell->gammaState->gexStatusText = QStringLiteral("Sign in for GEX");
     shell->fanOutGexLevels();
@@ -429,7 +429,7 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     ASSERT_EQ(second->symbol(), QStringLiteral("ES"));
     ASSERT_TRUE(waitFor([&] { return second->bookQuote().hasBook; })) << "the second ladder says NO LIVE FEED";
     const auto sizeAt = [](const DomV2Window& ladder, double price, uint32_t DomRow::*side) {
-        for (const DomRow& row : ladder.rowGrid().rows()) {
+        for (const DomRow& row : ladder.parts().grid.rows()) {
             if (row.price == price)
                 return row.*side;
         }

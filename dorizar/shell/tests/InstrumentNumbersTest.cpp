@@ -413,7 +413,7 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         EXPECT_NEAR(store.openTrip(tripKey)->trade.mfe, openAt(c.firstPrice + swing), 1e-6) << "the spike's high";
         EXPECT_LE(store.openTrip(tripKey)->trade.mae, openAt(c.firstPrice - swing) + 1e-6) << "the spike's low";
 
-        const PaperPosition tag = ladder->orderMarks().position();
+        const PaperPosition tag = ladder->parts().orders.position();
         EXPECT_DOUBLE_EQ(tag.last, mark) << "the ladder's tag";
         EXPECT_NEAR(tag.qty * (tag.last - tag.avg) * pointValueFor(symbol), open, 1e-6) << "the tag's points";
         // The session box and the strip repaint on the session clock's tick.

@@ -221,7 +221,7 @@ TEST_F(LadderAndChartDocksTest, ExtraLaddersAreNamedCountedAndForgottenWhenTheir
     ads::CDockWidget* named = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2-wall-NQ"), false);
     EXPECT_EQ(first->objectName(), QStringLiteral("domV2#1"));
     EXPECT_EQ(first->windowTitle(), QStringLiteral("DOM · ES"));
-    EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->clickTrading().zorevavEnabled()) << "a minimal ladder shows no trading";
+    EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->parts().trading.zorevavEnabled()) << "a minimal ladder shows no trading";
     EXPECT_EQ(named->objectName(), QStringLiteral("domV2-wall-NQ"));
     EXPECT_EQ(shell->extraCounter, 2);
     ASSERT_EQ(shell->extraPanels.size(), 2);
@@ -243,23 +243,23 @@ TEST_F(LadderAndChartDocksTest, LaddersDrawOnlyThePaperBookOfTheirOwnSymbol)
 
     engine->placeTicketOrder(QStringLiteral("ESZ5"), true, 2, 5000.0, false, false, 0, 0, 0.25);
     testing_support::landPaperBook(engine);
-    EXPECT_EQ(main->orderMarks().workingOrders().size(), 1) << "ESZ5 is the ES contract";
+    EXPECT_EQ(main->parts().orders.workingOrders().size(), 1) << "ESZ5 is the ES contract";
     engine->placeTicketOrder(QStringLiteral("AAPL"), true, 1, 200.0, false, false, 0, 0, 0.01);
     testing_support::landPaperBook(engine);
-    EXPECT_TRUE(letterA->orderMarks().workingOrders().isEmpty()) << "a ladder on A never shows AAPL's orders";
-    EXPECT_EQ(main->orderMarks().workingOrders().size(), 1);
+    EXPECT_TRUE(letterA->parts().orders.workingOrders().isEmpty()) << "a ladder on A never shows AAPL's orders";
+    EXPECT_EQ(main->parts().orders.workingOrders().size(), 1);
 
     testing_support::holdPaperPosition(*engine, QStringLiteral("ES"), 3, 5001.0);
     // Above the resting AAPL buy, so the print fills only the new order.
     testing_support::holdPaperPosition(*engine, QStringLiteral("AAPL"), 10, 201.0);
-    EXPECT_EQ(main->orderMarks().position().qty, 3);
-    EXPECT_EQ(letterA->orderMarks().position().qty, 0);
+    EXPECT_EQ(main->parts().orders.position().qty, 3);
+    EXPECT_EQ(letterA->parts().orders.position().qty, 0);
 
     // The main ladder takes the new symbol's book when the bus moves.
     shell->symbolBus->setSymbol(QStringLiteral("AAPL"));
-    EXPECT_EQ(main->orderMarks().position().qty, 10);
-    ASSERT_EQ(main->orderMarks().workingOrders().size(), 1);
-    EXPECT_EQ(main->orderMarks().workingOrders().first().symbol, QStringLiteral("AAPL"));
+    EXPECT_EQ(main->parts().orders.position().qty, 10);
+    ASSERT_EQ(main->parts().orders.workingOrders().size(), 1);
+    EXPECT_EQ(main->parts().orders.workingOrders().first().symbol, QStringLiteral("AAPL"));
 }
 
 TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog)

@@ -236,15 +236,15 @@ TEST_P(LadderCancelFlashTest, ACancelFlashesItsRowThinOnTheLadderItCameFrom)
         ladder = extraLadder("ES");
     }
     ASSERT_NE(ladder, nullptr);
-    ASSERT_TRUE(ladder->orderMarks().rowFlashes().empty());
+    ASSERT_TRUE(ladder->parts().orders.rowFlashes().empty());
     const uint64_t id =
         shell->paperEngine->placeTicketOrder(ladder->symbol(), c.buy, 1, c.price, false, false, 0, 0, 0.25);
     ASSERT_NE(id, 0u);
 
     emit ladder->cancelOrderRequested(qint64(id));
 
-    ASSERT_EQ(ladder->orderMarks().rowFlashes().size(), 1u);
-    const DomRowFlash& flash = ladder->orderMarks().rowFlashes().back();
+    ASSERT_EQ(ladder->parts().orders.rowFlashes().size(), 1u);
+    const DomRowFlash& flash = ladder->parts().orders.rowFlashes().back();
     EXPECT_DOUBLE_EQ(flash.price, c.price);
     EXPECT_EQ(flash.buy, c.buy);
     EXPECT_FALSE(flash.strong) << "a fill flashes strong, a cancel thin";
@@ -252,7 +252,7 @@ TEST_P(LadderCancelFlashTest, ACancelFlashesItsRowThinOnTheLadderItCameFrom)
 
     // A refused cancel (the id is gone) flashes nothing more.
     emit ladder->cancelOrderRequested(qint64(id));
-    EXPECT_EQ(ladder->orderMarks().rowFlashes().size(), 1u);
+    EXPECT_EQ(ladder->parts().orders.rowFlashes().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ladders, LadderCancelFlashTest,
@@ -291,16 +291,16 @@ TEST_F(LadderOrderWiringTest, BookChangesReachTheLaddersOfTheSameMarketBothWays)
 
     book->placeTicketOrder(QStringLiteral("ESZ5"), true, 1, 5000.0, false, false, 0, 0, 0.25);
     testing_support::landPaperBook(book);
-    EXPECT_EQ(root->orderMarks().workingOrders().size(), 1);
-    EXPECT_EQ(contract->orderMarks().workingOrders().size(), 1);
-    EXPECT_TRUE(otherMarket->orderMarks().workingOrders().isEmpty());
+    EXPECT_EQ(root->parts().orders.workingOrders().size(), 1);
+    EXPECT_EQ(contract->parts().orders.workingOrders().size(), 1);
+    EXPECT_TRUE(otherMarket->parts().orders.workingOrders().isEmpty());
 
     contract->setWorkingOrders({});
     book->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
     testing_support::landPaperBook(book);
-    EXPECT_EQ(contract->orderMarks().workingOrders().size(), 2) << "a change of ES reaches the ESZ5 ladder, which shows both";
-    EXPECT_EQ(root->orderMarks().workingOrders().size(), 2);
-    EXPECT_TRUE(otherMarket->orderMarks().workingOrders().isEmpty());
+    EXPECT_EQ(contract->parts().orders.workingOrders().size(), 2) << "a change of ES reaches the ESZ5 ladder, which shows both";
+    EXPECT_EQ(root->parts().orders.workingOrders().size(), 2);
+    EXPECT_TRUE(otherMarket->parts().orders.workingOrders().isEmpty());
 }
 
 TEST_F(LadderOrderWiringTest, TheWakeWordStaysOffWhileAnyLadderIsArmed)

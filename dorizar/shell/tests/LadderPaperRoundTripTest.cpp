@@ -70,8 +70,8 @@ protected:
     // A click on a ladder row: a limit at that price with the ladder's size and bracket.
     void clickRow(bool buy, double price)
     {
-        emit ladder->orderClickRequested(ladder->symbol(), buy, ladder->clickTrading().qty(), price, ladder->clickTrading().tpTicks(),
-                                         ladder->clickTrading().slTicks(), kTick, ladder->clickTrading().bracketMode());
+        emit ladder->orderClickRequested(ladder->symbol(), buy, ladder->parts().trading.qty(), price, ladder->parts().trading.tpTicks(),
+                                         ladder->parts().trading.slTicks(), kTick, ladder->parts().trading.bracketMode());
         testing_support::landPaperBook(shell->paperEngine);
     }
 
@@ -112,8 +112,8 @@ TEST_F(LadderPaperRoundTripTest, ABidRowClickRestsFillsFromPrintsAndClosesIntoAJ
     EXPECT_TRUE(entry.buy);
     EXPECT_EQ(entry.kind, QStringLiteral("LMT"));
     EXPECT_DOUBLE_EQ(entry.price, 4999.75);
-    ASSERT_EQ(ladder->orderMarks().workingOrders().size(), 1);
-    EXPECT_EQ(ladder->orderMarks().workingOrders().first().id, entry.id);
+    ASSERT_EQ(ladder->parts().orders.workingOrders().size(), 1);
+    EXPECT_EQ(ladder->parts().orders.workingOrders().first().id, entry.id);
     const OrderRow* row = panelRow(entry.id);
     ASSERT_NE(row, nullptr) << "the orders panel shows the paper order";
     EXPECT_EQ(row->symbol, kEs);
@@ -126,17 +126,17 @@ TEST_F(LadderPaperRoundTripTest, ABidRowClickRestsFillsFromPrintsAndClosesIntoAJ
     EXPECT_TRUE(emptyNotice->isHidden()) << "the panel no longer says it has no working orders";
 
     print(5000.25);
-    EXPECT_EQ(ladder->orderMarks().position().qty, 0) << "a print above a buy limit fills nothing";
+    EXPECT_EQ(ladder->parts().orders.position().qty, 0) << "a print above a buy limit fills nothing";
     print(4999.75);
-    EXPECT_EQ(ladder->orderMarks().position().qty, 1);
-    EXPECT_DOUBLE_EQ(ladder->orderMarks().position().avg, 4999.75);
-    EXPECT_TRUE(ladder->orderMarks().workingOrders().isEmpty());
+    EXPECT_EQ(ladder->parts().orders.position().qty, 1);
+    EXPECT_DOUBLE_EQ(ladder->parts().orders.position().avg, 4999.75);
+    EXPECT_TRUE(ladder->parts().orders.workingOrders().isEmpty());
     EXPECT_EQ(panelRow(entry.id), nullptr) << "a filled order leaves the orders panel";
 
     clickRow(false, 5001.0);
     ASSERT_EQ(book->ordersFor(kEs).size(), 1);
     print(5001.0);
-    EXPECT_EQ(ladder->orderMarks().position().qty, 0);
+    EXPECT_EQ(ladder->parts().orders.position().qty, 0);
     book->flushState(); // the fills reach the journal once the book holding them is on disk
 
     QList<JournalTrade> written;
@@ -166,17 +166,17 @@ TEST_F(LadderPaperRoundTripTest, APaperRowOfTheOrdersPanelCancelsAndMovesOnThePa
     shell->orderState->askModifyPrice = [](const QString&, double) { return std::optional<double>(4998.5); };
     emit shell->tradeDockState->ordersWindow->modifyRequested(paperOrderRowId(id));
     EXPECT_DOUBLE_EQ(book->ordersFor(kEs).first().price, 4998.5);
-    EXPECT_DOUBLE_EQ(ladder->orderMarks().workingOrders().first().price, 4999.0) << "shown once the book holding it is on disk";
+    EXPECT_DOUBLE_EQ(ladder->parts().orders.workingOrders().first().price, 4999.0) << "shown once the book holding it is on disk";
     book->flushState();
     ASSERT_NE(panelRow(id), nullptr);
     EXPECT_DOUBLE_EQ(panelRow(id)->limitPrice, 4998.5);
-    EXPECT_DOUBLE_EQ(ladder->orderMarks().workingOrders().first().price, 4998.5);
+    EXPECT_DOUBLE_EQ(ladder->parts().orders.workingOrders().first().price, 4998.5);
 
     EXPECT_TRUE(shell->onOrderCancelRequested(paperOrderRowId(id)));
     EXPECT_TRUE(book->ordersFor(kEs).isEmpty());
     book->flushState();
     EXPECT_EQ(panelRow(id), nullptr);
-    EXPECT_TRUE(ladder->orderMarks().workingOrders().isEmpty());
+    EXPECT_TRUE(ladder->parts().orders.workingOrders().isEmpty());
     EXPECT_TRUE(orderRegistry(shell.get()).rows().isEmpty()) << "nothing went to a broker";
 }
 
@@ -325,7 +325,7 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
     const RefusalCase& c = GetParam();
     // A chart order trades the ladder's size, chosen before the caps were lowered.
     ASSERT_TRUE(ladder->hotkeyQtyPreset(c.qty == 3 ? 3 : 1));
-    ASSERT_EQ(ladder->clickTrading().qty(), std::max(c.qty, 1));
+    ASSERT_EQ(ladder->parts().trading.qty(), std::max(c.qty, 1));
     testing_support::TestSettings settings;
     settings.setValue(QStringLiteral("risk/max_order_qty"), c.maxOrderQty);
     settings.setValue(QStringLiteral("risk/max_position_qty"), c.maxPositionQty);

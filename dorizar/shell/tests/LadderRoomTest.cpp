@@ -105,7 +105,9 @@ protected:
         QTest::qWait(50);
         // Each ladder's frame at the size it shows, not one stretched meanwhile.
         for (DomV2Window* ladder : shownLadders(*shell))
-            ASSERT_TRUE(QTest::qWaitFor([ladder] { return ladder->isSurfaceInSync() && !ladder->resizeRebuildPending(); }));
+            ASSERT_TRUE(QTest::qWaitFor([ladder] {
+                return ladder->surfaceMatchesSize() && !ladder->parts().resize.rebuildPending();
+            }));
     }
 };
 
@@ -141,7 +143,7 @@ TEST_F(LadderRoomTest, EveryLadderDeskFitsEveryScreenWithItsPricesAndOrderBarInV
                 EXPECT_GE(rowHeight, kDomTextRowHeight) << name << " rows of " << rowHeight << " px show no prices";
                 EXPECT_TRUE(shown.contains(QRect(QPoint(0, 0), ladder->size()))) << name << " is cut";
                 for (QPushButton* button : ladder->orderBar().buttons()) {
-                    if (!ladder->clickTrading().zorevavEnabled())
+                    if (!ladder->parts().trading.zorevavEnabled())
                         break;
                     EXPECT_TRUE(button->isVisibleTo(ladder)) << name << ": " << button->text().toStdString();
                     EXPECT_TRUE(shown.contains(button->geometry()))
@@ -153,7 +155,7 @@ TEST_F(LadderRoomTest, EveryLadderDeskFitsEveryScreenWithItsPricesAndOrderBarInV
                     ladder->renderScene(painter);
                 }
                 for (const int id : {ChipArm, ChipQty, ChipTradeMode}) {
-                    const QRectF box = ladder->headerTargets().drawnRect(id);
+                    const QRectF box = ladder->parts().header.drawnRect(id);
                     EXPECT_FALSE(box.isEmpty()) << name << ": chip " << id << " is not drawn";
                     EXPECT_LE(box.right(), shown.right() + 1) << name << ": chip " << id << " is cut";
                 }

@@ -76,7 +76,7 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
     ASSERT_NE(ladder, nullptr);
     ASSERT_NE(shell->paperEngine, nullptr) << "wiring a ladder makes the paper book";
     PaperZorevavEngine* engine = shell->paperEngine;
-    EXPECT_FALSE(ladder->clickTrading().hedgingAllowed()) << "the book nets until told otherwise";
+    EXPECT_FALSE(ladder->parts().trading.hedgingAllowed()) << "the book nets until told otherwise";
 
     struct Case {
         const char* name;
@@ -188,7 +188,7 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
         {"HedgeButtonFlipsTheBooksHedging", [&] { emit ladder->hedgingToggleRequested(); },
          [&] {
              EXPECT_TRUE(engine->hedgingAllowed());
-             EXPECT_TRUE(ladder->clickTrading().hedgingAllowed());
+             EXPECT_TRUE(ladder->parts().trading.hedgingAllowed());
              emit ladder->hedgingToggleRequested();
              EXPECT_FALSE(engine->hedgingAllowed());
          }},
@@ -216,14 +216,14 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
          }},
         {"BookHedgingReachesTheLadderBothWays", [&] { engine->setHedgingAllowed(true); },
          [&] {
-             EXPECT_TRUE(ladder->clickTrading().hedgingAllowed());
+             EXPECT_TRUE(ladder->parts().trading.hedgingAllowed());
              engine->setHedgingAllowed(false);
-             EXPECT_FALSE(ladder->clickTrading().hedgingAllowed());
+             EXPECT_FALSE(ladder->parts().trading.hedgingAllowed());
              engine->setHedgingAllowed(true);
              ads::CDockWidget* extra = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false);
              auto* late = qobject_cast<DomV2Window*>(extra->widget());
              ASSERT_NE(late, nullptr);
-             EXPECT_TRUE(late->clickTrading().hedgingAllowed()) << "a ladder wired later starts with the book's flag";
+             EXPECT_TRUE(late->parts().trading.hedgingAllowed()) << "a ladder wired later starts with the book's flag";
          }},
     };
     for (const Case& c : cases) {

@@ -73,7 +73,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         // A second ladder docks beside it.
         ASSERT_NE(shell->openExtraDomV2(false), nullptr);
         testing_support::deliverQueuedCalls();
-        ASSERT_EQ(ladder->clickTrading().zorevavEnabled(), kind.trades);
+        ASSERT_EQ(ladder->parts().trading.zorevavEnabled(), kind.trades);
 
         PaperPosition position;
         position.qty = 1;
@@ -98,10 +98,10 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
             ladder->renderScene(painter);
         }
 
-        std::vector<QRectF> boxes{ladder->headerTargets().title()};
+        std::vector<QRectF> boxes{ladder->parts().header.title()};
         for (const int id : {ChipArm, ChipQty, ChipTradeMode}) {
-            const QRectF box = ladder->headerTargets().drawnRect(id);
-            ASSERT_FALSE(box.isEmpty()) << "chip " << id << " (" << ladder->headerChipText(id).toStdString()
+            const QRectF box = ladder->parts().header.drawnRect(id);
+            ASSERT_FALSE(box.isEmpty()) << "chip " << id << " (" << DomHeaderChips::textFor(ladder->headerState(), id).toStdString()
                                         << ") is not drawn";
             EXPECT_GE(box.left(), 0) << id;
             EXPECT_LE(box.right(), ladder->width()) << id;
@@ -110,7 +110,8 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j)
                 EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "box " << i << " overlaps box " << j;
-        EXPECT_EQ(ladder->headerChipText(ChipArm), QString::fromLatin1(kind.trades ? "ARMED" : "SAFE"));
+        EXPECT_EQ(DomHeaderChips::textFor(ladder->headerState(), ChipArm),
+                  QString::fromLatin1(kind.trades ? "ARMED" : "SAFE"));
 
         if (!kind.trades)
             continue;

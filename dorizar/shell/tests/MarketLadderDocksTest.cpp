@@ -307,7 +307,7 @@ TEST_F(MarketLadderDocksTest, MainLadderIsPaperLabelledFollowsTheBusAndAsksTheSt
     DomV2Window* ladder = shell->tradeDockState->domV2Window;
     ASSERT_NE(ladder, nullptr);
     ads::CDockWidget* ladderDock = dock("domV2");
-    EXPECT_EQ(ladder->clickTrading().modeLabel(), QStringLiteral("PAPER"));
+    EXPECT_EQ(ladder->parts().trading.modeLabel(), QStringLiteral("PAPER"));
     EXPECT_EQ(ladder->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(ladderDock->windowTitle(), QStringLiteral("DOM · ES"));
     EXPECT_TRUE(shell->domWindows.contains(ladder));
@@ -332,7 +332,7 @@ TEST_F(MarketLadderDocksTest, MainLadderIsPaperLabelledFollowsTheBusAndAsksTheSt
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(ladderDock->windowTitle(), QStringLiteral("DOM · NQ"));
-    EXPECT_EQ(ladder->orderMarks().workingOrders().size(), 1);
+    EXPECT_EQ(ladder->parts().orders.workingOrders().size(), 1);
     ASSERT_TRUE(waitFor([&] { return depthFrames().size() == 3; }));
     EXPECT_EQ(depthFrames().mid(1), QStringList({frame("unsubscribe", "depth:ES"), frame("subscribe", "depth:NQ")}));
 }
@@ -363,7 +363,7 @@ TEST_F(MarketLadderDocksTest, LadderTakesItsPaperStateAndTitleFromTheBusOrKeepsI
         ASSERT_NE(ladder, nullptr) << c.name;
         EXPECT_EQ(dock("domV2")->windowTitle(), QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(shell->domWindows.contains(ladder), c.inFeedList) << c.name;
-        EXPECT_TRUE(ladder->clickTrading().riskLockout()) << c.name << ": the lockout reaches the ladder";
+        EXPECT_TRUE(ladder->parts().trading.riskLockout()) << c.name << ": the lockout reaches the ladder";
     }
 }
 
@@ -403,8 +403,8 @@ TEST_F(MarketLadderDocksTest, AnotherLadderOpensTheMainOneFirstAndMinimalOnesAlw
     EXPECT_EQ(full.symbol, QStringLiteral("ES")) << "an empty bus gives ES";
     EXPECT_EQ(minimal.symbol, QStringLiteral("NQ"));
     EXPECT_EQ(minimal.title, QStringLiteral("DOM · NQ"));
-    EXPECT_TRUE(qobject_cast<DomV2Window*>(full.window.data())->clickTrading().zorevavEnabled());
-    EXPECT_FALSE(qobject_cast<DomV2Window*>(minimal.window.data())->clickTrading().zorevavEnabled());
+    EXPECT_TRUE(qobject_cast<DomV2Window*>(full.window.data())->parts().trading.zorevavEnabled());
+    EXPECT_FALSE(qobject_cast<DomV2Window*>(minimal.window.data())->parts().trading.zorevavEnabled());
     for (const MainShellWindow::ExtraPanel& entry : shell->extraPanels) {
         EXPECT_EQ(shell->dockManager->findDockWidget(entry.dock->objectName()), entry.dock.data());
         EXPECT_FALSE(entry.dock->isClosed());

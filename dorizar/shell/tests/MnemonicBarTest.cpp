@@ -228,11 +228,12 @@ TEST_F(MnemonicBarTest, ALadderOpenedOnAnUnlistedInstrumentTakesItsRecordsTickBe
     ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ETH-PERP"), QString(), false);
     auto* ladder = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
     ASSERT_NE(ladder, nullptr);
-    EXPECT_DOUBLE_EQ(ladder->rowGrid().baseTick(), 0.01) << "its kind's default while the record is on its way";
-    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP")) << "no default is claimed while it is awaited";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->rowGrid().baseTick() == 0.05; }, 15000));
+    EXPECT_DOUBLE_EQ(ladder->parts().grid.baseTick(), 0.01) << "its kind's default while the record is on its way";
+    EXPECT_EQ(QString::fromUtf8(ladder->headerState().symbol), QStringLiteral("ETH-PERP"))
+        << "no default is claimed while it is awaited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->parts().grid.baseTick() == 0.05; }, 15000));
     EXPECT_FALSE(ladder->bookQuote().hasBook);
-    EXPECT_EQ(ladder->headerTitle(), QStringLiteral("ETH-PERP"));
+    EXPECT_EQ(QString::fromUtf8(ladder->headerState().symbol), QStringLiteral("ETH-PERP"));
 }
 
 TEST_F(MnemonicBarTest, AnOrderForASymbolWithAControlByteIsRefusedBeforeTheShell)

@@ -275,7 +275,7 @@ protected:
         QCoreApplication::processEvents();
         ladder->ingestDepthBook(kEs, testing_support::ladderBook(5000.0, kTick, 10, 20), false);
         ladder->hotkeyQtyPreset(2);
-        ASSERT_EQ(ladder->clickTrading().qty(), 2);
+        ASSERT_EQ(ladder->parts().trading.qty(), 2);
         testing_support::setLadderArmed(*ladder, true);
         ASSERT_TRUE(ladder->isArmed());
         paintLadder();
@@ -372,9 +372,9 @@ protected:
     // The middle of the ladder row of `price` in its bid column.
     QPointF bidCell(double price) const
     {
-        const int row = ladder->rowGrid().rowForPrice(price);
+        const int row = ladder->parts().grid.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        return {ladder->bidColumnRect().center().x(), ladder->rowGrid().rowsTop() + (row + 0.5) * ladder->rowGrid().rowHeight()};
+        return {ladder->bidColumnRect().center().x(), ladder->parts().grid.rowsTop() + (row + 0.5) * ladder->parts().grid.rowHeight()};
     }
 
     void focusLadder()
@@ -402,9 +402,9 @@ protected:
     QStringList seen() const
     {
         QStringList all = notices;
-        if (ladder && !ladder->clickTrading().bannerText(depthClockMs()).isEmpty())
-            all.append(ladder->clickTrading().bannerText(depthClockMs()));
-        if (ladder && ladder->clickTrading().riskLockout())
+        if (ladder && !ladder->parts().trading.bannerText(depthClockMs()).isEmpty())
+            all.append(ladder->parts().trading.bannerText(depthClockMs()));
+        if (ladder && ladder->parts().trading.riskLockout())
             all.append(QString::fromLatin1(kLockedChip));
         const TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
         if (trail && !trail->lastModifyResult().ok && !trail->lastModifyResult().reason.isEmpty())

@@ -209,10 +209,10 @@ TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLad
     PositionsModel* model = shell->tradeDockState->positionsWindow->model();
     ASSERT_GE(model->rowForSymbol(QStringLiteral("ESZ5")), 0);
     EXPECT_EQ(model->row(model->rowForSymbol(QStringLiteral("ESZ5"))).quantity, 2);
-    ASSERT_EQ(matching->orderMarks().rowFlashes().size(), 1) << "a fill at price 0 marks nothing";
-    EXPECT_DOUBLE_EQ(matching->orderMarks().rowFlashes().front().price, 5000.25);
-    EXPECT_TRUE(other->orderMarks().rowFlashes().empty());
-    EXPECT_TRUE(film->orderMarks().rowFlashes().empty());
+    ASSERT_EQ(matching->parts().orders.rowFlashes().size(), 1) << "a fill at price 0 marks nothing";
+    EXPECT_DOUBLE_EQ(matching->parts().orders.rowFlashes().front().price, 5000.25);
+    EXPECT_TRUE(other->parts().orders.rowFlashes().empty());
+    EXPECT_TRUE(film->parts().orders.rowFlashes().empty());
     const QList<JournalTrade> trades = TradeStore::instance().trades(TradeFilter{});
     ASSERT_EQ(trades.size(), 1);
     EXPECT_EQ(trades.first().account, QStringLiteral("PAPER"));

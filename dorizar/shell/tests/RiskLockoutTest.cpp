@@ -479,14 +479,14 @@ TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)
 
     shell->engageRiskLockout(-600.0, 500.0, false);
     testing_support::landFilesBehind();
-    EXPECT_TRUE(live->clickTrading().riskLockout());
-    EXPECT_FALSE(replay->clickTrading().riskLockout()) << "a replay ladder trades the film, not the account";
+    EXPECT_TRUE(live->parts().trading.riskLockout());
+    EXPECT_FALSE(replay->parts().trading.riskLockout()) << "a replay ladder trades the film, not the account";
     EXPECT_TRUE(trail->riskLocked());
     EXPECT_TRUE(trail->isArmed()) << "an armed trail goes on tightening its stop under the lockout";
 
     shell->releaseRiskLockout();
     testing_support::landFilesBehind();
-    EXPECT_FALSE(live->clickTrading().riskLockout());
+    EXPECT_FALSE(live->parts().trading.riskLockout());
     EXPECT_FALSE(trail->riskLocked());
 }
 

@@ -720,9 +720,9 @@ TEST_F(FocusedLadderTest, LadderCommandsReachTheFocusedLadder)
              EXPECT_EQ(cancel.last().at(0).toLongLong(), 7);
          }},
         {"trade.dom.cancelAll", [&] { EXPECT_EQ(cancel.count(), 3); }},
-        {"trade.dom.cycleBracket", [&] { EXPECT_EQ(ladder->clickTrading().bracketPresetIndex(), 1); }},
+        {"trade.dom.cycleBracket", [&] { EXPECT_EQ(ladder->parts().trading.bracketPresetIndex(), 1); }},
         {"trade.dom.flatten", [&] { EXPECT_EQ(flatten.count(), 1); }},
-        {"trade.dom.qtyPreset4", [&] { EXPECT_EQ(ladder->clickTrading().qty(), 5) << "preset 4 is 5 lots"; }},
+        {"trade.dom.qtyPreset4", [&] { EXPECT_EQ(ladder->parts().trading.qty(), 5) << "preset 4 is 5 lots"; }},
     };
     focus(ladderChild);
     for (const auto& c : cases) {
