@@ -370,10 +370,9 @@ public:
     // Computes the studies on this thread when their outputs are stale and no build of
     // them is in flight, or folds in the forming bar after a fresh install.
     void ensureStudiesCurrent();
-    uint64_t studyOutputsGeneration() const { return studyBuild_.outputsGeneration(); }
-    uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion(); }
-    uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount(); }
-    qulonglong studiesToken() const { return studyBuild_.token(); }
+    // The studies' generation, the outputs' generation and version, the build in flight and
+    // the GUI-thread computes.
+    const ChartStudyBuild& studyBuild() const { return studyBuild_; }
     bool trendPanelHidden() const { return trendPanel_.hiddenSoFar(); }
     // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
     QRectF trendPanelRect() const { return trendPanel_.rect(); }
@@ -388,7 +387,6 @@ public:
     // Appends the array's studies to those on the chart; bindings between them are
     // renumbered to their new places. Unreadable bytes change nothing.
     void restoreStudiesJson(const QByteArray& json);
-    uint64_t studyGeneration() const { return studyBuild_.generation(); }
 
     // The study template file; empty when the chart has no studies.
     QByteArray exportStudyTemplate() const;

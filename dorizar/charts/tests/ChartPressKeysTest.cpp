@@ -183,11 +183,11 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
     };
     const Step steps[] = {{1, true}, {2, false}, {3, true}, {0, false}};
     for (const Step& step : steps) {
-        const uint64_t studies = c.studyGeneration();
+        const uint64_t studies = c.studyBuild().generation();
         const int layers = c.layerInvalidations();
         click(c, candle);
         EXPECT_EQ(c.candleStyle(), step.style);
-        EXPECT_EQ(c.studyGeneration() != studies, step.studies) << "to style " << step.style;
+        EXPECT_EQ(c.studyBuild().generation() != studies, step.studies) << "to style " << step.style;
         EXPECT_GT(c.layerInvalidations(), layers) << "to style " << step.style;
         EXPECT_FALSE(c.gestures().panning());
         paintFrame(c);

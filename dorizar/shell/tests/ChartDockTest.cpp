@@ -911,10 +911,10 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         chart->setBuildServiceForTests(&pool);
         if (!chart->hasStudy(QStringLiteral("trendarchitect")))
             chart->addStudy(QStringLiteral("trendarchitect"));
-        const uint64_t syncBefore = chart->syncStudyComputeCount();
+        const uint64_t syncBefore = chart->studyBuild().syncComputeCount();
 
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
-        for (int round = 0; round < 5 && (chart->workspaceToken() != 0 || chart->studiesToken() != 0); ++round) {
+        for (int round = 0; round < 5 && (chart->workspaceToken() != 0 || chart->studyBuild().token() != 0); ++round) {
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();
         }
@@ -925,7 +925,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         });
         ASSERT_NE(trend, entries.end());
         EXPECT_TRUE(trend->study->membersReady()) << "filled by the build, before any frame";
-        EXPECT_EQ(chart->syncStudyComputeCount(), syncBefore);
+        EXPECT_EQ(chart->studyBuild().syncComputeCount(), syncBefore);
         chart->setBuildServiceForTests(nullptr);
     }
 }
