@@ -373,9 +373,9 @@ public:
     // The studies' generation, the outputs' generation and version, the build in flight and
     // the GUI-thread computes.
     const ChartStudyBuild& studyBuild() const { return studyBuild_; }
-    bool trendPanelHidden() const { return trendPanel_.hiddenSoFar(); }
-    // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
-    QRectF trendPanelRect() const { return trendPanel_.rect(); }
+    // The Redav Uravizara panel: whether the trader hid it, and where the last frame drew
+    // it (empty when it drew none).
+    const ChartTrendPanel& trendPanel() const { return trendPanel_; }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -404,8 +404,6 @@ public:
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return inputs_.alertLineRevision; }
 
-    qint64 externalCrosshairTime() const { return hover_.externalTime(); }
-    double crosshairFraction() const { return hover_.externalFraction(); }
     int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
@@ -1542,12 +1540,6 @@ public:
     static constexpr int kChartTypeChips = ChartToolbarBand::kChartTypeChips;
     static constexpr int kTimeframeChips = ChartToolbarBand::kTimeframeChips;
     static constexpr int kToolChips = ChartToolbarBand::kToolChips;
-
-    // The shell answers for the exchange holiday calendar and the names of the session
-    // phases the header line shows; without them no day is a holiday and no phase has a
-    // name.
-    using SessionPhaseNamer = QLatin1String (*)(int phase);
-    static void setSessionServices(HolidayTest holiday, SessionPhaseNamer namer);
 
     // The chrome of this frame: blitted from its image while contentKey holds, else
     // painted directly (the image is made on the second frame with an unchanged key).

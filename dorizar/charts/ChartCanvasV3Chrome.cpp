@@ -78,11 +78,6 @@ int chromeStructureInput(const studies::Study& study)
 
 } // namespace
 
-void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
-{
-    ChartHeaderLine::setSessionServices(holiday, namer);
-}
-
 void ChartCanvasV3::setFilmMode(bool on)
 {
     if (on == roles_.film)

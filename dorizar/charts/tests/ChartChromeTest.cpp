@@ -5,6 +5,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartHeaderLine.h"
 #include "marketdata/SnapshotStore.h"
 #include "studies/ChartStudyList.h"
 #include "PaintedTextCheck.h"
@@ -83,12 +84,12 @@ protected:
     void SetUp() override
     {
         ChartOwnerFixture::SetUp();
-        ChartCanvasV3::setSessionServices(&chromeTestNoHoliday, &chromeTestPhaseName);
+        ChartHeaderLine::setSessionServices(&chromeTestNoHoliday, &chromeTestPhaseName);
     }
 
     void TearDown() override
     {
-        ChartCanvasV3::setSessionServices(nullptr, nullptr);
+        ChartHeaderLine::setSessionServices(nullptr, nullptr);
         ChartOwnerFixture::TearDown();
     }
 
@@ -176,7 +177,7 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     for (const auto& k : cases) {
         setLanguage(QLatin1String(k.language));
-        ChartCanvasV3::setSessionServices(k.holiday, &chromeTestPhaseName);
+        ChartHeaderLine::setSessionServices(k.holiday, &chromeTestPhaseName);
         ChartCanvasV3& c = makeChart();
         c.resize(572, 400);
         c.setTimeframe(QStringLiteral("1m"));

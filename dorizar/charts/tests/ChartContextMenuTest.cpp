@@ -586,7 +586,7 @@ TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         hide->trigger();
     }), 0);
-    EXPECT_TRUE(c.trendPanelHidden());
+    EXPECT_TRUE(c.trendPanel().hiddenSoFar());
     waitForSettingsBehind();
     EXPECT_TRUE(testing_support::TestSettings().value(menuText("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());

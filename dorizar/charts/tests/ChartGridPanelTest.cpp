@@ -209,11 +209,11 @@ TEST_F(ChartGridPanelTest, CellsOfOneLinkGroupFollowEachOthersSymbolAndCrosshair
     EXPECT_EQ(b->symbol(), gridText("GC"));
 
     emit a->crosshairFractionChanged(0.25);
-    EXPECT_DOUBLE_EQ(b->crosshairFraction(), 0.25);
-    EXPECT_DOUBLE_EQ(loose->crosshairFraction(), -1.0);
+    EXPECT_DOUBLE_EQ(b->hover().externalFraction(), 0.25);
+    EXPECT_DOUBLE_EQ(loose->hover().externalFraction(), -1.0);
     emit b->crosshairTimeChanged(1'772'700'000'000);
-    EXPECT_EQ(a->externalCrosshairTime(), 1'772'700'000'000);
-    EXPECT_EQ(loose->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
+    EXPECT_EQ(a->hover().externalTime(), 1'772'700'000'000);
+    EXPECT_EQ(loose->hover().externalTime(), ChartCanvasV3::kNoCrosshair);
 
     QSignalSpy published(g.linkBus(), &ChartLinkBus::symbolChanged);
     g.linkBus()->publishSymbol(0, gridText("SI"));

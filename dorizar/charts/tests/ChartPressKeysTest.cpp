@@ -433,13 +433,13 @@ TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)
 {
     ChartCanvasV3& c = pressChart();
     writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), false);
-    const bool before = c.trendPanelHidden();
+    const bool before = c.trendPanel().hiddenSoFar();
     EXPECT_TRUE(key(c, Qt::Key_I));
-    EXPECT_NE(c.trendPanelHidden(), before);
+    EXPECT_NE(c.trendPanel().hiddenSoFar(), before);
     waitForSettingsBehind();
-    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanelHidden());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanel().hiddenSoFar());
     EXPECT_TRUE(key(c, Qt::Key_I));
-    EXPECT_EQ(c.trendPanelHidden(), before);
+    EXPECT_EQ(c.trendPanel().hiddenSoFar(), before);
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), before);
 }

@@ -406,7 +406,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     ChartCanvasV3& c = chartWithBars();
     writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), true);
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
-    EXPECT_FALSE(c.trendPanelHidden());
+    EXPECT_FALSE(c.trendPanel().hiddenSoFar());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));
@@ -434,7 +434,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyOnAChartWhosePanelIsShownWritesNoSetting)
     testing_support::FileCallRecorder recorder;
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
     EXPECT_EQ(recorder.callsOn(store), 0) << "a desk of twenty charts rewrote the settings twenty times";
-    EXPECT_FALSE(c.trendPanelHidden());
+    EXPECT_FALSE(c.trendPanel().hiddenSoFar());
 }
 
 TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
@@ -878,11 +878,11 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     const uint32_t title = c.theme().accent;
     const QRect corner(int(c.plotGeometry().left), int(c.plotGeometry().top), 200, 120);
     const int before = countColourIn(c, title, corner);
-    EXPECT_TRUE(c.trendPanelRect().isNull());
+    EXPECT_TRUE(c.trendPanel().rect().isNull());
 
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
     frames(c);
-    const QRectF panel = c.trendPanelRect();
+    const QRectF panel = c.trendPanel().rect();
     ASSERT_FALSE(panel.isNull());
     EXPECT_EQ(panel.topLeft(), QPointF(c.plotGeometry().left + 6, c.plotGeometry().top + 6));
     EXPECT_LE(panel.bottom(), c.plotGeometry().top + c.plotGeometry().height);
@@ -893,7 +893,7 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     const QImage shown = c.rasterSurface().copy();
     c.setStudyInput(id, "auto_opt", studies::InputValue{.kind = studies::InputKind::Bool, .b = false});
     frames(c);
-    ASSERT_EQ(c.trendPanelRect(), panel);
+    ASSERT_EQ(c.trendPanel().rect(), panel);
     const qreal dpr = c.rasterSurface().devicePixelRatio();
     const QRect devicePanel(int(panel.left() * dpr), int(panel.top() * dpr), int(panel.width() * dpr),
                             int(panel.height() * dpr));
@@ -917,7 +917,7 @@ TEST_F(ChartStudiesPaintTest, ANarrowChartKeepsTheLegendAndTheStatsBoxClearOfThe
     frames(c);
     // The chrome lays the panel out after the live pass: the box follows it a frame later.
     c.grab();
-    const QRectF panel = c.trendPanelRect();
+    const QRectF panel = c.trendPanel().rect();
     ASSERT_FALSE(panel.isNull());
     ASSERT_FALSE(c.sessionStatsRect.isNull()) << "the box has room below the panel";
     EXPECT_FALSE(c.sessionStatsRect.intersects(panel));
@@ -941,8 +941,8 @@ TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)
     const ChartStudyList::Entry& entry = c.studyList()->entries().front();
     ASSERT_NE(entry.study, nullptr);
     EXPECT_TRUE(entry.study->membersReady()) << "computed, so only the setting keeps it off";
-    EXPECT_TRUE(c.trendPanelHidden());
-    EXPECT_TRUE(c.trendPanelRect().isNull());
+    EXPECT_TRUE(c.trendPanel().hiddenSoFar());
+    EXPECT_TRUE(c.trendPanel().rect().isNull());
 }
 
 } // namespace

@@ -327,10 +327,10 @@ TEST_F(ChartDockTest, TheSeededTrendStudyShowsItsPanelOnTheMainChart)
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
     ASSERT_GT(chart->loadedBars(), 0);
-    EXPECT_TRUE(chart->trendPanelRect().isNull()) << "nothing painted yet";
+    EXPECT_TRUE(chart->trendPanel().rect().isNull()) << "nothing painted yet";
 
     chart->grab();
-    const QRectF panel = chart->trendPanelRect();
+    const QRectF panel = chart->trendPanel().rect();
     ASSERT_FALSE(panel.isNull()) << "the panel is drawn with the chart's first frame of bars";
     EXPECT_EQ(panel.topLeft(), QPointF(chart->plotGeometry().left + 6, chart->plotGeometry().top + 6));
 }
