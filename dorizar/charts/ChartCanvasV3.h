@@ -15,6 +15,7 @@
 #include "charts/ChartComparePainter.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartContextMenu.h"
+#include "charts/ChartCrosshairReadout.h"
 #include "charts/ChartDataBox.h"
 #include "charts/ChartDrawingGesture.h"
 #include "charts/ChartDrawingMagnet.h"
@@ -960,11 +961,12 @@ public:
     // when the layers are recorded, set again by the profile's painter.
     double extraPriceTag = 0;
     bool firstCandleSeen() const { return firstCandleSeen_; }
+    // The axes' view of this frame: the plot, the displayed mapping, the bars in view and
+    // how the readouts word them.
+    ChartAxesFrame axesFrame() const;
 
 private:
     ChartAxesPainter axes_;
-    // The axes' view of this frame: the plot, the displayed mapping and the bars in view.
-    ChartAxesFrame axesFrame() const;
     void logFirstCandleOnce();
 
     bool firstCandleSeen_ = false;
@@ -1149,20 +1151,16 @@ public:
     bool pressLiveTag(const QPointF& pos);
 
     DisplayedBar displayBar(int64_t index) const;
-    DataBoxContent dataBoxContent(int64_t index) const;
-    // The price box's text for a price on the current scale.
-    QString crosshairPriceText(double price) const;
-    // The time box's text for a bar time (ms).
-    QString crosshairTimeText(int64_t timeMs) const;
+    // The price and time boxes, the data box and the LIVE tag as the last frame drew it.
+    ChartCrosshairReadout& crosshairReadout() { return crosshair_; }
     // The crosshair, the hovered drawing and chrome, the bar under the pointer and the data box.
     const ChartHoverState& hover() const { return hover_; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
-    // Where the last frame drew the LIVE tag; empty while none is shown.
-    QRectF liveTagRect;
 
 private:
+    ChartCrosshairReadout crosshair_;
     void hoverMove(int x, int y);
     void publishCrosshairAt(int x);
     void dropHoveredDrawing();

@@ -31,7 +31,11 @@ ChartAxesFrame ChartCanvasV3::axesFrame() const
             .tickSize = identity_.tickSize,
             .firstVisibleBar = frame_.firstVisibleBar,
             .visibleBarCount = frame_.visibleBarCount,
-            .bars = {loadedBars(), [this](int64_t index) { return barAt(index); }}};
+            .bars = {loadedBars(), [this](int64_t index) { return barAt(index); }},
+            .percentBase = price_.percentBase(),
+            .timeframeMs = identity_.timeframeMs,
+            .plainPrices = useSecondaryPrices(),
+            .live = &live_.liveBar};
 }
 
 void ChartCanvasV3::drawGrid(QPainter& painter)

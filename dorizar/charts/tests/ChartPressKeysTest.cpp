@@ -113,7 +113,7 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
 {
     ChartCanvasV3& c = pressChart(400);
     const QPointF at(plotRect().right() - 30, plotRect().center().y());
-    c.liveTagRect = QRectF(at - QPointF(10, 6), QSizeF(20, 12));
+    c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
 
     press(c, at);
     EXPECT_TRUE(c.gestures().panning()) << "the last bar is in view: the press pans";
@@ -122,7 +122,7 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
     ASSERT_TRUE(key(c, Qt::Key_Home));
     c.prepareFrame();
     ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.loadedBars());
-    c.liveTagRect = QRectF(at - QPointF(10, 6), QSizeF(20, 12));
+    c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
     press(c, at);
     EXPECT_FALSE(c.gestures().panning());
     c.prepareFrame();
