@@ -967,7 +967,6 @@ public:
 
 private:
     ChartAxesPainter axes_;
-    void logFirstCandleOnce();
 
     bool firstCandleSeen_ = false;
     // (end of grid, axes and price tags)
@@ -1584,9 +1583,6 @@ public:
 
 private:
     void drawStudyOverlays(QPainter& painter);
-    // The price labels along the right edge, which close the header band.
-    void drawPriceAxisLabels(QPainter& painter);
-    void paintStudyPanesNow(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
     void layoutStudyLegend();

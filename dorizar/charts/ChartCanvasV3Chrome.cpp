@@ -179,7 +179,8 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     band.tool = int(tool_.tool);
     chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
     drawStudyOverlays(painter);
-    drawPriceAxisLabels(painter);
+    // The price labels along the right edge close the band.
+    axes_.paintPriceLabels(painter, axesFrame(), price_);
 }
 
 // -- study overlays --
