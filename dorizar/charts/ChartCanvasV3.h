@@ -1547,9 +1547,8 @@ public:
     void clearChromeKey() { chrome_.cache.clearKey(); }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
-    void setFilmMode(bool on);
+    void setChromeLocked(bool on);
     bool isFilmMode() const { return roles_.film; }
-    void setChromeLocked(bool on) { setFilmMode(on); }
     // The grid's active cell wears an accent frame.
     void setGridActive(bool active);
     bool isGridActive() const { return roles_.gridActive; }

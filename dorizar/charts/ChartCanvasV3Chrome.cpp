@@ -78,7 +78,7 @@ int chromeStructureInput(const studies::Study& study)
 
 } // namespace
 
-void ChartCanvasV3::setFilmMode(bool on)
+void ChartCanvasV3::setChromeLocked(bool on)
 {
     if (on == roles_.film)
         return;

@@ -401,7 +401,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
 TEST_F(ChartChromeTest, AFilmChartShowsOnlyTheChartTypes)
 {
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
-    c.setFilmMode(true);
+    c.setChromeLocked(true);
     chromeShot(c);
     EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, 8);
     EXPECT_EQ(c.chrome().band.timeframeChips()[0].x0, -1);

@@ -550,7 +550,7 @@ TEST_F(ChartContextMenuTest, FilmModeLeavesOutTheEntriesAboutOtherMarketsAndWind
                               "What Happened Last Time?"})
         EXPECT_TRUE(live.contains(menuText(entry))) << entry;
 
-    c.setFilmMode(true);
+    c.setChromeLocked(true);
     const QStringList film = menuTexts(*menuAt(plotCentre()));
     EXPECT_EQ(film.value(0), menuText("Chart Type"));
     for (const char* entry : {"Set Symbol…", "Timeframe", "Link Group", "Compare", "Drawings", "Replay From Here",
