@@ -1161,7 +1161,6 @@ public:
 private:
     ChartCrosshairReadout crosshair_;
     void hoverMove(int x, int y);
-    void publishCrosshairAt(int x);
     void dropHoveredDrawing();
     // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
     void clearHoverStates();
