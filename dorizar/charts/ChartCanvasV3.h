@@ -1583,7 +1583,6 @@ private:
     void drawStudyOverlays(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
-    void layoutStudyLegend();
     // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
     ChartCachedPaint::Target cachedPaintTarget() const;
 
