@@ -1560,8 +1560,6 @@ public:
     const ChartChromeState& chrome() const { return chrome_; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    uint64_t chromeHitCount() const { return perf.chromeHit; }
-    uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
     // Price-pane study series, recorded into the layer pictures.
     void drawOverlayStudyLines(QPainter& painter);

@@ -443,10 +443,10 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     };
     const uint64_t rasters = c.imageRasterCount();
     cached();
-    EXPECT_EQ(c.chromeMissCount(), 1u);
+    EXPECT_EQ(c.perf.chromeMiss, 1u);
     EXPECT_TRUE(c.chrome().cache.image().image().isNull()) << "a new key paints directly";
     const QImage second = cached();
-    EXPECT_EQ(c.chromeHitCount(), 1u);
+    EXPECT_EQ(c.perf.chromeHit, 1u);
     ASSERT_FALSE(c.chrome().cache.image().image().isNull());
     const uchar* firstImage = c.chrome().cache.image().image().constBits();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1);
@@ -465,7 +465,7 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     c.setChartType(1);
     c.prepareFrame();
     cached();
-    EXPECT_EQ(c.chromeMissCount(), 2u);
+    EXPECT_EQ(c.perf.chromeMiss, 2u);
     EXPECT_TRUE(c.chrome().cache.image().image().isNull());
 
     // The next image is painted in the memory the key change let go, with nothing of the
