@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
@@ -77,6 +79,14 @@ ChartDataBoxContent ChartCrosshairReadout::dataBox(const ChartAxesFrame& frame, 
     }
     bar.timeSec = barTimeMs(raw[chart_slot::kTime]) / 1000;
     return ChartDataBox::content(bar, decimalsForTick(frame.tickSize), frame.timeframeMs, frame.look.theme);
+}
+
+int64_t ChartCrosshairReadout::barAtX(const ChartAxesFrame& frame, float x)
+{
+    const ChartPlotGeometry& plot = frame.plot;
+    if (frame.bars.count <= 0 || frame.visibleBarCount <= 0 || x < plot.left || x > plot.left + plot.width)
+        return -1;
+    return int64_t(std::min<uint64_t>(frame.viewport.xToBar(x), uint64_t(frame.bars.count - 1)));
 }
 
 void ChartCrosshairReadout::paint(QPainter& painter, const ChartAxesFrame& frame, ChartLabelCache& labels,

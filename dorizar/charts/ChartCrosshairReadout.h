@@ -31,6 +31,9 @@ public:
     // The bar at `index` as the chart shows it: plain prices on the styles that draw them.
     static ChartDisplayedBar shownBar(const ChartAxesFrame& frame, int64_t index);
     static ChartDataBoxContent dataBox(const ChartAxesFrame& frame, int64_t index);
+    // The loaded bar under x, the last loaded one past it; -1 without bars in view or
+    // outside the plot's width.
+    static int64_t barAtX(const ChartAxesFrame& frame, float x);
 
     // The lines and boxes at the hover's pointer with the data box of the bar under it, a
     // linked chart's line (at `linkedTimeX` when its time maps into this chart) and the

@@ -6,6 +6,7 @@
 #include "GuiThreadWorkRecorder.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartCrosshairReadout.h"
 #include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SymbolSearchDialog.h"
@@ -142,7 +143,7 @@ protected:
         const ChartPlotGeometry plot = chart->plotGeometry();
         const int y = int(plot.top + plot.height / 2);
         for (int x = int(plot.left); x <= int(plot.left + plot.width); ++x)
-            if (chart->barIndexAtX(float(x)) == bar)
+            if (ChartCrosshairReadout::barAtX(chart->axesFrame(), float(x)) == bar)
                 return {x, y};
         ADD_FAILURE() << "bar " << bar << " not in view";
         return {};

@@ -168,6 +168,40 @@ TEST_F(ChartCrosshairReadoutTest, PriceBoxReadsPercentOrIndexedOnlyOnThoseScales
     }
 }
 
+TEST_F(ChartCrosshairReadoutTest, BarAtXIsALoadedBarInsideThePlotAndTheLastPastThem)
+{
+    CrosshairReadoutScene scene;
+    struct Case {
+        const char* name;
+        float x;
+        int64_t visible;
+        bool bars;
+        int64_t bar;
+    };
+    const float right = scene.plot.left + scene.plot.width;
+    const Case cases[] = {
+        {"the first bar", 50, 3, true, 0},
+        {"the second bar", 150, 3, true, 1},
+        {"past the last loaded bar", 450, 3, true, 2},
+        {"the plot's right edge", right, 3, true, 2},
+        {"left of the plot", scene.plot.left - 1, 3, true, -1},
+        {"right of the plot", right + 1, 3, true, -1},
+        {"no bars in view", 150, 0, true, -1},
+        {"no bars loaded", 150, 3, false, -1},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        scene.visible = tc.visible;
+        ChartAxesFrame frame = scene.frame(true);
+        frame.viewport.left = scene.plot.left;
+        frame.viewport.barWidth = 100;
+        frame.viewport.firstBar = 0;
+        if (!tc.bars)
+            frame.bars.count = 0;
+        EXPECT_EQ(ChartCrosshairReadout::barAtX(frame, tc.x), tc.bar);
+    }
+}
+
 TEST_F(ChartCrosshairReadoutTest, LiveTagIsKeptWhereDrawnAndTakesOnlyThePressesThatMayResetTheView)
 {
     CrosshairReadoutScene scene;
