@@ -706,7 +706,8 @@ public:
     void setScaleInverted(bool on);
     // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
     void setLinkTag(int tag);
-    int linkTag() const { return identity_.linkTag; }
+    // The symbol and timeframe with their facts, the link group and the feed's delay.
+    const ChartIdentity& identity() const { return identity_; }
 
     uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
@@ -1291,8 +1292,6 @@ public:
     }
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
-    bool delayedFeed() const { return identity_.delayedFeed; }
-    int delayedFeedMinutes() const { return identity_.delayedFeedMinutes; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
     const ChartDrawingPlacement& drawingPlacement() const { return placement_; }

@@ -97,7 +97,7 @@ TEST_F(ChartGridPanelTest, ANewGridShowsFourCellsTwoByTwoOnOneMinuteWithTheFirst
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_EQ(cell->timeframe(), gridText("1m"));
         EXPECT_EQ(cell->minimumSize(), QSize(220, 160));
-        EXPECT_EQ(cell->linkTag(), 0);
+        EXPECT_EQ(cell->identity().linkTag, 0);
         EXPECT_FALSE(cell->chartTradingEnabled()) << "grid cells offer no orders";
     }
     EXPECT_EQ(g.activeCell(), g.cellAt(0));
@@ -234,7 +234,7 @@ TEST_F(ChartGridPanelTest, CellsPutInOneGroupFromTheirMenuAreLinked)
     };
     chooseGroup(g.cellAt(1), gridText("Blue"));
     chooseGroup(g.cellAt(3), gridText("Blue"));
-    EXPECT_EQ(g.cellAt(3)->linkTag(), 4);
+    EXPECT_EQ(g.cellAt(3)->identity().linkTag, 4);
     g.cellAt(3)->setSymbol(gridText("RTY"));
     EXPECT_EQ(symbols(), (QStringList{gridText("ES"), gridText("RTY"), gridText("AAPL"), gridText("RTY")}));
 }
