@@ -1058,7 +1058,6 @@ private:
 
     // -- readouts --
 public:
-    // The print ledger's prints with fromMs <= time < toMs, oldest first.
     // The price under y the dossier opens at; 0 without bars in view or outside the plot.
     double readoutPriceAtY(float y) const;
     // The readout dialogs, filled but not run; null where nothing opens (no bars, an
