@@ -77,7 +77,7 @@ void BM_ChartSyncStudyRecompute20k(benchmark::State& state)
         chart.invalidateStudies();
         chart.ensureStudiesCurrent();
     }
-    state.counters["computes"] = double(chart.syncStudyComputeCount());
+    state.counters["computes"] = double(chart.studyBuild().syncComputeCount());
     store.clear();
 }
 BENCHMARK(BM_ChartSyncStudyRecompute20k)->Unit(benchmark::kMicrosecond);

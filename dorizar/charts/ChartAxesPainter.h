@@ -22,6 +22,7 @@ class QPainter;
 
 namespace veltrane {
 
+struct ChartLiveBar;
 struct SessionTemplate;
 
 // The loaded bars as the axes read them: how many, and each as its slots (all zero outside).
@@ -41,6 +42,13 @@ struct ChartAxesFrame {
     uint64_t firstVisibleBar = 0;
     int64_t visibleBarCount = 0;
     ChartAxesBars bars;
+    // What the crosshair's readouts word the bars with: the percent scales' base, the bars'
+    // length, the plain prices where the candle style draws them and the forming bar (null
+    // or invalid: the last stored bar).
+    double percentBase = 0;
+    int64_t timeframeMs = 0;
+    bool plainPrices = false;
+    const ChartLiveBar* live = nullptr;
 };
 
 // Guarantees: the shading colour is computed once per theme fingerprint and is opaque;

@@ -15,6 +15,7 @@
 #include "charts/ChartComparePainter.h"
 #include "charts/ChartCompareState.h"
 #include "charts/ChartContextMenu.h"
+#include "charts/ChartCrosshairReadout.h"
 #include "charts/ChartDataBox.h"
 #include "charts/ChartDrawingGesture.h"
 #include "charts/ChartDrawingMagnet.h"
@@ -371,13 +372,12 @@ public:
     // Computes the studies on this thread when their outputs are stale and no build of
     // them is in flight, or folds in the forming bar after a fresh install.
     void ensureStudiesCurrent();
-    uint64_t studyOutputsGeneration() const { return studyBuild_.outputsGeneration(); }
-    uint64_t studyResultsVersion() const { return studyBuild_.resultsVersion(); }
-    uint64_t syncStudyComputeCount() const { return studyBuild_.syncComputeCount(); }
-    qulonglong studiesToken() const { return studyBuild_.token(); }
-    bool trendPanelHidden() const { return trendPanel_.hiddenSoFar(); }
-    // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
-    QRectF trendPanelRect() const { return trendPanel_.rect(); }
+    // The studies' generation, the outputs' generation and version, the build in flight and
+    // the GUI-thread computes.
+    const ChartStudyBuild& studyBuild() const { return studyBuild_; }
+    // The Redav Uravizara panel: whether the trader hid it, and where the last frame drew
+    // it (empty when it drew none).
+    const ChartTrendPanel& trendPanel() const { return trendPanel_; }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
@@ -389,7 +389,6 @@ public:
     // Appends the array's studies to those on the chart; bindings between them are
     // renumbered to their new places. Unreadable bytes change nothing.
     void restoreStudiesJson(const QByteArray& json);
-    uint64_t studyGeneration() const { return studyBuild_.generation(); }
 
     // The study template file; empty when the chart has no studies.
     QByteArray exportStudyTemplate() const;
@@ -406,8 +405,6 @@ public:
     const QList<ChartAlertLine>& alertLines() const { return tradingLines_.alertLines(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
 
-    qint64 externalCrosshairTime() const { return hover_.externalTime(); }
-    double crosshairFraction() const { return hover_.externalFraction(); }
     int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return tradingLines_.workingOrders(); }
@@ -693,7 +690,8 @@ public:
     void setScaleInverted(bool on);
     // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
     void setLinkTag(int tag);
-    int linkTag() const { return identity_.linkTag; }
+    // The symbol and timeframe with their facts, the link group and the feed's delay.
+    const ChartIdentity& identity() const { return identity_; }
 
     uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
@@ -948,12 +946,12 @@ public:
     // when the layers are recorded, set again by the profile's painter.
     double extraPriceTag = 0;
     bool firstCandleSeen() const { return firstCandleSeen_; }
+    // The axes' view of this frame: the plot, the displayed mapping, the bars in view and
+    // how the readouts word them.
+    ChartAxesFrame axesFrame() const;
 
 private:
     ChartAxesPainter axes_;
-    // The axes' view of this frame: the plot, the displayed mapping and the bars in view.
-    ChartAxesFrame axesFrame() const;
-    void logFirstCandleOnce();
 
     bool firstCandleSeen_ = false;
     // (end of grid, axes and price tags)
@@ -1036,10 +1034,6 @@ public:
 
     // -- readouts --
 public:
-    // The print ledger's prints with fromMs <= time < toMs, oldest first.
-    // The loaded bar under x, the last loaded one past it; -1 without bars in view or
-    // outside the plot's width.
-    int64_t barIndexAtX(float x) const;
     // The price under y the dossier opens at; 0 without bars in view or outside the plot.
     double readoutPriceAtY(float y) const;
     // The readout dialogs, filled but not run; null where nothing opens (no bars, an
@@ -1123,22 +1117,17 @@ public:
     bool pressLiveTag(const QPointF& pos);
 
     DisplayedBar displayBar(int64_t index) const;
-    DataBoxContent dataBoxContent(int64_t index) const;
-    // The price box's text for a price on the current scale.
-    QString crosshairPriceText(double price) const;
-    // The time box's text for a bar time (ms).
-    QString crosshairTimeText(int64_t timeMs) const;
+    // The price and time boxes, the data box and the LIVE tag as the last frame drew it.
+    ChartCrosshairReadout& crosshairReadout() { return crosshair_; }
     // The crosshair, the hovered drawing and chrome, the bar under the pointer and the data box.
     const ChartHoverState& hover() const { return hover_; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
-    // Where the last frame drew the LIVE tag; empty while none is shown.
-    QRectF liveTagRect;
 
 private:
+    ChartCrosshairReadout crosshair_;
     void hoverMove(int x, int y);
-    void publishCrosshairAt(int x);
     void dropHoveredDrawing();
     // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
     void clearHoverStates();
@@ -1266,8 +1255,6 @@ public:
     }
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
-    bool delayedFeed() const { return identity_.delayedFeed; }
-    int delayedFeedMinutes() const { return identity_.delayedFeedMinutes; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
     const ChartDrawingPlacement& drawingPlacement() const { return placement_; }
@@ -1489,12 +1476,6 @@ public:
     static constexpr int kTimeframeChips = ChartToolbarBand::kTimeframeChips;
     static constexpr int kToolChips = ChartToolbarBand::kToolChips;
 
-    // The shell answers for the exchange holiday calendar and the names of the session
-    // phases the header line shows; without them no day is a holiday and no phase has a
-    // name.
-    using SessionPhaseNamer = QLatin1String (*)(int phase);
-    static void setSessionServices(HolidayTest holiday, SessionPhaseNamer namer);
-
     // The chrome of this frame: blitted from its image while contentKey holds, else
     // painted directly (the image is made on the second frame with an unchanged key).
     void drawChromeCached(QPainter& painter);
@@ -1504,9 +1485,8 @@ public:
     void clearChromeKey() { chrome_.cache.clearKey(); }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
-    void setFilmMode(bool on);
+    void setChromeLocked(bool on);
     bool isFilmMode() const { return roles_.film; }
-    void setChromeLocked(bool on) { setFilmMode(on); }
     // The grid's active cell wears an accent frame.
     void setGridActive(bool active);
     bool isGridActive() const { return roles_.gridActive; }
@@ -1519,8 +1499,6 @@ public:
     const ChartChromeState& chrome() const { return chrome_; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    uint64_t chromeHitCount() const { return perf.chromeHit; }
-    uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
     // Price-pane study series, recorded into the layer pictures.
     void drawOverlayStudyLines(QPainter& painter);
@@ -1540,12 +1518,8 @@ public:
 
 private:
     void drawStudyOverlays(QPainter& painter);
-    // The price labels along the right edge, which close the header band.
-    void drawPriceAxisLabels(QPainter& painter);
-    void paintStudyPanesNow(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
-    void layoutStudyLegend();
     // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
     ChartCachedPaint::Target cachedPaintTarget() const;
 

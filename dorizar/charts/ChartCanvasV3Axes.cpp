@@ -31,7 +31,11 @@ ChartAxesFrame ChartCanvasV3::axesFrame() const
             .tickSize = identity_.tickSize,
             .firstVisibleBar = frame_.firstVisibleBar,
             .visibleBarCount = frame_.visibleBarCount,
-            .bars = {loadedBars(), [this](int64_t index) { return barAt(index); }}};
+            .bars = {loadedBars(), [this](int64_t index) { return barAt(index); }},
+            .percentBase = price_.percentBase(),
+            .timeframeMs = identity_.timeframeMs,
+            .plainPrices = useSecondaryPrices(),
+            .live = &live_.liveBar};
 }
 
 void ChartCanvasV3::drawGrid(QPainter& painter)
@@ -39,27 +43,15 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     axes_.paintGrid(painter, axesFrame(), price_, identity_.sessionTemplate);
 }
 
-void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
-{
-    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
-        return;
-    axes_.paintPriceLabels(painter, axesFrame(), price_);
-}
-
-void ChartCanvasV3::logFirstCandleOnce()
-{
-    if (firstCandleSeen_)
-        return;
-    firstCandleSeen_ = true;
-    if (firstCandleStartMs > 0)
-        logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), nowMs() - firstCandleStartMs);
-}
-
 void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
 {
     if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
-    logFirstCandleOnce();
+    if (!firstCandleSeen_) {
+        firstCandleSeen_ = true;
+        if (firstCandleStartMs > 0)
+            logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), nowMs() - firstCandleStartMs);
+    }
     const ChartAxesFrame axes = axesFrame();
     painter.save();
     drawStatusLine(painter);

@@ -78,12 +78,7 @@ int chromeStructureInput(const studies::Study& study)
 
 } // namespace
 
-void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
-{
-    ChartHeaderLine::setSessionServices(holiday, namer);
-}
-
-void ChartCanvasV3::setFilmMode(bool on)
+void ChartCanvasV3::setChromeLocked(bool on)
 {
     if (on == roles_.film)
         return;
@@ -184,7 +179,8 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     band.tool = int(tool_.tool);
     chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
     drawStudyOverlays(painter);
-    drawPriceAxisLabels(painter);
+    // The price labels along the right edge close the band.
+    axes_.paintPriceLabels(painter, axesFrame(), price_);
 }
 
 // -- study overlays --

@@ -101,7 +101,7 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
         state.gammaLevelPrices.append(level.price);
     if (!state.gammaLevelPrices.isEmpty() && state.priceRangeShown)
         state.gammaAlertTexts = gammaAlertMenuItems();
-    state.pointerBar = barIndexAtX(float(pos.x()));
+    state.pointerBar = ChartCrosshairReadout::barAtX(axesFrame(), float(pos.x()));
     state.replayConnected = isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::filmRoomRequested));
     state.patternMemoryConnected = !miniRootFor(identity_.symbol).isEmpty()
                                    && isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::patternMemoryRequested));

@@ -57,12 +57,8 @@ void ChartCanvasV3::hoverMove(int x, int y)
     // A rubber band reaches past the crosshair's partial repaint: the whole frame follows.
     if (placementPreviewStretches())
         markFrameDirty();
-    publishCrosshairAt(x);
-}
 
-// Every move publishes, repeats included; linked charts ignore what they already show.
-void ChartCanvasV3::publishCrosshairAt(int x)
-{
+    // Every move publishes, repeats included; linked charts ignore what they already show.
     const int w = inputPlotWidth();
     const double fraction = crosshairFractionAt(x, kChartPlotLeft, w);
     emit crosshairFractionChanged(fraction);

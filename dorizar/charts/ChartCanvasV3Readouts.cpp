@@ -8,8 +8,6 @@
 #include <QAction>
 #include <QMenu>
 
-#include <algorithm>
-
 namespace veltrane {
 
 namespace {
@@ -18,14 +16,6 @@ constexpr char kAutopsyEntryText[] = "Autopsy This Bar…";
 constexpr char kDossierEntryText[] = "Price Dossier at %1…";
 
 } // namespace
-
-int64_t ChartCanvasV3::barIndexAtX(float x) const
-{
-    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
-    if (!bars || frame_.visibleBarCount <= 0 || x < plot_.left || x > plot_.left + plot_.width)
-        return -1;
-    return int64_t(std::min<uint64_t>(displayedViewport().xToBar(x), bars->bar_count - 1));
-}
 
 double ChartCanvasV3::readoutPriceAtY(float y) const
 {
@@ -38,7 +28,7 @@ void ChartCanvasV3::addReadoutEntries(QMenu* menu, const QPoint& pos)
 {
     if (!menu)
         return;
-    const int64_t bar = barIndexAtX(float(pos.x()));
+    const int64_t bar = ChartCrosshairReadout::barAtX(axesFrame(), float(pos.x()));
     const double price = readoutPriceAtY(float(pos.y()));
     if (bar >= 0)
         menu->addAction(QString::fromUtf8(kAutopsyEntryText), this, [this, bar] { openCandleAutopsy(bar); });

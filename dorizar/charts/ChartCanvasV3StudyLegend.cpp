@@ -23,25 +23,15 @@ bool ChartCanvasV3::trendPanelShown()
     });
 }
 
-void ChartCanvasV3::layoutStudyLegend()
-{
-    if (!studyList_ || studyList_->entries().empty() || frame_.visibleBarCount <= 0 || loadedBars() <= 0) {
-        legendRows_.clear();
-        return;
-    }
-    const int64_t readoutBar = ChartStudyLegendRows::readoutBarOf(
-        {plot_, hover_.x(), hover_.y(), float(height()), double(frame_.firstVisibleBar) + time_.view().fraction,
-         frame_.barSpacingPx, int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1, loadedBars() - 1});
-    const bool trendShown = trendPanelShown();
-    legendRows_.layout(*studyList_, frame_.studyPanes.rects,
-                       {plot_, hover_.x(), hover_.y(), readoutBar, trendShown, trendPanel_.rect(),
-                        sessionStatsRect, look_.theme.fgSecondary, frame_.studyPanes.hiddenCount,
-                        frame_.studyPanes.limitReached});
-}
-
 void ChartCanvasV3::drawStudyLegend(QPainter& painter)
 {
-    layoutStudyLegend();
+    legendRows_.layoutOver(
+        studyList_.get(), frame_.studyPanes.rects,
+        {plot_, hover_.x(), hover_.y(), float(height()), double(frame_.firstVisibleBar) + time_.view().fraction,
+         frame_.barSpacingPx, int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1, loadedBars() - 1},
+        frame_.visibleBarCount > 0,
+        {plot_, hover_.x(), hover_.y(), 0, trendPanelShown(), trendPanel_.rect(), sessionStatsRect,
+         look_.theme.fgSecondary, frame_.studyPanes.hiddenCount, frame_.studyPanes.limitReached});
     if (!legendRows_.shown())
         return;
     const auto paint = [this](QPainter& p) { legendRows_.paint(p, look_.theme); };

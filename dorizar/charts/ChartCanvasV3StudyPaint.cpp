@@ -44,7 +44,12 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
     if (!studyList_ || frame_.studyPanes.rects.isEmpty() || frame_.visibleBarCount <= 0)
         return;
     // Pictures of a moving view would serve one frame only.
-    const auto paint = [this](QPainter& p) { paintStudyPanesNow(p); };
+    const auto paint = [this](QPainter& p) {
+        const auto label = [this](QPainter& q, const QString& text, float x, float y, uint32_t argb) {
+            ChartLabelCache::draw(q, labelBlob(ChartLabelCache::font(1), 1, text), x, y, argb);
+        };
+        studyPainter().paintPanes(p, *studyList_, frame_.studyPanes.rects, displayedViewport(), label);
+    };
     if (gesture_.panning() || time_.isMoving()) {
         legend_.panes.drawUncached(painter, paint);
         return;
@@ -58,14 +63,6 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
 ChartCachedPaint::Target ChartCanvasV3::cachedPaintTarget() const
 {
     return {rect(), surface_.dpr > 0 ? surface_.dpr : 1.0, gl_.active() && !pass_.inRasterPaint};
-}
-
-void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)
-{
-    const auto label = [this](QPainter& p, const QString& text, float x, float y, uint32_t argb) {
-        ChartLabelCache::draw(p, labelBlob(ChartLabelCache::font(1), 1, text), x, y, argb);
-    };
-    studyPainter().paintPanes(painter, *studyList_, frame_.studyPanes.rects, displayedViewport(), label);
 }
 
 } // namespace veltrane

@@ -178,6 +178,17 @@ uint64_t ChartStudyLegendRows::paintKey(const ChartStudyList& list, const QList<
     return key;
 }
 
+void ChartStudyLegendRows::layoutOver(const ChartStudyList* list, const QList<StudyPaneRect>& panes,
+                                      const ReadoutView& view, bool barsInView, Inputs in)
+{
+    if (list == nullptr || list->entries().empty() || !barsInView || view.lastLoadedBar < 0) {
+        clear();
+        return;
+    }
+    in.readoutBar = readoutBarOf(view);
+    layout(*list, panes, in);
+}
+
 void ChartStudyLegendRows::layout(const ChartStudyList& list, const QList<StudyPaneRect>& panes, const Inputs& in)
 {
     clear();

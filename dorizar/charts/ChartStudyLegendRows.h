@@ -68,6 +68,12 @@ public:
     // The rows of the list's studies and of the panes in `panes`; the hit lists hold the
     // hovered rows' buttons.
     void layout(const ChartStudyList& list, const QList<StudyPaneRect>& panes, const Inputs& in);
+    struct ReadoutView;
+    // The chart's legend for this frame: none without studies or without bars in view, else
+    // the rows read at the bar under the pointer over `view` (the last loaded one off it);
+    // `in`'s readout bar is not read.
+    void layoutOver(const ChartStudyList* list, const QList<StudyPaneRect>& panes, const ReadoutView& view,
+                    bool barsInView, Inputs in);
     // No legend: no rows, no hits, no rect.
     void clear();
     void paint(QPainter& painter, const ChartTheme& theme) const;

@@ -227,7 +227,7 @@ void GameFilmWindow::buildUi()
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
     chart_ = new ChartCanvasV3(engine_, splitter);
-    chart_->setFilmMode(true);
+    chart_->setChromeLocked(true);
     chart_->setOwnerFedHistory(true);
     chart_->markFrameDirty();
     auto* right = new QWidget(splitter);

@@ -28,7 +28,7 @@ constexpr int kMacdSettlePasses = 12;
 // Results installed and no build of them in flight.
 bool studiesComputed(const ChartCanvasV3& chart)
 {
-    return chart.studyResultsVersion() > 0 && chart.studiesToken() == 0;
+    return chart.studyBuild().resultsVersion() > 0 && chart.studyBuild().token() == 0;
 }
 
 } // namespace

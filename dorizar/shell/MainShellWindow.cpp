@@ -5,6 +5,7 @@
 #include "audio/SoundEngine.h"
 #include "brokers/IbkrSession.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartHeaderLine.h"
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "localfeed/AlertWebhook.h"
@@ -184,7 +185,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     applyStartupPalettes();
     applyChartTimeZone();
     // The chart headers name the session phase from the shell's calendar.
-    ChartCanvasV3::setSessionServices(&isExchangeHoliday, &sessionPhaseName);
+    ChartHeaderLine::setSessionServices(&isExchangeHoliday, &sessionPhaseName);
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspaceAtQuit(*this); });
     new QuitClosesTheWindowFirst(this);

@@ -61,16 +61,16 @@ TEST_F(ChartBuiltinStudiesTest, SmaRsiAndVwapAreComputedOffThreadAndInstalled)
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
 
-    const uint64_t syncBefore = c.syncStudyComputeCount();
+    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
     const quint64 sma = c.addStudy(QStringLiteral("sma"));
     const quint64 rsi = c.addStudy(QStringLiteral("rsi"));
     const quint64 vwap = c.addStudy(QStringLiteral("vwap"));
     ASSERT_TRUE(sma && rsi && vwap);
-    EXPECT_NE(c.studiesToken(), 0u);
+    EXPECT_NE(c.studyBuild().token(), 0u);
     pool.waitForJobs();
     settle();
     c.prepareFrame();
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "nothing was computed on the GUI thread";
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "nothing was computed on the GUI thread";
 
     const studies::Subgraph* smaLine = lineOf(c, sma);
     ASSERT_NE(smaLine, nullptr);

@@ -69,7 +69,7 @@ protected:
             if (pool_)
                 pool_->waitForJobs();
             settle();
-            if (chart->workspaceToken() == 0 && chart->studiesToken() == 0)
+            if (chart->workspaceToken() == 0 && chart->studyBuild().token() == 0)
                 return;
         }
         ADD_FAILURE() << "the builds never settled";
@@ -470,7 +470,7 @@ TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
     loadBars(series);
     const uint64_t tail = c.dataTailHash();
     EXPECT_NE(tail, 0u);
-    const uint64_t studies = c.studyGeneration();
+    const uint64_t studies = c.studyBuild().generation();
 
     // Only the forming bar moves: same hash, studies kept.
     QJsonObject doc = QJsonDocument::fromJson(historyBody(series)).object();
@@ -483,11 +483,11 @@ TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), QJsonDocument(doc).toJson());
     settle();
     EXPECT_EQ(c.dataTailHash(), tail);
-    EXPECT_EQ(c.studyGeneration(), studies);
+    EXPECT_EQ(c.studyBuild().generation(), studies);
 
     loadBars(bars(31));
     EXPECT_NE(c.dataTailHash(), tail);
-    EXPECT_GT(c.studyGeneration(), studies) << "a new closed bar invalidates the studies";
+    EXPECT_GT(c.studyBuild().generation(), studies) << "a new closed bar invalidates the studies";
 }
 
 } // namespace

@@ -304,7 +304,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
                                                               {QStringLiteral("size"), 40.0}}}},
                                       {QStringLiteral("asks"), QJsonArray{}}});
     ASSERT_GT(c.heatStore().size(), 0);
-    const uint64_t studies = c.studyGeneration();
+    const uint64_t studies = c.studyBuild().generation();
 
     c.setSymbol(QStringLiteral("NQ"));
 
@@ -314,7 +314,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
     EXPECT_EQ(c.viewState().firstBar, 0u);
     EXPECT_EQ(c.heatStore().size(), 0);
     EXPECT_EQ(c.workspace(), nullptr) << "no NQ history is stored";
-    EXPECT_GT(c.studyGeneration(), studies);
+    EXPECT_GT(c.studyBuild().generation(), studies);
 }
 
 TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
@@ -323,13 +323,13 @@ TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
     const int layers = c.layerInvalidations();
-    const uint64_t studies = c.studyGeneration();
+    const uint64_t studies = c.studyBuild().generation();
     c.invalidateLayers();
     EXPECT_TRUE(c.isFrameDirty());
     EXPECT_EQ(c.layerInvalidations(), layers + 1);
-    EXPECT_EQ(c.studyGeneration(), studies);
+    EXPECT_EQ(c.studyBuild().generation(), studies);
     c.invalidateStudies();
-    EXPECT_EQ(c.studyGeneration(), studies + 1);
+    EXPECT_EQ(c.studyBuild().generation(), studies + 1);
     EXPECT_EQ(c.layerInvalidations(), layers + 2);
 }
 

@@ -5,6 +5,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartHeaderLine.h"
 #include "marketdata/SnapshotStore.h"
 #include "studies/ChartStudyList.h"
 #include "PaintedTextCheck.h"
@@ -83,12 +84,12 @@ protected:
     void SetUp() override
     {
         ChartOwnerFixture::SetUp();
-        ChartCanvasV3::setSessionServices(&chromeTestNoHoliday, &chromeTestPhaseName);
+        ChartHeaderLine::setSessionServices(&chromeTestNoHoliday, &chromeTestPhaseName);
     }
 
     void TearDown() override
     {
-        ChartCanvasV3::setSessionServices(nullptr, nullptr);
+        ChartHeaderLine::setSessionServices(nullptr, nullptr);
         ChartOwnerFixture::TearDown();
     }
 
@@ -176,7 +177,7 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
     const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
     for (const auto& k : cases) {
         setLanguage(QLatin1String(k.language));
-        ChartCanvasV3::setSessionServices(k.holiday, &chromeTestPhaseName);
+        ChartHeaderLine::setSessionServices(k.holiday, &chromeTestPhaseName);
         ChartCanvasV3& c = makeChart();
         c.resize(572, 400);
         c.setTimeframe(QStringLiteral("1m"));
@@ -400,7 +401,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
 TEST_F(ChartChromeTest, AFilmChartShowsOnlyTheChartTypes)
 {
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
-    c.setFilmMode(true);
+    c.setChromeLocked(true);
     chromeShot(c);
     EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, 8);
     EXPECT_EQ(c.chrome().band.timeframeChips()[0].x0, -1);
@@ -442,10 +443,10 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     };
     const uint64_t rasters = c.imageRasterCount();
     cached();
-    EXPECT_EQ(c.chromeMissCount(), 1u);
+    EXPECT_EQ(c.perf.chromeMiss, 1u);
     EXPECT_TRUE(c.chrome().cache.image().image().isNull()) << "a new key paints directly";
     const QImage second = cached();
-    EXPECT_EQ(c.chromeHitCount(), 1u);
+    EXPECT_EQ(c.perf.chromeHit, 1u);
     ASSERT_FALSE(c.chrome().cache.image().image().isNull());
     const uchar* firstImage = c.chrome().cache.image().image().constBits();
     EXPECT_EQ(c.imageRasterCount(), rasters + 1);
@@ -464,7 +465,7 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     c.setChartType(1);
     c.prepareFrame();
     cached();
-    EXPECT_EQ(c.chromeMissCount(), 2u);
+    EXPECT_EQ(c.perf.chromeMiss, 2u);
     EXPECT_TRUE(c.chrome().cache.image().image().isNull());
 
     // The next image is painted in the memory the key change let go, with nothing of the

@@ -6,6 +6,7 @@
 #include "GuiThreadWorkRecorder.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartCrosshairReadout.h"
 #include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SymbolSearchDialog.h"
@@ -142,7 +143,7 @@ protected:
         const ChartPlotGeometry plot = chart->plotGeometry();
         const int y = int(plot.top + plot.height / 2);
         for (int x = int(plot.left); x <= int(plot.left + plot.width); ++x)
-            if (chart->barIndexAtX(float(x)) == bar)
+            if (ChartCrosshairReadout::barAtX(chart->axesFrame(), float(x)) == bar)
                 return {x, y};
         ADD_FAILURE() << "bar " << bar << " not in view";
         return {};
@@ -452,7 +453,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     choose({menuText("Candle Style"), menuText("Climax Bodies")});
     EXPECT_EQ(c.candleStyle(), 3);
     choose({menuText("Link Group"), menuText("Green")});
-    EXPECT_EQ(c.linkTag(), 2);
+    EXPECT_EQ(c.identity().linkTag, 2);
     choose({menuText("Price Scale"), menuText("Logarithmic")});
     EXPECT_EQ(c.scaleMode(), 1);
     choose({menuText("Price Scale"), menuText("Invert Scale")});
@@ -474,7 +475,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     choose({menuText("Price Scale"), menuText("Invert Scale")});
     EXPECT_FALSE(c.isScaleInverted());
     choose({menuText("Link Group"), menuText("None")});
-    EXPECT_EQ(c.linkTag(), 0);
+    EXPECT_EQ(c.identity().linkTag, 0);
 }
 
 TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
@@ -550,7 +551,7 @@ TEST_F(ChartContextMenuTest, FilmModeLeavesOutTheEntriesAboutOtherMarketsAndWind
                               "What Happened Last Time?"})
         EXPECT_TRUE(live.contains(menuText(entry))) << entry;
 
-    c.setFilmMode(true);
+    c.setChromeLocked(true);
     const QStringList film = menuTexts(*menuAt(plotCentre()));
     EXPECT_EQ(film.value(0), menuText("Chart Type"));
     for (const char* entry : {"Set Symbol…", "Timeframe", "Link Group", "Compare", "Drawings", "Replay From Here",
@@ -586,7 +587,7 @@ TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         hide->trigger();
     }), 0);
-    EXPECT_TRUE(c.trendPanelHidden());
+    EXPECT_TRUE(c.trendPanel().hiddenSoFar());
     waitForSettingsBehind();
     EXPECT_TRUE(testing_support::TestSettings().value(menuText("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());

@@ -4,6 +4,7 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartCrosshairReadout.h"
 #include "marketdata/SnapshotStore.h"
 #include "PaintRecording.h"
 #include "ui/ArgbColor.h"
@@ -492,11 +493,11 @@ TEST_F(ChartCrosshairTest, CrosshairDrawsDashedLinesAndThePriceAndTimeBoxes)
         EXPECT_EQ(image.pixel(column, bottom + 1), bg);
 
         const QStringList texts = readoutTexts(c);
-        const QString price = c.crosshairPriceText(vp.yToPrice(float(y)));
+        const QString price = ChartCrosshairReadout::priceText(c.axesFrame(), vp.yToPrice(float(y)));
         EXPECT_TRUE(texts.contains(price)) << price.toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d\\d$")).match(price).hasMatch());
         const int64_t timeMs = barTimeMs(c.barAt(int64_t(bar))[chart_slot::kTime]);
-        EXPECT_TRUE(texts.contains(c.crosshairTimeText(timeMs)));
+        EXPECT_TRUE(texts.contains(ChartCrosshairReadout::timeText(c.axesFrame(), timeMs)));
         // The last bar starts 14:29 UTC, 09:29 in New York.
         if (tc.lastBar) {
             EXPECT_TRUE(texts.contains(QStringLiteral("09:29 ET")));
@@ -535,18 +536,18 @@ TEST_F(ChartCrosshairTest, ANarrowPlotKeepsTheLinesAndThePriceBoxButDropsTheTime
 TEST_F(ChartCrosshairTest, PriceBoxFollowsThePercentAndIndexedScales)
 {
     ChartCanvasV3& c = loadedChart();
-    EXPECT_EQ(c.crosshairPriceText(5100.126), QStringLiteral("5100.13"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13"));
     c.setScaleMode(2);
     ASSERT_EQ(c.percentBase(), 0.0);
-    EXPECT_EQ(c.crosshairPriceText(5100.126), QStringLiteral("5100.13")) << "percent without a base";
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13")) << "percent without a base";
     c.layoutFrame();
     const double base = c.percentBase();
     ASSERT_GT(base, 0);
-    EXPECT_EQ(c.crosshairPriceText(base * 1.015), QStringLiteral("+1.50%"));
-    EXPECT_EQ(c.crosshairPriceText(base * 0.99), QStringLiteral("-1.00%"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 1.015), QStringLiteral("+1.50%"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 0.99), QStringLiteral("-1.00%"));
     c.setScaleMode(3);
     c.layoutFrame();
-    EXPECT_EQ(c.crosshairPriceText(c.percentBase() * 1.05), QStringLiteral("105.0"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.percentBase() * 1.05), QStringLiteral("105.0"));
 }
 
 TEST_F(ChartCrosshairTest, TimeBoxReadsTheClockWithTheZoneIntradayAndTheDateForDays)
@@ -554,9 +555,9 @@ TEST_F(ChartCrosshairTest, TimeBoxReadsTheClockWithTheZoneIntradayAndTheDateForD
     ChartCanvasV3& c = loadedChart();
     // 2026-03-05 14:29 UTC.
     const int64_t ms = kChartNowMs - kMinuteMs;
-    EXPECT_EQ(c.crosshairTimeText(ms), QStringLiteral("09:29 ET"));
+    EXPECT_EQ(ChartCrosshairReadout::timeText(c.axesFrame(), ms), QStringLiteral("09:29 ET"));
     c.setTimeframe(QStringLiteral("1D"));
-    EXPECT_EQ(c.crosshairTimeText(ms), QStringLiteral("Mar 05"));
+    EXPECT_EQ(ChartCrosshairReadout::timeText(c.axesFrame(), ms), QStringLiteral("Mar 05"));
 }
 
 // ---- data box ------------------------------------------------------------------------
@@ -596,7 +597,7 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
     const QStringList labels{"O", "H", "L", "C", "CHG", "VOL", "DLT"};
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        const ChartCanvasV3::DataBoxContent box = c.dataBoxContent(tc.index);
+        const ChartCanvasV3::DataBoxContent box = ChartCrosshairReadout::dataBox(c.axesFrame(), tc.index);
         const double close = bars[std::size_t(tc.index)].close;
         for (std::size_t i = 0; i < box.rows.size(); ++i)
             EXPECT_EQ(box.rows[i].label, labels[qsizetype(i)]);
@@ -615,20 +616,20 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
         EXPECT_EQ(box.rows[6].argb, tc.deltaColour);
     }
     const int64_t last = c.loadedBars() - 1;
-    EXPECT_EQ(c.dataBoxContent(last - 1).dateLine, QStringLiteral("Mar 05  09:28:00 ET"));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), last - 1).dateLine, QStringLiteral("Mar 05  09:28:00 ET"));
 
     // Heikin-Ashi styles read the smoothed values.
     c.setCandleStyle(0);
     const std::array<double, kChartBarSlots> smoothed = c.barAt(3);
-    EXPECT_EQ(c.dataBoxContent(3).rows[0].value, QString::asprintf("%.2f", smoothed[chart_slot::kOpen]));
-    EXPECT_EQ(c.dataBoxContent(3).rows[3].value, QString::asprintf("%.2f", smoothed[chart_slot::kClose]));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), 3).rows[0].value, QString::asprintf("%.2f", smoothed[chart_slot::kOpen]));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), 3).rows[3].value, QString::asprintf("%.2f", smoothed[chart_slot::kClose]));
 
     // The last bar is the live bar while prints build it.
     c.setCandleStyle(1);
     ASSERT_TRUE(c.liveBar().valid);
     const double before = c.liveBar().buyVolume - c.liveBar().sellVolume;
     c.setLastTrade(c.symbol(), 5002.0, 3, true);
-    const ChartCanvasV3::DataBoxContent live = c.dataBoxContent(last);
+    const ChartCanvasV3::DataBoxContent live = ChartCrosshairReadout::dataBox(c.axesFrame(), last);
     EXPECT_EQ(live.rows[3].value, QStringLiteral("5002.00"));
     EXPECT_EQ(live.rows[6].value, QString::asprintf("%+.0f", before + 3));
 }
@@ -645,7 +646,7 @@ TEST_F(ChartCrosshairTest, DataBoxDateLineForDailyBars)
     c.setTimeframe(QStringLiteral("1D"));
     settle();
     loadBars(days);
-    EXPECT_EQ(c.dataBoxContent(c.loadedBars() - 1).dateLine, QStringLiteral("Mon Feb 23 2026"));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.loadedBars() - 1).dateLine, QStringLiteral("Mon Feb 23 2026"));
 }
 
 TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNewContent)
@@ -747,7 +748,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         leave();
         c.prepareFrame();
         const QImage image = paintReadouts(c);
-        ASSERT_EQ(c.liveTagRect.isEmpty(), !tc.tag);
+        ASSERT_EQ(c.crosshairReadout().liveTag().isEmpty(), !tc.tag);
         EXPECT_EQ(c.lastBarVisible(), !tc.tag);
         if (!tc.tag)
             continue;
@@ -755,7 +756,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         const ChartPlotGeometry plot = c.plotGeometry();
         const QString text = QStringLiteral("LIVE \u203A");
         const float width = c.labelBlob(ChartLabelCache::font(1), 1, text).width + 14;
-        const QRectF rect = c.liveTagRect;
+        const QRectF rect = c.crosshairReadout().liveTag();
         EXPECT_FLOAT_EQ(float(rect.width()), width);
         EXPECT_FLOAT_EQ(float(rect.height()), 16.0f);
         EXPECT_FLOAT_EQ(float(rect.left()), plot.left + plot.width - width - 8);
@@ -770,7 +771,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         c.prepareFrame();
         EXPECT_TRUE(c.lastBarVisible());
         paintReadouts(c);
-        EXPECT_TRUE(c.liveTagRect.isEmpty());
+        EXPECT_TRUE(c.crosshairReadout().liveTag().isEmpty());
     }
 }
 
@@ -778,7 +779,7 @@ TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
 {
     ChartCanvasV3& c = loadedChart();
     ASSERT_TRUE(c.lastBarVisible());
-    c.liveTagRect = QRectF(680, 554, 46, 16);
+    c.crosshairReadout().setLiveTagForTest(QRectF(680, 554, 46, 16));
     press(QPoint(700, 560));
     EXPECT_TRUE(c.gestures().panning());
     release(QPoint(700, 560));
@@ -789,13 +790,13 @@ TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
     release(QPoint(400, 300));
     c.prepareFrame();
     paintReadouts(c);
-    ASSERT_FALSE(c.liveTagRect.isEmpty());
+    ASSERT_FALSE(c.crosshairReadout().liveTag().isEmpty());
     c.setDrawTool(ChartCanvasV3::Horizontal);
     const uint64_t first = c.firstVisibleBar();
     QSignalSpy placed(&c, &ChartCanvasV3::levelCreateRequested);
-    press(c.liveTagRect.center().toPoint());
+    press(c.crosshairReadout().liveTag().center().toPoint());
     EXPECT_EQ(placed.count(), 1);
-    release(c.liveTagRect.center().toPoint());
+    release(c.crosshairReadout().liveTag().center().toPoint());
     c.prepareFrame();
     EXPECT_EQ(c.firstVisibleBar(), first);
 }

@@ -643,7 +643,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
         settleFrames(c);
         c.grab();
-        const QRectF panel = c.trendPanelRect();
+        const QRectF panel = c.trendPanel().rect();
         ASSERT_FALSE(panel.isEmpty());
         QList<DorizarGexLevel> levels;
         // The nine in view two rows or more apart, as the desk's are.

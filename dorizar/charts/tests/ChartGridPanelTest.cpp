@@ -97,7 +97,7 @@ TEST_F(ChartGridPanelTest, ANewGridShowsFourCellsTwoByTwoOnOneMinuteWithTheFirst
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_EQ(cell->timeframe(), gridText("1m"));
         EXPECT_EQ(cell->minimumSize(), QSize(220, 160));
-        EXPECT_EQ(cell->linkTag(), 0);
+        EXPECT_EQ(cell->identity().linkTag, 0);
         EXPECT_FALSE(cell->chartTradingEnabled()) << "grid cells offer no orders";
     }
     EXPECT_EQ(g.activeCell(), g.cellAt(0));
@@ -209,11 +209,11 @@ TEST_F(ChartGridPanelTest, CellsOfOneLinkGroupFollowEachOthersSymbolAndCrosshair
     EXPECT_EQ(b->symbol(), gridText("GC"));
 
     emit a->crosshairFractionChanged(0.25);
-    EXPECT_DOUBLE_EQ(b->crosshairFraction(), 0.25);
-    EXPECT_DOUBLE_EQ(loose->crosshairFraction(), -1.0);
+    EXPECT_DOUBLE_EQ(b->hover().externalFraction(), 0.25);
+    EXPECT_DOUBLE_EQ(loose->hover().externalFraction(), -1.0);
     emit b->crosshairTimeChanged(1'772'700'000'000);
-    EXPECT_EQ(a->externalCrosshairTime(), 1'772'700'000'000);
-    EXPECT_EQ(loose->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
+    EXPECT_EQ(a->hover().externalTime(), 1'772'700'000'000);
+    EXPECT_EQ(loose->hover().externalTime(), ChartCanvasV3::kNoCrosshair);
 
     QSignalSpy published(g.linkBus(), &ChartLinkBus::symbolChanged);
     g.linkBus()->publishSymbol(0, gridText("SI"));
@@ -234,7 +234,7 @@ TEST_F(ChartGridPanelTest, CellsPutInOneGroupFromTheirMenuAreLinked)
     };
     chooseGroup(g.cellAt(1), gridText("Blue"));
     chooseGroup(g.cellAt(3), gridText("Blue"));
-    EXPECT_EQ(g.cellAt(3)->linkTag(), 4);
+    EXPECT_EQ(g.cellAt(3)->identity().linkTag, 4);
     g.cellAt(3)->setSymbol(gridText("RTY"));
     EXPECT_EQ(symbols(), (QStringList{gridText("ES"), gridText("RTY"), gridText("AAPL"), gridText("RTY")}));
 }

@@ -600,7 +600,7 @@ TEST_F(ChartLayoutTest, SettersCompareAndClamp)
     };
     for (const Case& k : std::vector<Case>{{3, 3}, {9, 5}, {-2, 0}}) {
         c.setLinkTag(k.tag);
-        EXPECT_EQ(c.linkTag(), k.stored) << k.tag;
+        EXPECT_EQ(c.identity().linkTag, k.stored) << k.tag;
     }
 
     const int before = c.layerInvalidations();

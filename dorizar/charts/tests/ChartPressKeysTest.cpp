@@ -113,7 +113,7 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
 {
     ChartCanvasV3& c = pressChart(400);
     const QPointF at(plotRect().right() - 30, plotRect().center().y());
-    c.liveTagRect = QRectF(at - QPointF(10, 6), QSizeF(20, 12));
+    c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
 
     press(c, at);
     EXPECT_TRUE(c.gestures().panning()) << "the last bar is in view: the press pans";
@@ -122,7 +122,7 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
     ASSERT_TRUE(key(c, Qt::Key_Home));
     c.prepareFrame();
     ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.loadedBars());
-    c.liveTagRect = QRectF(at - QPointF(10, 6), QSizeF(20, 12));
+    c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
     press(c, at);
     EXPECT_FALSE(c.gestures().panning());
     c.prepareFrame();
@@ -183,11 +183,11 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
     };
     const Step steps[] = {{1, true}, {2, false}, {3, true}, {0, false}};
     for (const Step& step : steps) {
-        const uint64_t studies = c.studyGeneration();
+        const uint64_t studies = c.studyBuild().generation();
         const int layers = c.layerInvalidations();
         click(c, candle);
         EXPECT_EQ(c.candleStyle(), step.style);
-        EXPECT_EQ(c.studyGeneration() != studies, step.studies) << "to style " << step.style;
+        EXPECT_EQ(c.studyBuild().generation() != studies, step.studies) << "to style " << step.style;
         EXPECT_GT(c.layerInvalidations(), layers) << "to style " << step.style;
         EXPECT_FALSE(c.gestures().panning());
         paintFrame(c);
@@ -433,13 +433,13 @@ TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)
 {
     ChartCanvasV3& c = pressChart();
     writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), false);
-    const bool before = c.trendPanelHidden();
+    const bool before = c.trendPanel().hiddenSoFar();
     EXPECT_TRUE(key(c, Qt::Key_I));
-    EXPECT_NE(c.trendPanelHidden(), before);
+    EXPECT_NE(c.trendPanel().hiddenSoFar(), before);
     waitForSettingsBehind();
-    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanelHidden());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanel().hiddenSoFar());
     EXPECT_TRUE(key(c, Qt::Key_I));
-    EXPECT_EQ(c.trendPanelHidden(), before);
+    EXPECT_EQ(c.trendPanel().hiddenSoFar(), before);
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), before);
 }

@@ -6,6 +6,7 @@
 #include "PaintRecording.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartCrosshairReadout.h"
 #include "charts/ChartReadoutDialog.h"
 #include "charts/ChartReadouts.h"
 #include "charts/SessionTemplates.h"
@@ -1044,7 +1045,7 @@ TEST_F(ChartReadoutMenuTest, MenuOffersTheReadoutsOfThePointersBarAndPrice)
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
     const double price = c.readoutPriceAtY(float(inside.y()));
     ASSERT_GT(price, 0);
-    ASSERT_GE(c.barIndexAtX(float(inside.x())), 0);
+    ASSERT_GE(ChartCrosshairReadout::barAtX(c.axesFrame(), float(inside.x())), 0);
     const QString dossierText = QStringLiteral("Price Dossier at %1…").arg(formatPriceForSymbol(price, c.symbol()));
 
     struct Case {
@@ -1071,7 +1072,7 @@ TEST_F(ChartReadoutMenuTest, MenuEntriesOpenTheAutopsyAndTheDossier)
     ChartCanvasV3& c = shownChart();
     const ChartPlotGeometry plot = c.plotGeometry();
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
-    const int64_t bar = c.barIndexAtX(float(inside.x()));
+    const int64_t bar = ChartCrosshairReadout::barAtX(c.axesFrame(), float(inside.x()));
     const double price = c.readoutPriceAtY(float(inside.y()));
     const QString priceText = formatPriceForSymbol(price, c.symbol());
 

@@ -259,7 +259,7 @@ TEST_F(ChartShotHooksTest, TheCrosshairTimeIsKeptAndDrawnAsTheLinkedCrosshair)
     const qint64 t = series.timeMsOf(40);
     c.setShotCrosshairTime(t);
     EXPECT_EQ(c.shotCrosshairTime, t);
-    EXPECT_EQ(c.externalCrosshairTime(), t);
+    EXPECT_EQ(c.hover().externalTime(), t);
     EXPECT_TRUE(c.isFrameDirty());
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());

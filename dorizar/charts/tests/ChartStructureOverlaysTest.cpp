@@ -386,7 +386,7 @@ TEST_F(ChartStructureOverlaysTest, StudiesComputedOnThePoolGetTheirMembersAndRea
     const quint64 zones = c.addStudy(QStringLiteral("srzones"));
     const quint64 sessions = c.addStudy(QStringLiteral("sessions"));
     const quint64 bands = c.addStudy(QStringLiteral("vwapbands"));
-    ASSERT_NE(c.studiesToken(), 0u);
+    ASSERT_NE(c.studyBuild().token(), 0u);
     pool.waitForJobs();
     settle();
     const auto* swing = dynamic_cast<const studies::SwingStructureStudy*>(c.studyList()->entry(swings)->study.get());

@@ -191,7 +191,7 @@ TEST_F(ChartStudiesJsonTest, AnInputChangeRecomputesTheStudiesOffThread)
     settle();
     chart.prepareFrame();
     EXPECT_FALSE(chart.studyList()->entry(id)->output.subgraphs.empty());
-    EXPECT_EQ(chart.studyOutputsGeneration(), chart.studyGeneration());
+    EXPECT_EQ(chart.studyBuild().outputsGeneration(), chart.studyBuild().generation());
 }
 
 TEST_F(ChartStudiesJsonTest, VisIsAlwaysWrittenAndPwOnlyAwayFromOne)

@@ -179,10 +179,10 @@ TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
     ChartCanvasV3& c = chartWithBars();
     const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
     ASSERT_NE(id, 0u);
-    const uint64_t syncBefore = c.syncStudyComputeCount();
+    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
     c.prepareFrame();
     EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose);
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore + 1) << "inline builds compute at the frame";
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore + 1) << "inline builds compute at the frame";
 
     struct Case {
         const char* name;
@@ -199,15 +199,15 @@ TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
         const uint64_t revision = c.studyList()->entry(id)->signature;
         c.setStudyInput(id, "offset", real(k.offset));
         EXPECT_NE(c.studyList()->entry(id)->signature, revision);
-        EXPECT_NE(c.studyOutputsGeneration(), c.studyGeneration()) << "stale until the frame";
+        EXPECT_NE(c.studyBuild().outputsGeneration(), c.studyBuild().generation()) << "stale until the frame";
         c.prepareFrame();
-        EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+        EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
         EXPECT_DOUBLE_EQ(lastValue(c, id), k.expected);
     }
 
-    const uint64_t computes = c.syncStudyComputeCount();
+    const uint64_t computes = c.studyBuild().syncComputeCount();
     c.prepareFrame();
-    EXPECT_EQ(c.syncStudyComputeCount(), computes) << "current outputs are not computed again";
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), computes) << "current outputs are not computed again";
 }
 
 TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
@@ -219,23 +219,23 @@ TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
     ASSERT_FALSE(pool.runsInline());
     c.setBuildServiceForTests(&pool);
 
-    const uint64_t syncBefore = c.syncStudyComputeCount();
-    const uint64_t versionBefore = c.studyResultsVersion();
+    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+    const uint64_t versionBefore = c.studyBuild().resultsVersion();
     const int buildsBefore = c.buildsSubmitted();
     c.setStudyInput(id, "offset", real(4.0));
-    EXPECT_NE(c.studiesToken(), 0u) << "a studies-only build is in flight";
+    EXPECT_NE(c.studyBuild().token(), 0u) << "a studies-only build is in flight";
     EXPECT_EQ(c.buildsSubmitted(), buildsBefore) << "the workspace is not rebuilt";
     c.prepareFrame();
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
 
     pool.waitForJobs();
     settle();
-    EXPECT_EQ(c.studiesToken(), 0u);
-    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1);
-    EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+    EXPECT_EQ(c.studyBuild().token(), 0u);
+    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore + 1);
+    EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
     EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose + 4.0);
     c.prepareFrame();
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "the pool's outputs are current";
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "the pool's outputs are current";
     c.setBuildServiceForTests(nullptr);
 }
 
@@ -247,41 +247,41 @@ TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
     c.setStudyInput(id, "offset", real(7.0));
-    ASSERT_NE(c.studiesToken(), 0u);
+    ASSERT_NE(c.studyBuild().token(), 0u);
     // Newer bars arrive and install before the studies-only result is delivered.
     owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
     loadBars(BarSeries{.count = 51});
     pool.waitForJobs();
     settle();
-    EXPECT_EQ(c.studiesToken(), 0u);
+    EXPECT_EQ(c.studyBuild().token(), 0u);
 
-    const uint64_t versionBefore = c.studyResultsVersion();
-    const uint64_t syncBefore = c.syncStudyComputeCount();
+    const uint64_t versionBefore = c.studyBuild().resultsVersion();
+    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
     c.setStudyInput(id, "offset", real(8.0));
-    const qulonglong first = c.studiesToken();
+    const qulonglong first = c.studyBuild().token();
     c.setStudyInput(id, "offset", real(9.0));
-    ASSERT_NE(c.studiesToken(), first) << "a newer submit replaces the token";
+    ASSERT_NE(c.studyBuild().token(), first) << "a newer submit replaces the token";
     // The older result arrives alone: it is no longer the chart's.
     emit pool.built(first, std::make_shared<ChartComputedSnapshot>());
-    EXPECT_EQ(c.studyResultsVersion(), versionBefore);
+    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore);
     pool.waitForJobs();
     settle();
     EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 9.0);
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore);
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore);
 
     // A failed job clears the token and the next frame computes on the GUI thread.
     c.setStudyInput(id, "offset", real(1.0));
-    const qulonglong failing = c.studiesToken();
+    const qulonglong failing = c.studyBuild().token();
     pool.waitForJobs();
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
     emit pool.built(failing, nullptr);
-    EXPECT_EQ(c.studiesToken(), 0u);
+    EXPECT_EQ(c.studyBuild().token(), 0u);
     EXPECT_TRUE(c.isFrameDirty()) << "the next frame computes";
     settle();
     c.setBuildServiceForTests(nullptr);
     c.prepareFrame();
-    EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+    EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
     EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 1.0);
 }
 
@@ -393,11 +393,11 @@ TEST_F(ChartStudiesTest, MovingAPaneStepsOverHiddenOnesAndStopsAtTheEnds)
         for (quint64& id : ids)
             id = c.addStudy(QString::fromLatin1(kPaneStudyType));
         c.studyList()->entry(ids[2])->visible = false;
-        const uint64_t generation = c.studyGeneration();
+        const uint64_t generation = c.studyBuild().generation();
         c.moveStudyPane(ids[size_t(k.moving)], k.delta);
         for (size_t i = 0; i < ids.size(); ++i)
             EXPECT_EQ(c.studyList()->entry(ids[i])->paneOrder, k.orders[i]) << "study " << i;
-        EXPECT_EQ(c.studyGeneration(), generation) << "a move does not recompute";
+        EXPECT_EQ(c.studyBuild().generation(), generation) << "a move does not recompute";
     }
 }
 
@@ -406,7 +406,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     ChartCanvasV3& c = chartWithBars();
     writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), true);
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
-    EXPECT_FALSE(c.trendPanelHidden());
+    EXPECT_FALSE(c.trendPanel().hiddenSoFar());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));
@@ -434,7 +434,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyOnAChartWhosePanelIsShownWritesNoSetting)
     testing_support::FileCallRecorder recorder;
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
     EXPECT_EQ(recorder.callsOn(store), 0) << "a desk of twenty charts rewrote the settings twenty times";
-    EXPECT_FALSE(c.trendPanelHidden());
+    EXPECT_FALSE(c.trendPanel().hiddenSoFar());
 }
 
 TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
@@ -443,21 +443,21 @@ TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
     c.prepareFrame();
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
-    const uint64_t versionBefore = c.studyResultsVersion();
+    const uint64_t versionBefore = c.studyBuild().resultsVersion();
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
-    ASSERT_NE(c.studiesToken(), 0u);
+    ASSERT_NE(c.studyBuild().token(), 0u);
     pool.waitForJobs();
     settle();
     const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(c.studyList()->entry(id)->study.get());
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->membersReady()) << "the pool's own object took the chart's place";
     EXPECT_EQ(trend->panelState().scaledBase, 55) << "one-minute bars stretch the lengths";
-    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1) << "one new version for outputs and state together";
+    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore + 1) << "one new version for outputs and state together";
 
-    const uint64_t syncBefore = c.syncStudyComputeCount();
+    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
     c.prepareFrame();
-    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1) << "the frame has nothing more to fill";
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore);
+    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore + 1) << "the frame has nothing more to fill";
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore);
     c.setBuildServiceForTests(nullptr);
 }
 
@@ -487,7 +487,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     const quint64 members = c.addStudy(QString::fromLatin1(kMemberStudyType));
     const quint64 trend = c.addStudy(QStringLiteral("trendarchitect"));
     ASSERT_TRUE(members && trend);
-    const uint64_t syncBefore = c.syncStudyComputeCount();
+    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
 
     struct Step {
         const char* name;
@@ -517,7 +517,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     }
     EXPECT_EQ(MemberCountingStudy::guiComputes.load(), 0) << "no study computed on the GUI thread";
     EXPECT_GE(MemberCountingStudy::workerComputes.load(), int(std::size(steps)));
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore);
+    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore);
     c.setBuildServiceForTests(nullptr);
 }
 
@@ -547,7 +547,7 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
             if (added != 0)
                 shownAdded.push_back(lastValue(c, added));
         });
-        const uint64_t syncBefore = c.syncStudyComputeCount();
+        const uint64_t syncBefore = c.studyBuild().syncComputeCount();
 
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
@@ -559,12 +559,12 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         } else {
             c.setStudyInput(id, "offset", real(9.0));
         }
-        for (int round = 0; round < 5 && (c.workspaceToken() != 0 || c.studiesToken() != 0); ++round) {
+        for (int round = 0; round < 5 && (c.workspaceToken() != 0 || c.studyBuild().token() != 0); ++round) {
             pool.waitForJobs();
             settle();
         }
         ASSERT_EQ(c.workspaceToken(), 0u);
-        ASSERT_EQ(c.studiesToken(), 0u);
+        ASSERT_EQ(c.studyBuild().token(), 0u);
         ASSERT_EQ(c.loadedBars(), 51);
 
         const double newClose = 5000.0 + 0.25 * 50;
@@ -579,8 +579,8 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
             for (const double value : shown)
                 EXPECT_NE(value, newClose + 4.0) << "the old offset's outputs over the new bars stayed out";
         }
-        EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
-        EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+        EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
+        EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
         c.setBuildServiceForTests(nullptr);
     }
 }
@@ -630,18 +630,18 @@ TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
 
         WorkspaceBuildService pool(false);
         c.setBuildServiceForTests(&pool);
-        const uint64_t syncBefore = c.syncStudyComputeCount();
+        const uint64_t syncBefore = c.studyBuild().syncComputeCount();
         k.edit(c, offsetId, paneId);
-        ASSERT_NE(c.studiesToken(), 0u) << "the edit started a build";
-        for (int round = 0; round < 5 && c.studiesToken() != 0; ++round) {
+        ASSERT_NE(c.studyBuild().token(), 0u) << "the edit started a build";
+        for (int round = 0; round < 5 && c.studyBuild().token() != 0; ++round) {
             pool.waitForJobs();
             settle();
         }
-        ASSERT_EQ(c.studiesToken(), 0u);
+        ASSERT_EQ(c.studyBuild().token(), 0u);
         c.prepareFrame();
         EXPECT_DOUBLE_EQ(lastValue(c, offsetId), expected);
-        EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
-        EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
+        EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
+        EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
         c.setBuildServiceForTests(nullptr);
     }
 }
@@ -878,11 +878,11 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     const uint32_t title = c.theme().accent;
     const QRect corner(int(c.plotGeometry().left), int(c.plotGeometry().top), 200, 120);
     const int before = countColourIn(c, title, corner);
-    EXPECT_TRUE(c.trendPanelRect().isNull());
+    EXPECT_TRUE(c.trendPanel().rect().isNull());
 
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
     frames(c);
-    const QRectF panel = c.trendPanelRect();
+    const QRectF panel = c.trendPanel().rect();
     ASSERT_FALSE(panel.isNull());
     EXPECT_EQ(panel.topLeft(), QPointF(c.plotGeometry().left + 6, c.plotGeometry().top + 6));
     EXPECT_LE(panel.bottom(), c.plotGeometry().top + c.plotGeometry().height);
@@ -893,7 +893,7 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     const QImage shown = c.rasterSurface().copy();
     c.setStudyInput(id, "auto_opt", studies::InputValue{.kind = studies::InputKind::Bool, .b = false});
     frames(c);
-    ASSERT_EQ(c.trendPanelRect(), panel);
+    ASSERT_EQ(c.trendPanel().rect(), panel);
     const qreal dpr = c.rasterSurface().devicePixelRatio();
     const QRect devicePanel(int(panel.left() * dpr), int(panel.top() * dpr), int(panel.width() * dpr),
                             int(panel.height() * dpr));
@@ -917,7 +917,7 @@ TEST_F(ChartStudiesPaintTest, ANarrowChartKeepsTheLegendAndTheStatsBoxClearOfThe
     frames(c);
     // The chrome lays the panel out after the live pass: the box follows it a frame later.
     c.grab();
-    const QRectF panel = c.trendPanelRect();
+    const QRectF panel = c.trendPanel().rect();
     ASSERT_FALSE(panel.isNull());
     ASSERT_FALSE(c.sessionStatsRect.isNull()) << "the box has room below the panel";
     EXPECT_FALSE(c.sessionStatsRect.intersects(panel));
@@ -941,8 +941,8 @@ TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)
     const ChartStudyList::Entry& entry = c.studyList()->entries().front();
     ASSERT_NE(entry.study, nullptr);
     EXPECT_TRUE(entry.study->membersReady()) << "computed, so only the setting keeps it off";
-    EXPECT_TRUE(c.trendPanelHidden());
-    EXPECT_TRUE(c.trendPanelRect().isNull());
+    EXPECT_TRUE(c.trendPanel().hiddenSoFar());
+    EXPECT_TRUE(c.trendPanel().rect().isNull());
 }
 
 } // namespace

@@ -209,6 +209,53 @@ TEST_F(ChartStudyLegendRowsTest, NoStudiesOrAClearLeaveNothingToPress)
     EXPECT_TRUE(rows.rect().isEmpty());
 }
 
+TEST_F(ChartStudyLegendRowsTest, TheChartsLegendStandsOnlyWithStudiesAndBarsInViewAndReadsTheBarUnderThePointer)
+{
+    // Bars 0..9 loaded, 2..9 in view at 60 px apiece from the plot's left edge.
+    const ChartStudyLegendRows::ReadoutView off{in.plot, -1, -1, 400, 2.0, 60, 9, 9};
+    ChartStudyLegendRows::ReadoutView over = off;
+    over.crosshairX = 130;
+    over.crosshairY = 100;
+    const ChartStudyList empty;
+    struct Case {
+        const char* name;
+        bool studies;
+        bool emptyList;
+        bool barsInView;
+        int64_t lastLoaded;
+        const ChartStudyLegendRows::ReadoutView* view;
+        bool shown;
+        int64_t readoutBar;
+    };
+    const Case cases[] = {
+        {"no list", false, false, true, 9, &over, false, 0},
+        {"an empty list", false, true, true, 9, &over, false, 0},
+        {"no bars in view", true, false, false, 9, &over, false, 0},
+        {"no bars loaded", true, false, true, -1, &over, false, 0},
+        {"the pointer off the plot reads the last bar", true, false, true, 9, &off, true, 9},
+        {"the bar under the pointer", true, false, true, 9, &over, true, 4},
+    };
+    addOverlay("SMA 20", 5006.25);
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        // What the frame before laid out never stays.
+        rows.layout(list, {}, in);
+        ASSERT_TRUE(rows.shown());
+        ChartStudyLegendRows::ReadoutView view = *tc.view;
+        view.lastLoadedBar = tc.lastLoaded;
+        const ChartStudyList* shownList = tc.studies ? &list : (tc.emptyList ? &empty : nullptr);
+        in.readoutBar = 7;
+        rows.layoutOver(shownList, {}, view, tc.barsInView, in);
+        EXPECT_EQ(rows.shown(), tc.shown);
+        if (tc.shown) {
+            EXPECT_EQ(rows.readoutBar(), tc.readoutBar);
+        } else {
+            EXPECT_TRUE(rows.rows().isEmpty());
+            EXPECT_TRUE(rows.rect().isEmpty());
+        }
+    }
+}
+
 TEST_F(ChartStudyLegendRowsTest, ThePaintKeyChangesWithWhatTheLegendShows)
 {
     const quint64 id = addOverlay("SMA 20", 5006.25);

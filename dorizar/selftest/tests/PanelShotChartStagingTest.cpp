@@ -111,7 +111,7 @@ TEST_F(PanelShotChartStagingTest, TheChartVariablesStageTheSamePictureEveryTime)
         EXPECT_FALSE(chart->isGexEnabled());
         EXPECT_EQ(chart->viewState().barCount, 40);
         EXPECT_EQ(chart->viewState().firstBar, uint64_t(kStagingBars - 40));
-        EXPECT_EQ(chart->externalCrosshairTime(), kStagingNowMs - 10 * 60000);
+        EXPECT_EQ(chart->hover().externalTime(), kStagingNowMs - 10 * 60000);
         ASSERT_EQ(chart->levels().size(), 4) << "a line and its text per entry";
         EXPECT_EQ(chart->levels()[2].note, QStringLiteral("Put wall"));
         EXPECT_EQ(chart->levels()[2].color_index, 4);

@@ -327,10 +327,10 @@ TEST_F(ChartDockTest, TheSeededTrendStudyShowsItsPanelOnTheMainChart)
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
     ASSERT_GT(chart->loadedBars(), 0);
-    EXPECT_TRUE(chart->trendPanelRect().isNull()) << "nothing painted yet";
+    EXPECT_TRUE(chart->trendPanel().rect().isNull()) << "nothing painted yet";
 
     chart->grab();
-    const QRectF panel = chart->trendPanelRect();
+    const QRectF panel = chart->trendPanel().rect();
     ASSERT_FALSE(panel.isNull()) << "the panel is drawn with the chart's first frame of bars";
     EXPECT_EQ(panel.topLeft(), QPointF(chart->plotGeometry().left + 6, chart->plotGeometry().top + 6));
 }
@@ -911,10 +911,10 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         chart->setBuildServiceForTests(&pool);
         if (!chart->hasStudy(QStringLiteral("trendarchitect")))
             chart->addStudy(QStringLiteral("trendarchitect"));
-        const uint64_t syncBefore = chart->syncStudyComputeCount();
+        const uint64_t syncBefore = chart->studyBuild().syncComputeCount();
 
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
-        for (int round = 0; round < 5 && (chart->workspaceToken() != 0 || chart->studiesToken() != 0); ++round) {
+        for (int round = 0; round < 5 && (chart->workspaceToken() != 0 || chart->studyBuild().token() != 0); ++round) {
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();
         }
@@ -925,7 +925,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         });
         ASSERT_NE(trend, entries.end());
         EXPECT_TRUE(trend->study->membersReady()) << "filled by the build, before any frame";
-        EXPECT_EQ(chart->syncStudyComputeCount(), syncBefore);
+        EXPECT_EQ(chart->studyBuild().syncComputeCount(), syncBefore);
         chart->setBuildServiceForTests(nullptr);
     }
 }

@@ -387,13 +387,13 @@ TEST_F(DataPanelHandlersTest, CalloutJumpMovesEveryChartAndTheBusOnlyWithASymbol
 
     onCalloutJumpRequested(shell.get(), QString(), 1'790'000'000'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
-    EXPECT_EQ(main->externalCrosshairTime(), 1'790'000'000'000);
-    EXPECT_EQ(extra->externalCrosshairTime(), 1'790'000'000'000);
+    EXPECT_EQ(main->hover().externalTime(), 1'790'000'000'000);
+    EXPECT_EQ(extra->hover().externalTime(), 1'790'000'000'000);
     EXPECT_TRUE(extra->isFrameDirty());
 
     onCalloutJumpRequested(shell.get(), QStringLiteral("CL"), 1'790'000'060'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
-    EXPECT_EQ(main->externalCrosshairTime(), 1'790'000'060'000);
+    EXPECT_EQ(main->hover().externalTime(), 1'790'000'060'000);
 }
 
 TEST_F(DataPanelHandlersTest, CalloutRowJumpsToItsMomentAndOnlyANamedSymbolMovesTheBus)
@@ -415,12 +415,12 @@ TEST_F(DataPanelHandlersTest, CalloutRowJumpsToItsMomentAndOnlyANamedSymbolMoves
     ASSERT_GT(spokenMs, 0);
     emit view->clicked(view->model()->index(0, 3));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(chart->externalCrosshairTime(), spokenMs);
+    EXPECT_EQ(chart->hover().externalTime(), spokenMs);
 
     CalloutLog::instance().append(QStringLiteral("duza"), QString(), 0.0, QStringLiteral("session open"));
     emit view->clicked(view->model()->index(0, 3));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "no symbol, no bus change";
-    EXPECT_EQ(chart->externalCrosshairTime(), CalloutLog::instance().entries().back().atMs);
+    EXPECT_EQ(chart->hover().externalTime(), CalloutLog::instance().entries().back().atMs);
 }
 
 TEST_F(DataPanelHandlersTest, ACalledSymbolMovesTheLogsOwnLinkGroup)

@@ -264,19 +264,19 @@ TEST_F(LinkGroupsShellTest, ChartsOfOneGroupShareTheCrosshairOneOfThemPublishesU
         pickFromLinkMenu(dock, "Magenta");
 
     emit extra->crosshairTimeChanged(kCrosshairMs);
-    EXPECT_EQ(mainChart->externalCrosshairTime(), kCrosshairMs);
+    EXPECT_EQ(mainChart->hover().externalTime(), kCrosshairMs);
 
     // The pointer leaving the extra chart hides its crosshair: the group's is cleared too.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(extra, &leave);
-    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
+    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair);
 
     emit extra->crosshairTimeChanged(kCrosshairMs + 60'000);
-    EXPECT_EQ(mainChart->externalCrosshairTime(), kCrosshairMs + 60'000);
+    EXPECT_EQ(mainChart->hover().externalTime(), kCrosshairMs + 60'000);
     pickFromLinkMenu(mainDock, "None");
-    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair) << "group 0 has no crosshair";
+    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair) << "group 0 has no crosshair";
     emit extra->crosshairTimeChanged(kCrosshairMs + 120'000);
-    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
+    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair);
 }
 
 TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheBarUnderThePointer)
@@ -302,12 +302,12 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     };
     const int64_t firstVisible = int64_t(extra->firstVisibleBar());
     const qint64 early = moveOverBar(firstVisible + 3);
-    EXPECT_EQ(mainChart->externalCrosshairTime(), early);
+    EXPECT_EQ(mainChart->hover().externalTime(), early);
     const qint64 later = moveOverBar(firstVisible + extra->visibleBarCount() - 4);
     ASSERT_GT(later, early);
-    EXPECT_EQ(mainChart->externalCrosshairTime(), later);
+    EXPECT_EQ(mainChart->hover().externalTime(), later);
     moveTo(int(plot.left + plot.width) + 20);
-    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair) << "over the price axis: none";
+    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair) << "over the price axis: none";
 }
 
 TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrosshair)

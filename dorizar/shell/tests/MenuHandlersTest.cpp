@@ -993,10 +993,10 @@ TEST_F(MenuHandlersTest, ConfigureStudyOpensTheChosenStudysSettingsOnTheMainChar
     auto* length = dialog->findChild<QSpinBox*>();
     ASSERT_NE(length, nullptr) << "the chosen study's input has its editor";
     EXPECT_EQ(length->value(), 14);
-    const uint64_t generation = chart->studyGeneration();
+    const uint64_t generation = chart->studyBuild().generation();
     length->setValue(21);
     EXPECT_EQ(chart->studyList()->entry(id)->study->inputValue("length").i, 21);
-    EXPECT_GT(chart->studyGeneration(), generation) << "the chart recomputes its studies";
+    EXPECT_GT(chart->studyBuild().generation(), generation) << "the chart recomputes its studies";
 
     dialog->show();
     dialog->close();
