@@ -64,7 +64,7 @@ void BM_ChartFullRender500(benchmark::State& state)
         chart->invalidateLayers();
         chart->render(&target);
     }
-    state.counters["draws"] = double(chart->drawCount());
+    state.counters["draws"] = double(chart->perf.draws);
 }
 BENCHMARK(BM_ChartFullRender500)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +91,7 @@ void runLivePassFrames(benchmark::State& state, ChartCanvasV3& chart)
         chart.setLastTrade(chart.symbol(), up ? 4024.0 : 4023.75, 1.0, up);
         chart.render(&target);
     }
-    state.counters["draws"] = double(chart.drawCount());
+    state.counters["draws"] = double(chart.perf.draws);
 }
 
 // Posted work (builds, installs) delivered, then one frame painted.
@@ -159,7 +159,7 @@ void BM_ChartRecordLayers(benchmark::State& state)
     auto chart = chartWithBars(int(state.range(0)));
     for (auto _ : state)
         chart->recordLayers();
-    state.counters["layerRec"] = double(chart->layerRecordCount());
+    state.counters["layerRec"] = double(chart->perf.layerRec);
 }
 BENCHMARK(BM_ChartRecordLayers)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
@@ -230,7 +230,7 @@ void BM_ChartNewBarLiveFrames(benchmark::State& state)
         guiRasterMs += (chart->perf.rastNs - rasterBefore) / 1e6;
     }
     state.counters["guiRasterMsPerBar"] = guiRasterMs / double(state.iterations());
-    state.counters["waits"] = double(chart->layerWaitCount());
+    state.counters["waits"] = double(chart->perf.layerWaits);
 }
 BENCHMARK(BM_ChartNewBarLiveFrames)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -393,7 +393,7 @@ void BM_ChartGammaFeedFrame(benchmark::State& state)
         chart->setGexPriors({prior});
         chart->render(&target);
     }
-    state.counters["guiRasters"] = double(chart->imageRasterCount());
+    state.counters["guiRasters"] = double(chart->perf.imgRaster);
 }
 BENCHMARK(BM_ChartGammaFeedFrame)->Unit(benchmark::kMillisecond);
 
@@ -405,14 +405,14 @@ void BM_ChartGammaLevelsPushFrame(benchmark::State& state)
     feedBenchGamma(*chart);
     QPixmap target(chart->size());
     chart->render(&target);
-    const uint64_t draws = chart->drawCount();
+    const uint64_t draws = chart->perf.draws;
     bool moved = false;
     for (auto _ : state) {
         moved = !moved;
         chart->setGexLevels({DorizarGexLevel{moved ? 4030.0 : 4031.0, QStringLiteral("CALL WALL"), 0}});
         chart->render(&target);
     }
-    state.counters["fullRenders"] = double(chart->drawCount() - draws);
+    state.counters["fullRenders"] = double(chart->perf.draws - draws);
 }
 BENCHMARK(BM_ChartGammaLevelsPushFrame)->Unit(benchmark::kMillisecond);
 

@@ -226,11 +226,7 @@ public:
     void onGpuPathLost() override;
     bool isGpuActive() const { return gl_.active(); }
     QWidget* glCanvas() const { return gl_.canvas(); }
-    int frameInterval() const { return pump_.interval; }
     bool isFrameDirty() const { return pump_.dirty; }
-    uint64_t updateCount() const { return perf.updates; }
-    uint64_t idleTickCount() const { return perf.idleTicks; }
-    uint64_t paintCount() const { return perf.paints; }
     void markFrameDirty() { pump_.dirty = true; }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
     void setOwnerFedHistory(bool on) { history_.setOwnerFed(on); }
@@ -796,13 +792,6 @@ public:
     double recordedPriceHigh() const { return layers_.recordedHigh; }
     const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
     qint64 firstRenderMs() const { return pass_.firstRenderMs; }
-    uint64_t drawCount() const { return perf.draws; }
-    uint64_t blitCount() const { return perf.blits; }
-    uint64_t layerRecordCount() const { return perf.layerRec; }
-    uint64_t imageRasterCount() const { return perf.imgRaster; }
-    // Heat layers recorded and rasterised on the GUI thread.
-    uint64_t heatGuiRasterCount() const { return perf.heatGuiRasters; }
-    uint64_t layerWaitCount() const { return perf.layerWaits; }
 
 private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
@@ -884,7 +873,6 @@ public:
     float spacingTarget() const { return time_.spacingTarget(); }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
-    double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
     void requestStaleHistory();
@@ -1575,8 +1563,6 @@ public:
     const ChartChromeState& chrome() const { return chrome_; }
     // The menu of what is past the band's edge, opened under the "»" button.
     void openToolOverflowMenu();
-    uint64_t chromeHitCount() const { return perf.chromeHit; }
-    uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
     // Price-pane study series, recorded into the layer pictures.
     void drawOverlayStudyLines(QPainter& painter);

@@ -133,19 +133,19 @@ TEST_F(ChartCoreTest, IdleFrameTicksOnlyCount)
 {
     ChartCanvasV3& c = makeChart();
     c.frameTick(); // takes the pending first frame and the live check
-    const uint64_t updates = c.updateCount();
-    const uint64_t idle = c.idleTickCount();
+    const uint64_t updates = c.perf.updates;
+    const uint64_t idle = c.perf.idleTicks;
 
     for (int i = 0; i < 5; ++i)
         c.frameTick();
-    EXPECT_EQ(c.idleTickCount(), idle + 5);
-    EXPECT_EQ(c.updateCount(), updates);
+    EXPECT_EQ(c.perf.idleTicks, idle + 5);
+    EXPECT_EQ(c.perf.updates, updates);
 
     c.markFrameDirty();
     c.frameTick();
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1) << "any number of changes make one repaint";
-    EXPECT_EQ(c.idleTickCount(), idle + 6);
+    EXPECT_EQ(c.perf.updates, updates + 1) << "any number of changes make one repaint";
+    EXPECT_EQ(c.perf.idleTicks, idle + 6);
     EXPECT_FALSE(c.isFrameDirty());
 }
 
@@ -154,10 +154,10 @@ TEST_F(ChartCoreTest, NewMinuteMarksTheFrame)
     ChartCanvasV3& c = makeChart();
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
-    const uint64_t updates = c.updateCount();
+    const uint64_t updates = c.perf.updates;
     clockMs = (clockMs / 60000 + 1) * 60000;
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1);
+    EXPECT_EQ(c.perf.updates, updates + 1);
 }
 
 TEST_F(ChartCoreTest, DragTakesFramesAtMostEverySixteenMs)
@@ -165,17 +165,17 @@ TEST_F(ChartCoreTest, DragTakesFramesAtMostEverySixteenMs)
     ChartCanvasV3& c = makeChart();
     c.frameTick();
     c.gestures().beginPan(0, 0, 0, {});
-    const uint64_t updates = c.updateCount();
+    const uint64_t updates = c.perf.updates;
     c.markFrameDirty();
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1);
+    EXPECT_EQ(c.perf.updates, updates + 1);
     c.markFrameDirty();
     clockMs += 15;
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1) << "15 ms after the last frame";
+    EXPECT_EQ(c.perf.updates, updates + 1) << "15 ms after the last frame";
     clockMs += 1;
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 2);
+    EXPECT_EQ(c.perf.updates, updates + 2);
 }
 
 TEST_F(ChartCoreTest, PaintRendersTheBackgroundThroughTheRasterSurface)
@@ -184,9 +184,9 @@ TEST_F(ChartCoreTest, PaintRendersTheBackgroundThroughTheRasterSurface)
     c.resize(400, 300);
     c.show();
     settle();
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     const QImage shot = c.grab().toImage();
-    EXPECT_GT(c.paintCount(), paints);
+    EXPECT_GT(c.perf.paints, paints);
     ASSERT_FALSE(c.rasterSurface().isNull());
     EXPECT_EQ(c.rasterSurface().format(), QImage::Format_RGB32);
     EXPECT_EQ(c.rasterSurface().size(), (QSize(400, 300) * c.devicePixelRatioF()));
@@ -539,9 +539,9 @@ TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
     EXPECT_TRUE(crashFlag()) << "no frame was presented";
     settle();
     EXPECT_TRUE(canvas.isNull()) << "deleted later, outside its own call";
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     c.grab();
-    EXPECT_GT(c.paintCount(), paints) << "painting continues on raster";
+    EXPECT_GT(c.perf.paints, paints) << "painting continues on raster";
 }
 
 TEST_F(ChartBackendTest, AGlCanvasDeletedUnderTheChartReadsAsNone)
@@ -556,11 +556,11 @@ TEST_F(ChartBackendTest, AGlCanvasDeletedUnderTheChartReadsAsNone)
     EXPECT_EQ(c.glCanvas(), nullptr);
     EXPECT_FALSE(c.isGpuActive()) << "no GPU path without its canvas";
     // The next frames go to the chart itself, not to the canvas that was.
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     c.markFrameDirty();
     c.frameTick();
     c.grab();
-    EXPECT_GT(c.paintCount(), paints);
+    EXPECT_GT(c.perf.paints, paints);
 }
 
 TEST_F(ChartBackendTest, ClosingAGlChartNormallyClearsTheCrashFlag)

@@ -440,17 +440,17 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
         c.drawChromeCached(painter);
         return image;
     };
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     cached();
-    EXPECT_EQ(c.chromeMissCount(), 1u);
+    EXPECT_EQ(c.perf.chromeMiss, 1u);
     EXPECT_TRUE(c.chrome().cache.image().image().isNull()) << "a new key paints directly";
     const QImage second = cached();
-    EXPECT_EQ(c.chromeHitCount(), 1u);
+    EXPECT_EQ(c.perf.chromeHit, 1u);
     ASSERT_FALSE(c.chrome().cache.image().image().isNull());
     const uchar* firstImage = c.chrome().cache.image().image().constBits();
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1);
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1);
     cached();
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the image is made once";
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1) << "the image is made once";
     // The band's fills and rules come back from the image exactly.
     const QImage painted = [&] {
         QPainter painter(&direct);
@@ -464,7 +464,7 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     c.setChartType(1);
     c.prepareFrame();
     cached();
-    EXPECT_EQ(c.chromeMissCount(), 2u);
+    EXPECT_EQ(c.perf.chromeMiss, 2u);
     EXPECT_TRUE(c.chrome().cache.image().image().isNull());
 
     // The next image is painted in the memory the key change let go, with nothing of the

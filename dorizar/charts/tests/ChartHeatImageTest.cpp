@@ -239,16 +239,16 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
     buildHeatOn(c, pool);
     settleFrames(c);
     ASSERT_FALSE(c.baseSnapshot().isNull());
-    const uint64_t draws = c.drawCount();
+    const uint64_t draws = c.perf.draws;
     const uint64_t installs = c.heatLayerInstallCount();
     clockMs = series.timeMsOf(44);
     c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
     c.grab();
     ASSERT_TRUE(c.isHeatLayerBuilding());
-    EXPECT_EQ(c.drawCount(), draws) << "the request alone";
+    EXPECT_EQ(c.perf.draws, draws) << "the request alone";
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.heatLayerInstallCount() == installs + 1; }, kHeatWaitMs));
     c.grab();
-    EXPECT_EQ(c.drawCount(), draws + 1) << "the new layer";
+    EXPECT_EQ(c.perf.draws, draws + 1) << "the new layer";
 }
 
 
@@ -311,7 +311,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         ChartCanvasV3& c = seededChart();
         ASSERT_FALSE(c.heatLayerImage().isNull());
         buildHeatOn(c, pool);
-        const uint64_t rasters = c.heatGuiRasterCount();
+        const uint64_t rasters = c.perf.heatGuiRasters;
         k.enter(c, steadyMs);
         // Where the strongest level rests, in the range the frame shows.
         const auto heatPixel = [&c, this](const QImage& frame) {
@@ -322,7 +322,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         };
 
         const QRgb meanwhile = heatPixel(drawnFrameOf(c));
-        EXPECT_EQ(c.heatGuiRasterCount(), rasters);
+        EXPECT_EQ(c.perf.heatGuiRasters, rasters);
         const bool rebuilding = c.isHeatLayerBuilding();
         c.setHeatmapEnabled(false);
         const QRgb withoutHeat = heatPixel(drawnFrameOf(c));
@@ -333,7 +333,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         ASSERT_TRUE(rebuilding || c.isHeatLayerBuilding()) << "the pool makes the image";
         ASSERT_TRUE(heatLayerArrives(c));
         EXPECT_NE(heatPixel(drawnFrameOf(c)), withoutHeat) << "the pool's image drawn";
-        EXPECT_EQ(c.heatGuiRasterCount(), rasters);
+        EXPECT_EQ(c.perf.heatGuiRasters, rasters);
         c.setBuildServiceForTests(nullptr);
     }
 }

@@ -363,10 +363,10 @@ TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
 TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
 {
     ChartCanvasV3& c = shownChart();
-    const uint64_t recorded = c.layerRecordCount();
+    const uint64_t recorded = c.perf.layerRec;
     c.prepareFrame();
     c.prepareFrame();
-    EXPECT_EQ(c.layerRecordCount(), recorded) << "an unchanged frame records nothing";
+    EXPECT_EQ(c.perf.layerRec, recorded) << "an unchanged frame records nothing";
 
     struct Case {
         const char* name;
@@ -381,12 +381,12 @@ TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const uint64_t before = c.layerRecordCount();
+        const uint64_t before = c.perf.layerRec;
         k.change(c);
         c.prepareFrame();
-        EXPECT_EQ(c.layerRecordCount(), before + 1);
+        EXPECT_EQ(c.perf.layerRec, before + 1);
         c.prepareFrame();
-        EXPECT_EQ(c.layerRecordCount(), before + 1);
+        EXPECT_EQ(c.perf.layerRec, before + 1);
     }
 }
 
@@ -460,20 +460,20 @@ TEST_F(ChartLayerCacheTest, PinnedClockKeepsTheMainLayerImageSynchronous)
     settleFrames(c);
     ASSERT_FALSE(c.mainLayerImage().isNull());
     const uint64_t generation = c.layerRasterGeneration();
-    const uint64_t rasters = c.imageRasterCount();
-    const uint64_t recorded = c.layerRecordCount();
+    const uint64_t rasters = c.perf.imgRaster;
+    const uint64_t recorded = c.perf.layerRec;
     c.setLastTrade(c.symbol(), 5012.0, 1.0, true);
     settleFrames(c);
-    EXPECT_GT(c.layerRecordCount(), recorded) << "a line chart ends at the last print";
+    EXPECT_GT(c.perf.layerRec, recorded) << "a line chart ends at the last print";
     EXPECT_EQ(c.layerRasterGeneration(), generation) << "no pool job";
-    EXPECT_GT(c.imageRasterCount(), rasters) << "made again within a frame";
+    EXPECT_GT(c.perf.imgRaster, rasters) << "made again within a frame";
     EXPECT_FALSE(c.mainLayerImage().isNull());
 }
 
 TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
 {
     ChartCanvasV3& c = shownChart();
-    const uint64_t recorded = c.layerRecordCount();
+    const uint64_t recorded = c.perf.layerRec;
     const QPointF at(300, 200);
     QWheelEvent wheel(at, c.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
                       Qt::NoScrollPhase, false);
@@ -481,11 +481,11 @@ TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
     steadyMs += 5; // a tenth of the way
     c.grab();
     ASSERT_TRUE(c.isRangeAnimating());
-    EXPECT_EQ(c.layerRecordCount(), recorded) << "within 6 % of the span the old pictures are stretched";
+    EXPECT_EQ(c.perf.layerRec, recorded) << "within 6 % of the span the old pictures are stretched";
     EXPECT_NE(c.recordedPriceHigh(), c.displayHigh());
 
     settleFrames(c);
-    EXPECT_GT(c.layerRecordCount(), recorded);
+    EXPECT_GT(c.perf.layerRec, recorded);
     EXPECT_DOUBLE_EQ(c.recordedPriceLow(), c.displayLow()) << "recorded again at the settled range";
     EXPECT_DOUBLE_EQ(c.recordedPriceHigh(), c.displayHigh());
     EXPECT_FALSE(c.mainLayerImage().isNull());
@@ -522,14 +522,14 @@ TEST_F(ChartAsyncRasterTest, ContentChangeKeepsTheOldImageUntilTheNewOneArrives)
     ASSERT_FALSE(c.mainLayerImage().isNull());
     const QImage before = c.mainLayerImage();
     const uint64_t generation = c.layerRasterGeneration();
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     c.recordLayers();
     EXPECT_TRUE(c.isLayerRasterInFlight());
     EXPECT_EQ(c.layerRasterGeneration(), generation + 1);
     EXPECT_EQ(c.mainLayerImage().cacheKey(), before.cacheKey()) << "the old image stays on screen";
     drainPool();
     EXPECT_FALSE(c.isLayerRasterInFlight());
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1);
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1);
     EXPECT_NE(c.mainLayerImage().cacheKey(), before.cacheKey());
 }
 
@@ -577,26 +577,26 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
     series.lastMs += 60'000;
     clockMs += 60'000;
     loadBars(series);
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     QImage before;
-    for (int frame = 0; frame < 60 && c.layerWaitCount() == 0; ++frame) {
+    for (int frame = 0; frame < 60 && c.perf.layerWaits == 0; ++frame) {
         steadyMs += 16;
         before = c.rasterSurface().copy();
         c.frameTick();
         c.repaint();
     }
-    EXPECT_EQ(c.imageRasterCount(), rasters) << "no image made on the GUI thread";
-    ASSERT_EQ(c.layerWaitCount(), 1u) << "the settled range waits for its image";
+    EXPECT_EQ(c.perf.imgRaster, rasters) << "no image made on the GUI thread";
+    ASSERT_EQ(c.perf.layerWaits, 1u) << "the settled range waits for its image";
     ASSERT_TRUE(c.isLayerRasterInFlight());
     EXPECT_TRUE(samePixels(c.rasterSurface(), before)) << "the frame before stays";
 
-    const uint64_t draws = c.drawCount();
+    const uint64_t draws = c.perf.draws;
     drainPool();
     // The landed image renders the scene whole: at the frame the pacer grants it.
     c.frameTick();
     c.repaint();
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the pool's image landed";
-    EXPECT_EQ(c.drawCount(), draws + 1);
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1) << "the pool's image landed";
+    EXPECT_EQ(c.perf.draws, draws + 1);
     const QImage landed = c.mainLayerImage();
     c.invalidateLayers();
     c.grab();
@@ -621,11 +621,11 @@ TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromT
     ASSERT_FALSE(c.isRangeAnimating());
     c.invalidateLayers();
     int readyCalls = 0;
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
     EXPECT_EQ(readyCalls, 0) << "waits for the pool";
     ASSERT_TRUE(c.isLayerRasterInFlight());
-    EXPECT_EQ(c.imageRasterCount(), rasters) << "nothing rasterised on the GUI thread";
+    EXPECT_EQ(c.perf.imgRaster, rasters) << "nothing rasterised on the GUI thread";
     drainPool();
     ASSERT_EQ(readyCalls, 1);
     ASSERT_FALSE(c.mainLayerImage().isNull());
@@ -667,17 +667,17 @@ TEST_F(ChartAsyncRasterTest, ANewerPictureDuringAJobMakesExactlyOneMoreJob)
 TEST_F(ChartAsyncRasterTest, AViewChangeDuringAJobDiscardsItsResult)
 {
     ChartCanvasV3& c = asyncChart();
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     c.recordLayers();
     ASSERT_TRUE(c.isLayerRasterInFlight());
     const BarSeries series;
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(10), series.timeMsOf(20)));
     drainPool();
     EXPECT_TRUE(c.mainLayerImage().isNull()) << "made for the old view";
-    EXPECT_EQ(c.imageRasterCount(), rasters);
+    EXPECT_EQ(c.perf.imgRaster, rasters);
     settleFrames(c);
     EXPECT_FALSE(c.mainLayerImage().isNull()) << "the settled frame rasterises synchronously";
-    EXPECT_GT(c.imageRasterCount(), rasters);
+    EXPECT_GT(c.perf.imgRaster, rasters);
 }
 
 } // namespace

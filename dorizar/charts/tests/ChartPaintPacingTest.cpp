@@ -233,8 +233,8 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         // Frames still waiting from before are presented first: the turn below starts from
         // an empty queue.
         servePacedFrames();
-        const uint64_t firstPaints = first->paintCount();
-        const uint64_t secondPaints = second->paintCount();
+        const uint64_t firstPaints = first->perf.paints;
+        const uint64_t secondPaints = second->perf.paints;
         const uint64_t secondWaits = second->perf.pacedWaits;
 
         QThreadPool::globalInstance()->waitForDone();
@@ -249,14 +249,14 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         second->frameTick();
         paintPendingUpdate(*first);
         paintPendingUpdate(*second);
-        EXPECT_EQ(first->paintCount(), firstPaints + 1);
-        EXPECT_EQ(second->paintCount(), secondPaints) << "it joined a spent window";
+        EXPECT_EQ(first->perf.paints, firstPaints + 1);
+        EXPECT_EQ(second->perf.paints, secondPaints) << "it joined a spent window";
         EXPECT_EQ(second->perf.pacedWaits, secondWaits + 1);
 
         pacerUs += PaintPacer::kWindowUs;
         PaintPacer::instance().serveQueue();
         paintPendingUpdate(*second);
-        EXPECT_EQ(second->paintCount(), secondPaints + 1) << "its turn came";
+        EXPECT_EQ(second->perf.paints, secondPaints + 1) << "its turn came";
         setDepthClockMs(testing_support::kChartNowMs);
         QThreadPool::globalInstance()->waitForDone();
         settleFrames(*first);
@@ -541,7 +541,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
     // Unpinned, the depth clock lets the main layer's image be made on the pool.
     setDepthClockMs(0);
     const double rasterNsBefore = second->perf.rastNs;
-    const uint64_t waitsBefore = second->layerWaitCount();
+    const uint64_t waitsBefore = second->perf.layerWaits;
 
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
@@ -556,7 +556,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
         paintPendingUpdate(*second);
     }
     ASSERT_EQ(second->presentedFrame().size(), rebuilt) << "rendered on the new surface";
-    EXPECT_GT(second->layerWaitCount(), waitsBefore) << "it waited for the pool's image";
+    EXPECT_GT(second->perf.layerWaits, waitsBefore) << "it waited for the pool's image";
     EXPECT_EQ(second->perf.rastNs, rasterNsBefore) << "a layer image made on the GUI thread";
     setDepthClockMs(testing_support::kChartNowMs);
 }
