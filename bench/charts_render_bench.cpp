@@ -260,15 +260,15 @@ void BM_ChartHeatLayerOnGuiThread2048(benchmark::State& state)
     auto chart = chartWithBars(500);
     seedFullHeatMemory(*chart);
     chart->grab();
-    if (!chart->hasHeatPicture()) {
+    if (!chart->heatLayer().hasPicture()) {
         state.SkipWithError("no heat picture");
         setDepthClockMs(0);
         return;
     }
     for (auto _ : state)
         chart->recordHeatLayer();
-    state.counters["levels"] = double(chart->heatStore().size());
-    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
+    state.counters["levels"] = double(chart->heatLayer().store().size());
+    state.counters["image"] = chart->heatLayer().image().isNull() ? 0.0 : 1.0;
     setDepthClockMs(0);
 }
 BENCHMARK(BM_ChartHeatLayerOnGuiThread2048)->Unit(benchmark::kMillisecond);
@@ -294,9 +294,9 @@ void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
         QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
     }
-    state.counters["levels"] = double(chart->heatStore().size());
-    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
-    state.counters["installs"] = double(chart->heatLayerInstallCount());
+    state.counters["levels"] = double(chart->heatLayer().store().size());
+    state.counters["image"] = chart->heatLayer().image().isNull() ? 0.0 : 1.0;
+    state.counters["installs"] = double(chart->heatLayer().installed());
     chart->setBuildServiceForTests(nullptr);
 }
 BENCHMARK(BM_ChartHeatLayerGuiThreadWithPool2048)->Unit(benchmark::kMicrosecond)->Iterations(40);
@@ -430,7 +430,7 @@ void BM_ChartLivePassFrameWithGexLevelsAndFullBook(benchmark::State& state)
     chart->ingestDepthBook(chart->symbol(), book);
     chart->grab();
     runLivePassFrames(state, *chart);
-    state.counters["heatLevels"] = double(chart->heatStore().size());
+    state.counters["heatLevels"] = double(chart->heatLayer().store().size());
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevelsAndFullBook)->Unit(benchmark::kMicrosecond);
 

@@ -602,9 +602,7 @@ public:
     const ChartLiveBar& liveBar() const { return live_.liveBar; }
     int32_t printsSincePoll() const { return live_.printsSincePoll(); }
     const ChartPrintRing& recentPrints() const { return live_.prints(); }
-    const DepthHeatStore& heatStore() const { return heat_.store(); }
-    uint64_t heatGeneration() const { return heat_.generation(); }
-    bool hasHeatCaches() const { return heat_.hasLayer(); }
+    const ChartHeatLayerState& heatLayer() const { return heat_; }
     void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
 
 private:
@@ -779,12 +777,6 @@ public:
     uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
     const QImage& mainLayerImage() const { return layers_.image; }
     const QImage& baseSnapshot() const { return layers_.baseFrame.image(); }
-    const QImage& heatLayerImage() const { return heat_.image(); }
-    bool hasHeatPicture() const { return !heat_.picture().isNull(); }
-    // A heat layer is being built on the pool.
-    bool isHeatLayerBuilding() const { return heat_.building(); }
-    // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
-    uint64_t heatLayerInstallCount() const { return heat_.installed(); }
     bool isRecordingVariant() const { return layers_.recordingVariant; }
     bool isLayerRasterInFlight() const { return layers_.raster.inFlight(); }
     uint64_t layerRasterGeneration() const { return layers_.raster.generation(); }
@@ -803,7 +795,6 @@ private:
     bool waitForLayerImage();
     bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
-    void drawHeatImage(QPainter& painter, bool blit) const;
     void paintLiveBar(QPainter& painter);
     // Viewport of the pictures: bars on whole slots, prices of the recorded range.
     ChartViewport layerViewport() const;

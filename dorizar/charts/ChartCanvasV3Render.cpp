@@ -303,7 +303,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     const bool gpu = gl_.active() && !pass_.inRasterPaint;
     const bool settled = !isRangeAnimating();
     if (heatLayerShown())
-        drawHeatImage(painter, !gpu && settled);
+        heat_.paint(painter, surface_, pixelOffset(), !gpu && settled);
 
     bool drawn = false;
     if (drawsLayerImage()) {
@@ -335,19 +335,6 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 bool ChartCanvasV3::heatLayerShown() const
 {
     return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(ChartFrameKeys::heatView(layerKeyInputs()));
-}
-
-// Only an image made with its picture is drawn, never the picture: the last one stays on
-// screen until the pool's next lands. Settled on raster it is blitted pixel for pixel; while
-// the range eases, or on the GPU, it takes the painter's stretch as the pictures do.
-void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
-{
-    if (heat_.image().isNull())
-        return;
-    if (blit)
-        surface_.drawLayerImage(painter, heat_.image(), pixelOffset());
-    else
-        painter.drawImage(QPointF(0, 0), heat_.image());
 }
 
 bool ChartCanvasV3::drawsLayerImage() const

@@ -303,7 +303,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
                                        QJsonArray{QJsonObject{{QStringLiteral("price"), 5000.0},
                                                               {QStringLiteral("size"), 40.0}}}},
                                       {QStringLiteral("asks"), QJsonArray{}}});
-    ASSERT_GT(c.heatStore().size(), 0);
+    ASSERT_GT(c.heatLayer().store().size(), 0);
     const uint64_t studies = c.studyGeneration();
 
     c.setSymbol(QStringLiteral("NQ"));
@@ -312,7 +312,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
     EXPECT_EQ(c.tradeOverlay().tradeId, 0);
     EXPECT_EQ(c.viewBarCount(), 120);
     EXPECT_EQ(c.viewState().firstBar, 0u);
-    EXPECT_EQ(c.heatStore().size(), 0);
+    EXPECT_EQ(c.heatLayer().store().size(), 0);
     EXPECT_EQ(c.workspace(), nullptr) << "no NQ history is stored";
     EXPECT_GT(c.studyGeneration(), studies);
 }

@@ -137,7 +137,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     DepthBook book;
     book.bids = {DepthLevel{5000.0, 40}};
     c.ingestDepthBook(QStringLiteral("ES"), std::make_shared<const DepthBook>(book));
-    ASSERT_EQ(c.heatStore().size(), 1);
+    ASSERT_EQ(c.heatLayer().store().size(), 1);
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(10), bars.timeMsOf(20)));
     c.noteOlderHistoryResult(0);
     ASSERT_TRUE(c.historyExhausted());
@@ -152,7 +152,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_FALSE(c.historyExhausted());
     EXPECT_EQ(c.history().oldestLoadedMs(), 0);
-    EXPECT_EQ(c.heatStore().size(), 1) << "the heat survives a timeframe change";
+    EXPECT_EQ(c.heatLayer().store().size(), 1) << "the heat survives a timeframe change";
 }
 
 TEST_F(ChartHistoryTest, IngestedHistoryCountsOnlyForTheChartsStoreKey)

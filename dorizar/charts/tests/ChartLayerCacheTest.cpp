@@ -322,7 +322,7 @@ TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)
     ASSERT_TRUE(c.mainPicture());
     EXPECT_EQ(c.variantPicture(), c.mainPicture());
     EXPECT_EQ(c.litePicture(), c.variantPicture());
-    EXPECT_FALSE(c.hasHeatPicture());
+    EXPECT_FALSE(c.heatLayer().hasPicture());
     c.rasterizeMainLayer();
     const QImage& image = c.mainLayerImage();
     ASSERT_FALSE(image.isNull());
@@ -438,18 +438,18 @@ TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)
     ChartCanvasV3& c = shownChart();
     c.setHeatmapEnabled(true);
     c.prepareFrame();
-    EXPECT_FALSE(c.hasHeatPicture()) << "no heat history yet";
+    EXPECT_FALSE(c.heatLayer().hasPicture()) << "no heat history yet";
 
     const qint64 now = clockMs;
     c.seedHeatHistory(QJsonArray{QJsonObject{{"p", 5005.0}, {"s", 40.0}, {"t0", double(now - 600000)},
                                              {"t1", double(now - 60000)}}});
     c.prepareFrame();
-    EXPECT_TRUE(c.hasHeatPicture());
+    EXPECT_TRUE(c.heatLayer().hasPicture());
 
     c.setHeatmapEnabled(false);
     c.prepareFrame();
-    EXPECT_FALSE(c.hasHeatPicture());
-    EXPECT_TRUE(c.heatLayerImage().isNull());
+    EXPECT_FALSE(c.heatLayer().hasPicture());
+    EXPECT_TRUE(c.heatLayer().image().isNull());
 }
 
 // The fixture pins the depth clock, which alone makes every main-layer image synchronous.

@@ -195,7 +195,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
              c.setHeatmapEnabled(false);
              c.setHeatmapEnabled(true);
              c.grab();
-             ASSERT_TRUE(c.isHeatLayerBuilding());
+             ASSERT_TRUE(c.heatLayer().building());
          },
          nothing},
         {"main layer image",
