@@ -172,12 +172,12 @@ void BM_ChartStillChartNewResultRecord(benchmark::State& state)
         chart->addStudy(QString::fromLatin1(study));
     chart->setVolumeProfileEnabled(true);
     settleChart(*chart);
-    const uint64_t pictures = chart->layerPictureRecordCount();
+    const uint64_t pictures = chart->layerPictures().picturesRecorded;
     for (auto _ : state) {
         chart->invalidateLayers();
         chart->prepareFrame();
     }
-    state.counters["picturesPerRecord"] = double(chart->layerPictureRecordCount() - pictures) / double(state.iterations());
+    state.counters["picturesPerRecord"] = double(chart->layerPictures().picturesRecorded - pictures) / double(state.iterations());
 }
 BENCHMARK(BM_ChartStillChartNewResultRecord)->Unit(benchmark::kMicrosecond);
 
@@ -185,7 +185,7 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     chart->prepareFrame();
-    const ChartCanvasV3::LayerPicture picture = chart->mainPicture();
+    const ChartCanvasV3::LayerPicture picture = chart->layerPictures().main;
     if (!picture) {
         state.SkipWithError("no main picture");
         return;
@@ -309,8 +309,8 @@ void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
     chart->grab();
     ChartViewState whole = chart->viewState();
     whole.fraction = 0;
-    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->recordedPriceLow(), chart->recordedPriceHigh()),
-                                              chart->recordedPriceLow(), chart->recordedPriceHigh());
+    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh),
+                                              chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildHeatLayer(*snapshot));
 }

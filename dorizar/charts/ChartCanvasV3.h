@@ -261,7 +261,6 @@ public:
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
     bool presentsRasterFrames() const { return !gl_.active() && isVisible() && width() > 0 && height() > 0; }
-    bool hasCachedLayers() const { return !layers_.image.isNull(); }
 
     // Workspace build.
     void rebuildWorkspace(bool force);
@@ -404,7 +403,6 @@ public:
 
     qint64 externalCrosshairTime() const { return hover_.externalTime(); }
     double crosshairFraction() const { return hover_.externalFraction(); }
-    int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return inputs_.paperOrders; }
     void setWorkingOrders(const QList<PaperOrder>& orders);
@@ -768,20 +766,11 @@ public:
     // shared: a picture without a widget grab, whose image of its own was fresh memory at
     // every draw. Null for a GL chart or one of no size.
     QImage drawnFrame();
-    const LayerPicture& mainPicture() const { return layers_.main; }
+    const ChartLayerPictures& layerPictures() const { return layers_; }
     // Recorded when first asked for after the main one: a settled, still chart shows only
     // the main picture, so a new study result records one picture, not three.
     const LayerPicture& variantPicture();
     const LayerPicture& litePicture();
-    // Layer pictures recorded, of any role.
-    uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
-    const QImage& mainLayerImage() const { return layers_.image; }
-    const QImage& baseSnapshot() const { return layers_.baseFrame.image(); }
-    bool isRecordingVariant() const { return layers_.recordingVariant; }
-    bool isLayerRasterInFlight() const { return layers_.raster.inFlight(); }
-    uint64_t layerRasterGeneration() const { return layers_.raster.generation(); }
-    double recordedPriceLow() const { return layers_.recordedLow; }
-    double recordedPriceHigh() const { return layers_.recordedHigh; }
     const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
     qint64 firstRenderMs() const { return pass_.firstRenderMs; }
 

@@ -322,15 +322,15 @@ TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
     ChartCanvasV3& c = makeChart();
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
-    const int layers = c.layerInvalidations();
+    const int layers = c.layerPictures().invalidations;
     const uint64_t studies = c.studyGeneration();
     c.invalidateLayers();
     EXPECT_TRUE(c.isFrameDirty());
-    EXPECT_EQ(c.layerInvalidations(), layers + 1);
+    EXPECT_EQ(c.layerPictures().invalidations, layers + 1);
     EXPECT_EQ(c.studyGeneration(), studies);
     c.invalidateStudies();
     EXPECT_EQ(c.studyGeneration(), studies + 1);
-    EXPECT_EQ(c.layerInvalidations(), layers + 2);
+    EXPECT_EQ(c.layerPictures().invalidations, layers + 2);
 }
 
 // -- render backend --

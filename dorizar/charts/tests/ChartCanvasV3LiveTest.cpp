@@ -382,16 +382,16 @@ TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
     for (const Case& tc : cases) {
         ChartCanvasV3& c = makeChart();
         ASSERT_EQ((c.*tc.get)(), tc.byDefault) << tc.name;
-        const int layers = c.layerInvalidations();
+        const int layers = c.layerPictures().invalidations;
         const uint64_t heat = c.heatLayer().generation();
 
         (c.*tc.set)(tc.byDefault);
-        EXPECT_EQ(c.layerInvalidations(), layers) << tc.name << ": same value";
+        EXPECT_EQ(c.layerPictures().invalidations, layers) << tc.name << ": same value";
         EXPECT_EQ(c.heatLayer().generation(), heat) << tc.name << ": same value";
 
         (c.*tc.set)(!tc.byDefault);
         EXPECT_EQ((c.*tc.get)(), !tc.byDefault) << tc.name;
-        EXPECT_EQ(c.layerInvalidations() - layers, tc.dropsLayers ? 1 : 0) << tc.name;
+        EXPECT_EQ(c.layerPictures().invalidations - layers, tc.dropsLayers ? 1 : 0) << tc.name;
         EXPECT_EQ(c.heatLayer().generation() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
         EXPECT_EQ(c.priceLimitWordings().key(), 0u) << tc.name;
     }

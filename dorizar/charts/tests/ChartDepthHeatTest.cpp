@@ -52,7 +52,7 @@ protected:
     {
         ChartViewState whole = c.viewState();
         whole.fraction = 0;
-        return c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+        return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     }
 
     // The heat image the last frame blitted, at the middle of the episode's bar and a row

@@ -1086,7 +1086,7 @@ TEST_F(ChartGammaTest, TheFeedsLevelsRepaintWithoutAFullRender)
     c.setGexLevels({gexLevel(5002, "CALL WALL", 0)});
     settleFrames(c);
     c.grab();
-    ASSERT_FALSE(c.baseSnapshot().isNull());
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
     const uint64_t draws = c.perf.draws;
     c.setGexLevels({gexLevel(5003, "CALL WALL", 0), gexLevel(5001, "PUT WALL", 1)});
     GexSummary summary;
@@ -1111,7 +1111,7 @@ TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
     settleFrames(c);
     setDepthClockMs(0);
     c.grab();
-    ASSERT_FALSE(c.mainLayerImage().isNull());
+    ASSERT_FALSE(c.layerPictures().image.isNull());
     const uint64_t rasters = c.perf.imgRaster;
     const uint64_t recorded = c.perf.layerRec;
     c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
@@ -1119,7 +1119,7 @@ TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
     c.setGexTopStrikes({QPointF(5002, 90)});
     const QImage before = c.grab().toImage();
     EXPECT_EQ(c.perf.layerRec, recorded + 1) << "three pushes, one recording";
-    EXPECT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_TRUE(c.layerPictures().raster.inFlight());
     EXPECT_EQ(c.perf.imgRaster, rasters) << "no image made on the GUI thread";
     QThreadPool::globalInstance()->waitForDone();
     settle();
@@ -1139,12 +1139,12 @@ TEST_F(ChartGammaTest, ANewLadderRendersWholeOnceWhenItsImageArrives)
     settleFrames(c);
     setDepthClockMs(0);
     const QImage before = c.grab().toImage();
-    ASSERT_FALSE(c.mainLayerImage().isNull());
-    ASSERT_FALSE(c.baseSnapshot().isNull());
+    ASSERT_FALSE(c.layerPictures().image.isNull());
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
     const uint64_t draws = c.perf.draws;
     c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
     EXPECT_EQ(c.grab().toImage(), before) << "the image before stays until the new one arrives";
-    ASSERT_TRUE(c.isLayerRasterInFlight());
+    ASSERT_TRUE(c.layerPictures().raster.inFlight());
     EXPECT_EQ(c.perf.draws, draws) << "no full render for the recording";
     QThreadPool::globalInstance()->waitForDone();
     settle();

@@ -210,7 +210,7 @@ TEST_F(ChartHeatImageTest, LiveBooksReachTheScreenThroughThePoolAtTheHeatCadence
     const ChartViewport vp = [&] {
         ChartViewState whole = c.viewState();
         whole.fraction = 0;
-        return c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+        return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     }();
     const auto heatAt = [&](double price, int64_t atMs) {
         const QImage& image = c.heatLayer().image();
@@ -238,7 +238,7 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
     c.setLastTrade(c.symbol(), 5006.0, 1.0, true);
     buildHeatOn(c, pool);
     settleFrames(c);
-    ASSERT_FALSE(c.baseSnapshot().isNull());
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
     const uint64_t draws = c.perf.draws;
     const uint64_t installs = c.heatLayer().installed();
     clockMs = series.timeMsOf(44);

@@ -92,12 +92,12 @@ TEST_F(ChartOverlayFeedsTest, RepeatedPushesChangeNothingWhereTheDataIsCompared)
         ChartCanvasV3& c = makeChart();
         const uint64_t overlay = c.overlayGeneration();
         const uint64_t ladder = c.gammaLadderGeneration();
-        const int invalidations = c.layerInvalidations();
+        const int invalidations = c.layerPictures().invalidations;
         k.push(c);
         k.push(c);
         EXPECT_EQ(c.overlayGeneration(), overlay + uint64_t(k.overlayBumps));
         EXPECT_EQ(c.gammaLadderGeneration(), ladder + uint64_t(k.ladderBumps));
-        EXPECT_EQ(c.layerInvalidations(), invalidations + k.invalidations);
+        EXPECT_EQ(c.layerPictures().invalidations, invalidations + k.invalidations);
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(ChartOverlayFeedsTest, GrabOfAChartWithoutSizeOrScaleIsNullAndLeavesTheCa
     ChartCanvasV3& sized = shownChart();
     EXPECT_TRUE(sized.grabImage(0.0f).isNull());
     EXPECT_TRUE(sized.grabImage(-1.0f).isNull());
-    EXPECT_TRUE(sized.hasCachedLayers()) << "a refused grab touches nothing";
+    EXPECT_FALSE(sized.layerPictures().image.isNull()) << "a refused grab touches nothing";
 
     ChartCanvasV3 empty;
     EXPECT_TRUE(empty.grabImage(1.0f).isNull());

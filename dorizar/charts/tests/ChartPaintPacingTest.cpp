@@ -201,7 +201,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         {"main layer image",
          [](ChartCanvasV3& c) {
              c.recordLayers();
-             ASSERT_TRUE(c.isLayerRasterInFlight());
+             ASSERT_TRUE(c.layerPictures().raster.inFlight());
          },
          nothing},
         {"recorded heat",
@@ -226,7 +226,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         // Unpinned, the depth clock lets the layers be made off the GUI thread.
         setDepthClockMs(0);
         for (ChartCanvasV3* c : {first, second.get()}) {
-            ASSERT_FALSE(c->mainLayerImage().isNull());
+            ASSERT_FALSE(c->layerPictures().image.isNull());
             k.start(*c);
             paintPendingUpdate(*c);
         }

@@ -73,7 +73,7 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         settleFrames(c);
-        ASSERT_FALSE(c.baseSnapshot().isNull()) << "a settled chart with a live bar keeps its base";
+        ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull()) << "a settled chart with a live bar keeps its base";
         const uint64_t draws = c.perf.draws;
         const uint64_t blits = c.perf.blits;
         k.change(c);
@@ -174,11 +174,11 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     c.render(&corner, QPoint(), QRegion(0, 0, 40, 20));
     const QImage shot = c.grab().toImage();
     ASSERT_EQ(c.perf.draws, draws) << "both repaints ran the live pass only";
-    ASSERT_FALSE(c.baseSnapshot().isNull());
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
 
     // The old last-price line is gone everywhere: its row shows the base, up to the live
     // candle's column.
-    const QImage& base = c.baseSnapshot();
+    const QImage& base = c.layerPictures().baseFrame.image();
     const int left = int(std::ceil(c.plotGeometry().left)) + 1;
     const int right = int(vp.barToX(48));
     ASSERT_GT(right, left + 100);
@@ -194,23 +194,23 @@ TEST_F(ChartPaintPathTest, AFullRenderCopiesItsBaseIntoTheLastBasesMemory)
     // A line chart's layers follow the last price: each print renders it in full.
     c.setChartType(1);
     settleFrames(c);
-    ASSERT_FALSE(c.baseSnapshot().isNull());
-    const uchar* memory = c.baseSnapshot().constBits();
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    const uchar* memory = c.layerPictures().baseFrame.image().constBits();
     const uint64_t draws = c.perf.draws;
     c.setLastTrade(c.symbol(), 5012.25, 1.0, false);
     c.grab();
     ASSERT_EQ(c.perf.draws, draws + 1);
-    const QImage& base = c.baseSnapshot();
+    const QImage& base = c.layerPictures().baseFrame.image();
     EXPECT_EQ(base.constBits(), memory);
     EXPECT_EQ(base.devicePixelRatio(), c.rasterSurface().devicePixelRatio());
 
     // A base someone still holds is left as it was; the next one gets memory of its own.
-    const QImage held = c.baseSnapshot();
+    const QImage held = c.layerPictures().baseFrame.image();
     const QImage heldPixels = held.copy();
     c.setLastTrade(c.symbol(), 5012.0, 1.0, false);
     c.grab();
     ASSERT_EQ(c.perf.draws, draws + 2);
-    EXPECT_NE(c.baseSnapshot().constBits(), held.constBits());
+    EXPECT_NE(c.layerPictures().baseFrame.image().constBits(), held.constBits());
     EXPECT_TRUE(held == heldPixels);
 }
 
@@ -274,7 +274,7 @@ TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDraws
             k.before(c);
         settleFrames(c);
         const QImage before = c.grab().toImage();
-        ASSERT_FALSE(c.baseSnapshot().isNull());
+        ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
         const uint64_t draws = c.perf.draws;
         k.change(c);
         const QImage shown = c.grab().toImage();
@@ -291,7 +291,7 @@ TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)
     ChartCanvasV3& c = shownChart();
     c.gestures().beginPan(0, 0, 0, {});
     c.grab();
-    EXPECT_TRUE(c.baseSnapshot().isNull()) << "no base during a drag";
+    EXPECT_TRUE(c.layerPictures().baseFrame.image().isNull()) << "no base during a drag";
     const uint64_t draws = c.perf.draws;
     c.setCrosshairFraction(0.25);
     c.grab();
@@ -330,7 +330,7 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
     c.stopKineticScroll();
     settleFrames(c);
     ASSERT_NE(c.pixelOffset(), 0) << "the drag left a part of a bar";
-    ASSERT_FALSE(c.mainLayerImage().isNull()) << "the settled frame draws the cached image";
+    ASSERT_FALSE(c.layerPictures().image.isNull()) << "the settled frame draws the cached image";
 
     ChartViewState whole = c.viewState();
     whole.fraction = 0;

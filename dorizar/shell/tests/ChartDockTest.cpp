@@ -1046,9 +1046,9 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     EXPECT_EQ(nqChart->gexStatus(), QStringLiteral("stale"));
 
     // A second fan-out with the same data leaves the compared layers alone.
-    const int invalidations = mainChart->layerInvalidations();
+    const int invalidations = mainChart->layerPictures().invalidations;
     shell->fanOutGexLevels();
-    EXPECT_EQ(mainChart->layerInvalidations(), invalidations);
+    EXPECT_EQ(mainChart->layerPictures().invalidations, invalidations);
 
     // The calendar's rows with a time become markers on every chart.
     shell->onAddEconCalendarPanel();
