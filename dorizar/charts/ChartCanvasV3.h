@@ -276,12 +276,7 @@ public:
     int64_t loadedBars() const { return build_.loadedBars(); }
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
-    qulonglong workspaceToken() const { return build_.token(); }
-    int buildsSubmitted() const { return build_.buildsSubmitted(); }
-    uint64_t workspaceGeneration() const { return build_.generation(); }
-    bool hasParkedWorkspace() const { return build_.hasParked(); }
-    bool rebuildPending() const { return build_.rebuildPending(); }
-    bool isLoading() const { return build_.loading(); }
+    const ChartWorkspaceBuild& workspaceBuild() const { return build_; }
     bool liveFlag() const { return flags_.live; }
     double tickSize() const { return identity_.tickSize; }
     int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }

@@ -243,7 +243,7 @@ TEST_F(ChartCoreTest, SetSymbolEmitsSymbolChangedThenHistoryRequested)
     });
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(order, (std::vector<std::string>{"symbolChanged NQ", "historyRequested NQ VOL"}));
-    EXPECT_TRUE(c.isLoading());
+    EXPECT_TRUE(c.workspaceBuild().loading());
     EXPECT_DOUBLE_EQ(c.tickSize(), 0.25);
 }
 

@@ -647,7 +647,7 @@ TEST_F(ChartChromeTest, StaleSourceShowsThePillOnFreshLiveBars)
 TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
 {
     ChartCanvasV3& c = chartWith(QSize(800, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
-    ASSERT_FALSE(c.isLoading());
+    ASSERT_FALSE(c.workspaceBuild().loading());
     // Stale quarter-hour bars are stored; the fresh ones never come.
     BarSeries quarters = barsAged(900'000, 4'000'000);
     SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(QStringLiteral("15m")),
@@ -656,7 +656,7 @@ TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
     c.setTimeframe(QStringLiteral("15m"));
     settle();
     c.prepareFrame();
-    ASSERT_TRUE(c.isLoading());
+    ASSERT_TRUE(c.workspaceBuild().loading());
     ASSERT_GT(c.loadedBars(), 0) << "the stored bars show while the history loads";
     EXPECT_EQ(statusTexts(c).value(2), QStringLiteral("LOADING 15M..."));
 

@@ -394,7 +394,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         loadBars(series);
         settleFrames(c);
         ASSERT_EQ(c.liveFlag(), !k.marker);
-        ASSERT_FALSE(c.isLoading());
+        ASSERT_FALSE(c.workspaceBuild().loading());
 
         // The last close: the range keeps its headroom as it was.
         const double price = series.firstClose + 0.25 * (series.count - 1);

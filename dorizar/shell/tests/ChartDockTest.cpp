@@ -914,7 +914,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         const uint64_t syncBefore = chart->syncStudyComputeCount();
 
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
-        for (int round = 0; round < 5 && (chart->workspaceToken() != 0 || chart->studiesToken() != 0); ++round) {
+        for (int round = 0; round < 5 && (chart->workspaceBuild().token() != 0 || chart->studiesToken() != 0); ++round) {
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();
         }
