@@ -213,7 +213,6 @@ public:
     bool layersRecordNextFrame() const;
     // What the next frame will do, for the pacer's estimates.
     ChartFrameOutlook frameOutlook() const;
-    bool barsRenderedOnSurface() const { return pass_.barsRendered; }
     // Of the surface as made, or as the widget's size would make it.
     double surfaceMegapixels() const;
     // Bars in view, or loaded and not laid out yet: the bars in view are counted as a frame
@@ -766,8 +765,7 @@ public:
     // the main picture, so a new study result records one picture, not three.
     const LayerPicture& variantPicture();
     const LayerPicture& litePicture();
-    const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
-    qint64 firstRenderMs() const { return pass_.firstRenderMs; }
+    const ChartPaintPass& paintPass() const { return pass_; }
 
 private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
@@ -1080,7 +1078,7 @@ public:
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
     // The candle area as the last frame clipped it.
-    QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
+    QRect candleClipRect() const { return pass_.plotAsDrawn.toAlignedRect(); }
     // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
     int alertObjectCount() const { return int(tradingLines_.alertLineHits().size()); }
     // An alert's label button, the part of it a click acts on (it disarms the alert); each

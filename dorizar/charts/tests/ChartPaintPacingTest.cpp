@@ -605,7 +605,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
         c->grab(); // its empty frame
         ASSERT_FALSE(c->hasBarsToRender());
-        ASSERT_FALSE(c->barsRenderedOnSurface());
+        ASSERT_FALSE(c->paintPass().barsRendered);
     }
     // The pool has touched every new surface's images.
     QThreadPool::globalInstance()->waitForDone();
@@ -661,7 +661,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     EXPECT_EQ(total, int(desk.size())) << "every chart had its turn";
     EXPECT_EQ(int(grantedPerWindow.size()), (int(desk.size()) + perWindow - 1) / perWindow);
     for (const auto& c : desk)
-        EXPECT_TRUE(c->barsRenderedOnSurface());
+        EXPECT_TRUE(c->paintPass().barsRendered);
     ChartFramePacer::forgetFirstBarsRenders();
 }
 
@@ -717,7 +717,7 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         c.frameTick();
         paintPendingUpdate(c);
         EXPECT_EQ(presented.count(), 1) << "rendered at its granted turn";
-        EXPECT_TRUE(c.barsRenderedOnSurface());
+        EXPECT_TRUE(c.paintPass().barsRendered);
         QCoreApplication::sendPostedEvents(&PaintPacer::instance());
         PaintPacer::instance().withdraw(&c);
     }
