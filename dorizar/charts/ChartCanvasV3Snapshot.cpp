@@ -115,21 +115,4 @@ int64_t ChartCanvasV3::lastBarTimeSec() const
     return time >= kFirstMillisecondBarTime ? time / 1000 : time;
 }
 
-QByteArray ChartCanvasV3::heatFingerprint() const
-{
-    const QHash<qint64, HeatLevel>& levels = heat_.store().levels();
-    std::vector<qint64> keys(levels.keyBegin(), levels.keyEnd());
-    std::sort(keys.begin(), keys.end());
-    QByteArray out;
-    for (const qint64 key : keys) {
-        const HeatLevel& level = levels[key];
-        out += QByteArray::number(key) + ':' + QByteArray::number(level.currentSize) + '/'
-               + QByteArray::number(level.peakSize) + '/' + QByteArray::number(level.pastCount) + '[';
-        for (int i = 0; i < std::clamp(level.pastCount, 0, kMaxPastHeatEpisodes); ++i)
-            out += QByteArray::number(level.past[std::size_t(i)].size) + ',';
-        out += "];";
-    }
-    return out;
-}
-
 } // namespace veltrane

@@ -274,14 +274,14 @@ TEST_F(ChartOverlayFeedsTest, LastBarTimeIsInSecondsWhateverTheBarsAreStampedIn)
 TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
 {
     ChartCanvasV3& fromJson = makeChart();
-    EXPECT_TRUE(fromJson.heatFingerprint().isEmpty());
+    EXPECT_TRUE(fromJson.heatLayer().store().fingerprint().isEmpty());
     const auto level = [](double price, double size) {
         return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
     };
     fromJson.ingestDepthSnapshot(QStringLiteral("ES"),
                                  QJsonObject{{QStringLiteral("bids"), QJsonArray{level(5000.0, 12.0)}},
                                              {QStringLiteral("asks"), QJsonArray{level(5000.25, 7.0)}}});
-    const QByteArray json = fromJson.heatFingerprint();
+    const QByteArray json = fromJson.heatLayer().store().fingerprint();
     EXPECT_EQ(json, QByteArrayLiteral("5000000000:12/12/0[];5000250000:7/7/0[];"));
 
     ChartCanvasV3 fromBook;
@@ -290,7 +290,7 @@ TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
     book->bids.push_back(DepthLevel{5000.0, 12});
     book->asks.push_back(DepthLevel{5000.25, 7});
     fromBook.ingestDepthBook(QStringLiteral("ES"), book);
-    EXPECT_EQ(fromBook.heatFingerprint(), json);
+    EXPECT_EQ(fromBook.heatLayer().store().fingerprint(), json);
 }
 
 } // namespace
