@@ -658,7 +658,6 @@ public:
     void requestFrame();
     // Bars of the installed workspace, 0 without one.
     int64_t barCount() const;
-    bool lastBarVisible() const;
     // The last bar's time in seconds (a stored millisecond time is divided by 1000).
     int64_t lastBarTimeSec() const;
     // The same in milliseconds; 0 without bars.
@@ -700,7 +699,7 @@ public:
     // and whether the last bar is among them.
     uint64_t viewFrom() const { return frame_.firstVisibleBar; }
     int64_t visibleBars() const { return frame_.visibleBarCount; }
-    bool liveEdgeVisible() const { return lastBarVisible(); }
+    bool liveEdgeVisible() const;
     float barSpacingPx() const { return frame_.barSpacingPx; }
     int pixelOffset() const { return frame_.pixelOffset; }
     double priceLow() const { return price_.low(); }

@@ -98,7 +98,7 @@ int64_t ChartCanvasV3::barCount() const
     return loadedBars();
 }
 
-bool ChartCanvasV3::lastBarVisible() const
+bool ChartCanvasV3::liveEdgeVisible() const
 {
     const int64_t bars = loadedBars();
     const int64_t first = int64_t(firstVisibleBar());

@@ -748,7 +748,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         c.prepareFrame();
         const QImage image = paintReadouts(c);
         ASSERT_EQ(c.liveTagRect.isEmpty(), !tc.tag);
-        EXPECT_EQ(c.lastBarVisible(), !tc.tag);
+        EXPECT_EQ(c.liveEdgeVisible(), !tc.tag);
         if (!tc.tag)
             continue;
 
@@ -768,7 +768,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         EXPECT_FALSE(c.gestures().panning()) << "the tag took the press";
         release(rect.center().toPoint());
         c.prepareFrame();
-        EXPECT_TRUE(c.lastBarVisible());
+        EXPECT_TRUE(c.liveEdgeVisible());
         paintReadouts(c);
         EXPECT_TRUE(c.liveTagRect.isEmpty());
     }
@@ -777,7 +777,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
 TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
 {
     ChartCanvasV3& c = loadedChart();
-    ASSERT_TRUE(c.lastBarVisible());
+    ASSERT_TRUE(c.liveEdgeVisible());
     c.liveTagRect = QRectF(680, 554, 46, 16);
     press(QPoint(700, 560));
     EXPECT_TRUE(c.gestures().panning());

@@ -197,7 +197,7 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         if (tc.lastBarHeld) {
             EXPECT_DOUBLE_EQ(position(c) + double(c.viewState().barCount) - double(series.count),
                              std::max(0.0, slotsAfterLast));
-            EXPECT_TRUE(c.lastBarVisible());
+            EXPECT_TRUE(c.liveEdgeVisible());
         } else
             EXPECT_NEAR((anchorX - kPlotLeft) / after + position(c), barAtAnchor, 1e-3);
         // A few more frames bring it within 0.05 px: the target is set exactly and it ends.

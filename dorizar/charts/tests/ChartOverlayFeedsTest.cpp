@@ -183,7 +183,7 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(20), series.timeMsOf(49)));
     c.setPriceScaleLocked(true);
     settleFrames(c);
-    ASSERT_FALSE(c.lastBarVisible()) << "scrolled back";
+    ASSERT_FALSE(c.liveEdgeVisible()) << "scrolled back";
     c.setGexLevels({DorizarGexLevel{kMidPrice, QStringLiteral("CW"), 0}});
 
     c.resetView();
@@ -191,7 +191,7 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
     EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
     EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic width";
     EXPECT_FALSE(c.isManualPriceScale());
-    EXPECT_TRUE(c.lastBarVisible());
+    EXPECT_TRUE(c.liveEdgeVisible());
     EXPECT_EQ(c.gexLevelCountForTest(), 1) << "overlays stay";
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
 }
@@ -263,12 +263,12 @@ TEST_F(ChartOverlayFeedsTest, LastBarTimeIsInSecondsWhateverTheBarsAreStampedIn)
         ChartCanvasV3& c = shownChart(series);
         EXPECT_EQ(c.barCount(), series.count);
         EXPECT_EQ(c.lastBarTimeSec(), series.lastMs / 1000);
-        EXPECT_TRUE(c.lastBarVisible());
+        EXPECT_TRUE(c.liveEdgeVisible());
     }
     ChartCanvasV3 bare;
     EXPECT_EQ(bare.barCount(), 0);
     EXPECT_EQ(bare.lastBarTimeSec(), 0);
-    EXPECT_FALSE(bare.lastBarVisible());
+    EXPECT_FALSE(bare.liveEdgeVisible());
 }
 
 TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
