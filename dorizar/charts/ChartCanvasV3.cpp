@@ -67,11 +67,10 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(chain_.timer, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
 
     rebuildWorkspace(false);
-    pump_.currentMinute = nowMs() / 60000;
 
-    pump_.timer = new QTimer(this);
-    connect(pump_.timer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
-    pump_.timer->start(ChartFramePacer::intervalForRate(0.0));
+    auto* frameTimer = new QTimer(this);
+    connect(frameTimer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
+    pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), nowMs());
     adaptFrameInterval();
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
@@ -112,8 +111,7 @@ double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
 
 void ChartCanvasV3::stopFrameTimerForTest()
 {
-    pump_.timerStopped = true;
-    pump_.timer->stop();
+    pump_.stopForGood();
 }
 
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
@@ -135,8 +133,7 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     adaptFrameInterval();
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
-    if (!pump_.screenHooked && window()->windowHandle() != nullptr) {
-        pump_.screenHooked = true;
+    if (window()->windowHandle() != nullptr && pump_.hookScreen()) {
         connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);
     }
 }

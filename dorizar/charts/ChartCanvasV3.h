@@ -225,8 +225,8 @@ public:
     void onGpuPathLost() override;
     bool isGpuActive() const { return gl_.active(); }
     QWidget* glCanvas() const { return gl_.canvas(); }
-    bool isFrameDirty() const { return pump_.dirty; }
-    void markFrameDirty() { pump_.dirty = true; }
+    bool isFrameDirty() const { return pump_.dirty(); }
+    void markFrameDirty() { pump_.markDirty(); }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
     void setOwnerFedHistory(bool on) { history_.setOwnerFed(on); }
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
@@ -841,7 +841,7 @@ public:
     bool isSpacingAnimating() const { return time_.isSpacingAnimating(); }
     float spacingTarget() const { return time_.spacingTarget(); }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
-    bool isAnimating() const { return pump_.animationRunning; }
+    bool isAnimating() const { return pump_.animating(); }
 
 private:
     void requestStaleHistory();

@@ -371,7 +371,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         unsetCursor();
         if (velocity != 0) {
             startKineticScroll(velocity);
-            pump_.animationRunning = true;
+            pump_.setAnimating(true);
         } else {
             stopKineticScroll();
         }
