@@ -283,7 +283,6 @@ public:
 
     // View.
     int64_t firstBarTimeMs() const;
-    int64_t lowerBoundBarTime(int64_t timeMs) const;
     bool zoomToTimeRange(qint64 fromMs, qint64 toMs);
     uint64_t studyLayoutKey() const;
     const ChartViewState& viewState() const { return time_.view(); }

@@ -755,12 +755,7 @@ void ChartCanvasV3::firstFrameWatchdog()
 
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
-    return ChartBarTimes(chartBarsOf(build_.workspace().get())).timeAt(0);
-}
-
-int64_t ChartCanvasV3::lowerBoundBarTime(int64_t timeMs) const
-{
-    return ChartBarTimes(chartBarsOf(build_.workspace().get())).lowerBound(timeMs);
+    return build_.barTimes().timeAt(0);
 }
 
 bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
@@ -773,7 +768,8 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
     const ChartV2Result* result = build_.result();
     if (lo < firstBarTimeMs() || hi > barTimeMs(double(result->bars[n - 1].time)))
         return false;
-    time_.showBarRange(std::min(n - 1, lowerBoundBarTime(lo)), std::min(n - 1, lowerBoundBarTime(hi)), n, plot_.width);
+    const ChartBarTimes times = build_.barTimes();
+    time_.showBarRange(std::min(n - 1, times.lowerBound(lo)), std::min(n - 1, times.lowerBound(hi)), n, plot_.width);
     markFrameDirty();
     update();
     return true;
