@@ -201,14 +201,6 @@ void ChartCanvasV3::onDisplayClockChanged()
     update();
 }
 
-void ChartCanvasV3::applySwitch(bool& field, bool on)
-{
-    if (field == on)
-        return;
-    field = on;
-    invalidateLayers();
-}
-
 void ChartCanvasV3::setCandleStyle(int style)
 {
     const bool plainBefore = series_.usesPlainPrices();

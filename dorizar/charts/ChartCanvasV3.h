@@ -482,8 +482,6 @@ private slots:
     void onChainFetched(const QByteArray& body);
 
 private:
-    // Each switch compares first, so a value applied twice changes nothing.
-    void applySwitch(bool& field, bool on);
     void finishBuildResult();
     void fetchOptionsChain();
     void reparseOptionsChain();
