@@ -9,7 +9,6 @@
 #include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
 
-#include <QDateTime>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -25,11 +24,6 @@ namespace {
 constexpr int kChainIntervalMs = 30000;
 constexpr int kHistoryPollMs = 1000;
 
-int64_t wallClockMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 } // namespace
 
 QString storeTimeframeKey(const QString& timeframe)
@@ -40,7 +34,6 @@ QString storeTimeframeKey(const QString& timeframe)
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     : QWidget(parent), engine_(engine)
 {
-    clocks_.wall = wallClockMs;
     setWindowTitle(QStringLiteral("Chart"));
     setMinimumSize(260, 200);
     setMouseTracking(true);
@@ -96,17 +89,12 @@ ChartCanvasV3::~ChartCanvasV3()
 
 void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
 {
-    clocks_.wall = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
+    clocks_.setWall(std::move(clock));
 }
 
 void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
 {
-    clocks_.paintCost = std::move(cost);
-}
-
-double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
-{
-    return clocks_.paintCost ? clocks_.paintCost() : double(took.nsecsElapsed()) / 1e6;
+    clocks_.setPaintCost(std::move(cost));
 }
 
 void ChartCanvasV3::stopFrameTimerForTest()
@@ -121,7 +109,7 @@ void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 
 qint64 ChartCanvasV3::nowMs() const
 {
-    return clocks_.wall();
+    return clocks_.wallMs();
 }
 
 void ChartCanvasV3::showEvent(QShowEvent* event)

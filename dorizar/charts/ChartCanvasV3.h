@@ -491,8 +491,6 @@ private:
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
     ChartClocks clocks_;
-    // What the paint started by `took` has taken, in ms.
-    double paintTookMs(const QElapsedTimer& took) const;
     GpuCanvasPath gl_;
     ChartHoverState hover_;
     ChartFramePump pump_;

@@ -109,7 +109,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         QPainter widgetPainter(this);
         widgetPainter.drawImage(QRectF(rect()), surface_.image);
         ++perf.blits;
-        recordFrameTime(paintTookMs(took));
+        recordFrameTime(clocks_.paintTookMs(took));
         PaintPacer::instance().painted(this);
         return;
     }
@@ -196,7 +196,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     surface_.presented = true;
     surface_.previous = QImage();
-    const double tookMs = paintTookMs(took);
+    const double tookMs = clocks_.paintTookMs(took);
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
     PaintPacer::instance().painted(this, granted ? tookMs : 0);
@@ -272,7 +272,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         drawPerfHud(painter);
 
     if (!pass_.inRasterPaint)
-        recordFrameTime(paintTookMs(took));
+        recordFrameTime(clocks_.paintTookMs(took));
 }
 
 // -- composition --
