@@ -23,7 +23,7 @@ void BM_ChartIdleFrameTick(benchmark::State& state)
     chart.frameTick(); // the first frame and live check
     for (auto _ : state)
         chart.frameTick();
-    state.counters["idleTicks"] = double(chart.idleTickCount());
+    state.counters["idleTicks"] = double(chart.perf.idleTicks);
 }
 BENCHMARK(BM_ChartIdleFrameTick);
 

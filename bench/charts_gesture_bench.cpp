@@ -85,7 +85,7 @@ void BM_ChartPanFrame(benchmark::State& state)
     state.counters["bars"] = double(b.chart.loadedBars());
     // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
     state.counters["layerRec"] =
-        benchmark::Counter(double(b.chart.layerRecordCount()), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(b.chart.perf.layerRec), benchmark::Counter::kAvgIterations);
     SnapshotStore::instance().clear();
 }
 BENCHMARK(BM_ChartPanFrame)->Unit(benchmark::kMillisecond);
@@ -111,7 +111,7 @@ void BM_ChartKineticFrame(benchmark::State& state)
     state.counters["bars"] = double(b.chart.loadedBars());
     // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
     state.counters["layerRec"] =
-        benchmark::Counter(double(b.chart.layerRecordCount()), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(b.chart.perf.layerRec), benchmark::Counter::kAvgIterations);
     SnapshotStore::instance().clear();
 }
 BENCHMARK(BM_ChartKineticFrame)->Unit(benchmark::kMillisecond);

@@ -64,7 +64,7 @@ void BM_ChartFullRender500(benchmark::State& state)
         chart->invalidateLayers();
         chart->render(&target);
     }
-    state.counters["draws"] = double(chart->drawCount());
+    state.counters["draws"] = double(chart->perf.draws);
 }
 BENCHMARK(BM_ChartFullRender500)->Unit(benchmark::kMillisecond);
 
@@ -91,7 +91,7 @@ void runLivePassFrames(benchmark::State& state, ChartCanvasV3& chart)
         chart.setLastTrade(chart.symbol(), up ? 4024.0 : 4023.75, 1.0, up);
         chart.render(&target);
     }
-    state.counters["draws"] = double(chart.drawCount());
+    state.counters["draws"] = double(chart.perf.draws);
 }
 
 // Posted work (builds, installs) delivered, then one frame painted.
@@ -159,7 +159,7 @@ void BM_ChartRecordLayers(benchmark::State& state)
     auto chart = chartWithBars(int(state.range(0)));
     for (auto _ : state)
         chart->recordLayers();
-    state.counters["layerRec"] = double(chart->layerRecordCount());
+    state.counters["layerRec"] = double(chart->perf.layerRec);
 }
 BENCHMARK(BM_ChartRecordLayers)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
@@ -172,12 +172,12 @@ void BM_ChartStillChartNewResultRecord(benchmark::State& state)
         chart->addStudy(QString::fromLatin1(study));
     chart->setVolumeProfileEnabled(true);
     settleChart(*chart);
-    const uint64_t pictures = chart->layerPictureRecordCount();
+    const uint64_t pictures = chart->layerPictures().picturesRecorded;
     for (auto _ : state) {
         chart->invalidateLayers();
         chart->prepareFrame();
     }
-    state.counters["picturesPerRecord"] = double(chart->layerPictureRecordCount() - pictures) / double(state.iterations());
+    state.counters["picturesPerRecord"] = double(chart->layerPictures().picturesRecorded - pictures) / double(state.iterations());
 }
 BENCHMARK(BM_ChartStillChartNewResultRecord)->Unit(benchmark::kMicrosecond);
 
@@ -185,7 +185,7 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     chart->prepareFrame();
-    const ChartCanvasV3::LayerPicture picture = chart->mainPicture();
+    const ChartCanvasV3::LayerPicture picture = chart->layerPictures().main;
     if (!picture) {
         state.SkipWithError("no main picture");
         return;
@@ -230,7 +230,7 @@ void BM_ChartNewBarLiveFrames(benchmark::State& state)
         guiRasterMs += (chart->perf.rastNs - rasterBefore) / 1e6;
     }
     state.counters["guiRasterMsPerBar"] = guiRasterMs / double(state.iterations());
-    state.counters["waits"] = double(chart->layerWaitCount());
+    state.counters["waits"] = double(chart->perf.layerWaits);
 }
 BENCHMARK(BM_ChartNewBarLiveFrames)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -260,15 +260,15 @@ void BM_ChartHeatLayerOnGuiThread2048(benchmark::State& state)
     auto chart = chartWithBars(500);
     seedFullHeatMemory(*chart);
     chart->grab();
-    if (!chart->hasHeatPicture()) {
+    if (!chart->heatLayer().hasPicture()) {
         state.SkipWithError("no heat picture");
         setDepthClockMs(0);
         return;
     }
     for (auto _ : state)
         chart->recordHeatLayer();
-    state.counters["levels"] = double(chart->heatStore().size());
-    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
+    state.counters["levels"] = double(chart->heatLayer().store().size());
+    state.counters["image"] = chart->heatLayer().image().isNull() ? 0.0 : 1.0;
     setDepthClockMs(0);
 }
 BENCHMARK(BM_ChartHeatLayerOnGuiThread2048)->Unit(benchmark::kMillisecond);
@@ -294,9 +294,9 @@ void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
         QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
     }
-    state.counters["levels"] = double(chart->heatStore().size());
-    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
-    state.counters["installs"] = double(chart->heatLayerInstallCount());
+    state.counters["levels"] = double(chart->heatLayer().store().size());
+    state.counters["image"] = chart->heatLayer().image().isNull() ? 0.0 : 1.0;
+    state.counters["installs"] = double(chart->heatLayer().installed());
     chart->setBuildServiceForTests(nullptr);
 }
 BENCHMARK(BM_ChartHeatLayerGuiThreadWithPool2048)->Unit(benchmark::kMicrosecond)->Iterations(40);
@@ -309,8 +309,8 @@ void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
     chart->grab();
     ChartViewState whole = chart->viewState();
     whole.fraction = 0;
-    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->recordedPriceLow(), chart->recordedPriceHigh()),
-                                              chart->recordedPriceLow(), chart->recordedPriceHigh());
+    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh),
+                                              chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildHeatLayer(*snapshot));
 }
@@ -393,7 +393,7 @@ void BM_ChartGammaFeedFrame(benchmark::State& state)
         chart->setGexPriors({prior});
         chart->render(&target);
     }
-    state.counters["guiRasters"] = double(chart->imageRasterCount());
+    state.counters["guiRasters"] = double(chart->perf.imgRaster);
 }
 BENCHMARK(BM_ChartGammaFeedFrame)->Unit(benchmark::kMillisecond);
 
@@ -405,14 +405,14 @@ void BM_ChartGammaLevelsPushFrame(benchmark::State& state)
     feedBenchGamma(*chart);
     QPixmap target(chart->size());
     chart->render(&target);
-    const uint64_t draws = chart->drawCount();
+    const uint64_t draws = chart->perf.draws;
     bool moved = false;
     for (auto _ : state) {
         moved = !moved;
         chart->setGexLevels({DorizarGexLevel{moved ? 4030.0 : 4031.0, QStringLiteral("CALL WALL"), 0}});
         chart->render(&target);
     }
-    state.counters["fullRenders"] = double(chart->drawCount() - draws);
+    state.counters["fullRenders"] = double(chart->perf.draws - draws);
 }
 BENCHMARK(BM_ChartGammaLevelsPushFrame)->Unit(benchmark::kMillisecond);
 
@@ -430,7 +430,7 @@ void BM_ChartLivePassFrameWithGexLevelsAndFullBook(benchmark::State& state)
     chart->ingestDepthBook(chart->symbol(), book);
     chart->grab();
     runLivePassFrames(state, *chart);
-    state.counters["heatLevels"] = double(chart->heatStore().size());
+    state.counters["heatLevels"] = double(chart->heatLayer().store().size());
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevelsAndFullBook)->Unit(benchmark::kMicrosecond);
 

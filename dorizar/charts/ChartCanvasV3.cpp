@@ -9,7 +9,6 @@
 #include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
 
-#include <QDateTime>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -25,11 +24,6 @@ namespace {
 constexpr int kChainIntervalMs = 30000;
 constexpr int kHistoryPollMs = 1000;
 
-int64_t wallClockMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 } // namespace
 
 QString storeTimeframeKey(const QString& timeframe)
@@ -40,7 +34,6 @@ QString storeTimeframeKey(const QString& timeframe)
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     : QWidget(parent), engine_(engine)
 {
-    clocks_.wall = wallClockMs;
     setWindowTitle(QStringLiteral("Chart"));
     setMinimumSize(260, 200);
     setMouseTracking(true);
@@ -69,11 +62,10 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(chain_.timer, &QTimer::timeout, this, [this] { chain_.fetch(identity_.symbol); });
 
     rebuildWorkspace(false);
-    pump_.currentMinute = nowMs() / 60000;
 
-    pump_.timer = new QTimer(this);
-    connect(pump_.timer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
-    pump_.timer->start(ChartFramePacer::intervalForRate(0.0));
+    auto* frameTimer = new QTimer(this);
+    connect(frameTimer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
+    pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), nowMs());
     adaptFrameInterval();
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
@@ -99,23 +91,17 @@ ChartCanvasV3::~ChartCanvasV3()
 
 void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
 {
-    clocks_.wall = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
+    clocks_.setWall(std::move(clock));
 }
 
 void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
 {
-    clocks_.paintCost = std::move(cost);
-}
-
-double ChartCanvasV3::paintTookMs(const QElapsedTimer& took) const
-{
-    return clocks_.paintCost ? clocks_.paintCost() : double(took.nsecsElapsed()) / 1e6;
+    clocks_.setPaintCost(std::move(cost));
 }
 
 void ChartCanvasV3::stopFrameTimerForTest()
 {
-    pump_.timerStopped = true;
-    pump_.timer->stop();
+    pump_.stopForGood();
 }
 
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
@@ -125,7 +111,7 @@ void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 
 qint64 ChartCanvasV3::nowMs() const
 {
-    return clocks_.wall();
+    return clocks_.wallMs();
 }
 
 void ChartCanvasV3::showEvent(QShowEvent* event)
@@ -137,8 +123,7 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     adaptFrameInterval();
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
-    if (!pump_.screenHooked && window()->windowHandle() != nullptr) {
-        pump_.screenHooked = true;
+    if (window()->windowHandle() != nullptr && pump_.hookScreen()) {
         connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);
     }
 }
@@ -204,14 +189,6 @@ void ChartCanvasV3::onDisplayClockChanged()
 {
     markFrameDirty();
     update();
-}
-
-void ChartCanvasV3::applySwitch(bool& field, bool on)
-{
-    if (field == on)
-        return;
-    field = on;
-    invalidateLayers();
 }
 
 void ChartCanvasV3::setCandleStyle(int style)

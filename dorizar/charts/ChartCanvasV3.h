@@ -215,7 +215,6 @@ public:
     bool layersRecordNextFrame() const;
     // What the next frame will do, for the pacer's estimates.
     ChartFrameOutlook frameOutlook() const;
-    bool barsRenderedOnSurface() const { return pass_.barsRendered; }
     // Of the surface as made, or as the widget's size would make it.
     double surfaceMegapixels() const;
     // Bars in view, or loaded and not laid out yet: the bars in view are counted as a frame
@@ -228,12 +227,8 @@ public:
     void onGpuPathLost() override;
     bool isGpuActive() const { return gl_.active(); }
     QWidget* glCanvas() const { return gl_.canvas(); }
-    int frameInterval() const { return pump_.interval; }
-    bool isFrameDirty() const { return pump_.dirty; }
-    uint64_t updateCount() const { return perf.updates; }
-    uint64_t idleTickCount() const { return perf.idleTicks; }
-    uint64_t paintCount() const { return perf.paints; }
-    void markFrameDirty() { pump_.dirty = true; }
+    bool isFrameDirty() const { return pump_.dirty(); }
+    void markFrameDirty() { pump_.markDirty(); }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
     void setOwnerFedHistory(bool on) { history_.setOwnerFed(on); }
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
@@ -267,7 +262,6 @@ public:
     QImage presentedFrame() const;
     // Whether a shown raster chart will put a frame on screen when it next paints.
     bool presentsRasterFrames() const { return !gl_.active() && isVisible() && width() > 0 && height() > 0; }
-    bool hasCachedLayers() const { return !layers_.image.isNull(); }
 
     // Workspace build.
     void rebuildWorkspace(bool force);
@@ -283,12 +277,7 @@ public:
     int64_t loadedBars() const { return build_.loadedBars(); }
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
-    qulonglong workspaceToken() const { return build_.token(); }
-    int buildsSubmitted() const { return build_.buildsSubmitted(); }
-    uint64_t workspaceGeneration() const { return build_.generation(); }
-    bool hasParkedWorkspace() const { return build_.hasParked(); }
-    bool rebuildPending() const { return build_.rebuildPending(); }
-    bool isLoading() const { return build_.loading(); }
+    const ChartWorkspaceBuild& workspaceBuild() const { return build_; }
     bool liveFlag() const { return flags_.live; }
     double tickSize() const { return identity_.tickSize; }
     int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }
@@ -296,7 +285,6 @@ public:
 
     // View.
     int64_t firstBarTimeMs() const;
-    int64_t lowerBoundBarTime(int64_t timeMs) const;
     bool zoomToTimeRange(qint64 fromMs, qint64 toMs);
     uint64_t studyLayoutKey() const;
     const ChartViewState& viewState() const { return time_.view(); }
@@ -405,7 +393,6 @@ public:
     const QList<ChartAlertLine>& alertLines() const { return tradingLines_.alertLines(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
 
-    int layerInvalidations() const { return layers_.invalidations; }
 
     const QList<PaperOrder>& workingOrders() const { return tradingLines_.workingOrders(); }
     void setWorkingOrders(const QList<PaperOrder>& orders);
@@ -491,8 +478,6 @@ private slots:
     void onStudiesBuilt(qulonglong token, std::shared_ptr<void> result);
 
 private:
-    // Each switch compares first, so a value applied twice changes nothing.
-    void applySwitch(bool& field, bool on);
     void finishBuildResult();
     void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
@@ -500,8 +485,6 @@ private:
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
     ChartClocks clocks_;
-    // What the paint started by `took` has taken, in ms.
-    double paintTookMs(const QElapsedTimer& took) const;
     GpuCanvasPath gl_;
     ChartHoverState hover_;
     ChartFramePump pump_;
@@ -598,9 +581,7 @@ public:
     const ChartLiveBar& liveBar() const { return live_.liveBar; }
     int32_t printsSincePoll() const { return live_.printsSincePoll(); }
     const ChartPrintRing& recentPrints() const { return live_.prints(); }
-    const DepthHeatStore& heatStore() const { return heat_.store(); }
-    uint64_t heatGeneration() const { return heat_.generation(); }
-    bool hasHeatCaches() const { return heat_.hasLayer(); }
+    const ChartHeatLayerState& heatLayer() const { return heat_; }
     void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
 
 private:
@@ -653,14 +634,10 @@ public:
     void requestFrame();
     // Bars of the installed workspace, 0 without one.
     int64_t barCount() const;
-    bool lastBarVisible() const;
     // The last bar's time in seconds (a stored millisecond time is divided by 1000).
     int64_t lastBarTimeSec() const;
     // The same in milliseconds; 0 without bars.
     int64_t lastBarTimeMs() const { return lastBarTimeSec() * 1000; }
-    // The depth-heat store as text: per level by ascending price key
-    // "key:size/peak/episodes[e1,e2,];"; empty without heat history.
-    QByteArray heatFingerprint() const;
     // The snapshot's caption: symbol, timeframe and the display-zone time of `nowMs`.
     QString snapshotCaption(int64_t nowMs) const;
     // Set by the self-test and screenshot modes: the view stays where they put it and no
@@ -699,7 +676,7 @@ public:
     // and whether the last bar is among them.
     uint64_t viewFrom() const { return frame_.firstVisibleBar; }
     int64_t visibleBars() const { return frame_.visibleBarCount; }
-    bool liveEdgeVisible() const { return lastBarVisible(); }
+    bool liveEdgeVisible() const;
     float barSpacingPx() const { return frame_.barSpacingPx; }
     int pixelOffset() const { return frame_.pixelOffset; }
     double priceLow() const { return price_.low(); }
@@ -756,35 +733,12 @@ public:
     // shared: a picture without a widget grab, whose image of its own was fresh memory at
     // every draw. Null for a GL chart or one of no size.
     QImage drawnFrame();
-    const LayerPicture& mainPicture() const { return layers_.main; }
+    const ChartLayerPictures& layerPictures() const { return layers_; }
     // Recorded when first asked for after the main one: a settled, still chart shows only
     // the main picture, so a new study result records one picture, not three.
     const LayerPicture& variantPicture();
     const LayerPicture& litePicture();
-    // Layer pictures recorded, of any role.
-    uint64_t layerPictureRecordCount() const { return layers_.picturesRecorded; }
-    const QImage& mainLayerImage() const { return layers_.image; }
-    const QImage& baseSnapshot() const { return layers_.baseFrame.image(); }
-    const QImage& heatLayerImage() const { return heat_.image(); }
-    bool hasHeatPicture() const { return !heat_.picture().isNull(); }
-    // A heat layer is being built on the pool.
-    bool isHeatLayerBuilding() const { return heat_.building(); }
-    // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
-    uint64_t heatLayerInstallCount() const { return heat_.installed(); }
-    bool isRecordingVariant() const { return layers_.recordingVariant; }
-    bool isLayerRasterInFlight() const { return layers_.raster.inFlight(); }
-    uint64_t layerRasterGeneration() const { return layers_.raster.generation(); }
-    double recordedPriceLow() const { return layers_.recordedLow; }
-    double recordedPriceHigh() const { return layers_.recordedHigh; }
-    const QRectF& plotRectAsDrawn() const { return pass_.plotAsDrawn; }
-    qint64 firstRenderMs() const { return pass_.firstRenderMs; }
-    uint64_t drawCount() const { return perf.draws; }
-    uint64_t blitCount() const { return perf.blits; }
-    uint64_t layerRecordCount() const { return perf.layerRec; }
-    uint64_t imageRasterCount() const { return perf.imgRaster; }
-    // Heat layers recorded and rasterised on the GUI thread.
-    uint64_t heatGuiRasterCount() const { return perf.heatGuiRasters; }
-    uint64_t layerWaitCount() const { return perf.layerWaits; }
+    const ChartPaintPass& paintPass() const { return pass_; }
 
 private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
@@ -796,7 +750,6 @@ private:
     bool waitForLayerImage();
     bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
-    void drawHeatImage(QPainter& painter, bool blit) const;
     void paintLiveBar(QPainter& painter);
     // Viewport of the pictures: bars on whole slots, prices of the recorded range.
     ChartViewport layerViewport() const;
@@ -865,8 +818,7 @@ public:
     bool isSpacingAnimating() const { return time_.isSpacingAnimating(); }
     float spacingTarget() const { return time_.spacingTarget(); }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
-    bool isAnimating() const { return pump_.animationRunning; }
-    double viewUpdateMs() const { return perf.geomNs / 1e6; }
+    bool isAnimating() const { return pump_.animating(); }
 
 private:
     void requestStaleHistory();
@@ -1081,7 +1033,7 @@ public:
     // Wheel zoom here moves in whole steps: no glide ever runs.
     bool zoomGlideActive() const { return false; }
     // The candle area as the last frame clipped it.
-    QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
+    QRect candleClipRect() const { return pass_.plotAsDrawn.toAlignedRect(); }
     // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
     int alertObjectCount() const { return int(tradingLines_.alertLineHits().size()); }
     // An alert's label button, the part of it a click acts on (it disarms the alert); each

@@ -114,8 +114,7 @@ uint64_t ChartCanvasV3::prepareFrame()
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
     hover_.setBar(findHoverBar());
-    pump_.animationRunning =
-        motion_.recentInteraction || price_.isEasing() || time_.isMoving();
+    pump_.setAnimating(motion_.recentInteraction || price_.isEasing() || time_.isMoving());
 
     prepareLayers();
     return frameKey();

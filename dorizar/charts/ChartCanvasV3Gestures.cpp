@@ -15,7 +15,6 @@
 #include <QPointingDevice>
 #include <QWheelEvent>
 
-#include <chrono>
 #include <cmath>
 
 namespace veltrane {
@@ -34,15 +33,12 @@ double clampD(double v, double lo, double hi) { return std::min(std::max(v, lo),
 
 void ChartCanvasV3::setSteadyClockForTest(std::function<qint64()> clock)
 {
-    clocks_.steady = std::move(clock);
+    clocks_.setSteady(std::move(clock));
 }
 
 qint64 ChartCanvasV3::steadyMs() const
 {
-    if (clocks_.steady)
-        return clocks_.steady();
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return clocks_.steadyMs();
 }
 
 int ChartCanvasV3::inputPlotWidth() const
@@ -371,7 +367,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         unsetCursor();
         if (velocity != 0) {
             startKineticScroll(velocity);
-            pump_.animationRunning = true;
+            pump_.setAnimating(true);
         } else {
             stopKineticScroll();
         }

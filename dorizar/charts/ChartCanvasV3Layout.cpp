@@ -295,7 +295,7 @@ void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
     }
     if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs() > 0 && firstMs > 0
         && firstMs < history_.oldestLoadedMs()) {
-        const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs());
+        const int64_t k = build_.barTimes().lowerBound(history_.oldestLoadedMs());
         if (k > 0) {
             time_.scrollTo(time_.position() + double(k), n);
             if (frame_.knownBarCount != 0)

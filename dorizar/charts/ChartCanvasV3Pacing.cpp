@@ -20,8 +20,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int64_t kLiveCheckMs = 1000;
-constexpr int64_t kAnimationFrameMs = 16;
 constexpr int64_t kPerfLogMs = 2000;
 constexpr int64_t kLastIntradayBarMs = 86'399'999;
 
@@ -103,21 +101,14 @@ void ChartCanvasV3::startGpu(const QString& reason)
 
 void ChartCanvasV3::adaptFrameInterval()
 {
-    if (pump_.timer == nullptr || pump_.timerStopped)
-        return;
     const QScreen* display = screen();
-    const int interval = ChartFramePacer::intervalForRate(display != nullptr ? display->refreshRate() : 0.0);
-    if (interval == pump_.interval)
-        return;
-    pump_.interval = interval;
-    pump_.timer->start(interval);
+    pump_.adaptInterval(ChartFramePacer::intervalForRate(display != nullptr ? display->refreshRate() : 0.0));
 }
 
 void ChartCanvasV3::frameTick()
 {
     const int64_t now = nowMs();
-    if (now - pump_.lastLiveCheckMs >= kLiveCheckMs) {
-        pump_.lastLiveCheckMs = now;
+    if (pump_.liveCheckDue(now)) {
         refreshLiveState();
         SnapshotStore::HistoryStatus status;
         if (SnapshotStore::instance().historyStatus(identity_.symbol, storeTimeframeKey(identity_.timeframe), status)) {
@@ -129,36 +120,31 @@ void ChartCanvasV3::frameTick()
         if (econCountdownDue())
             markFrameDirty();
     }
-    if (now / 60000 != pump_.currentMinute) {
-        pump_.currentMinute = now / 60000;
+    if (pump_.minuteTurned(now))
         markFrameDirty();
-    }
     if (ChartPerfCounters::hudEnabled() && now - lastPerfLogMs >= kPerfLogMs) {
         lastPerfLogMs = now;
         perf.log(identity_.symbol);
     }
-    if (!pump_.dirty && !hover_.repaintPending() && !pump_.animationRunning) {
+    if (!pump_.dirty() && !hover_.repaintPending() && !pump_.animating()) {
         ++perf.idleTicks;
         return;
     }
     const bool dragging = viewInMotion();
-    if (dragging) {
-        if (now - pump_.lastThrottledFrameMs < kAnimationFrameMs)
-            return;
-        pump_.lastThrottledFrameMs = now;
-    }
-    const bool partial = hover_.repaintPending() && !pump_.dirty && !pump_.animationRunning && !dragging
+    if (dragging && pump_.throttles(now))
+        return;
+    const bool partial = hover_.repaintPending() && !pump_.dirty() && !pump_.animating() && !dragging
         && !gl_.active() && !fullPresentForced() && !layers_.baseFrame.isNull();
     // Frames the data moved share the window's paint budget with the other live charts,
     // and so does the range easing after them: a new bar eases every chart of a desk at
     // once. What the trader is doing on this chart paints at once.
     const bool dataEasing =
         price_.isEasing() && !motion_.recentInteraction && !time_.isMoving();
-    const bool paced = (pump_.dirty || pump_.animationRunning) && (!pump_.animationRunning || dataEasing)
+    const bool paced = (pump_.dirty() || pump_.animating()) && (!pump_.animating() || dataEasing)
                        && !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
     // The data moved this frame, or the range still eases after it did.
     pass_.dataFramePending = !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
-    pump_.dirty = false;
+    pump_.takeDirty();
     hover_.takeRepaint();
     // The repaint of a frame the pacer holds back, when its turn comes.
     const auto presentHeldFrame = [this] {

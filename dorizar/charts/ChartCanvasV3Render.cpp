@@ -109,7 +109,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         QPainter widgetPainter(this);
         widgetPainter.drawImage(QRectF(rect()), surface_.image);
         ++perf.blits;
-        recordFrameTime(paintTookMs(took));
+        recordFrameTime(clocks_.paintTookMs(took));
         PaintPacer::instance().painted(this);
         return;
     }
@@ -196,7 +196,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     surface_.presented = true;
     surface_.previous = QImage();
-    const double tookMs = paintTookMs(took);
+    const double tookMs = clocks_.paintTookMs(took);
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
     PaintPacer::instance().painted(this, granted ? tookMs : 0);
@@ -272,7 +272,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         drawPerfHud(painter);
 
     if (!pass_.inRasterPaint)
-        recordFrameTime(paintTookMs(took));
+        recordFrameTime(clocks_.paintTookMs(took));
 }
 
 // -- composition --
@@ -303,7 +303,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     const bool gpu = gl_.active() && !pass_.inRasterPaint;
     const bool settled = !isRangeAnimating();
     if (heatLayerShown())
-        drawHeatImage(painter, !gpu && settled);
+        heat_.paint(painter, surface_, pixelOffset(), !gpu && settled);
 
     bool drawn = false;
     if (drawsLayerImage()) {
@@ -335,19 +335,6 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 bool ChartCanvasV3::heatLayerShown() const
 {
     return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(ChartFrameKeys::heatView(layerKeyInputs()));
-}
-
-// Only an image made with its picture is drawn, never the picture: the last one stays on
-// screen until the pool's next lands. Settled on raster it is blitted pixel for pixel; while
-// the range eases, or on the GPU, it takes the painter's stretch as the pictures do.
-void ChartCanvasV3::drawHeatImage(QPainter& painter, bool blit) const
-{
-    if (heat_.image().isNull())
-        return;
-    if (blit)
-        surface_.drawLayerImage(painter, heat_.image(), pixelOffset());
-    else
-        painter.drawImage(QPointF(0, 0), heat_.image());
 }
 
 bool ChartCanvasV3::drawsLayerImage() const
@@ -768,12 +755,7 @@ void ChartCanvasV3::firstFrameWatchdog()
 
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
-    return ChartBarTimes(chartBarsOf(build_.workspace().get())).timeAt(0);
-}
-
-int64_t ChartCanvasV3::lowerBoundBarTime(int64_t timeMs) const
-{
-    return ChartBarTimes(chartBarsOf(build_.workspace().get())).lowerBound(timeMs);
+    return build_.barTimes().timeAt(0);
 }
 
 bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
@@ -786,7 +768,8 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
     const ChartV2Result* result = build_.result();
     if (lo < firstBarTimeMs() || hi > barTimeMs(double(result->bars[n - 1].time)))
         return false;
-    time_.showBarRange(std::min(n - 1, lowerBoundBarTime(lo)), std::min(n - 1, lowerBoundBarTime(hi)), n, plot_.width);
+    const ChartBarTimes times = build_.barTimes();
+    time_.showBarRange(std::min(n - 1, times.lowerBound(lo)), std::min(n - 1, times.lowerBound(hi)), n, plot_.width);
     markFrameDirty();
     update();
     return true;

@@ -98,7 +98,7 @@ int64_t ChartCanvasV3::barCount() const
     return loadedBars();
 }
 
-bool ChartCanvasV3::lastBarVisible() const
+bool ChartCanvasV3::liveEdgeVisible() const
 {
     const int64_t bars = loadedBars();
     const int64_t first = int64_t(firstVisibleBar());
@@ -113,23 +113,6 @@ int64_t ChartCanvasV3::lastBarTimeSec() const
         return 0;
     const int64_t time = int64_t(build_.result()->bars[bars - 1].time);
     return time >= kFirstMillisecondBarTime ? time / 1000 : time;
-}
-
-QByteArray ChartCanvasV3::heatFingerprint() const
-{
-    const QHash<qint64, HeatLevel>& levels = heat_.store().levels();
-    std::vector<qint64> keys(levels.keyBegin(), levels.keyEnd());
-    std::sort(keys.begin(), keys.end());
-    QByteArray out;
-    for (const qint64 key : keys) {
-        const HeatLevel& level = levels[key];
-        out += QByteArray::number(key) + ':' + QByteArray::number(level.currentSize) + '/'
-               + QByteArray::number(level.peakSize) + '/' + QByteArray::number(level.pastCount) + '[';
-        for (int i = 0; i < std::clamp(level.pastCount, 0, kMaxPastHeatEpisodes); ++i)
-            out += QByteArray::number(level.past[std::size_t(i)].size) + ',';
-        out += "];";
-    }
-    return out;
 }
 
 } // namespace veltrane

@@ -1,9 +1,11 @@
 #include "charts/ChartHeatLayerState.h"
 
 #include "charts/ChartHeatImage.h"
+#include "charts/ChartRasterSurface.h"
 #include "marketdata/DepthBook.h"
 
 #include <QJsonArray>
+#include <QPainter>
 
 #include <cmath>
 #include <utility>
@@ -104,6 +106,16 @@ void ChartHeatLayerState::setLayerForTest(const QImage& image, const QPicture& p
 {
     image_ = image;
     picture_ = picture;
+}
+
+void ChartHeatLayerState::paint(QPainter& painter, const ChartRasterSurface& surface, int shiftX, bool blit) const
+{
+    if (image_.isNull())
+        return;
+    if (blit)
+        surface.drawLayerImage(painter, image_, shiftX);
+    else
+        painter.drawImage(QPointF(0, 0), image_);
 }
 
 void ChartHeatLayerState::startBuild(WorkspaceBuildService& service, std::shared_ptr<const ChartHeatSnapshot> snapshot,

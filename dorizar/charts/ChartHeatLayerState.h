@@ -15,10 +15,12 @@
 #include <vector>
 
 class QObject;
+class QPainter;
 
 namespace veltrane {
 
 struct ChartHeatLayer;
+struct ChartRasterSurface;
 struct ChartHeatSnapshot;
 struct DepthBook;
 class ChartHeatLayerBuilds;
@@ -65,6 +67,11 @@ public:
     // The layer on screen belongs to this view.
     bool shownFor(uint64_t viewKey) const { return !picture_.isNull() && shownViewKey_ == viewKey; }
     uint64_t installed() const { return installed_; }
+    bool hasPicture() const { return !picture_.isNull(); }
+    // Only the image made with the picture is drawn, never the picture: the last one stays
+    // on screen until the pool's next lands. Blitted pixel for pixel through the surface's
+    // transform, or drawn in the painter's own (its stretch while the range eases).
+    void paint(QPainter& painter, const ChartRasterSurface& surface, int shiftX, bool blit) const;
     void setLayerForTest(const QImage& image, const QPicture& picture);
 
     // -- the pool's builds of the layer --

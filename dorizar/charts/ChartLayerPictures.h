@@ -44,6 +44,7 @@ struct ChartLayerPictures {
     // or, while it eases, one they reach stretched by a few percent of the span.
     bool rangeStillFits(double lo, double hi, bool easing, bool logScale) const;
 
+    // Layer pictures recorded, of any role.
     uint64_t picturesRecorded = 0;
     // The pool's answer changed the main-layer image since the last full render.
     bool imageChanged = false;

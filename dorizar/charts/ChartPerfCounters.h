@@ -31,6 +31,7 @@ public:
     uint64_t blits = 0;
     uint64_t layerRec = 0;
     uint64_t imgRaster = 0;
+    // Heat layers recorded and rasterised on the GUI thread.
     uint64_t heatGuiRasters = 0;
     // Frames that kept the frame before while the pool made the layer's image.
     uint64_t layerWaits = 0;

@@ -5,6 +5,7 @@
 // or parked until a drag ends.
 #pragma once
 
+#include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
 
 #include <QByteArray>
@@ -27,6 +28,8 @@ public:
     int64_t loadedBars() const;
     // The bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const;
+    // The times of the installed bars; every answer is "none" without bars.
+    ChartBarTimes barTimes() const { return ChartBarTimes(chartBarsOf(workspace_.get())); }
     uint64_t generation() const { return generation_; }
     // The hash of the closed bars' tail; 0 without bars.
     uint64_t tailHash(bool plainPrices) const;

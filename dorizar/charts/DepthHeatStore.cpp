@@ -239,6 +239,22 @@ const HeatLevel* DepthHeatStore::level(int64_t key) const
     return it == levels_.cend() ? nullptr : &*it;
 }
 
+QByteArray DepthHeatStore::fingerprint() const
+{
+    std::vector<qint64> keys(levels_.keyBegin(), levels_.keyEnd());
+    std::sort(keys.begin(), keys.end());
+    QByteArray out;
+    for (const qint64 key : keys) {
+        const HeatLevel& level = levels_[key];
+        out += QByteArray::number(key) + ':' + QByteArray::number(level.currentSize) + '/'
+               + QByteArray::number(level.peakSize) + '/' + QByteArray::number(level.pastCount) + '[';
+        for (int i = 0; i < std::clamp(level.pastCount, 0, kMaxPastHeatEpisodes); ++i)
+            out += QByteArray::number(level.past[std::size_t(i)].size) + ',';
+        out += "];";
+    }
+    return out;
+}
+
 int64_t DepthHeatStore::keyFor(double price)
 {
     return std::isfinite(price) ? roundSaturating<int64_t>(price * kKeyScale) : 0;

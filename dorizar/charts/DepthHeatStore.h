@@ -3,6 +3,7 @@
 // detaches the writer.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
 
@@ -62,6 +63,9 @@ public:
     // Changes with every write, unique across stores: what was read of one stays true
     // while it holds.
     uint64_t revision() const { return revision_; }
+    // The store as text: per level by ascending price key "key:size/peak/episodes[e1,e2,];",
+    // whatever order the levels came in; empty without heat history.
+    QByteArray fingerprint() const;
 
     // Rounded and saturated; a non-finite value gives 0.
     static int64_t keyFor(double price);

@@ -220,7 +220,7 @@ bool visibleBarsPriced(const ChartCanvasV3& chart, const QRectF& plot)
 
 QList<QPair<QString, QString>> chartDrawnContent(const ChartCanvasV3& chart)
 {
-    const QRectF plot = chart.plotRectAsDrawn();
+    const QRectF plot = chart.paintPass().plotAsDrawn;
     QSet<int64_t> times;
     if (chart.visibleBarCount() > 0) {
         for (int x = int(std::ceil(plot.left())); x < int(std::floor(plot.right())); ++x) {

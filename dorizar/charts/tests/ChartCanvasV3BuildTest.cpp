@@ -69,7 +69,7 @@ protected:
             if (pool_)
                 pool_->waitForJobs();
             settle();
-            if (chart->workspaceToken() == 0 && chart->studyBuild().token() == 0)
+            if (chart->workspaceBuild().token() == 0 && chart->studyBuild().token() == 0)
                 return;
         }
         ADD_FAILURE() << "the builds never settled";
@@ -133,14 +133,14 @@ TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
         SnapshotStore::instance().clear();
         ChartCanvasV3& c = makeChart();
         c.setSymbol(QStringLiteral("NQ"));
-        ASSERT_TRUE(c.isLoading()) << k.name;
-        const int submitted = c.buildsSubmitted();
+        ASSERT_TRUE(c.workspaceBuild().loading()) << k.name;
+        const int submitted = c.workspaceBuild().buildsSubmitted();
         BarSeries series = bars(k.count);
         series.timesInMs = k.timesInMs;
         loadBars(series);
-        EXPECT_FALSE(c.isLoading()) << k.name;
-        EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << k.name;
-        EXPECT_EQ(c.workspaceToken(), 0u) << k.name;
+        EXPECT_FALSE(c.workspaceBuild().loading()) << k.name;
+        EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << k.name;
+        EXPECT_EQ(c.workspaceBuild().token(), 0u) << k.name;
         EXPECT_EQ(c.loadedBars(), k.count) << k.name;
         EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
         EXPECT_TRUE(c.liveBar().valid) << k.name << ": the live bar is seeded from the last bar";
@@ -163,41 +163,41 @@ void ChartBuildTest::requestsDuringABuildCollapseIntoOneFollowUp()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
-    const int submitted = c.buildsSubmitted();
+    const int submitted = c.workspaceBuild().buildsSubmitted();
 
     storeBody(bars(11)); // submits
-    ASSERT_NE(c.workspaceToken(), 0u);
+    ASSERT_NE(c.workspaceBuild().token(), 0u);
     storeBody(bars(12));
     storeBody(bars(13));
     c.rebuildWorkspace(false);
     c.rebuildWorkspace(false);
     c.rebuildWorkspace(false);
-    EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << "nothing more while the first build runs";
-    EXPECT_TRUE(c.rebuildPending());
+    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << "nothing more while the first build runs";
+    EXPECT_TRUE(c.workspaceBuild().rebuildPending());
 
     deliverFinished();
     EXPECT_EQ(c.loadedBars(), 11) << "the first result is installed";
-    EXPECT_EQ(c.buildsSubmitted(), submitted + 2) << "exactly one follow-up";
+    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 2) << "exactly one follow-up";
     settleBuilds();
     EXPECT_EQ(c.loadedBars(), 13) << "the follow-up read the latest body";
-    EXPECT_EQ(c.buildsSubmitted(), submitted + 2);
-    EXPECT_FALSE(c.rebuildPending());
+    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 2);
+    EXPECT_FALSE(c.workspaceBuild().rebuildPending());
 }
 
 void ChartBuildTest::identicalBytesSubmitNothing()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(20));
-    const int submitted = c.buildsSubmitted();
-    const uint64_t generation = c.workspaceGeneration();
+    const int submitted = c.workspaceBuild().buildsSubmitted();
+    const uint64_t generation = c.workspaceBuild().generation();
     const auto installed = c.workspace();
 
     c.rebuildWorkspace(true);
     c.rebuildWorkspace(false);
     settleBuilds();
 
-    EXPECT_EQ(c.buildsSubmitted(), submitted);
-    EXPECT_EQ(c.workspaceGeneration(), generation);
+    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted);
+    EXPECT_EQ(c.workspaceBuild().generation(), generation);
     EXPECT_EQ(c.workspace(), installed);
 }
 
@@ -206,35 +206,35 @@ void ChartBuildTest::forcedRebuildDropsTheFirstBuildsResult()
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
     storeBody(bars(11));
-    const qulonglong first = c.workspaceToken();
+    const qulonglong first = c.workspaceBuild().token();
     ASSERT_NE(first, 0u);
     storeBody(bars(12));
     c.rebuildWorkspace(true);
-    EXPECT_NE(c.workspaceToken(), first);
+    EXPECT_NE(c.workspaceBuild().token(), first);
     EXPECT_EQ(c.workspace(), nullptr) << "a forced build drops the installed workspace";
-    const uint64_t generation = c.workspaceGeneration();
+    const uint64_t generation = c.workspaceBuild().generation();
     settleBuilds();
     EXPECT_EQ(c.loadedBars(), 12);
-    EXPECT_EQ(c.workspaceGeneration(), generation + 1) << "only the forced build's result is installed";
+    EXPECT_EQ(c.workspaceBuild().generation(), generation + 1) << "only the forced build's result is installed";
 }
 
 void ChartBuildTest::foreignTokensChangeNothing()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
-    const uint64_t generation = c.workspaceGeneration();
+    const uint64_t generation = c.workspaceBuild().generation();
     auto other = std::make_shared<ChartComputedSnapshot>();
     other->workspace = std::make_shared<ChartV2Workspace>(
         ChartV2Workspace::computeFromJson(QStringLiteral("ES"), historyBody(bars(3)), 0.25));
 
     emit service().built(0, other);
-    emit service().built(c.workspaceToken() + 1000, other);
+    emit service().built(c.workspaceBuild().token() + 1000, other);
     // Another chart's build on the same service.
     const qulonglong foreign = service().submit([other] { return std::static_pointer_cast<void>(other); });
     settleBuilds();
 
     EXPECT_NE(foreign, 0u);
-    EXPECT_EQ(c.workspaceGeneration(), generation);
+    EXPECT_EQ(c.workspaceBuild().generation(), generation);
     EXPECT_EQ(c.loadedBars(), 10);
 }
 
@@ -247,15 +247,15 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     storeBody(bars(12)); // asked meanwhile
     settleBuilds();
     EXPECT_EQ(c.loadedBars(), 10) << "panning stays on the current bars";
-    EXPECT_TRUE(c.hasParkedWorkspace());
-    EXPECT_TRUE(c.rebuildPending());
-    const int submitted = c.buildsSubmitted();
+    EXPECT_TRUE(c.workspaceBuild().hasParked());
+    EXPECT_TRUE(c.workspaceBuild().rebuildPending());
+    const int submitted = c.workspaceBuild().buildsSubmitted();
 
     c.gestures().cancel();
     c.installParkedWorkspace();
     EXPECT_EQ(c.loadedBars(), 11);
-    EXPECT_FALSE(c.hasParkedWorkspace());
-    EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
+    EXPECT_FALSE(c.workspaceBuild().hasParked());
+    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
     settleBuilds();
     EXPECT_EQ(c.loadedBars(), 12);
 }
@@ -268,9 +268,9 @@ void ChartBuildTest::scaleDragParksToo()
     storeBody(bars(14));
     settleBuilds();
     EXPECT_EQ(c.loadedBars(), 10);
-    EXPECT_TRUE(c.hasParkedWorkspace());
+    EXPECT_TRUE(c.workspaceBuild().hasParked());
     c.resetInteraction();
-    EXPECT_FALSE(c.hasParkedWorkspace()) << "a symbol or timeframe change drops the parked result";
+    EXPECT_FALSE(c.workspaceBuild().hasParked()) << "a symbol or timeframe change drops the parked result";
     EXPECT_FALSE(c.gestures().priceAxisDragging());
 }
 
@@ -337,7 +337,7 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
     c.rebuildWorkspace(false);
     EXPECT_EQ(c.workspace(), nullptr);
     EXPECT_FALSE(c.liveBar().valid);
-    EXPECT_EQ(c.workspaceToken(), 0u);
+    EXPECT_EQ(c.workspaceBuild().token(), 0u);
 }
 
 TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)
@@ -346,7 +346,7 @@ TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)
     loadBars(bars(10));
     const auto installed = c.workspace();
     storeBody(bars(11));
-    const qulonglong token = c.workspaceToken();
+    const qulonglong token = c.workspaceBuild().token();
     ASSERT_NE(token, 0u);
     storeBody(bars(12)); // a follow-up still runs after the failure
 
@@ -368,7 +368,7 @@ TEST_F(ChartBuildTest, ABodyTheEngineRefusesKeepsTheOldWorkspace)
     settle();
     EXPECT_TRUE(logged("ChartCanvasV3 off-thread build produced no workspace for ES"));
     EXPECT_EQ(c.workspace(), installed);
-    EXPECT_EQ(c.workspaceToken(), 0u);
+    EXPECT_EQ(c.workspaceBuild().token(), 0u);
 }
 
 TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)

@@ -133,19 +133,19 @@ TEST_F(ChartCoreTest, IdleFrameTicksOnlyCount)
 {
     ChartCanvasV3& c = makeChart();
     c.frameTick(); // takes the pending first frame and the live check
-    const uint64_t updates = c.updateCount();
-    const uint64_t idle = c.idleTickCount();
+    const uint64_t updates = c.perf.updates;
+    const uint64_t idle = c.perf.idleTicks;
 
     for (int i = 0; i < 5; ++i)
         c.frameTick();
-    EXPECT_EQ(c.idleTickCount(), idle + 5);
-    EXPECT_EQ(c.updateCount(), updates);
+    EXPECT_EQ(c.perf.idleTicks, idle + 5);
+    EXPECT_EQ(c.perf.updates, updates);
 
     c.markFrameDirty();
     c.frameTick();
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1) << "any number of changes make one repaint";
-    EXPECT_EQ(c.idleTickCount(), idle + 6);
+    EXPECT_EQ(c.perf.updates, updates + 1) << "any number of changes make one repaint";
+    EXPECT_EQ(c.perf.idleTicks, idle + 6);
     EXPECT_FALSE(c.isFrameDirty());
 }
 
@@ -154,10 +154,10 @@ TEST_F(ChartCoreTest, NewMinuteMarksTheFrame)
     ChartCanvasV3& c = makeChart();
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
-    const uint64_t updates = c.updateCount();
+    const uint64_t updates = c.perf.updates;
     clockMs = (clockMs / 60000 + 1) * 60000;
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1);
+    EXPECT_EQ(c.perf.updates, updates + 1);
 }
 
 TEST_F(ChartCoreTest, DragTakesFramesAtMostEverySixteenMs)
@@ -165,17 +165,17 @@ TEST_F(ChartCoreTest, DragTakesFramesAtMostEverySixteenMs)
     ChartCanvasV3& c = makeChart();
     c.frameTick();
     c.gestures().beginPan(0, 0, 0, {});
-    const uint64_t updates = c.updateCount();
+    const uint64_t updates = c.perf.updates;
     c.markFrameDirty();
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1);
+    EXPECT_EQ(c.perf.updates, updates + 1);
     c.markFrameDirty();
     clockMs += 15;
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1) << "15 ms after the last frame";
+    EXPECT_EQ(c.perf.updates, updates + 1) << "15 ms after the last frame";
     clockMs += 1;
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 2);
+    EXPECT_EQ(c.perf.updates, updates + 2);
 }
 
 TEST_F(ChartCoreTest, PaintRendersTheBackgroundThroughTheRasterSurface)
@@ -184,9 +184,9 @@ TEST_F(ChartCoreTest, PaintRendersTheBackgroundThroughTheRasterSurface)
     c.resize(400, 300);
     c.show();
     settle();
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     const QImage shot = c.grab().toImage();
-    EXPECT_GT(c.paintCount(), paints);
+    EXPECT_GT(c.perf.paints, paints);
     ASSERT_FALSE(c.rasterSurface().isNull());
     EXPECT_EQ(c.rasterSurface().format(), QImage::Format_RGB32);
     EXPECT_EQ(c.rasterSurface().size(), (QSize(400, 300) * c.devicePixelRatioF()));
@@ -243,7 +243,7 @@ TEST_F(ChartCoreTest, SetSymbolEmitsSymbolChangedThenHistoryRequested)
     });
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(order, (std::vector<std::string>{"symbolChanged NQ", "historyRequested NQ VOL"}));
-    EXPECT_TRUE(c.isLoading());
+    EXPECT_TRUE(c.workspaceBuild().loading());
     EXPECT_DOUBLE_EQ(c.tickSize(), 0.25);
 }
 
@@ -303,7 +303,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
                                        QJsonArray{QJsonObject{{QStringLiteral("price"), 5000.0},
                                                               {QStringLiteral("size"), 40.0}}}},
                                       {QStringLiteral("asks"), QJsonArray{}}});
-    ASSERT_GT(c.heatStore().size(), 0);
+    ASSERT_GT(c.heatLayer().store().size(), 0);
     const uint64_t studies = c.studyBuild().generation();
 
     c.setSymbol(QStringLiteral("NQ"));
@@ -312,7 +312,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
     EXPECT_EQ(c.tradeOverlay().tradeId, 0);
     EXPECT_EQ(c.viewBarCount(), 120);
     EXPECT_EQ(c.viewState().firstBar, 0u);
-    EXPECT_EQ(c.heatStore().size(), 0);
+    EXPECT_EQ(c.heatLayer().store().size(), 0);
     EXPECT_EQ(c.workspace(), nullptr) << "no NQ history is stored";
     EXPECT_GT(c.studyBuild().generation(), studies);
 }
@@ -322,15 +322,15 @@ TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
     ChartCanvasV3& c = makeChart();
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
-    const int layers = c.layerInvalidations();
+    const int layers = c.layerPictures().invalidations;
     const uint64_t studies = c.studyBuild().generation();
     c.invalidateLayers();
     EXPECT_TRUE(c.isFrameDirty());
-    EXPECT_EQ(c.layerInvalidations(), layers + 1);
+    EXPECT_EQ(c.layerPictures().invalidations, layers + 1);
     EXPECT_EQ(c.studyBuild().generation(), studies);
     c.invalidateStudies();
     EXPECT_EQ(c.studyBuild().generation(), studies + 1);
-    EXPECT_EQ(c.layerInvalidations(), layers + 2);
+    EXPECT_EQ(c.layerPictures().invalidations, layers + 2);
 }
 
 // -- render backend --
@@ -539,9 +539,9 @@ TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
     EXPECT_TRUE(crashFlag()) << "no frame was presented";
     settle();
     EXPECT_TRUE(canvas.isNull()) << "deleted later, outside its own call";
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     c.grab();
-    EXPECT_GT(c.paintCount(), paints) << "painting continues on raster";
+    EXPECT_GT(c.perf.paints, paints) << "painting continues on raster";
 }
 
 TEST_F(ChartBackendTest, AGlCanvasDeletedUnderTheChartReadsAsNone)
@@ -556,11 +556,11 @@ TEST_F(ChartBackendTest, AGlCanvasDeletedUnderTheChartReadsAsNone)
     EXPECT_EQ(c.glCanvas(), nullptr);
     EXPECT_FALSE(c.isGpuActive()) << "no GPU path without its canvas";
     // The next frames go to the chart itself, not to the canvas that was.
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     c.markFrameDirty();
     c.frameTick();
     c.grab();
-    EXPECT_GT(c.paintCount(), paints);
+    EXPECT_GT(c.perf.paints, paints);
 }
 
 TEST_F(ChartBackendTest, ClosingAGlChartNormallyClearsTheCrashFlag)

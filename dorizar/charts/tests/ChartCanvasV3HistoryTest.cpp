@@ -137,7 +137,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     DepthBook book;
     book.bids = {DepthLevel{5000.0, 40}};
     c.ingestDepthBook(QStringLiteral("ES"), std::make_shared<const DepthBook>(book));
-    ASSERT_EQ(c.heatStore().size(), 1);
+    ASSERT_EQ(c.heatLayer().store().size(), 1);
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(10), bars.timeMsOf(20)));
     c.noteOlderHistoryResult(0);
     ASSERT_TRUE(c.history().isExhausted());
@@ -145,14 +145,14 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
 
     c.setTimeframe(QStringLiteral("5m"));
 
-    EXPECT_TRUE(c.isLoading());
+    EXPECT_TRUE(c.workspaceBuild().loading());
     EXPECT_EQ(c.viewBarCount(), 120);
     EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic bar width again";
     EXPECT_EQ(c.lastPrice(), 0.0);
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_FALSE(c.history().isExhausted());
     EXPECT_EQ(c.history().oldestLoadedMs(), 0);
-    EXPECT_EQ(c.heatStore().size(), 1) << "the heat survives a timeframe change";
+    EXPECT_EQ(c.heatLayer().store().size(), 1) << "the heat survives a timeframe change";
 }
 
 TEST_F(ChartHistoryTest, IngestedHistoryCountsOnlyForTheChartsStoreKey)
@@ -177,9 +177,9 @@ TEST_F(ChartHistoryTest, IngestedHistoryCountsOnlyForTheChartsStoreKey)
         owner->answerHistory = false;
         c.setSymbol(QStringLiteral("NQ"));
         c.setTimeframe(tc.timeframe);
-        ASSERT_TRUE(c.isLoading()) << tc.name;
+        ASSERT_TRUE(c.workspaceBuild().loading()) << tc.name;
         SnapshotStore::instance().ingestHistory(tc.symbol, tc.key, testing_support::historyBody(BarSeries{}));
-        EXPECT_EQ(c.isLoading(), !tc.taken) << tc.name;
+        EXPECT_EQ(c.workspaceBuild().loading(), !tc.taken) << tc.name;
         settle();
         EXPECT_EQ(c.loadedBars() > 0, tc.taken) << tc.name;
         SnapshotStore::instance().clear();
@@ -394,10 +394,10 @@ TEST_F(ChartHistoryTest, JumpFarBackPagesEightTimesThenGivesUp)
 
     // Each page was answered inside the install that asked for it; the chart must still
     // know which bytes it holds, so an unchanged store builds nothing more.
-    const int builds = c.buildsSubmitted();
+    const int builds = c.workspaceBuild().buildsSubmitted();
     c.rebuildWorkspace(false);
     settleAll();
-    EXPECT_EQ(c.buildsSubmitted(), builds);
+    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), builds);
 }
 
 TEST_F(ChartHistoryTest, JumpGivesUpWhenHistoryEndsOrTheTimeframeHasNoLength)

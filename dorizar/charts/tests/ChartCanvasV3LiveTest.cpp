@@ -265,9 +265,9 @@ TEST_F(ChartLiveTest, BooksFeedTheHeatOnlyForTheChartsInstrument)
         ChartCanvasV3& c = makeChart();
         const QString symbol = QString::fromLatin1(tc.symbol);
         c.ingestDepthSnapshot(symbol, snapshot({level(5000.0, 12.0)}, {level(5000.25, 7.0)}));
-        EXPECT_EQ(c.heatStore().size(), tc.taken ? 2 : 0) << tc.name << ", snapshot";
+        EXPECT_EQ(c.heatLayer().store().size(), tc.taken ? 2 : 0) << tc.name << ", snapshot";
         c.ingestDepthBook(symbol, book({{4999.75, 3}}));
-        EXPECT_EQ(c.heatStore().size(), tc.taken ? 3 : 0) << tc.name << ", book";
+        EXPECT_EQ(c.heatLayer().store().size(), tc.taken ? 3 : 0) << tc.name << ", book";
     }
 }
 
@@ -278,8 +278,8 @@ TEST_F(ChartLiveTest, UnusableBookLevelsAreSkipped)
     c.ingestDepthBook(QStringLiteral("ES"), book({{0.0, 5}, {-1.0, 5}, {5000.0, 0}, {kNaN, 5}}, {{5001.0, 9}}));
     c.ingestDepthSnapshot(QStringLiteral("ES"), snapshot({level(0.0, 5.0), level(5002.0, 0.0), level(5003.0, -2.0),
                                                           QJsonObject{{QStringLiteral("price"), 5004.0}}}));
-    ASSERT_EQ(c.heatStore().size(), 1);
-    const HeatLevel* kept = c.heatStore().level(DepthHeatStore::keyFor(5001.0));
+    ASSERT_EQ(c.heatLayer().store().size(), 1);
+    const HeatLevel* kept = c.heatLayer().store().level(DepthHeatStore::keyFor(5001.0));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->peakSize, 9u);
     EXPECT_EQ(kept->currentStartMs, kChartNowMs);
@@ -299,13 +299,13 @@ TEST_F(ChartLiveTest, LiveBooksRedrawTheHeatAtMostEveryFiveSeconds)
         {30000, 5005.0, false, false}, {40000, 5006.0, true, true},
     };
     ChartCanvasV3& c = makeChart();
-    uint64_t generation = c.heatGeneration();
+    uint64_t generation = c.heatLayer().generation();
     for (const Step& step : steps) {
         clockMs = kChartNowMs + step.atMs;
         c.setHeatmapEnabled(step.heatmapOn);
-        generation = c.heatGeneration();
+        generation = c.heatLayer().generation();
         c.ingestDepthBook(QStringLiteral("ES"), book({{step.price, 10}}));
-        EXPECT_EQ(c.heatGeneration() - generation, step.redraws ? 1u : 0u) << "at +" << step.atMs << " ms";
+        EXPECT_EQ(c.heatLayer().generation() - generation, step.redraws ? 1u : 0u) << "at +" << step.atMs << " ms";
     }
 }
 
@@ -316,39 +316,39 @@ TEST_F(ChartLiveTest, TheLevelWithTheSmallestPeakMakesRoom)
     for (int i = 0; i < kMaxHeatLevels; ++i)
         levels.push_back({1000.0 + i, i == 7 ? 1 : 50});
     c.ingestDepthBook(QStringLiteral("ES"), book(levels));
-    ASSERT_EQ(c.heatStore().size(), kMaxHeatLevels);
+    ASSERT_EQ(c.heatLayer().store().size(), kMaxHeatLevels);
 
     c.ingestDepthBook(QStringLiteral("ES"), book({{9000.0, 20}}));
-    EXPECT_EQ(c.heatStore().size(), kMaxHeatLevels);
-    EXPECT_EQ(c.heatStore().level(DepthHeatStore::keyFor(1007.0)), nullptr);
-    EXPECT_NE(c.heatStore().level(DepthHeatStore::keyFor(9000.0)), nullptr);
+    EXPECT_EQ(c.heatLayer().store().size(), kMaxHeatLevels);
+    EXPECT_EQ(c.heatLayer().store().level(DepthHeatStore::keyFor(1007.0)), nullptr);
+    EXPECT_NE(c.heatLayer().store().level(DepthHeatStore::keyFor(9000.0)), nullptr);
 }
 
 TEST_F(ChartLiveTest, SeededEpisodesShowAtOnceWithoutTheThrottle)
 {
     ChartCanvasV3& c = makeChart();
     const double now = double(kChartNowMs);
-    const uint64_t start = c.heatGeneration();
+    const uint64_t start = c.heatLayer().generation();
 
     c.seedHeatHistory(QJsonArray{});
-    EXPECT_EQ(c.heatGeneration(), start) << "nothing to seed";
+    EXPECT_EQ(c.heatLayer().generation(), start) << "nothing to seed";
 
     c.seedHeatHistory(QJsonArray{episode(5000.0, 30.0, now - 60'000, now - 10'000)});
     c.seedHeatHistory(QJsonArray{episode(5001.0, 30.0, now - 60'000, now - 10'000)});
-    EXPECT_EQ(c.heatGeneration(), start + 2) << "each seed redraws, however close together";
-    const HeatLevel* current = c.heatStore().level(DepthHeatStore::keyFor(5000.0));
+    EXPECT_EQ(c.heatLayer().generation(), start + 2) << "each seed redraws, however close together";
+    const HeatLevel* current = c.heatLayer().store().level(DepthHeatStore::keyFor(5000.0));
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->currentStartMs, kChartNowMs - 60'000) << "ended 10 s ago: still the current episode";
 
     c.seedHeatHistory(QJsonArray{episode(5002.0, 30.0, now + 16'000, now + 20'000)});
-    EXPECT_EQ(c.heatStore().level(DepthHeatStore::keyFor(5002.0)), nullptr) << "more than 15 s ahead";
-    EXPECT_EQ(c.heatGeneration(), start + 2);
+    EXPECT_EQ(c.heatLayer().store().level(DepthHeatStore::keyFor(5002.0)), nullptr) << "more than 15 s ahead";
+    EXPECT_EQ(c.heatLayer().generation(), start + 2);
 
     c.setHeatmapEnabled(false);
-    const uint64_t off = c.heatGeneration();
+    const uint64_t off = c.heatLayer().generation();
     c.seedHeatHistory(QJsonArray{episode(5003.0, 30.0, now - 60'000, now - 10'000)});
-    EXPECT_NE(c.heatStore().level(DepthHeatStore::keyFor(5003.0)), nullptr) << "kept while the heatmap is off";
-    EXPECT_EQ(c.heatGeneration(), off);
+    EXPECT_NE(c.heatLayer().store().level(DepthHeatStore::keyFor(5003.0)), nullptr) << "kept while the heatmap is off";
+    EXPECT_EQ(c.heatLayer().generation(), off);
 }
 
 TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
@@ -382,17 +382,17 @@ TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
     for (const Case& tc : cases) {
         ChartCanvasV3& c = makeChart();
         ASSERT_EQ((c.*tc.get)(), tc.byDefault) << tc.name;
-        const int layers = c.layerInvalidations();
-        const uint64_t heat = c.heatGeneration();
+        const int layers = c.layerPictures().invalidations;
+        const uint64_t heat = c.heatLayer().generation();
 
         (c.*tc.set)(tc.byDefault);
-        EXPECT_EQ(c.layerInvalidations(), layers) << tc.name << ": same value";
-        EXPECT_EQ(c.heatGeneration(), heat) << tc.name << ": same value";
+        EXPECT_EQ(c.layerPictures().invalidations, layers) << tc.name << ": same value";
+        EXPECT_EQ(c.heatLayer().generation(), heat) << tc.name << ": same value";
 
         (c.*tc.set)(!tc.byDefault);
         EXPECT_EQ((c.*tc.get)(), !tc.byDefault) << tc.name;
-        EXPECT_EQ(c.layerInvalidations() - layers, tc.dropsLayers ? 1 : 0) << tc.name;
-        EXPECT_EQ(c.heatGeneration() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
+        EXPECT_EQ(c.layerPictures().invalidations - layers, tc.dropsLayers ? 1 : 0) << tc.name;
+        EXPECT_EQ(c.heatLayer().generation() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
         EXPECT_EQ(c.overlays().priceLimits.key(), 0u) << tc.name;
     }
 }
@@ -409,13 +409,13 @@ TEST_F(ChartLiveTest, HeatmapOffAndOnDropsTheHeatCachesEachTime)
     }
     c.setHeatCachesForTest(image, picture);
     c.setHeatmapEnabled(true);
-    EXPECT_TRUE(c.hasHeatCaches()) << "unchanged: the caches stay";
+    EXPECT_TRUE(c.heatLayer().hasLayer()) << "unchanged: the caches stay";
 
     c.setHeatmapEnabled(false);
-    EXPECT_FALSE(c.hasHeatCaches());
+    EXPECT_FALSE(c.heatLayer().hasLayer());
     c.setHeatCachesForTest(image, picture);
     c.setHeatmapEnabled(true);
-    EXPECT_FALSE(c.hasHeatCaches());
+    EXPECT_FALSE(c.heatLayer().hasLayer());
 }
 
 TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
@@ -425,10 +425,10 @@ TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
     c.ingestDepthBook(QStringLiteral("ES"), book({{5000.0, 10}}));
     ASSERT_TRUE(c.liveBar().valid);
     ASSERT_EQ(c.recentPrints().size(), 1);
-    ASSERT_EQ(c.heatStore().size(), 1);
+    ASSERT_EQ(c.heatLayer().store().size(), 1);
     c.setHeatCachesForTest(QImage(4, 4, QImage::Format_RGB32), QPicture());
-    ASSERT_TRUE(c.hasHeatCaches());
-    const uint64_t heat = c.heatGeneration();
+    ASSERT_TRUE(c.heatLayer().hasLayer());
+    const uint64_t heat = c.heatLayer().generation();
     owner->answerHistory = false;
 
     c.setSymbol(QStringLiteral("NQ"));
@@ -437,9 +437,9 @@ TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_EQ(c.recentPrints().size(), 0);
     EXPECT_TRUE(c.recentPrints().printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
-    EXPECT_EQ(c.heatStore().size(), 0);
-    EXPECT_GT(c.heatGeneration(), heat);
-    EXPECT_FALSE(c.hasHeatCaches());
+    EXPECT_EQ(c.heatLayer().store().size(), 0);
+    EXPECT_GT(c.heatLayer().generation(), heat);
+    EXPECT_FALSE(c.heatLayer().hasLayer());
 }
 
 } // namespace

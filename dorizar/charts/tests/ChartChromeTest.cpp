@@ -441,7 +441,7 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
         c.drawChromeCached(painter);
         return image;
     };
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     cached();
     EXPECT_EQ(c.perf.chromeMiss, 1u);
     EXPECT_TRUE(c.chrome().cache.image().image().isNull()) << "a new key paints directly";
@@ -449,9 +449,9 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     EXPECT_EQ(c.perf.chromeHit, 1u);
     ASSERT_FALSE(c.chrome().cache.image().image().isNull());
     const uchar* firstImage = c.chrome().cache.image().image().constBits();
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1);
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1);
     cached();
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the image is made once";
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1) << "the image is made once";
     // The band's fills and rules come back from the image exactly.
     const QImage painted = [&] {
         QPainter painter(&direct);
@@ -648,7 +648,7 @@ TEST_F(ChartChromeTest, StaleSourceShowsThePillOnFreshLiveBars)
 TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
 {
     ChartCanvasV3& c = chartWith(QSize(800, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
-    ASSERT_FALSE(c.isLoading());
+    ASSERT_FALSE(c.workspaceBuild().loading());
     // Stale quarter-hour bars are stored; the fresh ones never come.
     BarSeries quarters = barsAged(900'000, 4'000'000);
     SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(QStringLiteral("15m")),
@@ -657,7 +657,7 @@ TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
     c.setTimeframe(QStringLiteral("15m"));
     settle();
     c.prepareFrame();
-    ASSERT_TRUE(c.isLoading());
+    ASSERT_TRUE(c.workspaceBuild().loading());
     ASSERT_GT(c.loadedBars(), 0) << "the stored bars show while the history loads";
     EXPECT_EQ(statusTexts(c).value(2), QStringLiteral("LOADING 15M..."));
 

@@ -168,7 +168,7 @@ TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
     ChartCanvasV3& c = bubbleChart();
     ChartViewState whole = c.viewState();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+    const ChartViewport vp = c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(QColor::fromRgba(c.theme().bg));
     {

@@ -749,7 +749,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         c.prepareFrame();
         const QImage image = paintReadouts(c);
         ASSERT_EQ(c.crosshairReadout().liveTag().isEmpty(), !tc.tag);
-        EXPECT_EQ(c.lastBarVisible(), !tc.tag);
+        EXPECT_EQ(c.liveEdgeVisible(), !tc.tag);
         if (!tc.tag)
             continue;
 
@@ -769,7 +769,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         EXPECT_FALSE(c.gestures().panning()) << "the tag took the press";
         release(rect.center().toPoint());
         c.prepareFrame();
-        EXPECT_TRUE(c.lastBarVisible());
+        EXPECT_TRUE(c.liveEdgeVisible());
         paintReadouts(c);
         EXPECT_TRUE(c.crosshairReadout().liveTag().isEmpty());
     }
@@ -778,7 +778,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
 TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
 {
     ChartCanvasV3& c = loadedChart();
-    ASSERT_TRUE(c.lastBarVisible());
+    ASSERT_TRUE(c.liveEdgeVisible());
     c.crosshairReadout().setLiveTagForTest(QRectF(680, 554, 46, 16));
     press(QPoint(700, 560));
     EXPECT_TRUE(c.gestures().panning());

@@ -183,10 +183,10 @@ TEST_F(ChartEconMarkersTest, TheCountdownTicksTheFrameEverySecond)
     EXPECT_NE(c.frameKey(), before) << "the pill's second changed";
 
     c.frameTick();
-    const uint64_t updates = c.updateCount();
+    const uint64_t updates = c.perf.updates;
     clockMs += 1000;
     c.frameTick();
-    EXPECT_EQ(c.updateCount(), updates + 1) << "a repaint every second without other activity";
+    EXPECT_EQ(c.perf.updates, updates + 1) << "a repaint every second without other activity";
 }
 
 TEST_F(ChartEconMarkersTest, MarkersStandAtTheirBarsInTheirImpactColour)

@@ -197,7 +197,7 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         if (tc.lastBarHeld) {
             EXPECT_DOUBLE_EQ(position(c) + double(c.viewState().barCount) - double(series.count),
                              std::max(0.0, slotsAfterLast));
-            EXPECT_TRUE(c.lastBarVisible());
+            EXPECT_TRUE(c.liveEdgeVisible());
         } else
             EXPECT_NEAR((anchorX - kPlotLeft) / after + position(c), barAtAnchor, 1e-3);
         // A few more frames bring it within 0.05 px: the target is set exactly and it ends.
@@ -305,7 +305,7 @@ TEST_F(ChartFramePrepTest, NewTimeframeCancelsDragsAndAnimations)
         EXPECT_EQ(c.kineticVelocity(), 0.0);
     }
     EXPECT_FALSE(c.isSpacingAnimating());
-    EXPECT_FALSE(c.hasParkedWorkspace());
+    EXPECT_FALSE(c.workspaceBuild().hasParked());
 }
 
 TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
@@ -374,7 +374,7 @@ TEST_F(ChartFramePrepTest, StaleChartAsksForHistoryAtMostEvery30Seconds)
         owner->answerHistory = false;
         if (tc.loadingAnotherSymbol)
             c.setSymbol(QStringLiteral("NQ"));
-        ASSERT_EQ(c.isLoading(), tc.loadingAnotherSymbol);
+        ASSERT_EQ(c.workspaceBuild().loading(), tc.loadingAnotherSymbol);
         QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
         for (const int64_t step : tc.clockSteps) {
             clockMs += step;

@@ -1086,18 +1086,18 @@ TEST_F(ChartGammaTest, TheFeedsLevelsRepaintWithoutAFullRender)
     c.setGexLevels({gexLevel(5002, "CALL WALL", 0)});
     settleFrames(c);
     c.grab();
-    ASSERT_FALSE(c.baseSnapshot().isNull());
-    const uint64_t draws = c.drawCount();
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    const uint64_t draws = c.perf.draws;
     c.setGexLevels({gexLevel(5003, "CALL WALL", 0), gexLevel(5001, "PUT WALL", 1)});
     GexSummary summary;
     summary.regime = QStringLiteral("negative");
     c.setGexSummary(summary);
     const QImage shown = c.grab().toImage();
-    EXPECT_EQ(c.drawCount(), draws) << "the live pass alone";
+    EXPECT_EQ(c.perf.draws, draws) << "the live pass alone";
     EXPECT_NE(labelOf(c, "PUT WALL"), nullptr);
     c.invalidateLayers();
     EXPECT_EQ(shown, c.grab().toImage()) << "as a full render draws it";
-    EXPECT_EQ(c.drawCount(), draws + 1);
+    EXPECT_EQ(c.perf.draws, draws + 1);
 }
 
 // The gamma feed's minute: new strikes and priors record the layers again, and the image
@@ -1111,16 +1111,16 @@ TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
     settleFrames(c);
     setDepthClockMs(0);
     c.grab();
-    ASSERT_FALSE(c.mainLayerImage().isNull());
-    const uint64_t rasters = c.imageRasterCount();
-    const uint64_t recorded = c.layerRecordCount();
+    ASSERT_FALSE(c.layerPictures().image.isNull());
+    const uint64_t rasters = c.perf.imgRaster;
+    const uint64_t recorded = c.perf.layerRec;
     c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
     c.setGexPriors({GexPriorWindow{5, {QPointF(5001, 70)}}});
     c.setGexTopStrikes({QPointF(5002, 90)});
     const QImage before = c.grab().toImage();
-    EXPECT_EQ(c.layerRecordCount(), recorded + 1) << "three pushes, one recording";
-    EXPECT_TRUE(c.isLayerRasterInFlight());
-    EXPECT_EQ(c.imageRasterCount(), rasters) << "no image made on the GUI thread";
+    EXPECT_EQ(c.perf.layerRec, recorded + 1) << "three pushes, one recording";
+    EXPECT_TRUE(c.layerPictures().raster.inFlight());
+    EXPECT_EQ(c.perf.imgRaster, rasters) << "no image made on the GUI thread";
     QThreadPool::globalInstance()->waitForDone();
     settle();
     const QImage shown = c.grab().toImage();
@@ -1139,17 +1139,17 @@ TEST_F(ChartGammaTest, ANewLadderRendersWholeOnceWhenItsImageArrives)
     settleFrames(c);
     setDepthClockMs(0);
     const QImage before = c.grab().toImage();
-    ASSERT_FALSE(c.mainLayerImage().isNull());
-    ASSERT_FALSE(c.baseSnapshot().isNull());
-    const uint64_t draws = c.drawCount();
+    ASSERT_FALSE(c.layerPictures().image.isNull());
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    const uint64_t draws = c.perf.draws;
     c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
     EXPECT_EQ(c.grab().toImage(), before) << "the image before stays until the new one arrives";
-    ASSERT_TRUE(c.isLayerRasterInFlight());
-    EXPECT_EQ(c.drawCount(), draws) << "no full render for the recording";
+    ASSERT_TRUE(c.layerPictures().raster.inFlight());
+    EXPECT_EQ(c.perf.draws, draws) << "no full render for the recording";
     QThreadPool::globalInstance()->waitForDone();
     settle();
     const QImage shown = c.grab().toImage();
-    EXPECT_EQ(c.drawCount(), draws + 1);
+    EXPECT_EQ(c.perf.draws, draws + 1);
     EXPECT_NE(shown, before);
 }
 

@@ -90,7 +90,7 @@ protected:
     // Until the pool's layer is in the chart's caches.
     static bool heatLayerArrives(const ChartCanvasV3& c)
     {
-        return QTest::qWaitFor([&] { return !c.isHeatLayerBuilding() && !c.heatLayerImage().isNull(); }, kHeatWaitMs);
+        return QTest::qWaitFor([&] { return !c.heatLayer().building() && !c.heatLayer().image().isNull(); }, kHeatWaitMs);
     }
 
     BarSeries series;
@@ -116,16 +116,16 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         c.setScaleMode(k.scaleMode);
         c.setScaleInverted(k.inverted);
         settleFrames(c);
-        ASSERT_FALSE(c.heatLayerImage().isNull()) << k.name;
-        const QImage synchronous = c.heatLayerImage().copy();
+        ASSERT_FALSE(c.heatLayer().image().isNull()) << k.name;
+        const QImage synchronous = c.heatLayer().image().copy();
         const QImage screen = c.rasterSurface().copy();
 
         buildHeatOn(c, pool);
         askForHeatAgain(c);
-        ASSERT_TRUE(c.isHeatLayerBuilding()) << k.name;
-        EXPECT_FALSE(c.hasHeatPicture()) << k.name << ": nothing recorded on the GUI thread";
+        ASSERT_TRUE(c.heatLayer().building()) << k.name;
+        EXPECT_FALSE(c.heatLayer().hasPicture()) << k.name << ": nothing recorded on the GUI thread";
         ASSERT_TRUE(heatLayerArrives(c));
-        EXPECT_EQ(c.heatLayerImage(), synchronous) << k.name;
+        EXPECT_EQ(c.heatLayer().image(), synchronous) << k.name;
         c.grab();
         EXPECT_EQ(c.rasterSurface(), screen) << k.name << ": the blit paints what the recording painted";
         c.setBuildServiceForTests(nullptr);
@@ -138,7 +138,7 @@ TEST_F(ChartHeatImageTest, AResultForAnOutdatedMemoryIsLeftAndTheNewestArrives)
     // The outcome the newest memory must show, recorded synchronously.
     c.seedHeatHistory(heatEpisodes({{5001.0, 400}}, series.timeMsOf(25), series.timeMsOf(40)));
     settleFrames(c);
-    const QImage newest = c.heatLayerImage().copy();
+    const QImage newest = c.heatLayer().image().copy();
     c.resetLiveState();
     c.seedHeatHistory(heatEpisodes({{5010.0, 184}, {5008.0, 40}, {5006.5, 90}, {5003.0, 12}},
                                    series.timeMsOf(5), series.timeMsOf(20)));
@@ -148,22 +148,22 @@ TEST_F(ChartHeatImageTest, AResultForAnOutdatedMemoryIsLeftAndTheNewestArrives)
     buildHeatOn(c, inlineService);
     QSignalSpy built(&inlineService, &WorkspaceBuildService::built);
     askForHeatAgain(c);
-    ASSERT_TRUE(c.isHeatLayerBuilding());
-    const uint64_t installs = c.heatLayerInstallCount();
+    ASSERT_TRUE(c.heatLayer().building());
+    const uint64_t installs = c.heatLayer().installed();
     c.seedHeatHistory(heatEpisodes({{5001.0, 400}}, series.timeMsOf(25), series.timeMsOf(40)));
     c.grab();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return built.count() == 2; }, kHeatWaitMs));
     ASSERT_TRUE(heatLayerArrives(c));
-    EXPECT_EQ(c.heatLayerInstallCount(), installs + 1) << "the first build's memory was outdated when it came";
-    EXPECT_EQ(c.heatLayerImage(), newest);
+    EXPECT_EQ(c.heatLayer().installed(), installs + 1) << "the first build's memory was outdated when it came";
+    EXPECT_EQ(c.heatLayer().image(), newest);
 }
 
 TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuildRuns)
 {
     ChartCanvasV3& c = seededChart();
     // The most opaque pixel of the old view's heat: drawn, it would change the screen there.
-    const QImage old = c.heatLayerImage().copy();
+    const QImage old = c.heatLayer().image().copy();
     QPoint strongest;
     for (int y = 0; y < old.height(); ++y)
         for (int x = 0; x < old.width(); ++x)
@@ -176,8 +176,8 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(45)));
     c.grab();
     ASSERT_NE(c.viewState().firstBar, before.firstBar);
-    ASSERT_TRUE(c.isHeatLayerBuilding());
-    ASSERT_TRUE(c.hasHeatPicture()) << "the old view's layer is still held";
+    ASSERT_TRUE(c.heatLayer().building());
+    ASSERT_TRUE(c.heatLayer().hasPicture()) << "the old view's layer is still held";
     const QRgb shown = c.rasterSurface().pixel(strongest);
     c.setHeatmapEnabled(false);
     c.grab();
@@ -186,7 +186,7 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     c.setHeatmapEnabled(true);
     c.grab();
     ASSERT_TRUE(heatLayerArrives(c));
-    EXPECT_NE(c.heatLayerImage(), old) << "the new view's own layer";
+    EXPECT_NE(c.heatLayer().image(), old) << "the new view's own layer";
 }
 
 TEST_F(ChartHeatImageTest, AChartClosedWhileItsHeatIsBuiltTakesNothing)
@@ -195,7 +195,7 @@ TEST_F(ChartHeatImageTest, AChartClosedWhileItsHeatIsBuiltTakesNothing)
     buildHeatOn(c, pool);
     QSignalSpy built(&pool, &WorkspaceBuildService::built);
     askForHeatAgain(c);
-    ASSERT_TRUE(c.isHeatLayerBuilding());
+    ASSERT_TRUE(c.heatLayer().building());
     owner.reset();
     chart.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return built.count() == 1; }, kHeatWaitMs));
@@ -210,24 +210,24 @@ TEST_F(ChartHeatImageTest, LiveBooksReachTheScreenThroughThePoolAtTheHeatCadence
     const ChartViewport vp = [&] {
         ChartViewState whole = c.viewState();
         whole.fraction = 0;
-        return c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+        return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     }();
     const auto heatAt = [&](double price, int64_t atMs) {
-        const QImage& image = c.heatLayerImage();
+        const QImage& image = c.heatLayer().image();
         return image.isNull() ? 0
                               : image.pixelColor(int(c.heatTimeToX(atMs, vp)), int(std::floor(vp.priceToY(price))))
                                     .alpha();
     };
-    const uint64_t generation = c.heatGeneration();
+    const uint64_t generation = c.heatLayer().generation();
     // The memory's last repaint was the seed; the book comes after the 5 s gap.
     clockMs = series.timeMsOf(44);
     c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
     clockMs = series.timeMsOf(48);
     c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
-    EXPECT_GT(c.heatGeneration(), generation) << "the book counts toward a new layer";
+    EXPECT_GT(c.heatLayer().generation(), generation) << "the book counts toward a new layer";
     c.grab();
     ASSERT_TRUE(QTest::qWaitFor([&] { return heatAt(5002.0, series.timeMsOf(46)) > 0; }, kHeatWaitMs));
-    EXPECT_FALSE(c.isHeatLayerBuilding());
+    EXPECT_FALSE(c.heatLayer().building());
 }
 
 // A live book asks for a new layer every five seconds: the old heat stays in the base while
@@ -238,17 +238,17 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
     c.setLastTrade(c.symbol(), 5006.0, 1.0, true);
     buildHeatOn(c, pool);
     settleFrames(c);
-    ASSERT_FALSE(c.baseSnapshot().isNull());
-    const uint64_t draws = c.drawCount();
-    const uint64_t installs = c.heatLayerInstallCount();
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    const uint64_t draws = c.perf.draws;
+    const uint64_t installs = c.heatLayer().installed();
     clockMs = series.timeMsOf(44);
     c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
     c.grab();
-    ASSERT_TRUE(c.isHeatLayerBuilding());
-    EXPECT_EQ(c.drawCount(), draws) << "the request alone";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.heatLayerInstallCount() == installs + 1; }, kHeatWaitMs));
+    ASSERT_TRUE(c.heatLayer().building());
+    EXPECT_EQ(c.perf.draws, draws) << "the request alone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.heatLayer().installed() == installs + 1; }, kHeatWaitMs));
     c.grab();
-    EXPECT_EQ(c.drawCount(), draws + 1) << "the new layer";
+    EXPECT_EQ(c.perf.draws, draws + 1) << "the new layer";
 }
 
 
@@ -309,9 +309,9 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         SCOPED_TRACE(k.name);
         setDepthClockMs(testing_support::kChartNowMs);
         ChartCanvasV3& c = seededChart();
-        ASSERT_FALSE(c.heatLayerImage().isNull());
+        ASSERT_FALSE(c.heatLayer().image().isNull());
         buildHeatOn(c, pool);
-        const uint64_t rasters = c.heatGuiRasterCount();
+        const uint64_t rasters = c.perf.heatGuiRasters;
         k.enter(c, steadyMs);
         // Where the strongest level rests, in the range the frame shows.
         const auto heatPixel = [&c, this](const QImage& frame) {
@@ -322,18 +322,18 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         };
 
         const QRgb meanwhile = heatPixel(drawnFrameOf(c));
-        EXPECT_EQ(c.heatGuiRasterCount(), rasters);
-        const bool rebuilding = c.isHeatLayerBuilding();
+        EXPECT_EQ(c.perf.heatGuiRasters, rasters);
+        const bool rebuilding = c.heatLayer().building();
         c.setHeatmapEnabled(false);
         const QRgb withoutHeat = heatPixel(drawnFrameOf(c));
         EXPECT_EQ(meanwhile != withoutHeat, k.lastImageShown) << "the last image drawn meanwhile";
 
         c.setHeatmapEnabled(true);
         drawnFrameOf(c);
-        ASSERT_TRUE(rebuilding || c.isHeatLayerBuilding()) << "the pool makes the image";
+        ASSERT_TRUE(rebuilding || c.heatLayer().building()) << "the pool makes the image";
         ASSERT_TRUE(heatLayerArrives(c));
         EXPECT_NE(heatPixel(drawnFrameOf(c)), withoutHeat) << "the pool's image drawn";
-        EXPECT_EQ(c.heatGuiRasterCount(), rasters);
+        EXPECT_EQ(c.perf.heatGuiRasters, rasters);
         c.setBuildServiceForTests(nullptr);
     }
 }

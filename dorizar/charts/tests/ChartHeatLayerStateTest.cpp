@@ -1,6 +1,7 @@
 #include "charts/ChartHeatLayerState.h"
 
 #include "charts/ChartHeatImage.h"
+#include "charts/ChartRasterSurface.h"
 #include "marketdata/DepthBook.h"
 
 #include <QJsonArray>
@@ -184,6 +185,43 @@ TEST(ChartHeatLayerStateTest, OnlyTheReadableLevelsOfABookReachTheMemory)
     unreadable.asks = {{-5.0, 3}};
     EXPECT_FALSE(empty.recordBook(unreadable, 1'000));
     EXPECT_EQ(empty.store().size(), 0);
+}
+
+// The painter arrives stretched two-fold down, as it is while the range eases.
+TEST(ChartHeatLayerStateTest, TheImageIsBlittedShiftedOnTheSurfaceOrDrawnInThePaintersStretch)
+{
+    struct Case {
+        const char* name;
+        bool withImage;
+        bool blit;
+        QPoint heat;
+        QPoint clear;
+    };
+    const std::vector<Case> cases = {
+        {"blitted: the shift moves it, the stretch does not", true, true, QPoint(5, 3), QPoint(2, 6)},
+        {"drawn: the stretch holds, the shift is the painter's", true, false, QPoint(2, 6), QPoint(7, 1)},
+        {"no image: nothing drawn", false, true, QPoint(-1, -1), QPoint(5, 3)},
+    };
+    ChartRasterSurface surface;
+    surface.width = 20;
+    surface.height = 10;
+    surface.dpr = 1;
+    QImage heatImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+    heatImage.fill(Qt::red);
+    for (const Case& k : cases) {
+        ChartHeatLayerState heat;
+        if (k.withImage)
+            heat.setLayerForTest(heatImage, QPicture());
+        QImage target(20, 10, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        painter.scale(1, 2);
+        heat.paint(painter, surface, 5, k.blit);
+        painter.end();
+        if (k.heat.x() >= 0)
+            EXPECT_EQ(target.pixelColor(k.heat), QColor(Qt::red)) << k.name;
+        EXPECT_EQ(target.pixelColor(k.clear), QColor(Qt::white)) << k.name;
+    }
 }
 
 } // namespace

@@ -319,12 +319,12 @@ protected:
 TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)
 {
     ChartCanvasV3& c = shownChart(0);
-    ASSERT_TRUE(c.mainPicture());
-    EXPECT_EQ(c.variantPicture(), c.mainPicture());
+    ASSERT_TRUE(c.layerPictures().main);
+    EXPECT_EQ(c.variantPicture(), c.layerPictures().main);
     EXPECT_EQ(c.litePicture(), c.variantPicture());
-    EXPECT_FALSE(c.hasHeatPicture());
+    EXPECT_FALSE(c.heatLayer().hasPicture());
     c.rasterizeMainLayer();
-    const QImage& image = c.mainLayerImage();
+    const QImage& image = c.layerPictures().image;
     ASSERT_FALSE(image.isNull());
     int painted = 0;
     for (int y = 0; y < image.height(); y += 4)
@@ -341,11 +341,11 @@ TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
     settleFrames(c);
     ASSERT_EQ(c.visibleBarCount(), 50);
     c.rasterizeMainLayer();
-    const QImage& image = c.mainLayerImage();
+    const QImage& image = c.layerPictures().image;
     ASSERT_FALSE(image.isNull());
     ChartViewState whole = c.viewState();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+    const ChartViewport vp = c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     // Each bar's body spans its open to close: probe the column at its centre.
     const auto columnPainted = [&](int64_t index) {
         const int x = int(vp.barToX(uint64_t(index)) * image.devicePixelRatio());
@@ -363,10 +363,10 @@ TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
 TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
 {
     ChartCanvasV3& c = shownChart();
-    const uint64_t recorded = c.layerRecordCount();
+    const uint64_t recorded = c.perf.layerRec;
     c.prepareFrame();
     c.prepareFrame();
-    EXPECT_EQ(c.layerRecordCount(), recorded) << "an unchanged frame records nothing";
+    EXPECT_EQ(c.perf.layerRec, recorded) << "an unchanged frame records nothing";
 
     struct Case {
         const char* name;
@@ -381,12 +381,12 @@ TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const uint64_t before = c.layerRecordCount();
+        const uint64_t before = c.perf.layerRec;
         k.change(c);
         c.prepareFrame();
-        EXPECT_EQ(c.layerRecordCount(), before + 1);
+        EXPECT_EQ(c.perf.layerRec, before + 1);
         c.prepareFrame();
-        EXPECT_EQ(c.layerRecordCount(), before + 1);
+        EXPECT_EQ(c.perf.layerRec, before + 1);
     }
 }
 
@@ -396,7 +396,7 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
     c.setVolumeProfileEnabled(false);
     c.setAreaFillEnabled(false);
     c.prepareFrame();
-    EXPECT_EQ(c.variantPicture(), c.mainPicture()) << "no study needs a variant";
+    EXPECT_EQ(c.variantPicture(), c.layerPictures().main) << "no study needs a variant";
     EXPECT_EQ(c.litePicture(), c.variantPicture()) << "no heavy layer is on";
 
     c.setVolumeProfileEnabled(true);
@@ -415,20 +415,20 @@ TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAs
     c.addStudy(QStringLiteral("vwapbands"));
     settleFrames(c);
     ASSERT_FALSE(c.isRangeAnimating());
-    const uint64_t before = c.layerPictureRecordCount();
+    const uint64_t before = c.layerPictures().picturesRecorded;
     c.invalidateLayers();
     c.prepareFrame();
-    EXPECT_EQ(c.layerPictureRecordCount(), before + 1) << "the main picture alone";
+    EXPECT_EQ(c.layerPictures().picturesRecorded, before + 1) << "the main picture alone";
 
     const auto pixels = [&c](const QPicture& picture) { return rasterizeLayerPicture(picture, c.size(), 1.0); };
     ASSERT_TRUE(c.variantPicture());
-    EXPECT_NE(c.variantPicture(), c.mainPicture()) << "the band makes a variant";
+    EXPECT_NE(c.variantPicture(), c.layerPictures().main) << "the band makes a variant";
     ASSERT_TRUE(c.litePicture());
     EXPECT_NE(c.litePicture(), c.variantPicture());
-    EXPECT_EQ(c.layerPictureRecordCount(), before + 3);
+    EXPECT_EQ(c.layerPictures().picturesRecorded, before + 3);
     c.variantPicture();
     c.litePicture();
-    EXPECT_EQ(c.layerPictureRecordCount(), before + 3) << "each is made once";
+    EXPECT_EQ(c.layerPictures().picturesRecorded, before + 3) << "each is made once";
     EXPECT_EQ(pixels(*c.variantPicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
     EXPECT_EQ(pixels(*c.litePicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
 }
@@ -438,18 +438,18 @@ TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)
     ChartCanvasV3& c = shownChart();
     c.setHeatmapEnabled(true);
     c.prepareFrame();
-    EXPECT_FALSE(c.hasHeatPicture()) << "no heat history yet";
+    EXPECT_FALSE(c.heatLayer().hasPicture()) << "no heat history yet";
 
     const qint64 now = clockMs;
     c.seedHeatHistory(QJsonArray{QJsonObject{{"p", 5005.0}, {"s", 40.0}, {"t0", double(now - 600000)},
                                              {"t1", double(now - 60000)}}});
     c.prepareFrame();
-    EXPECT_TRUE(c.hasHeatPicture());
+    EXPECT_TRUE(c.heatLayer().hasPicture());
 
     c.setHeatmapEnabled(false);
     c.prepareFrame();
-    EXPECT_FALSE(c.hasHeatPicture());
-    EXPECT_TRUE(c.heatLayerImage().isNull());
+    EXPECT_FALSE(c.heatLayer().hasPicture());
+    EXPECT_TRUE(c.heatLayer().image().isNull());
 }
 
 // The fixture pins the depth clock, which alone makes every main-layer image synchronous.
@@ -458,22 +458,22 @@ TEST_F(ChartLayerCacheTest, PinnedClockKeepsTheMainLayerImageSynchronous)
     ChartCanvasV3& c = shownChart();
     c.setChartType(1);
     settleFrames(c);
-    ASSERT_FALSE(c.mainLayerImage().isNull());
-    const uint64_t generation = c.layerRasterGeneration();
-    const uint64_t rasters = c.imageRasterCount();
-    const uint64_t recorded = c.layerRecordCount();
+    ASSERT_FALSE(c.layerPictures().image.isNull());
+    const uint64_t generation = c.layerPictures().raster.generation();
+    const uint64_t rasters = c.perf.imgRaster;
+    const uint64_t recorded = c.perf.layerRec;
     c.setLastTrade(c.symbol(), 5012.0, 1.0, true);
     settleFrames(c);
-    EXPECT_GT(c.layerRecordCount(), recorded) << "a line chart ends at the last print";
-    EXPECT_EQ(c.layerRasterGeneration(), generation) << "no pool job";
-    EXPECT_GT(c.imageRasterCount(), rasters) << "made again within a frame";
-    EXPECT_FALSE(c.mainLayerImage().isNull());
+    EXPECT_GT(c.perf.layerRec, recorded) << "a line chart ends at the last print";
+    EXPECT_EQ(c.layerPictures().raster.generation(), generation) << "no pool job";
+    EXPECT_GT(c.perf.imgRaster, rasters) << "made again within a frame";
+    EXPECT_FALSE(c.layerPictures().image.isNull());
 }
 
 TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
 {
     ChartCanvasV3& c = shownChart();
-    const uint64_t recorded = c.layerRecordCount();
+    const uint64_t recorded = c.perf.layerRec;
     const QPointF at(300, 200);
     QWheelEvent wheel(at, c.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
                       Qt::NoScrollPhase, false);
@@ -481,14 +481,14 @@ TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
     steadyMs += 5; // a tenth of the way
     c.grab();
     ASSERT_TRUE(c.isRangeAnimating());
-    EXPECT_EQ(c.layerRecordCount(), recorded) << "within 6 % of the span the old pictures are stretched";
-    EXPECT_NE(c.recordedPriceHigh(), c.displayHigh());
+    EXPECT_EQ(c.perf.layerRec, recorded) << "within 6 % of the span the old pictures are stretched";
+    EXPECT_NE(c.layerPictures().recordedHigh, c.displayHigh());
 
     settleFrames(c);
-    EXPECT_GT(c.layerRecordCount(), recorded);
-    EXPECT_DOUBLE_EQ(c.recordedPriceLow(), c.displayLow()) << "recorded again at the settled range";
-    EXPECT_DOUBLE_EQ(c.recordedPriceHigh(), c.displayHigh());
-    EXPECT_FALSE(c.mainLayerImage().isNull());
+    EXPECT_GT(c.perf.layerRec, recorded);
+    EXPECT_DOUBLE_EQ(c.layerPictures().recordedLow, c.displayLow()) << "recorded again at the settled range";
+    EXPECT_DOUBLE_EQ(c.layerPictures().recordedHigh, c.displayHigh());
+    EXPECT_FALSE(c.layerPictures().image.isNull());
 }
 
 class ChartAsyncRasterTest : public ChartLayerCacheTest {
@@ -519,18 +519,18 @@ protected:
 TEST_F(ChartAsyncRasterTest, ContentChangeKeepsTheOldImageUntilTheNewOneArrives)
 {
     ChartCanvasV3& c = asyncChart();
-    ASSERT_FALSE(c.mainLayerImage().isNull());
-    const QImage before = c.mainLayerImage();
-    const uint64_t generation = c.layerRasterGeneration();
-    const uint64_t rasters = c.imageRasterCount();
+    ASSERT_FALSE(c.layerPictures().image.isNull());
+    const QImage before = c.layerPictures().image;
+    const uint64_t generation = c.layerPictures().raster.generation();
+    const uint64_t rasters = c.perf.imgRaster;
     c.recordLayers();
-    EXPECT_TRUE(c.isLayerRasterInFlight());
-    EXPECT_EQ(c.layerRasterGeneration(), generation + 1);
-    EXPECT_EQ(c.mainLayerImage().cacheKey(), before.cacheKey()) << "the old image stays on screen";
+    EXPECT_TRUE(c.layerPictures().raster.inFlight());
+    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 1);
+    EXPECT_EQ(c.layerPictures().image.cacheKey(), before.cacheKey()) << "the old image stays on screen";
     drainPool();
-    EXPECT_FALSE(c.isLayerRasterInFlight());
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1);
-    EXPECT_NE(c.mainLayerImage().cacheKey(), before.cacheKey());
+    EXPECT_FALSE(c.layerPictures().raster.inFlight());
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1);
+    EXPECT_NE(c.layerPictures().image.cacheKey(), before.cacheKey());
 }
 
 // Volume on the forming bar moves the VWAP's last point and no price: the layers are
@@ -543,7 +543,7 @@ TEST_F(ChartAsyncRasterTest, TheImageFromThePoolReachesTheScreen)
     settleFrames(c);
     setDepthClockMs(0);
     c.grab();
-    ASSERT_FALSE(c.mainLayerImage().isNull());
+    ASSERT_FALSE(c.layerPictures().image.isNull());
     const BarSeries series;
     QJsonArray bars;
     for (int i = 0; i < series.count; ++i) {
@@ -556,7 +556,7 @@ TEST_F(ChartAsyncRasterTest, TheImageFromThePoolReachesTheScreen)
                                             QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), bars}}).toJson());
     settle();
     const QImage before = c.grab().toImage();
-    ASSERT_TRUE(c.isLayerRasterInFlight()) << "the forming bar's study point changed the layer";
+    ASSERT_TRUE(c.layerPictures().raster.inFlight()) << "the forming bar's study point changed the layer";
     drainPool();
     const QImage shown = c.grab().toImage();
     EXPECT_NE(shown, before);
@@ -571,37 +571,37 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
 {
     ChartCanvasV3& c = asyncChart();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
-    ASSERT_FALSE(c.mainLayerImage().isNull());
+    ASSERT_FALSE(c.layerPictures().image.isNull());
     BarSeries series;
     series.count = testing_support::kFiftyBars + 1;
     series.lastMs += 60'000;
     clockMs += 60'000;
     loadBars(series);
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     QImage before;
-    for (int frame = 0; frame < 60 && c.layerWaitCount() == 0; ++frame) {
+    for (int frame = 0; frame < 60 && c.perf.layerWaits == 0; ++frame) {
         steadyMs += 16;
         before = c.rasterSurface().copy();
         c.frameTick();
         c.repaint();
     }
-    EXPECT_EQ(c.imageRasterCount(), rasters) << "no image made on the GUI thread";
-    ASSERT_EQ(c.layerWaitCount(), 1u) << "the settled range waits for its image";
-    ASSERT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_EQ(c.perf.imgRaster, rasters) << "no image made on the GUI thread";
+    ASSERT_EQ(c.perf.layerWaits, 1u) << "the settled range waits for its image";
+    ASSERT_TRUE(c.layerPictures().raster.inFlight());
     EXPECT_TRUE(samePixels(c.rasterSurface(), before)) << "the frame before stays";
 
-    const uint64_t draws = c.drawCount();
+    const uint64_t draws = c.perf.draws;
     drainPool();
     // The landed image renders the scene whole: at the frame the pacer grants it.
     c.frameTick();
     c.repaint();
-    EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the pool's image landed";
-    EXPECT_EQ(c.drawCount(), draws + 1);
-    const QImage landed = c.mainLayerImage();
+    EXPECT_EQ(c.perf.imgRaster, rasters + 1) << "the pool's image landed";
+    EXPECT_EQ(c.perf.draws, draws + 1);
+    const QImage landed = c.layerPictures().image;
     c.invalidateLayers();
     c.grab();
-    EXPECT_FALSE(c.isLayerRasterInFlight()) << "a grab makes its image synchronously";
-    EXPECT_TRUE(samePixels(c.mainLayerImage(), landed)) << "the pool's image is the synchronous one";
+    EXPECT_FALSE(c.layerPictures().raster.inFlight()) << "a grab makes its image synchronously";
+    EXPECT_TRUE(samePixels(c.layerPictures().image, landed)) << "the pool's image is the synchronous one";
 }
 
 // A hidden chart drawn for a picture: its main layer is made on the pool before the draw,
@@ -621,22 +621,22 @@ TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromT
     ASSERT_FALSE(c.isRangeAnimating());
     c.invalidateLayers();
     int readyCalls = 0;
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
     EXPECT_EQ(readyCalls, 0) << "waits for the pool";
-    ASSERT_TRUE(c.isLayerRasterInFlight());
-    EXPECT_EQ(c.imageRasterCount(), rasters) << "nothing rasterised on the GUI thread";
+    ASSERT_TRUE(c.layerPictures().raster.inFlight());
+    EXPECT_EQ(c.perf.imgRaster, rasters) << "nothing rasterised on the GUI thread";
     drainPool();
     ASSERT_EQ(readyCalls, 1);
-    ASSERT_FALSE(c.mainLayerImage().isNull());
-    const qint64 landed = c.mainLayerImage().cacheKey();
+    ASSERT_FALSE(c.layerPictures().image.isNull());
+    const qint64 landed = c.layerPictures().image.cacheKey();
     const QImage shot = c.grab().toImage();
     EXPECT_EQ(shot.size(), c.size());
-    EXPECT_EQ(c.mainLayerImage().cacheKey(), landed) << "the draw used the pool's image";
-    EXPECT_TRUE(c.baseSnapshot().isNull()) << "no live pass on screen to keep a base for";
-    EXPECT_TRUE(samePixels(c.mainLayerImage(),
-                           rasterizeLayerPicture(*c.mainPicture(), c.mainLayerImage().size(),
-                                                 c.mainLayerImage().devicePixelRatio())));
+    EXPECT_EQ(c.layerPictures().image.cacheKey(), landed) << "the draw used the pool's image";
+    EXPECT_TRUE(c.layerPictures().baseFrame.image().isNull()) << "no live pass on screen to keep a base for";
+    EXPECT_TRUE(samePixels(c.layerPictures().image,
+                           rasterizeLayerPicture(*c.layerPictures().main, c.layerPictures().image.size(),
+                                                 c.layerPictures().image.devicePixelRatio())));
 
     // With the image there, or with every image made synchronously, nothing is waited for.
     c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
@@ -645,39 +645,39 @@ TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromT
     setDepthClockMs(testing_support::kChartNowMs);
     c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
     EXPECT_EQ(readyCalls, 3);
-    EXPECT_FALSE(c.isLayerRasterInFlight());
+    EXPECT_FALSE(c.layerPictures().raster.inFlight());
 }
 
 TEST_F(ChartAsyncRasterTest, ANewerPictureDuringAJobMakesExactlyOneMoreJob)
 {
     ChartCanvasV3& c = asyncChart();
-    const uint64_t generation = c.layerRasterGeneration();
+    const uint64_t generation = c.layerPictures().raster.generation();
     c.recordLayers();
     c.recordLayers();
     c.recordLayers();
-    EXPECT_EQ(c.layerRasterGeneration(), generation + 1) << "one job at a time";
+    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 1) << "one job at a time";
     drainPool();
-    EXPECT_EQ(c.layerRasterGeneration(), generation + 2) << "the wanted re-raster";
+    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 2) << "the wanted re-raster";
     drainPool();
-    EXPECT_EQ(c.layerRasterGeneration(), generation + 2);
-    EXPECT_FALSE(c.isLayerRasterInFlight());
-    EXPECT_FALSE(c.mainLayerImage().isNull());
+    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 2);
+    EXPECT_FALSE(c.layerPictures().raster.inFlight());
+    EXPECT_FALSE(c.layerPictures().image.isNull());
 }
 
 TEST_F(ChartAsyncRasterTest, AViewChangeDuringAJobDiscardsItsResult)
 {
     ChartCanvasV3& c = asyncChart();
-    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t rasters = c.perf.imgRaster;
     c.recordLayers();
-    ASSERT_TRUE(c.isLayerRasterInFlight());
+    ASSERT_TRUE(c.layerPictures().raster.inFlight());
     const BarSeries series;
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(10), series.timeMsOf(20)));
     drainPool();
-    EXPECT_TRUE(c.mainLayerImage().isNull()) << "made for the old view";
-    EXPECT_EQ(c.imageRasterCount(), rasters);
+    EXPECT_TRUE(c.layerPictures().image.isNull()) << "made for the old view";
+    EXPECT_EQ(c.perf.imgRaster, rasters);
     settleFrames(c);
-    EXPECT_FALSE(c.mainLayerImage().isNull()) << "the settled frame rasterises synchronously";
-    EXPECT_GT(c.imageRasterCount(), rasters);
+    EXPECT_FALSE(c.layerPictures().image.isNull()) << "the settled frame rasterises synchronously";
+    EXPECT_GT(c.perf.imgRaster, rasters);
 }
 
 } // namespace

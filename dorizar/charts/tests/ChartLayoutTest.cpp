@@ -603,13 +603,13 @@ TEST_F(ChartLayoutTest, SettersCompareAndClamp)
         EXPECT_EQ(c.identity().linkTag, k.stored) << k.tag;
     }
 
-    const int before = c.layerInvalidations();
+    const int before = c.layerPictures().invalidations;
     c.setScaleMode(c.scaleMode());
     c.setScaleInverted(c.isScaleInverted());
-    EXPECT_EQ(c.layerInvalidations(), before) << "unchanged values do nothing";
+    EXPECT_EQ(c.layerPictures().invalidations, before) << "unchanged values do nothing";
     c.setScaleMode(1);
     c.setScaleInverted(true);
-    EXPECT_EQ(c.layerInvalidations(), before + 2);
+    EXPECT_EQ(c.layerPictures().invalidations, before + 2);
     EXPECT_EQ(c.scaleMode(), 1);
     EXPECT_TRUE(c.isScaleInverted());
 }

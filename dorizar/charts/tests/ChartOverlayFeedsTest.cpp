@@ -92,12 +92,12 @@ TEST_F(ChartOverlayFeedsTest, RepeatedPushesChangeNothingWhereTheDataIsCompared)
         ChartCanvasV3& c = makeChart();
         const uint64_t overlay = c.overlays().market.gexGeneration();
         const uint64_t ladder = c.overlays().market.ladderGeneration();
-        const int invalidations = c.layerInvalidations();
+        const int invalidations = c.layerPictures().invalidations;
         k.push(c);
         k.push(c);
         EXPECT_EQ(c.overlays().market.gexGeneration(), overlay + uint64_t(k.overlayBumps));
         EXPECT_EQ(c.overlays().market.ladderGeneration(), ladder + uint64_t(k.ladderBumps));
-        EXPECT_EQ(c.layerInvalidations(), invalidations + k.invalidations);
+        EXPECT_EQ(c.layerPictures().invalidations, invalidations + k.invalidations);
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(20), series.timeMsOf(49)));
     c.setPriceScaleLocked(true);
     settleFrames(c);
-    ASSERT_FALSE(c.lastBarVisible()) << "scrolled back";
+    ASSERT_FALSE(c.liveEdgeVisible()) << "scrolled back";
     c.setGexLevels({DorizarGexLevel{kMidPrice, QStringLiteral("CW"), 0}});
 
     c.resetView();
@@ -191,7 +191,7 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
     EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
     EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic width";
     EXPECT_FALSE(c.isManualPriceScale());
-    EXPECT_TRUE(c.lastBarVisible());
+    EXPECT_TRUE(c.liveEdgeVisible());
     EXPECT_EQ(c.overlays().market.gexLevels().size(), 1) << "overlays stay";
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
 }
@@ -203,7 +203,7 @@ TEST_F(ChartOverlayFeedsTest, GrabOfAChartWithoutSizeOrScaleIsNullAndLeavesTheCa
     ChartCanvasV3& sized = shownChart();
     EXPECT_TRUE(sized.grabImage(0.0f).isNull());
     EXPECT_TRUE(sized.grabImage(-1.0f).isNull());
-    EXPECT_TRUE(sized.hasCachedLayers()) << "a refused grab touches nothing";
+    EXPECT_FALSE(sized.layerPictures().image.isNull()) << "a refused grab touches nothing";
 
     ChartCanvasV3 empty;
     EXPECT_TRUE(empty.grabImage(1.0f).isNull());
@@ -263,25 +263,25 @@ TEST_F(ChartOverlayFeedsTest, LastBarTimeIsInSecondsWhateverTheBarsAreStampedIn)
         ChartCanvasV3& c = shownChart(series);
         EXPECT_EQ(c.barCount(), series.count);
         EXPECT_EQ(c.lastBarTimeSec(), series.lastMs / 1000);
-        EXPECT_TRUE(c.lastBarVisible());
+        EXPECT_TRUE(c.liveEdgeVisible());
     }
     ChartCanvasV3 bare;
     EXPECT_EQ(bare.barCount(), 0);
     EXPECT_EQ(bare.lastBarTimeSec(), 0);
-    EXPECT_FALSE(bare.lastBarVisible());
+    EXPECT_FALSE(bare.liveEdgeVisible());
 }
 
 TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
 {
     ChartCanvasV3& fromJson = makeChart();
-    EXPECT_TRUE(fromJson.heatFingerprint().isEmpty());
+    EXPECT_TRUE(fromJson.heatLayer().store().fingerprint().isEmpty());
     const auto level = [](double price, double size) {
         return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
     };
     fromJson.ingestDepthSnapshot(QStringLiteral("ES"),
                                  QJsonObject{{QStringLiteral("bids"), QJsonArray{level(5000.0, 12.0)}},
                                              {QStringLiteral("asks"), QJsonArray{level(5000.25, 7.0)}}});
-    const QByteArray json = fromJson.heatFingerprint();
+    const QByteArray json = fromJson.heatLayer().store().fingerprint();
     EXPECT_EQ(json, QByteArrayLiteral("5000000000:12/12/0[];5000250000:7/7/0[];"));
 
     ChartCanvasV3 fromBook;
@@ -290,7 +290,7 @@ TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
     book->bids.push_back(DepthLevel{5000.0, 12});
     book->asks.push_back(DepthLevel{5000.25, 7});
     fromBook.ingestDepthBook(QStringLiteral("ES"), book);
-    EXPECT_EQ(fromBook.heatFingerprint(), json);
+    EXPECT_EQ(fromBook.heatLayer().store().fingerprint(), json);
 }
 
 } // namespace

@@ -195,13 +195,13 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
              c.setHeatmapEnabled(false);
              c.setHeatmapEnabled(true);
              c.grab();
-             ASSERT_TRUE(c.isHeatLayerBuilding());
+             ASSERT_TRUE(c.heatLayer().building());
          },
          nothing},
         {"main layer image",
          [](ChartCanvasV3& c) {
              c.recordLayers();
-             ASSERT_TRUE(c.isLayerRasterInFlight());
+             ASSERT_TRUE(c.layerPictures().raster.inFlight());
          },
          nothing},
         {"recorded heat",
@@ -226,15 +226,15 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         // Unpinned, the depth clock lets the layers be made off the GUI thread.
         setDepthClockMs(0);
         for (ChartCanvasV3* c : {first, second.get()}) {
-            ASSERT_FALSE(c->mainLayerImage().isNull());
+            ASSERT_FALSE(c->layerPictures().image.isNull());
             k.start(*c);
             paintPendingUpdate(*c);
         }
         // Frames still waiting from before are presented first: the turn below starts from
         // an empty queue.
         servePacedFrames();
-        const uint64_t firstPaints = first->paintCount();
-        const uint64_t secondPaints = second->paintCount();
+        const uint64_t firstPaints = first->perf.paints;
+        const uint64_t secondPaints = second->perf.paints;
         const uint64_t secondWaits = second->perf.pacedWaits;
 
         QThreadPool::globalInstance()->waitForDone();
@@ -249,14 +249,14 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         second->frameTick();
         paintPendingUpdate(*first);
         paintPendingUpdate(*second);
-        EXPECT_EQ(first->paintCount(), firstPaints + 1);
-        EXPECT_EQ(second->paintCount(), secondPaints) << "it joined a spent window";
+        EXPECT_EQ(first->perf.paints, firstPaints + 1);
+        EXPECT_EQ(second->perf.paints, secondPaints) << "it joined a spent window";
         EXPECT_EQ(second->perf.pacedWaits, secondWaits + 1);
 
         pacerUs += PaintPacer::kWindowUs;
         PaintPacer::instance().serveQueue();
         paintPendingUpdate(*second);
-        EXPECT_EQ(second->paintCount(), secondPaints + 1) << "its turn came";
+        EXPECT_EQ(second->perf.paints, secondPaints + 1) << "its turn came";
         setDepthClockMs(testing_support::kChartNowMs);
         QThreadPool::globalInstance()->waitForDone();
         settleFrames(*first);
@@ -541,7 +541,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
     // Unpinned, the depth clock lets the main layer's image be made on the pool.
     setDepthClockMs(0);
     const double rasterNsBefore = second->perf.rastNs;
-    const uint64_t waitsBefore = second->layerWaitCount();
+    const uint64_t waitsBefore = second->perf.layerWaits;
 
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
@@ -556,7 +556,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
         paintPendingUpdate(*second);
     }
     ASSERT_EQ(second->presentedFrame().size(), rebuilt) << "rendered on the new surface";
-    EXPECT_GT(second->layerWaitCount(), waitsBefore) << "it waited for the pool's image";
+    EXPECT_GT(second->perf.layerWaits, waitsBefore) << "it waited for the pool's image";
     EXPECT_EQ(second->perf.rastNs, rasterNsBefore) << "a layer image made on the GUI thread";
     setDepthClockMs(testing_support::kChartNowMs);
 }
@@ -605,7 +605,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
         c->grab(); // its empty frame
         ASSERT_FALSE(c->hasBarsToRender());
-        ASSERT_FALSE(c->barsRenderedOnSurface());
+        ASSERT_FALSE(c->paintPass().barsRendered);
     }
     // The pool has touched every new surface's images.
     QThreadPool::globalInstance()->waitForDone();
@@ -661,7 +661,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     EXPECT_EQ(total, int(desk.size())) << "every chart had its turn";
     EXPECT_EQ(int(grantedPerWindow.size()), (int(desk.size()) + perWindow - 1) / perWindow);
     for (const auto& c : desk)
-        EXPECT_TRUE(c->barsRenderedOnSurface());
+        EXPECT_TRUE(c->paintPass().barsRendered);
     ChartFramePacer::forgetFirstBarsRenders();
 }
 
@@ -717,7 +717,7 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         c.frameTick();
         paintPendingUpdate(c);
         EXPECT_EQ(presented.count(), 1) << "rendered at its granted turn";
-        EXPECT_TRUE(c.barsRenderedOnSurface());
+        EXPECT_TRUE(c.paintPass().barsRendered);
         QCoreApplication::sendPostedEvents(&PaintPacer::instance());
         PaintPacer::instance().withdraw(&c);
     }

@@ -73,13 +73,13 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         settleFrames(c);
-        ASSERT_FALSE(c.baseSnapshot().isNull()) << "a settled chart with a live bar keeps its base";
-        const uint64_t draws = c.drawCount();
-        const uint64_t blits = c.blitCount();
+        ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull()) << "a settled chart with a live bar keeps its base";
+        const uint64_t draws = c.perf.draws;
+        const uint64_t blits = c.perf.blits;
         k.change(c);
         c.grab();
-        EXPECT_EQ(c.drawCount() - draws, k.draws);
-        EXPECT_EQ(c.blitCount() - blits, 1u) << "every repaint copies";
+        EXPECT_EQ(c.perf.draws - draws, k.draws);
+        EXPECT_EQ(c.perf.blits - blits, 1u) << "every repaint copies";
     }
 }
 
@@ -91,9 +91,9 @@ TEST_F(ChartPaintPathTest, ThePresentedFrameIsTheChartOnScreenWithoutAPaint)
     settleFrames(c);
     const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     const QImage shown = c.presentedFrame();
-    EXPECT_EQ(c.paintCount(), paints) << "taken without drawing";
+    EXPECT_EQ(c.perf.paints, paints) << "taken without drawing";
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == grabbed);
 
@@ -111,9 +111,9 @@ TEST_F(ChartPaintPathTest, ADrawnFrameIsWhatAGrabGivesInTheChartsOwnSurface)
     settleFrames(c);
     c.hide();
     c.resize(c.width() + 30, c.height() + 10);
-    const uint64_t paints = c.paintCount();
+    const uint64_t paints = c.perf.paints;
     const QImage drawn = c.drawnFrame();
-    EXPECT_EQ(c.paintCount(), paints + 1);
+    EXPECT_EQ(c.perf.paints, paints + 1);
     ASSERT_EQ(drawn.size(), c.size() * c.devicePixelRatioF());
     EXPECT_EQ(drawn.constBits(), c.rasterSurface().constBits()) << "shared, not copied";
     const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -124,10 +124,10 @@ TEST_F(ChartPaintPathTest, EveryRenderedFrameLandsInTheSharedChartPaintTimes)
 {
     ChartCanvasV3& c = shownChart();
     const uint64_t before = chartPaintTimes().stats().frames;
-    const uint64_t draws = c.drawCount();
+    const uint64_t draws = c.perf.draws;
     c.setVolumeProfileEnabled(!c.isVolumeProfileEnabled());
     c.grab();
-    ASSERT_EQ(c.drawCount() - draws, 1u);
+    ASSERT_EQ(c.perf.draws - draws, 1u);
     const FrameTimeStats after = chartPaintTimes().stats();
     EXPECT_EQ(after.frames - before, 1u) << "the performance overlay reads this window";
     EXPECT_GE(after.lastMs, 0.0);
@@ -147,10 +147,10 @@ TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
     const float y = vp.priceToY(5009.4);
     const QRgb before = surfacePixel(c, x, y);
 
-    const uint64_t draws = c.drawCount();
+    const uint64_t draws = c.perf.draws;
     c.setLastTrade(c.symbol(), 5009.0, 1.0, false);
     c.grab();
-    EXPECT_EQ(c.drawCount(), draws) << "no full render for a print";
+    EXPECT_EQ(c.perf.draws, draws) << "no full render for a print";
     EXPECT_NE(surfacePixel(c, x, y), before) << "the body reaches down to the print";
     EXPECT_EQ(surfacePixel(c, x, vp.priceToY(5009.4)), surfacePixel(c, x, vp.priceToY(5009.8)));
 }
@@ -167,18 +167,18 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
     const int oldLineRow = int(std::lround(vp.priceToY(5010.0)));
 
-    const uint64_t draws = c.drawCount();
+    const uint64_t draws = c.perf.draws;
     c.setLastTrade(c.symbol(), 5009.0, 1.0, false);
     // Only a corner far from both price lines is damaged first.
     QPixmap corner(c.size());
     c.render(&corner, QPoint(), QRegion(0, 0, 40, 20));
     const QImage shot = c.grab().toImage();
-    ASSERT_EQ(c.drawCount(), draws) << "both repaints ran the live pass only";
-    ASSERT_FALSE(c.baseSnapshot().isNull());
+    ASSERT_EQ(c.perf.draws, draws) << "both repaints ran the live pass only";
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
 
     // The old last-price line is gone everywhere: its row shows the base, up to the live
     // candle's column.
-    const QImage& base = c.baseSnapshot();
+    const QImage& base = c.layerPictures().baseFrame.image();
     const int left = int(std::ceil(c.plotGeometry().left)) + 1;
     const int right = int(vp.barToX(48));
     ASSERT_GT(right, left + 100);
@@ -194,23 +194,23 @@ TEST_F(ChartPaintPathTest, AFullRenderCopiesItsBaseIntoTheLastBasesMemory)
     // A line chart's layers follow the last price: each print renders it in full.
     c.setChartType(1);
     settleFrames(c);
-    ASSERT_FALSE(c.baseSnapshot().isNull());
-    const uchar* memory = c.baseSnapshot().constBits();
-    const uint64_t draws = c.drawCount();
+    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    const uchar* memory = c.layerPictures().baseFrame.image().constBits();
+    const uint64_t draws = c.perf.draws;
     c.setLastTrade(c.symbol(), 5012.25, 1.0, false);
     c.grab();
-    ASSERT_EQ(c.drawCount(), draws + 1);
-    const QImage& base = c.baseSnapshot();
+    ASSERT_EQ(c.perf.draws, draws + 1);
+    const QImage& base = c.layerPictures().baseFrame.image();
     EXPECT_EQ(base.constBits(), memory);
     EXPECT_EQ(base.devicePixelRatio(), c.rasterSurface().devicePixelRatio());
 
     // A base someone still holds is left as it was; the next one gets memory of its own.
-    const QImage held = c.baseSnapshot();
+    const QImage held = c.layerPictures().baseFrame.image();
     const QImage heldPixels = held.copy();
     c.setLastTrade(c.symbol(), 5012.0, 1.0, false);
     c.grab();
-    ASSERT_EQ(c.drawCount(), draws + 2);
-    EXPECT_NE(c.baseSnapshot().constBits(), held.constBits());
+    ASSERT_EQ(c.perf.draws, draws + 2);
+    EXPECT_NE(c.layerPictures().baseFrame.image().constBits(), held.constBits());
     EXPECT_TRUE(held == heldPixels);
 }
 
@@ -274,15 +274,15 @@ TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDraws
             k.before(c);
         settleFrames(c);
         const QImage before = c.grab().toImage();
-        ASSERT_FALSE(c.baseSnapshot().isNull());
-        const uint64_t draws = c.drawCount();
+        ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+        const uint64_t draws = c.perf.draws;
         k.change(c);
         const QImage shown = c.grab().toImage();
-        EXPECT_EQ(c.drawCount(), draws) << "the live pass alone";
+        EXPECT_EQ(c.perf.draws, draws) << "the live pass alone";
         EXPECT_NE(shown, before) << "the change is on screen";
         c.invalidateLayers();
         EXPECT_EQ(c.grab().toImage(), shown) << "as a full render draws it";
-        EXPECT_EQ(c.drawCount(), draws + 1);
+        EXPECT_EQ(c.perf.draws, draws + 1);
     }
 }
 
@@ -291,11 +291,11 @@ TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)
     ChartCanvasV3& c = shownChart();
     c.gestures().beginPan(0, 0, 0, {});
     c.grab();
-    EXPECT_TRUE(c.baseSnapshot().isNull()) << "no base during a drag";
-    const uint64_t draws = c.drawCount();
+    EXPECT_TRUE(c.layerPictures().baseFrame.image().isNull()) << "no base during a drag";
+    const uint64_t draws = c.perf.draws;
     c.setCrosshairFraction(0.25);
     c.grab();
-    EXPECT_EQ(c.drawCount(), draws + 1);
+    EXPECT_EQ(c.perf.draws, draws + 1);
     c.gestures().cancel();
 }
 
@@ -330,7 +330,7 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
     c.stopKineticScroll();
     settleFrames(c);
     ASSERT_NE(c.pixelOffset(), 0) << "the drag left a part of a bar";
-    ASSERT_FALSE(c.mainLayerImage().isNull()) << "the settled frame draws the cached image";
+    ASSERT_FALSE(c.layerPictures().image.isNull()) << "the settled frame draws the cached image";
 
     ChartViewState whole = c.viewState();
     whole.fraction = 0;
@@ -360,7 +360,7 @@ TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecordin
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(35), series.timeMsOf(45)));
     settleFrames(c);
     const uint64_t first = c.viewState().firstBar;
-    const uint64_t recorded = c.layerRecordCount();
+    const uint64_t recorded = c.perf.layerRec;
     mouse(c, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
     mouse(c, QEvent::MouseMove, QPoint(297, 200), Qt::LeftButton);
     c.grab();
@@ -369,7 +369,7 @@ TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecordin
     settleFrames(c);
     ASSERT_EQ(c.viewState().firstBar, first) << "the drag stayed within one bar";
     ASSERT_GT(c.viewState().fraction, 0.0);
-    EXPECT_EQ(c.layerRecordCount(), recorded);
+    EXPECT_EQ(c.perf.layerRec, recorded);
     EXPECT_NE(c.pixelOffset(), 0);
 }
 
@@ -394,7 +394,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         loadBars(series);
         settleFrames(c);
         ASSERT_EQ(c.liveFlag(), !k.marker);
-        ASSERT_FALSE(c.isLoading());
+        ASSERT_FALSE(c.workspaceBuild().loading());
 
         // The last close: the range keeps its headroom as it was.
         const double price = series.firstClose + 0.25 * (series.count - 1);
@@ -442,13 +442,13 @@ TEST_F(ChartGpuPaintTest, WithTheGpuActiveAPaintOnlyForwards)
 {
     ChartCanvasV3& c = gpuChart();
     ASSERT_TRUE(c.isGpuActive());
-    const uint64_t paints = c.paintCount();
-    const uint64_t draws = c.drawCount();
-    const uint64_t blits = c.blitCount();
+    const uint64_t paints = c.perf.paints;
+    const uint64_t draws = c.perf.draws;
+    const uint64_t blits = c.perf.blits;
     c.grab();
-    EXPECT_EQ(c.paintCount(), paints);
-    EXPECT_EQ(c.drawCount(), draws);
-    EXPECT_EQ(c.blitCount(), blits);
+    EXPECT_EQ(c.perf.paints, paints);
+    EXPECT_EQ(c.perf.draws, draws);
+    EXPECT_EQ(c.perf.blits, blits);
 }
 
 TEST_F(ChartGpuPaintTest, LosingTheGpuPathRevertsToRasterAndRendersInFull)
@@ -461,9 +461,9 @@ TEST_F(ChartGpuPaintTest, LosingTheGpuPathRevertsToRasterAndRendersInFull)
     EXPECT_EQ(c.glCanvas(), nullptr);
     EXPECT_TRUE(c.isFrameDirty());
     settle();
-    const uint64_t draws = c.drawCount();
+    const uint64_t draws = c.perf.draws;
     c.grab();
-    EXPECT_EQ(c.drawCount(), draws + 1) << "the raster path takes over";
+    EXPECT_EQ(c.perf.draws, draws + 1) << "the raster path takes over";
 }
 
 TEST_F(ChartGpuPaintTest, WatchdogAfterTheCanvasIsGoneDoesNothing)

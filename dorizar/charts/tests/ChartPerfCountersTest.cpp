@@ -292,10 +292,10 @@ TEST_F(ChartPerfCountersTest, ThePaintPathsDrawTheHudOnlyWhenSwitchedOn)
         SCOPED_TRACE(k.name);
         ChartPerfCounters::setHudForTest(k.on);
         ChartCanvasV3& c = shownChart();
-        const uint64_t draws = c.drawCount();
+        const uint64_t draws = c.perf.draws;
         k.change(c);
         const QImage shot = c.grab().toImage();
-        ASSERT_EQ(c.drawCount() - draws, k.draws);
+        ASSERT_EQ(c.perf.draws - draws, k.draws);
         // The box's right edge: a 1-pixel line in borderStrong 6 px inside the plot, 70 px tall.
         const ChartPlotGeometry& p = c.plotGeometry();
         const float right = p.left + p.width - 6;

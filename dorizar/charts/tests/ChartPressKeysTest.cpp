@@ -184,11 +184,11 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
     const Step steps[] = {{1, true}, {2, false}, {3, true}, {0, false}};
     for (const Step& step : steps) {
         const uint64_t studies = c.studyBuild().generation();
-        const int layers = c.layerInvalidations();
+        const int layers = c.layerPictures().invalidations;
         click(c, candle);
         EXPECT_EQ(c.candleStyle(), step.style);
         EXPECT_EQ(c.studyBuild().generation() != studies, step.studies) << "to style " << step.style;
-        EXPECT_GT(c.layerInvalidations(), layers) << "to style " << step.style;
+        EXPECT_GT(c.layerPictures().invalidations, layers) << "to style " << step.style;
         EXPECT_FALSE(c.gestures().panning());
         paintFrame(c);
     }
@@ -197,11 +197,11 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
     click(c, line);
     EXPECT_EQ(c.seriesPainter().chartType(), 1);
     paintFrame(c);
-    const int layers = c.layerInvalidations();
+    const int layers = c.layerPictures().invalidations;
     click(c, line);
     EXPECT_EQ(c.seriesPainter().chartType(), 1);
     EXPECT_EQ(c.candleStyle(), 0) << "LINE again changes nothing else";
-    EXPECT_GT(c.layerInvalidations(), layers) << "but repaints";
+    EXPECT_GT(c.layerPictures().invalidations, layers) << "but repaints";
 }
 
 TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)

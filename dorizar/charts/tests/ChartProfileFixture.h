@@ -107,14 +107,14 @@ protected:
     {
         c.grab();
         c.rasterizeMainLayer();
-        return c.mainLayerImage();
+        return c.layerPictures().image;
     }
 
     static ChartViewport layerViewport(const ChartCanvasV3& c)
     {
         ChartViewState whole = c.viewState();
         whole.fraction = 0;
-        return c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+        return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     }
 
     // Pixels of the image near the colour within the rectangle (logical pixels).

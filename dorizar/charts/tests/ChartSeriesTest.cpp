@@ -484,9 +484,9 @@ TEST_F(ChartSeriesTest, SettersDropTheLayersOnlyForARealChange)
     ChartCanvasV3& c = makeChart();
     EXPECT_EQ(c.themeFingerprint(), chartThemeFingerprint(ChartTheme{}));
     for (const Case& k : cases) {
-        const int before = c.layerInvalidations();
+        const int before = c.layerPictures().invalidations;
         k.act(c);
-        EXPECT_EQ(c.layerInvalidations() != before, k.invalidates) << k.name;
+        EXPECT_EQ(c.layerPictures().invalidations != before, k.invalidates) << k.name;
     }
     EXPECT_EQ(c.theme().up, 0xFF00FF00u);
     EXPECT_EQ(c.themeFingerprint(), chartThemeFingerprint(green));

@@ -185,9 +185,9 @@ TEST_F(ChartStudiesJsonTest, AnInputChangeRecomputesTheStudiesOffThread)
     ASSERT_GT(chart.loadedBars(), 0);
     const quint64 id = chart.addStudy(QString::fromLatin1(kInputsStudyType));
     settle();
-    const int before = chart.buildsSubmitted();
+    const int before = chart.workspaceBuild().buildsSubmitted();
     chart.setStudyInput(id, "period", {.kind = studies::InputKind::Int, .i = 5});
-    EXPECT_EQ(chart.buildsSubmitted(), before) << "an edit recomputes the studies, not the workspace";
+    EXPECT_EQ(chart.workspaceBuild().buildsSubmitted(), before) << "an edit recomputes the studies, not the workspace";
     settle();
     chart.prepareFrame();
     EXPECT_FALSE(chart.studyList()->entry(id)->output.subgraphs.empty());

@@ -221,10 +221,10 @@ TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
 
     const uint64_t syncBefore = c.studyBuild().syncComputeCount();
     const uint64_t versionBefore = c.studyBuild().resultsVersion();
-    const int buildsBefore = c.buildsSubmitted();
+    const int buildsBefore = c.workspaceBuild().buildsSubmitted();
     c.setStudyInput(id, "offset", real(4.0));
     EXPECT_NE(c.studyBuild().token(), 0u) << "a studies-only build is in flight";
-    EXPECT_EQ(c.buildsSubmitted(), buildsBefore) << "the workspace is not rebuilt";
+    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), buildsBefore) << "the workspace is not rebuilt";
     c.prepareFrame();
     EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
 
@@ -302,7 +302,7 @@ TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
                                                 testing_support::historyBody(BarSeries{.count = 51}));
-        ASSERT_NE(c.workspaceToken(), 0u);
+        ASSERT_NE(c.workspaceBuild().token(), 0u);
         c.clearStudies();
         if (k.restore)
             c.restoreStudiesJson(QByteArray("[{\"type\":\"") + kOffsetStudyType + "\"}]");
@@ -552,18 +552,18 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
                                                 testing_support::historyBody(BarSeries{.count = 51}));
-        ASSERT_NE(c.workspaceToken(), 0u) << "the build runs with the offset of 4";
+        ASSERT_NE(c.workspaceBuild().token(), 0u) << "the build runs with the offset of 4";
         if (k.addAnother) {
             added = c.addStudy(QString::fromLatin1(kOffsetStudyType));
             c.setStudyInput(added, "offset", real(-3.0));
         } else {
             c.setStudyInput(id, "offset", real(9.0));
         }
-        for (int round = 0; round < 5 && (c.workspaceToken() != 0 || c.studyBuild().token() != 0); ++round) {
+        for (int round = 0; round < 5 && (c.workspaceBuild().token() != 0 || c.studyBuild().token() != 0); ++round) {
             pool.waitForJobs();
             settle();
         }
-        ASSERT_EQ(c.workspaceToken(), 0u);
+        ASSERT_EQ(c.workspaceBuild().token(), 0u);
         ASSERT_EQ(c.studyBuild().token(), 0u);
         ASSERT_EQ(c.loadedBars(), 51);
 

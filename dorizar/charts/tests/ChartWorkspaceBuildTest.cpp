@@ -102,6 +102,19 @@ TEST_F(ChartWorkspaceBuildTest, OnlyTheBuildInFlightIsTakenAndInstalled)
     EXPECT_EQ(build.barAt(-1), (std::array<double, kChartBarSlots>{}));
 }
 
+TEST_F(ChartWorkspaceBuildTest, TheBarTimesReadTheInstalledBarsOnly)
+{
+    EXPECT_EQ(build.barTimes().count(), 0);
+    EXPECT_EQ(build.barTimes().lowerBound(1'700'000'000'000), 0) << "no bar without a workspace";
+    const auto [token, result] = buildOf(workspaceBuildHistory(5));
+    ASSERT_TRUE(build.install(*build.takeResult(token, result)));
+    const ChartBarTimes times = build.barTimes();
+    EXPECT_EQ(times.count(), 5);
+    EXPECT_EQ(times.timeAt(0), 1'700'000'000'000);
+    EXPECT_EQ(times.lowerBound(1'700'000'000'000 + 60'000 + 1), 2);
+    EXPECT_EQ(times.lowerBound(1'800'000'000'000), 5) << "past the last bar";
+}
+
 TEST_F(ChartWorkspaceBuildTest, AResultWithoutBarsEndsTheBuildAndInstallsNothing)
 {
     struct Case {

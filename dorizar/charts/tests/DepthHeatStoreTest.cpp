@@ -370,5 +370,36 @@ TEST(DepthHeatStoreTest, CopyKeepsWhatItSawWhileTheOriginalChanges)
     EXPECT_EQ(store.size(), kMaxHeatLevels);
 }
 
+// The self-test compares two charts' heat by this text, so no order of the books may show.
+TEST(DepthHeatStoreTest, FingerprintListsLevelsByAscendingKeyWhateverTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<int64_t> keys;
+    };
+    const std::vector<Case> cases = {
+        {"ascending", {10, 20, 30, 40, 50, 60, 70, 80}},
+        {"descending", {80, 70, 60, 50, 40, 30, 20, 10}},
+        {"shuffled", {50, 10, 80, 30, 60, 20, 70, 40}},
+    };
+    const QByteArray expected = "10:1/1/0[];20:2/2/0[];30:3/3/0[];40:4/4/0[];50:5/5/0[];60:6/6/0[];70:7/7/0[];80:8/8/0[];";
+    for (const Case& k : cases) {
+        DepthHeatStore store;
+        for (const int64_t key : k.keys)
+            store.record(key, uint32_t(key / 10), kT);
+        EXPECT_EQ(store.fingerprint(), expected) << k.name;
+    }
+    EXPECT_TRUE(DepthHeatStore().fingerprint().isEmpty());
+}
+
+TEST(DepthHeatStoreTest, FingerprintNamesEachPastEpisodesSize)
+{
+    const DepthHeatStore store = liveEpisodes({4, 9, 6});
+    const HeatLevel* level = store.level(kKey);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->pastCount, 2);
+    EXPECT_EQ(store.fingerprint(), QByteArray::number(kKey) + ":6/" + QByteArray::number(level->peakSize) + "/2[4,9,];");
+}
+
 } // namespace
 } // namespace veltrane

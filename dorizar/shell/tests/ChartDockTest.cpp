@@ -914,7 +914,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         const uint64_t syncBefore = chart->studyBuild().syncComputeCount();
 
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
-        for (int round = 0; round < 5 && (chart->workspaceToken() != 0 || chart->studyBuild().token() != 0); ++round) {
+        for (int round = 0; round < 5 && (chart->workspaceBuild().token() != 0 || chart->studyBuild().token() != 0); ++round) {
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();
         }
@@ -1046,9 +1046,9 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     EXPECT_EQ(nqChart->overlays().market.gexStatus(), QStringLiteral("stale"));
 
     // A second fan-out with the same data leaves the compared layers alone.
-    const int invalidations = mainChart->layerInvalidations();
+    const int invalidations = mainChart->layerPictures().invalidations;
     shell->fanOutGexLevels();
-    EXPECT_EQ(mainChart->layerInvalidations(), invalidations);
+    EXPECT_EQ(mainChart->layerPictures().invalidations, invalidations);
 
     // The calendar's rows with a time become markers on every chart.
     shell->onAddEconCalendarPanel();
@@ -1087,11 +1087,11 @@ TEST_F(ExtraChartStreamTest, ExtraChartTakesItsOwnSymbolsBooksOnTheGuiThread)
         emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
         emit client->depthBookReceived(QStringLiteral("ES"), testing_support::ladderBook(5000.0, 0.25, 5));
     }).join();
-    EXPECT_EQ(chart->heatStore().size(), 0) << "nothing is written from the stream's thread";
+    EXPECT_EQ(chart->heatLayer().store().size(), 0) << "nothing is written from the stream's thread";
     testing_support::deliverQueuedCalls();
 
-    EXPECT_EQ(chart->heatStore().size(), 10) << "five bids and five asks of NQ, nothing of ES";
-    EXPECT_NE(chart->heatStore().level(DepthHeatStore::keyFor(18000.0)), nullptr);
+    EXPECT_EQ(chart->heatLayer().store().size(), 10) << "five bids and five asks of NQ, nothing of ES";
+    EXPECT_NE(chart->heatLayer().store().level(DepthHeatStore::keyFor(18000.0)), nullptr);
 
     dock->deleteDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1118,13 +1118,13 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
         emit client->depthBookReceived(QStringLiteral("ESZ5"), testing_support::ladderBook(5000.0, 0.25, 5));
     }).join();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(root->heatStore().size(), 10) << "an ES chart takes the ESZ5 book, as it takes its prints";
-    EXPECT_EQ(contract->heatStore().size(), 10);
+    EXPECT_EQ(root->heatLayer().store().size(), 10) << "an ES chart takes the ESZ5 book, as it takes its prints";
+    EXPECT_EQ(contract->heatLayer().store().size(), 10);
 
     emit client->depthBookReceived(QStringLiteral("ES"), testing_support::ladderBook(5010.0, 0.25, 5));
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(root->heatStore().size(), 20);
-    EXPECT_EQ(contract->heatStore().size(), 10) << "an ESZ5 chart is not fed every ES contract";
+    EXPECT_EQ(root->heatLayer().store().size(), 20);
+    EXPECT_EQ(contract->heatLayer().store().size(), 10) << "an ESZ5 chart is not fed every ES contract";
 
     // A broker's own book reaches the charts too, without a ladder open.
     ASSERT_FALSE(shell->tradeDockState->domV2Window);
@@ -1133,8 +1133,8 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     };
     onBrokerDepth(shell.get(), QStringLiteral("ES"), QJsonObject{{QStringLiteral("bids"), QJsonArray{level(4990.0, 4.0)}},
                                                           {QStringLiteral("asks"), QJsonArray{}}});
-    EXPECT_NE(root->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);
-    EXPECT_EQ(contract->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);
+    EXPECT_NE(root->heatLayer().store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
+    EXPECT_EQ(contract->heatLayer().store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
 
     // Recorded episodes fill the heat layer at once.
     const qint64 now = root->nowMs();
@@ -1143,10 +1143,10 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
          QJsonArray{QJsonObject{{QStringLiteral("p"), 4980.0}, {QStringLiteral("s"), 9.0},
                                 {QStringLiteral("t0"), double(now - 120000)}, {QStringLiteral("t1"), double(now - 60000)}}}}})
                                         .toJson(QJsonDocument::Compact);
-    const uint64_t heatGeneration = contract->heatGeneration();
+    const uint64_t heatGeneration = contract->heatLayer().generation();
     decodeHeatHistoryReply(contract, QStringLiteral("ESZ5"), episodes);
-    EXPECT_NE(contract->heatStore().level(DepthHeatStore::keyFor(4980.0)), nullptr);
-    EXPECT_GT(contract->heatGeneration(), heatGeneration);
+    EXPECT_NE(contract->heatLayer().store().level(DepthHeatStore::keyFor(4980.0)), nullptr);
+    EXPECT_GT(contract->heatLayer().generation(), heatGeneration);
 }
 
 TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOneFollowsTheGroupItIsPutIn)
@@ -1172,8 +1172,8 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
 
     emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(extra->heatStore().size(), 10);
-    EXPECT_EQ(mainChart->heatStore().size(), 0);
+    EXPECT_EQ(extra->heatLayer().store().size(), 10);
+    EXPECT_EQ(mainChart->heatLayer().store().size(), 0);
 
     // Made unlinked: it stays on its own symbol while a group moves.
     LinkGroupManager* groups = shell->linkGroupManager;
@@ -1218,8 +1218,8 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
         emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
     }).join();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(nqCell->heatStore().size(), 10);
-    EXPECT_EQ(gcCell->heatStore().size(), 0);
+    EXPECT_EQ(nqCell->heatLayer().store().size(), 10);
+    EXPECT_EQ(gcCell->heatLayer().store().size(), 0);
 
     drainThroughBus({print("NQ", 18000.25, 2), print("GC", 2650.5)});
     EXPECT_EQ(nqCell->printsSincePoll(), 1) << "each print once";

@@ -404,12 +404,12 @@ TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
     ChartCanvasV3& chart = shownMainChartWithATripOpen();
     const QImage shown = chart.presentedFrame();
     ASSERT_FALSE(shown.isNull());
-    const uint64_t paints = chart.paintCount();
+    const uint64_t paints = chart.perf.paints;
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     // Taken at the close; the window's own paints may come while the file is written.
-    EXPECT_EQ(chart.paintCount(), paints);
+    EXPECT_EQ(chart.perf.paints, paints);
     ASSERT_TRUE(waitForCapture(id));
     const QImage image(imagePath(id));
     EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == shown.convertToFormat(QImage::Format_RGB32));
@@ -422,12 +422,12 @@ TEST_F(FillPathTest, AChartHiddenAfterItsLastFrameIsDrawnAfreshForThePicture)
     ChartCanvasV3& chart = shownMainChartWithATripOpen();
     chart.hide();
     EXPECT_TRUE(chart.presentedFrame().isNull());
-    const uint64_t paints = chart.paintCount();
+    const uint64_t paints = chart.perf.paints;
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     ASSERT_TRUE(waitForCapture(id));
-    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn for the picture, not the frame from before it was hidden";
+    EXPECT_EQ(chart.perf.paints, paints + 1) << "drawn for the picture, not the frame from before it was hidden";
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(320, 200));
 }
 
@@ -440,11 +440,11 @@ TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingFo
     ASSERT_TRUE(chart.presentsRasterFrames());
     chart.resize(360, 220);
     ASSERT_TRUE(chart.presentedFrame().isNull());
-    const uint64_t paints = chart.paintCount();
+    const uint64_t paints = chart.perf.paints;
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
-    EXPECT_EQ(chart.paintCount(), paints) << "the chart was drawn for the picture on the GUI thread";
+    EXPECT_EQ(chart.perf.paints, paints) << "the chart was drawn for the picture on the GUI thread";
     ASSERT_TRUE(waitForCapture(id));
     const QImage image(imagePath(id));
     EXPECT_EQ(image.size(), QSize(360, 220)) << "the chart's own next frame";
@@ -469,15 +469,15 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
     chart.resize(340, 210);
     ASSERT_TRUE(chart.presentedFrame().isNull());
     ASSERT_FALSE(chart.presentsRasterFrames());
-    const uint64_t paints = chart.paintCount();
-    const uint64_t poolJobs = chart.layerRasterGeneration();
+    const uint64_t paints = chart.perf.paints;
+    const uint64_t poolJobs = chart.layerPictures().raster.generation();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
-    EXPECT_EQ(chart.paintCount(), paints) << "the chart was drawn inside the close";
+    EXPECT_EQ(chart.perf.paints, paints) << "the chart was drawn inside the close";
     ASSERT_TRUE(waitForCapture(id));
-    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn once, for the picture";
-    EXPECT_GT(chart.layerRasterGeneration(), poolJobs) << "its main layer was made on the pool";
+    EXPECT_EQ(chart.perf.paints, paints + 1) << "drawn once, for the picture";
+    EXPECT_GT(chart.layerPictures().raster.generation(), poolJobs) << "its main layer was made on the pool";
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
 }
 
@@ -499,25 +499,25 @@ TEST_F(FillPathTest, AHiddenChartsRecordingAndDrawingForThePictureEachWaitForRoo
     QObject fullWindow;
     ASSERT_TRUE(pacer.claim(&fullWindow, PaintPacer::kBudgetMs, [] {}));
     pacer.painted(&fullWindow);
-    const uint64_t paints = chart.paintCount();
-    const uint64_t poolJobs = chart.layerRasterGeneration();
+    const uint64_t paints = chart.perf.paints;
+    const uint64_t poolJobs = chart.layerPictures().raster.generation();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the recording never waited";
     QCoreApplication::processEvents();
-    EXPECT_EQ(chart.layerRasterGeneration(), poolJobs) << "recorded in a window the charts had filled";
+    EXPECT_EQ(chart.layerPictures().raster.generation(), poolJobs) << "recorded in a window the charts had filled";
 
     nowUs += PaintPacer::kWindowUs;
     pacer.serveQueue();
-    EXPECT_GT(chart.layerRasterGeneration(), poolJobs) << "recorded at the next window";
+    EXPECT_GT(chart.layerPictures().raster.generation(), poolJobs) << "recorded at the next window";
     ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the drawing never waited";
     QCoreApplication::processEvents();
-    EXPECT_EQ(chart.paintCount(), paints) << "drawn in the window its recording had filled";
+    EXPECT_EQ(chart.perf.paints, paints) << "drawn in the window its recording had filled";
 
     nowUs += PaintPacer::kWindowUs;
     pacer.serveQueue();
-    EXPECT_EQ(chart.paintCount(), paints + 1) << "drawn at the window after";
+    EXPECT_EQ(chart.perf.paints, paints + 1) << "drawn at the window after";
     ASSERT_TRUE(waitForCapture(id));
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
 }
@@ -532,19 +532,19 @@ TEST_F(FillPathTest, AHiddenChartRecordsItsLayersAndIsDrawnInTurnsOfTheirOwn)
     chart.prepareOffscreenDraw([&layerMade] { layerMade = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return layerMade; }, 5000));
     QCoreApplication::processEvents();
-    const uint64_t paints = chart.paintCount();
-    const uint64_t poolJobs = chart.layerRasterGeneration();
+    const uint64_t paints = chart.perf.paints;
+    const uint64_t poolJobs = chart.layerPictures().raster.generation();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(chart.layerRasterGeneration(), poolJobs) << "the main layer went to the pool again";
-    EXPECT_EQ(chart.paintCount(), paints) << "drawn in the turn that recorded its layers";
+    ASSERT_EQ(chart.layerPictures().raster.generation(), poolJobs) << "the main layer went to the pool again";
+    EXPECT_EQ(chart.perf.paints, paints) << "drawn in the turn that recorded its layers";
     // Posted calls of the next round still come before the loop's timers in its turn.
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(chart.paintCount(), paints) << "drawn by a posted call, ahead of the loop's timers";
+    EXPECT_EQ(chart.perf.paints, paints) << "drawn by a posted call, ahead of the loop's timers";
     ASSERT_TRUE(waitForCapture(id));
-    EXPECT_EQ(chart.paintCount(), paints + 1);
+    EXPECT_EQ(chart.perf.paints, paints + 1);
 }
 
 TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)

@@ -150,7 +150,7 @@ TEST_F(PrintConsumersTest, ABookReachesTheSummaryTrackerStudiesFeedAndChart)
     int64_t at = 0;
     EXPECT_EQ(entry->depthCopy(&at), book) << "the same shared book, not a copy";
     EXPECT_EQ(at, kConsumersNowMs);
-    EXPECT_EQ(chart->heatStore().size(), 10) << "both sides reach the chart's depth heat";
+    EXPECT_EQ(chart->heatLayer().store().size(), 10) << "both sides reach the chart's depth heat";
 }
 
 TEST_F(PrintConsumersTest, AOneSidedBookStillReachesTheTrackerButLeavesTheSummary)
