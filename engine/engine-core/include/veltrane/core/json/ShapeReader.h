@@ -232,6 +232,20 @@ struct FieldLayouts {
 // The short form only, as the general reader reads it first; any other form is left to it.
 template <ShortNumber Number>
 [[gnu::always_inline]] inline bool readValue(Cursor& c, Number& out, Layout<Number>&) {
+    // Most numbers lie within eight bytes and have no sign: read as the short-number scan
+    // reads them first, without its checks for a sign and for the end of the text.
+    if (detail::JsonShortNumber quick;
+        detail::jsonScanWordNumber(c.at, static_cast<std::size_t>(c.end - c.at), false, quick)) [[likely]] {
+        if constexpr (std::is_same_v<Number, double>) {
+            out = quick.fractionCount == 0 ? static_cast<double>(quick.digits) : quick.value();
+            c.at += quick.length;
+            return true;
+        } else if (!quick.hasFraction) {
+            out = static_cast<Number>(quick.digits);  // seven digits at most: in range of every kind
+            c.at += quick.length;
+            return true;
+        }
+    }
     const std::size_t used = readShortNumber(std::string_view(c.at, static_cast<std::size_t>(c.end - c.at)), out);
     c.at += used;
     return used != 0;
