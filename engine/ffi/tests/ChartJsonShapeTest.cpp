@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <initializer_list>
 
 #include <string>
 #include <string_view>
@@ -84,6 +85,24 @@ std::string laidOut(std::string_view compact, std::string_view afterComma, std::
     return out;
 }
 
+// Bars holding as many levels as `counts` gives, one after another, each level's numbers
+// its own so that a level left from the bar before shows.
+std::string levelsCounted(std::initializer_list<int> counts) {
+    std::string document = R"({"ohlc":[)";
+    int bar = 0;
+    for (const int count : counts) {
+        if (bar++) document += ',';
+        document += R"({"time":)" + std::to_string(bar) + R"(,"open":1,"high":2,"low":0.5,"close":1.25,"volume":3,"levels":[)";
+        for (int level = 0; level < count; ++level) {
+            if (level) document += ',';
+            document += R"({"p":)" + std::to_string(bar * 10 + level) + R"(.5,"bv":)" + std::to_string(level + 1) +
+                        R"(,"sv":2,"tc":)" + std::to_string(bar) + "}";
+        }
+        document += "]}";
+    }
+    return document + "]}";
+}
+
 struct ShapeCase {
     const char* name;
     std::string document;
@@ -109,6 +128,7 @@ std::vector<ShapeCase> shapeCases() {
         {"levels empty", replaced(R"({"ohlc":[)" + bar + "]}", "}]", R"(,"levels":[]}])"), true},
         {"levels empty with a space", replaced(R"({"ohlc":[)" + bar + "]}", "}]", R"(,"levels":[ ]}])"), true},
         {"no bars", R"({"symbol":"ES","ohlc":[]})", true},
+        {"levels of another count bar after bar", levelsCounted({3, 1, 4, 0, 2}), true},
         {"negative price", withFirstPrice("-4499.25"), true},
         {"negative zero", withFirstPrice("-0"), true},
         {"price with an exponent", withFirstPrice("4.49925e3"), false},

@@ -309,8 +309,15 @@ template <class T>
         c.at = inside + 1;
         return true;
     }
-    auto element = [&]() __attribute__((always_inline)) { return readValue(c, out.emplace_back(), layout.element); };
-    out.reserve(layout.lastCount);
+    // As many elements as the array before held are made in one go and read in place; a
+    // call to grow the array per element kept the cursor in memory across it.
+    out.resize(layout.lastCount);
+    std::size_t count = 0;
+    auto element = [&]() __attribute__((always_inline)) {
+        if (count == out.size()) [[unlikely]]
+            out.emplace_back();
+        return readValue(c, out[count++], layout.element);
+    };
     // The first element past the '[', the others past a comma, through one call.
     for (bool first = true;; first = false) {
         const Passed passed = passToValue(
@@ -330,7 +337,8 @@ template <class T>
             return false;
         break;
     }
-    layout.lastCount = out.size();
+    out.resize(count);
+    layout.lastCount = count;
     return true;
 }
 
