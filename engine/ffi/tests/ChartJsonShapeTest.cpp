@@ -161,6 +161,8 @@ std::vector<ShapeCase> shapeCases() {
         {"a key twice", replaced(doc, R"("open":)", R"("time":1,"open":)"), false},
         {"a level that is empty", replaced(doc, R"("levels":[{)", R"("levels":[{},{)"), false},
         {"a trailing comma in the levels", replaced(doc, "}]}", "},]}"), false},
+        {"a level's '}' left out before the next", replaced(doc, R"(},{"p":)", R"(,{"p":)"), false},
+        {"a bar's '}' left out before the next", replaced(doc, R"(]},{"time":)", R"(],{"time":)"), false},
         {"a trailing comma in the bars", replaced(doc, "}]}]}", "}]},]}"), false},
         {"a raw line feed in the symbol", replaced(doc, R"("ES")", "\"E\nS\""), false},
         {"a NUL inside the document", replaced(doc, R"("bv":)", std::string("\"bv\":\0", 6)), false},

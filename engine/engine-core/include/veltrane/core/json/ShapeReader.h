@@ -186,6 +186,7 @@ struct FieldLayouts;
 template <class T>
 struct Layout<std::vector<T>> {
     Span open;       // '[' and white space, to the first element
+    Span between;    // the element's '}', ',', the next one's '{' and first key, to its value
     Span next;       // white space, ',' and white space, to the next element
     Span close;      // white space and ']'
     Layout<T> element;
@@ -211,6 +212,14 @@ struct FieldLayouts {
     }
     using type = decltype(layouts(T::jsonFields()));
 };
+
+template <JsonRecord T>
+[[gnu::always_inline]] inline bool passClose(Cursor& c, Layout<T>& layout) {
+    return pass(c, layout.close, [](const char* at, const char* end) -> const char* {
+        at = pastWhitespace(at, end);
+        return at != end && *at == '}' ? at + 1 : nullptr;
+    });
+}
 
 // A string the general reader takes whole: no escape and no control byte. The bytes from
 // 0x80 up are taken as they stand, as it takes them.
@@ -265,8 +274,11 @@ template <ShortNumber Number>
     return readText(c, out.emplace());
 }
 
+// `entered`: the cursor is at the first field's value already, its key passed; `leaveOpen`:
+// the '}' is left to the caller (an array, which passes it with what follows in one compare).
 template <JsonRecord T>
-[[gnu::always_inline]] inline bool readValue(Cursor& c, T& out, Layout<T>& layout) {
+[[gnu::always_inline]] inline bool readValue(Cursor& c, T& out, Layout<T>& layout, bool entered = false,
+                                             bool leaveOpen = false) {
     static constexpr auto fields = T::jsonFields();
     bool opened = false;  // a field read, so the next comes after a comma
     // Each field in declared order, present or, when not required, left out.
@@ -278,6 +290,12 @@ template <JsonRecord T>
             auto value = [&]() __attribute__((always_inline)) {
                 return readValue(c, out.*(spec.member), std::get<F>(layout.members));
             };
+            if constexpr (F == 0) {
+                if (entered) {
+                    opened = true;
+                    return value();
+                }
+            }
             // One call for both spans: each nesting's values are inlined once, not once a span.
             const Passed passed = passToValue(
                 c, opened ? layout.later[F] : layout.first[F],
@@ -295,10 +313,7 @@ template <JsonRecord T>
     }(std::make_index_sequence<Layout<T>::kFields>{});
     // No field at all: an empty object, which the general reader takes with its defaults.
     if (!read || !opened) return false;
-    return pass(c, layout.close, [](const char* at, const char* end) -> const char* {
-        at = pastWhitespace(at, end);
-        return at != end && *at == '}' ? at + 1 : nullptr;
-    });
+    return leaveOpen || passClose(c, layout);
 }
 
 template <class T>
@@ -313,22 +328,41 @@ template <class T>
     // call to grow the array per element kept the cursor in memory across it.
     out.resize(layout.lastCount);
     std::size_t count = 0;
+    static constexpr std::string_view firstKey = std::get<0>(T::jsonFields()).key;
+    // The first element past the '['; the next, mostly, past the element before's '}', the
+    // comma, its own '{' and first key in one compare; else past the '}' and the comma apart.
+    enum class Lead : uint8_t { Open, Between, Next };
+    Lead lead = Lead::Open;
     auto element = [&]() __attribute__((always_inline)) {
         if (count == out.size()) [[unlikely]]
             out.emplace_back();
-        return readValue(c, out[count++], layout.element);
+        return readValue(c, out[count++], layout.element, lead == Lead::Between, true);
     };
-    // The first element past the '[', the others past a comma, through one call.
-    for (bool first = true;; first = false) {
+    // Every element through one call, so that each nesting's reading is inlined once.
+    for (;;) {
         const Passed passed = passToValue(
-            c, first ? layout.open : layout.next,
-            [first](const char* at, const char* end) -> const char* {
-                if (first) return pastWhitespace(at + 1, end);
-                return pastByte(at, end, ',');
+            c, lead == Lead::Open ? layout.open : lead == Lead::Between ? layout.between : layout.next,
+            [lead](const char* at, const char* end) -> const char* {
+                if (lead == Lead::Open) return pastWhitespace(at + 1, end);
+                if (lead == Lead::Next) return pastByte(at, end, ',');
+                at = pastWhitespace(at, end);
+                if (at == end || *at != '}') return nullptr;
+                at = pastByte(at + 1, end, ',');
+                if (!at || at == end || *at != '{') return nullptr;
+                return pastKey(pastWhitespace(at + 1, end), end, firstKey);
             },
             element);
-        if (passed == Passed::Read) continue;
-        if (passed == Passed::Failed || first) return false;
+        if (passed == Passed::Read) {
+            lead = Lead::Between;
+            continue;
+        }
+        if (passed == Passed::Failed || lead == Lead::Open) return false;
+        if (lead == Lead::Between) {
+            // No next element that opens with its first key: the '}' on its own.
+            if (!passClose(c, layout.element)) return false;
+            lead = Lead::Next;
+            continue;
+        }
         // The document's last ']' may end it; the root's '}' must still follow then.
         if (!pass(c, layout.close, [](const char* at, const char* end) -> const char* {
                 at = pastWhitespace(at, end);
