@@ -2,8 +2,9 @@
 // way object after object (a chart's bars and their footprint levels): the keys in the order
 // the record declares them, each field's value a short number or a plain string, and the
 // white space between two values the same bytes as in the object before. Those bytes, learned
-// from the first objects, are then passed in one compare of up to 32 bytes, and each number
-// is read with the reader's own short-number scan, on a cursor held in a register.
+// from the first objects, are then passed in one compare of up to 32 bytes (between two
+// elements of an array, the one's '}' through the next one's first key), and each number
+// is read with the reader's own word scan, on a cursor held in a register.
 //
 // The road reads no document differently from the general reader: it takes only what it can
 // read exactly as that reader would, and gives up, with nothing to report, at the first byte
