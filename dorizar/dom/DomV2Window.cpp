@@ -113,6 +113,14 @@ DomV2Window::~DomV2Window()
     surface_.image = QImage();
 }
 
+DomLadderParts DomV2Window::parts() const
+{
+    return {grid_,     settings_, switches_,  modes_,      frames_,   staticLayerValid_, surface_,
+            gl_,       guards_,   bookMemory_, bookPanel_, baseline_, paintSnapshot_,    scales_,
+            layer_,    rowCells_, footprintColumn_, mtf_,  seed_,     backfill_,         constants_,
+            warmup_};
+}
+
 QList<DomColumn> DomV2Window::defaultColumns()
 {
     return DomColumns::defaults();

@@ -30,6 +30,7 @@
 #include "dom/DomHeaderChips.h"
 #include "dom/DomHeaderStrip.h"
 #include "dom/DomIdentity.h"
+#include "dom/DomLadderParts.h"
 #include "dom/DomLadderSettings.h"
 #include "dom/DomLevelLines.h"
 #include "dom/DomMtfWindows.h"
@@ -155,7 +156,8 @@ public:
     const QString& symbol() const { return identity_.symbol; }
     uint64_t symbolHash() const { return identity_.symbolHash; }
     int visibleRows() const { return grid_.visibleRows(); }
-    int tickGroup() const { return grid_.tickGroup(); }
+    // The ladder's objects, read-only: the grid, the switches, the memories and caches.
+    DomLadderParts parts() const;
     double baseTick() const { return grid_.baseTick(); }
     double bookTick() const { return grid_.bookTick(); }
     double anchorPrice() const { return grid_.anchorPrice(); }
@@ -166,14 +168,10 @@ public:
     int sizePct() const { return settings_.sizePct; }
     int sizePercentile() const { return settings_.sizePct; }
     int statsBoxPlacement() const { return settings_.statsBoxPlacement; }
-    bool tapePacedFade() const { return settings_.tapePacedFade; }
-    int footprintMinutes() const { return settings_.fpTimeframeMin; }
-    double footprintBrick() const { return settings_.fpBrick; }
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return DomColumns::isOn(settings_.columns, key); }
     const std::vector<DomRow>& rows() const { return grid_.rows(); }
-    bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
     // and whatever of them is under way stops.
@@ -214,7 +212,6 @@ public:
     double snapToGrid(double price, double tick) const { return grid_.snapToGrid(price, tick); }
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
     double rowStep() const { return grid_.rowStep(); }
-    double rowPrice(int row) const { return grid_.rowPrice(row); }
     double fractionalRowForPrice(double price) const { return grid_.fractionalRowForPrice(price); }
     int rowForPrice(double price) const { return grid_.rowForPrice(price); }
     bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
@@ -230,10 +227,6 @@ public:
     // What the symbol's history fetches could not ask for without a session token (the
     // recent-ticks backfill, the session VWAP seed); each runs once per symbol.
     void fetchOwedHistory();
-    static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)
-    {
-        DomPrintMemory::mergeFootprintBar(destination, source);
-    }
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars(); }
     int footprintRetention() const { return 45; }
@@ -264,11 +257,8 @@ public:
     void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
     // The seed's clock; the depth clock unless a test drives it.
     void setSeedClock(std::function<int64_t()> clock) { seed_.setClock(std::move(clock)); }
-    const DomSessionSeed& sessionSeed() const { return seed_; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
-    const DomTickBackfill& tickBackfill() const { return backfill_; }
-    const DomSymbolConstants& symbolConstants() const { return constants_; }
     int64_t seedAnchorMs() const { return seed_.anchorMs(); }
 
     // (end of core: interface)
@@ -287,10 +277,6 @@ public:
     double bestAsk() const { return quote_.ask; }
     double refPrice() const { return quote_.reference; }
     int64_t lastBookMs() const { return guards_.lastBookMs(); }
-    // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
-    // left them.
-    const DomBookGuards& bookGuards() const { return guards_; }
-    const DomBookMemory& bookMemory() const { return bookMemory_; }
     uint64_t staticRebuildCount() const { return pacing_.rebuilds; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
@@ -355,8 +341,6 @@ public:
     // (end of trading: interface)
 
     // -- presentation: interface --
-    // The GPU path: whether frames go to a live canvas, and the canvas.
-    const GpuCanvasPath& gpuPath() const { return gl_; }
     const QImage& rasterSurface() const { return surface_.image; }
     int surfaceWidth() const { return surface_.width; }
     int surfaceHeight() const { return surface_.height; }
@@ -374,16 +358,12 @@ public:
 
     bool isVolumeBucketsEnabled() const { return switches_.volumeBuckets; }
     bool isTapeStripEnabled() const { return switches_.tapeStrip; }
-    bool isReconTapeEnabled() const { return switches_.reconTape; }
-    bool isCumDepthEnabled() const { return switches_.cumDepth; }
-    ReconTapeStyle reconTapeStyle() const { return ReconTapeStyle(settings_.reconTapeStyle); }
     bool isDepthProfileEnabled() const { return switches_.depthProfile; }
     bool isGexEnabled() const { return switches_.gex; }
     bool isFootprintEnabled() const { return switches_.footprint; }
     bool isMtfVaEnabled() const { return switches_.mtfVa; }
     bool isMag7Enabled() const { return switches_.mag7; }
     bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
-    bool isScreenshotMode() const { return modes_.screenshot; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
@@ -401,8 +381,6 @@ public:
     // The traded buy and sell by price key that the delta column paints: the session's,
     // less a reset's baseline while one is in force.
     QMap<int64_t, DomBuySell> deltaView();
-    // What the last paint snapshot took: the profile shown and its version.
-    const DomPaintSnapshot& paintSnapshot() const { return paintSnapshot_; }
 
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
@@ -436,12 +414,7 @@ public:
     void layoutOrderBar();
     // The least height: the rows, then the order bar's rows at the least width.
     void applyLeastHeight();
-    int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
-    bool staticLayerValid() const { return staticLayerValid_; }
-    bool repaintSoon() const { return frames_.repaintSoon; }
     void requestRepaintSoon() { frames_.repaintSoon = true; }
-    // The delta reset's baseline: when it was taken, its profile and its anchor price.
-    const DomDeltaBaseline& deltaBaseline() const { return baseline_; }
     // (end of presentation: interface)
 
     // -- frame: interface --
@@ -722,18 +695,13 @@ public:
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    // The frame's scales, the visible point of control and the recent prints by row.
-    const DomRowScales& rowScales() const { return scales_; }
     const DomFrameLayout& frameLayout() const { return frameLayout_; }
-    // The cached row layer as the last frame left it.
-    const DomRowLayer& rowLayer() const { return layer_; }
     uint64_t layerPaintCount() const { return layer_.paintCount; }
     // Layer rows the last layer update painted, in order (all of them after a full paint).
     const std::vector<int>& paintedLayerRows() const { return layer_.paintedRows; }
     // Those of them whose volume columns alone were repainted, in order.
     const std::vector<int>& volumeOnlyLayerRows() const { return layer_.volumeOnlyRows; }
     const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
-    double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 
 private:
     DomFrameLayout frameLayout_;
@@ -759,10 +727,6 @@ public:
 private:
     DomFlowGauges flowGauges_;
 
-public:
-    // The book panel as last painted: its range, largest size and fresh paints.
-    const DomBookPanel& bookPanel() const { return bookPanel_; }
-private:
     DomBookPanel bookPanel_;
 
 public:
@@ -779,11 +743,8 @@ private:
 
 
 public:
-    // The footprint column's and the tape strip's paints as the last frame left them.
-    const DomFootprintColumn& footprintColumn() const { return footprintColumn_; }
+    // The tape strip's paints as the last frame left them.
     const DomTapeStrip& tapeStrip() const { return tapeStrip_; }
-    // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
-    const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
     // An armed right-click beyond the market asks for a stop at that row; true when it did.
     bool placeArmedStopAt(const QPointF& pos);
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
@@ -796,9 +757,7 @@ private:
 
     // -- text warm-up --
 public:
-    // The row height whose fonts were last laid out and drawn off the paint (0: none yet),
-    // and whether that is still under way.
-    float warmedRowHeight() const { return warmup_.warmedRowH(); }
+    // Whether the fonts of the row height are still being laid out and drawn off the paint.
     bool textWarmupPending() const { return warmup_.pending(); }
 
 private:

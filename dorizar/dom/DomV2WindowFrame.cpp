@@ -203,9 +203,9 @@ void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActiv
     s.symbol = w.headerTitle().toUtf8();
     s.followPrice = w.followPrice();
     s.keepCentered = w.keepCentered();
-    s.tickGroup = w.tickGroup();
+    s.tickGroup = w.parts().grid.tickGroup();
     s.baselineActive = baselineActive;
-    s.baselineMs = w.deltaBaseline().ms();
+    s.baselineMs = w.parts().deltaBaseline.ms();
     s.eurex = isEurexSymbol(w.symbol());
     s.hasBook = w.hasBook();
     s.lastBookMs = w.lastBookMs();

@@ -186,7 +186,7 @@ TEST_F(DomBookIngestTest, BackwardKeysAreDroppedTwentyTimesThenRebased)
         window->ingestDepthBook(kEs, touchBook(4490.0, 9));
         EXPECT_EQ(window->bestBid(), 4500.0) << "backward frame " << i;
     }
-    EXPECT_EQ(window->bookGuards().outOfOrderDrops(), 20u);
+    EXPECT_EQ(window->parts().bookGuards.outOfOrderDrops(), 20u);
 
     window->ingestDepthBook(kEs, touchBook(4490.0, 9));
     EXPECT_EQ(window->bestBid(), 4490.0);
@@ -197,8 +197,8 @@ TEST_F(DomBookIngestTest, BackwardKeysAreDroppedTwentyTimesThenRebased)
     EXPECT_TRUE(anyChange(*window));
     window->ingestDepthBook(kEs, touchBook(4480.0, 8));
     EXPECT_EQ(window->bestBid(), 4490.0);
-    EXPECT_EQ(window->bookGuards().outOfOrderDrops(), 22u);
-    EXPECT_EQ(window->bookGuards().orderingSource(), QStringLiteral("seq"));
+    EXPECT_EQ(window->parts().bookGuards.outOfOrderDrops(), 22u);
+    EXPECT_EQ(window->parts().bookGuards.orderingSource(), QStringLiteral("seq"));
 
     const std::string log = logText();
     EXPECT_EQ(occurrences(log, "DomV2Window: out-of-order depth frame for ES (seq 9 < last 10) - dropped, not "
@@ -258,7 +258,7 @@ TEST_F(DomBookIngestTest, FramesThatCannotBeComparedAreAccepted)
         window->ingestDepthBook(kEs, stampedBook(4500.0, c.first.kind, c.first.value), c.first.brokerDirect);
         window->ingestDepthBook(kEs, stampedBook(4501.0, c.second.kind, c.second.value), c.second.brokerDirect);
         EXPECT_EQ(window->bestBid(), c.taken ? 4501.0 : 4500.0) << c.name;
-        EXPECT_EQ(window->bookGuards().orderingSource(), QString::fromLatin1(c.source)) << c.name;
+        EXPECT_EQ(window->parts().bookGuards.orderingSource(), QString::fromLatin1(c.source)) << c.name;
     }
     EXPECT_EQ(occurrences(logText(), "carries no seq/timestamp"), 1u);
 }
@@ -277,9 +277,9 @@ TEST_F(DomBookIngestTest, AFrameAfterAReconnectGapIsNotDiffed)
         window->ingestDepthBook(kEs, makeBook({{4500.0, 20}, {4499.75, 10}}, {{4500.25, 10}, {4500.5, 10}}));
         setNow(kDomNowMs + c.gapMs);
         window->ingestDepthBook(kEs, makeBook({{4500.0, 5}, {4499.75, 30}}, {{4500.25, 10}, {4500.5, 10}}));
-        EXPECT_EQ(window->bookGuards().lastDepthMs(), kDomNowMs + c.gapMs) << c.name;
+        EXPECT_EQ(window->parts().bookGuards.lastDepthMs(), kDomNowMs + c.gapMs) << c.name;
         EXPECT_EQ(anyChange(*window), c.diffed) << c.name;
-        EXPECT_EQ(window->bookMemory().pullEvents().size(), c.diffed ? 1u : 0u) << c.name;
+        EXPECT_EQ(window->parts().bookMemory.pullEvents().size(), c.diffed ? 1u : 0u) << c.name;
     }
 }
 
@@ -301,15 +301,15 @@ TEST_F(DomBookIngestTest, AcceptedFrameRecordsChangesPullsAndPeaks)
     EXPECT_EQ(second->bidAdded, 15u);
 
     // 20 → 14 is pulled (6), 9 → 4 is not (5).
-    ASSERT_EQ(window->bookMemory().pullEvents().size(), 1u);
-    const DomPullEvent& pull = window->bookMemory().pullEvents().front();
+    ASSERT_EQ(window->parts().bookMemory.pullEvents().size(), 1u);
+    const DomPullEvent& pull = window->parts().bookMemory.pullEvents().front();
     EXPECT_EQ(pull.price, 4500.0);
     EXPECT_EQ(pull.size, 6.0);
     EXPECT_TRUE(pull.isBid);
     EXPECT_EQ(pull.timeMs, kDomNowMs + 100);
     // The first book adds 49 against nothing, the second a net +4, all within 15 ticks of the mid.
-    EXPECT_DOUBLE_EQ(window->bookMemory().liquidityFlow15(), 0.15 * 4 + 0.85 * (0.15 * 49));
-    EXPECT_DOUBLE_EQ(window->bookMemory().liquidityFlow100(), window->bookMemory().liquidityFlow15());
+    EXPECT_DOUBLE_EQ(window->parts().bookMemory.liquidityFlow15(), 0.15 * 4 + 0.85 * (0.15 * 49));
+    EXPECT_DOUBLE_EQ(window->parts().bookMemory.liquidityFlow100(), window->parts().bookMemory.liquidityFlow15());
 }
 
 TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
@@ -418,8 +418,8 @@ TEST_F(DomBookIngestTest, UnreadableLevelsAreNeverStored)
     }
     EXPECT_EQ(bidTotal, 20u);
     EXPECT_EQ(askTotal, 20u);
-    EXPECT_EQ(window->bookMemory().depthProfileBids().size(), 2);
-    EXPECT_EQ(window->bookMemory().depthProfileAsks().size(), 2);
+    EXPECT_EQ(window->parts().bookMemory.depthProfileBids().size(), 2);
+    EXPECT_EQ(window->parts().bookMemory.depthProfileAsks().size(), 2);
 }
 
 TEST_F(DomBookIngestTest, FirstBookIsAnnouncedOnce)

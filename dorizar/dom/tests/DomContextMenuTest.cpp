@@ -122,7 +122,7 @@ TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSe
     ASSERT_NE(findAction(menu.get(), QStringLiteral("Native (1 tick)")), nullptr);
     EXPECT_TRUE(findAction(menu.get(), QStringLiteral("Native (1 tick)"))->isChecked());
     findAction(menu.get(), QStringLiteral("4 ticks"))->trigger();
-    EXPECT_EQ(window->tickGroup(), 4);
+    EXPECT_EQ(window->parts().grid.tickGroup(), 4);
 
     EXPECT_TRUE(findAction(menu.get(), QStringLiteral("Whole session"))->isChecked());
     findAction(menu.get(), QStringLiteral("Reset all prices"))->trigger();
@@ -132,7 +132,7 @@ TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSe
     EXPECT_EQ(findAction(menu.get(), QStringLiteral("Alert at 4502.00")), nullptr) << "no row, no alert";
 
     findAction(menu.get(), QStringLiteral("Renko, 2 point bricks"))->trigger();
-    EXPECT_EQ(window->footprintBrick(), 2);
+    EXPECT_EQ(window->parts().settings.fpBrick, 2);
     findAction(menu.get(), QStringLiteral("Bottom strip"))->trigger();
     EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 3);
 
@@ -158,7 +158,7 @@ TEST_F(DomContextMenuTest, MenuChoicesReachTheSettingsFileOffTheGuiThread)
         // A symbol switched away and back reads the choice as made.
         window->setSymbol(QStringLiteral("NQ"));
         window->setSymbol(QStringLiteral("ES"));
-        EXPECT_EQ(window->tickGroup(), 4);
+        EXPECT_EQ(window->parts().grid.tickGroup(), 4);
     }), 0);
     EXPECT_EQ(stored(QStringLiteral("dom/tick_group/ES")).toInt(), 4);
     EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 2);

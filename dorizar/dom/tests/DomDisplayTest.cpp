@@ -61,17 +61,17 @@ struct SwitchCase {
 const SwitchCase kSwitchCases[] = {
     {"VolumeBuckets", &DomV2Window::isVolumeBucketsEnabled, &DomV2Window::setVolumeBucketsEnabled, false},
     {"TapeStrip", &DomV2Window::isTapeStripEnabled, &DomV2Window::setTapeStripEnabled, false},
-    {"ReconTape", &DomV2Window::isReconTapeEnabled, &DomV2Window::setReconTapeEnabled, true},
-    {"CumDepth", &DomV2Window::isCumDepthEnabled, &DomV2Window::setCumDepthEnabled, true},
+    {"ReconTape", [](const DomV2Window& w) { return w.parts().switches.reconTape; }, &DomV2Window::setReconTapeEnabled, true},
+    {"CumDepth", [](const DomV2Window& w) { return w.parts().switches.cumDepth; }, &DomV2Window::setCumDepthEnabled, true},
     {"DepthProfile", &DomV2Window::isDepthProfileEnabled, &DomV2Window::setDepthProfileEnabled, true},
     {"Gex", &DomV2Window::isGexEnabled, &DomV2Window::setGexEnabled, false},
     {"MtfVa", &DomV2Window::isMtfVaEnabled, &DomV2Window::setMtfVaEnabled, true},
     {"Footprint", &DomV2Window::isFootprintEnabled, &DomV2Window::setFootprintEnabled, true},
     {"ClusterBubbles", &DomV2Window::isClusterBubblesEnabled, &DomV2Window::setClusterBubblesEnabled, false},
     {"Mag7", &DomV2Window::isMag7Enabled, &DomV2Window::setMag7Enabled, true},
-    {"ScreenshotMode", &DomV2Window::isScreenshotMode, &DomV2Window::setScreenshotMode, true},
+    {"ScreenshotMode", [](const DomV2Window& w) { return w.parts().modes.screenshot; }, &DomV2Window::setScreenshotMode, true},
     {"ReconTapeStyle",
-     [](const DomV2Window& w) { return w.reconTapeStyle() == DomV2Window::CometStreaks; },
+     [](const DomV2Window& w) { return w.parts().settings.reconTapeStyle == DomV2Window::CometStreaks; },
      [](DomV2Window& w, bool on) { w.setReconTapeStyle(on ? DomV2Window::CometStreaks : DomV2Window::BlocksReference); },
      true},
 };
@@ -90,7 +90,7 @@ TEST_P(DomSwitchTest, RepaintsOnlyOnChange)
     EXPECT_TRUE(repaints(*window, [&] { c.set(*window, !current); }));
     EXPECT_EQ(c.get(*window), !current);
     if (c.invalidatesLayer) {
-        EXPECT_FALSE(window->staticLayerValid());
+        EXPECT_FALSE(window->parts().staticLayer.valid);
     }
 }
 
@@ -102,11 +102,11 @@ TEST_F(DomDisplayTest, DepthProfileOffDropsBothSnapshots)
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
     ASSERT_TRUE(window->isDepthProfileEnabled());
-    ASSERT_FALSE(window->bookMemory().depthProfileBids().isEmpty());
-    ASSERT_FALSE(window->bookMemory().depthProfileAsks().isEmpty());
+    ASSERT_FALSE(window->parts().bookMemory.depthProfileBids().isEmpty());
+    ASSERT_FALSE(window->parts().bookMemory.depthProfileAsks().isEmpty());
     window->setDepthProfileEnabled(false);
-    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
-    EXPECT_TRUE(window->bookMemory().depthProfileAsks().isEmpty());
+    EXPECT_TRUE(window->parts().bookMemory.depthProfileBids().isEmpty());
+    EXPECT_TRUE(window->parts().bookMemory.depthProfileAsks().isEmpty());
 }
 
 TEST_F(DomDisplayTest, MtfValueAreaOffEmptiesItsPrints)
@@ -130,7 +130,7 @@ TEST_F(DomDisplayTest, SameThemeTwiceKeepsTheLayer)
     other.bgPanel = 0xFF123456;
     EXPECT_TRUE(repaints(*window, [&] { window->setTheme(other); }));
     EXPECT_EQ(window->theme().bgPanel, 0xFF123456u);
-    EXPECT_FALSE(window->staticLayerValid());
+    EXPECT_FALSE(window->parts().staticLayer.valid);
 }
 
 TEST_F(DomDisplayTest, GexStatusRepaintsOnlyWhenItChanges)
@@ -206,12 +206,12 @@ TEST_F(DomBaselineTest, AboveOrBelowNeedsALastPriceButAllPricesDoesNot)
     for (int mode : {1, 2}) {
         window->resetDelta(mode, 0);
         EXPECT_FALSE(window->deltaResetActive()) << "mode " << mode;
-        EXPECT_TRUE(window->deltaBaseline().profile().isEmpty()) << "mode " << mode;
+        EXPECT_TRUE(window->parts().deltaBaseline.profile().isEmpty()) << "mode " << mode;
     }
     window->resetDelta(0, 0);
     EXPECT_TRUE(window->deltaResetActive());
-    EXPECT_EQ(window->deltaBaseline().profile(), window->prints().sessionProfile());
-    EXPECT_EQ(window->deltaBaseline().ms(), kDomNowMs);
+    EXPECT_EQ(window->parts().deltaBaseline.profile(), window->prints().sessionProfile());
+    EXPECT_EQ(window->parts().deltaBaseline.ms(), kDomNowMs);
 }
 
 TEST_F(DomBaselineTest, AfterResettingAllOnlyNewVolumeShows)
@@ -274,8 +274,8 @@ TEST_F(DomBaselineTest, WholeSessionDropsTheBaseline)
     window->resetDelta(0, 0);
     window->resetDelta(3, 0);
     EXPECT_FALSE(window->deltaResetActive());
-    EXPECT_EQ(window->deltaBaseline().ms(), 0);
-    EXPECT_TRUE(window->deltaBaseline().profile().isEmpty());
+    EXPECT_EQ(window->parts().deltaBaseline.ms(), 0);
+    EXPECT_TRUE(window->parts().deltaBaseline.profile().isEmpty());
     EXPECT_EQ(window->deltaView().size(), window->prints().sessionProfile().size());
 }
 
@@ -288,24 +288,24 @@ TEST_F(DomDisplayTest, LiveSnapshotRebuildsOncePerSecondUnlessDirty)
     const int64_t t = kDomNowMs;
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 4, true);
     window->snapshotForPaint(t);
-    const int v1 = window->paintSnapshot().version;
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 1);
+    const int v1 = window->parts().paintSnapshot.version;
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 1);
 
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(t + 500);
-    EXPECT_EQ(window->paintSnapshot().version, v1);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 1) << "same second: the old copy stays";
+    EXPECT_EQ(window->parts().paintSnapshot.version, v1);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 1) << "same second: the old copy stays";
 
     window->snapshotForPaint(t + 1000);
-    EXPECT_EQ(window->paintSnapshot().version, v1 + 1);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
+    EXPECT_EQ(window->parts().paintSnapshot.version, v1 + 1);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 2);
 
     // Dirty buckets force a rebuild inside the second.
     window->ingestTrade(QStringLiteral("ES"), 5000.50, 1, true);
     window->setVolumeBucketsEnabled(!window->isVolumeBucketsEnabled());
     window->snapshotForPaint(t + 1100);
-    EXPECT_EQ(window->paintSnapshot().version, v1 + 2);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 3);
+    EXPECT_EQ(window->parts().paintSnapshot.version, v1 + 2);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 3);
 }
 
 TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
@@ -315,7 +315,7 @@ TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
     window->snapshotForPaint(kDomNowMs);
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(kDomNowMs);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 2);
 }
 
 TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)

@@ -293,8 +293,8 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 {
     auto w = makeLadder();
     const int rows = w->visibleRows();
-    const double top = w->rowPrice(0);
-    const double bottom = w->rowPrice(rows - 1);
+    const double top = w->parts().grid.rowPrice(0);
+    const double bottom = w->parts().grid.rowPrice(rows - 1);
     w->setWorkingOrders({makeWorkingOrder(1, true, top + 10 * kTick), makeWorkingOrder(2, true, top + 20 * kTick),
                          makeWorkingOrder(3, false, top + 30 * kTick), makeWorkingOrder(4, true, bottom - 5 * kTick),
                          makeWorkingOrder(5, false, bottom - 9 * kTick)});
@@ -311,7 +311,7 @@ TEST_F(DomLadderInputTest, SecondBadgeOnARowMovesAwayFromTheMiddleOnlyOnItsOwnSi
 {
     auto w = makeLadder();
     const int row = w->visibleRows() / 2 + 5; // lower half: the second badge steps down
-    const double price = w->rowPrice(row);
+    const double price = w->parts().grid.rowPrice(row);
     w->setWorkingOrders({makeWorkingOrder(1, true, price), makeWorkingOrder(2, true, price), makeWorkingOrder(3, false, price)});
     render(*w);
 
@@ -434,7 +434,7 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
          [](const DomV2Window& w) { return w.headerTargets().rect(ChipFollow); }, followState, {2, 0, 1}},
         {"tick group outside the table goes to 2, then wraps", [](DomV2Window& w) { w.setTickGroup(3); },
          [](const DomV2Window& w) { return w.headerTargets().rect(ChipTickGroup); },
-         [](const DomV2Window& w) { return w.tickGroup(); }, {2, 4, 8, 1}},
+         [](const DomV2Window& w) { return w.parts().grid.tickGroup(); }, {2, 4, 8, 1}},
         {"take-profit between steps goes to the next, 40 wraps to 0",
          [](DomV2Window& w) {
              w.cycleBracketPreset();

@@ -159,7 +159,7 @@ TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
     const float span = window->frameLayout().ladderRight - window->frameLayout().x0;
     // VWAP 5000.33 snaps to the row of 5000.25; the busiest price 4999 is the POC.
     EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.33), DomPalette::vwapLine), span / 3);
-    EXPECT_EQ(window->rowScales().visiblePoc(), 4999.0);
+    EXPECT_EQ(window->parts().rowScales.visiblePoc(), 4999.0);
     EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(4999.0), DomPalette::pocLine), span / 3);
 }
 
@@ -264,7 +264,7 @@ TEST_F(DomLevelLinesTest, LevelLabelsKeepOffTheCumulativeDeltaFigures)
         frame(*window);
         frame(*window);
         expected << QStringLiteral("VWAP  %1").arg(window->sessionVwap(), 0, 'f', 2)
-                 << QStringLiteral("SessPOC  %1").arg(window->rowScales().visiblePoc(), 0, 'f', 2);
+                 << QStringLiteral("SessPOC  %1").arg(window->parts().rowScales.visiblePoc(), 0, 'f', 2);
 
         TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
         {
@@ -388,7 +388,7 @@ TEST_F(DomLevelLinesTest, NoTagOrLabelCoversTheRowPrices)
         window->setWorkingOrders({buy, sell});
         renderLadder(*window, width, kHeight);
         renderLadder(*window, width, kHeight);
-        ASSERT_GT(window->rowScales().visiblePoc(), 0);
+        ASSERT_GT(window->parts().rowScales.visiblePoc(), 0);
 
         TextPlacingDevice device(QSize(width, kHeight));
         {

@@ -157,8 +157,8 @@ TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
 
     auto window = shownWindow();
 
-    EXPECT_EQ(window->gpuPath().canvas() != nullptr, c.expectCanvas);
-    EXPECT_EQ(window->gpuPath().active(), c.expectCanvas);
+    EXPECT_EQ(window->parts().gpu.canvas() != nullptr, c.expectCanvas);
+    EXPECT_EQ(window->parts().gpu.active(), c.expectCanvas);
     EXPECT_EQ(gpu.created, c.expectCanvas ? 1 : 0);
     if (c.expectLine) {
         EXPECT_TRUE(logged(c.expectLine)) << logText();
@@ -186,7 +186,7 @@ TEST_F(DomPresentationTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNev
     gpu.verdict = kGpuVerdictSafe;
     std::unique_ptr<DomV2Window> window;
     EXPECT_EQ(settingsFileCallsDuring([&] { window = shownWindow(); }), 0);
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     EXPECT_EQ(gpu.createdWithTheFlagOnDisk, 1);
 
     // Hidden before the flag landed: GL is never touched and the flag goes again.
@@ -196,7 +196,7 @@ TEST_F(DomPresentationTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNev
     hidden->show();
     hidden->hide();
     landAdoption();
-    EXPECT_FALSE(hidden->gpuPath().active());
+    EXPECT_FALSE(hidden->parts().gpu.active());
     EXPECT_EQ(gpu.created, 1);
 }
 
@@ -208,7 +208,7 @@ TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
     gpu.verdict = kGpuVerdictPending;
     window->retryGpuAdoption();
     EXPECT_EQ(gpu.scheduled, 1);
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
 
     // The probe finishes later: the verdict is safe and the default now wants GL.
     gpu.verdict = kGpuVerdictSafe;
@@ -216,7 +216,7 @@ TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
     window->show();
     window->onGpuVerdictReady(true);
     landAdoption();
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
     EXPECT_EQ(gpu.created, 1);
 }
 
@@ -224,16 +224,16 @@ TEST_F(DomPresentationTest, ProbeVerdictsReachTheLadderAndOnlyASafeOneAdopts)
 {
     gpu.verdict = kGpuVerdictPending;
     auto window = shownWindow();
-    ASSERT_EQ(window->gpuPath().canvas(), nullptr);
+    ASSERT_EQ(window->parts().gpu.canvas(), nullptr);
     gpu.verdict = kGpuVerdictSafe;
 
     emit GpuProbeNotifier::instance()->verdictReady(false);
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr) << "an unsafe verdict leaves the ladder on raster";
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr) << "an unsafe verdict leaves the ladder on raster";
     EXPECT_EQ(gpu.created, 0);
 
     emit GpuProbeNotifier::instance()->verdictReady(true);
     landAdoption();
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
     EXPECT_EQ(gpu.created, 1);
     EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool())
         << "marked before the first frame";
@@ -243,21 +243,21 @@ TEST_F(DomPresentationTest, WatchdogClearsCrashFlagOncePresented)
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     gpu.presented = true;
     window->gpuFirstFrameWatchdog(window->glCanvas());
     EXPECT_FALSE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
 }
 
 TEST_F(DomPresentationTest, WatchdogWithoutPresentFallsBackToRaster)
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     window->gpuFirstFrameWatchdog(window->glCanvas());
-    EXPECT_FALSE(window->gpuPath().active());
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
+    EXPECT_FALSE(window->parts().gpu.active());
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
     EXPECT_TRUE(logged("dom v2 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
     EXPECT_TRUE(logged("dom v2 [ES]: GPU path unavailable -> reverting to CPU raster"));
     // The flag stays: this driver never showed a frame.
@@ -270,7 +270,7 @@ TEST_F(DomPresentationTest, WatchdogIgnoresACanvasThatIsNoLongerTheWindows)
     auto window = shownWindow();
     QWidget stranger;
     window->gpuFirstFrameWatchdog(&stranger);
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
     EXPECT_FALSE(logged("watchdog fired"));
 }
 
@@ -287,11 +287,11 @@ TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurfac
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     delete window->glCanvas();
-    EXPECT_FALSE(window->gpuPath().active()) << "no GPU path without its canvas";
+    EXPECT_FALSE(window->parts().gpu.active()) << "no GPU path without its canvas";
     QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
     EXPECT_TRUE(window->isSurfaceInSync());
     EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(countOf(logText(), "GPU path unavailable"), 1);
@@ -301,11 +301,11 @@ TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     window->onGpuPathLost();
-    EXPECT_FALSE(window->gpuPath().active());
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
-    EXPECT_FALSE(window->staticLayerValid());
+    EXPECT_FALSE(window->parts().gpu.active());
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
+    EXPECT_FALSE(window->parts().staticLayer.valid);
     EXPECT_TRUE(window->isSurfaceInSync());
     EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
 
@@ -491,7 +491,7 @@ TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 0) << "painted outside its paced frame";
-    ASSERT_TRUE(window->repaintSoon());
+    ASSERT_TRUE(window->parts().frames.repaintSoon);
     setNow(kDomNowMs + 200);
     ASSERT_TRUE(window->paceFrame());
     for (int i = 0; i < 3; ++i)
@@ -499,7 +499,7 @@ TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing
     EXPECT_GT(counter.paints, 0);
 
     GetParam().set(*window);
-    EXPECT_FALSE(window->repaintSoon()) << "the same values asked for a frame";
+    EXPECT_FALSE(window->parts().frames.repaintSoon) << "the same values asked for a frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DomDataRepaintTest, ::testing::ValuesIn(kDataRepaintCases),
@@ -513,7 +513,7 @@ TEST_F(DomPresentationTest, StaleBookRepaintsOnlyAtItsCadence)
     setNow(t0);
     window->snapshotForPaint(t0);
     ASSERT_TRUE(window->paceFrame());
-    EXPECT_EQ(window->lastPaintTickMs(), t0);
+    EXPECT_EQ(window->parts().surface.lastPaintTickMs, t0);
     int repaints = 0;
     for (int64_t t = 16; t <= 2000; t += 16) {
         setNow(t0 + t);
@@ -528,7 +528,7 @@ TEST_F(DomPresentationTest, RepaintSoonIsConsumedByOneFrame)
     auto window = makeWindow();
     window->requestRepaintSoon();
     EXPECT_TRUE(window->paceFrame());
-    EXPECT_FALSE(window->repaintSoon());
+    EXPECT_FALSE(window->parts().frames.repaintSoon);
     EXPECT_FALSE(window->paceFrame());
 }
 
@@ -780,7 +780,7 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     gpu.verdict = kGpuVerdictSafe;
     window->onGpuVerdictReady(true);
     landAdoption();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     // Rebuilt on the GPU path at once; the images asked for before come too late.
     window->resize(760, 740);
     held.release();

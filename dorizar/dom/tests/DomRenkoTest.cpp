@@ -48,7 +48,7 @@ TEST_F(DomRenkoTest, BrickSizeIsOneTwoOrFourStoredPerSymbolAndDrivesTheRefresh)
     EXPECT_TRUE(window->renkoRefreshRunning());
 
     EXPECT_EQ(window->setFootprintBrick(3), 2);
-    EXPECT_EQ(window->footprintBrick(), 0);
+    EXPECT_EQ(window->parts().settings.fpBrick, 0);
     EXPECT_EQ(stored(QStringLiteral("dom/fp_brick/ES")).toDouble(), 0);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
     EXPECT_FALSE(window->renkoRefreshRunning());
@@ -66,7 +66,7 @@ TEST_F(DomRenkoTest, AStoredBrickIsReappliedOnceTheEventLoopRunsAndOthersAreIgno
         auto window = makeWindow();
         EXPECT_FALSE(window->renkoRefreshRunning()) << "nothing runs before the event loop turns";
         QCoreApplication::processEvents();
-        EXPECT_EQ(window->footprintBrick(), c.applied);
+        EXPECT_EQ(window->parts().settings.fpBrick, c.applied);
         EXPECT_EQ(window->renkoRefreshRunning(), c.applied > 0);
     }
 }
@@ -130,9 +130,9 @@ TEST_F(DomRenkoTest, AnswersThatCarryNoBricks)
 TEST_F(DomRenkoTest, ALoadedPayloadSwitchesTheColumnToBricksThatLivePrintsContinue)
 {
     auto window = makeWindow();
-    ASSERT_EQ(window->footprintBrick(), 0);
+    ASSERT_EQ(window->parts().settings.fpBrick, 0);
     window->setRenkoPayload(brickAnswer({brickJson(kBrickTimeS, 4499, 4500)}));
-    EXPECT_EQ(window->footprintBrick(), 1);
+    EXPECT_EQ(window->parts().settings.fpBrick, 1);
     EXPECT_FALSE(window->renkoRefreshRunning()) << "a loaded payload starts no fetch";
     print(*window, 5, 4500.5, 3, true);
     const std::vector<FootprintBar> bricks = window->renkoBricks();
@@ -142,7 +142,7 @@ TEST_F(DomRenkoTest, ALoadedPayloadSwitchesTheColumnToBricksThatLivePrintsContin
     // An answer that names no brick size of the menu leaves the column as it was.
     auto other = makeWindow();
     other->setRenkoPayload(QByteArrayLiteral("<html>"));
-    EXPECT_EQ(other->footprintBrick(), 0);
+    EXPECT_EQ(other->parts().settings.fpBrick, 0);
 }
 
 TEST_F(DomRenkoTest, LivePrintsContinueTheBricksFromTheLastClose)

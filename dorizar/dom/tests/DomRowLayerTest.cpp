@@ -53,8 +53,8 @@ TEST_F(DomRowLayerTest, SizeScalesAreTheQuantileOfTheVisibleSizes)
         window->ingestDepthBook(window->symbol(),
                                 makeBook(levels(5000.0, -0.25, c.bids), levels(5000.25, 0.25, c.asks), 1));
         frame(*window);
-        EXPECT_DOUBLE_EQ(window->rowScales().frame().bidScale, c.bidScale) << c.name;
-        EXPECT_DOUBLE_EQ(window->rowScales().frame().askScale, c.askScale) << c.name;
+        EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().bidScale, c.bidScale) << c.name;
+        EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().askScale, c.askScale) << c.name;
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(DomRowLayerTest, SpreadRowsAndCurrentRow)
         if (c.tradePrice)
             window->ingestTradeAtTime(window->symbol(), *c.tradePrice, 1, true, -1);
         frame(*window);
-        const DomV2Window::FrameScales& s = window->rowScales().frame();
+        const DomV2Window::FrameScales& s = window->parts().rowScales.frame();
         EXPECT_EQ(s.firstBidRow >= 0, c.bidsInView) << c.name;
         if (c.bidsInView) {
             EXPECT_EQ(s.firstBidRow, window->rowForPrice(5000.0)) << c.name;
@@ -108,26 +108,26 @@ TEST_F(DomRowLayerTest, TradeScalesFollowTheVisiblePrints)
     window->ingestTradeAtTime(symbol, 5000.25, 30, true, -1);
     frame(*window);
 
-    const DomV2Window::FrameScales& s = window->rowScales().frame();
+    const DomV2Window::FrameScales& s = window->parts().rowScales.frame();
     EXPECT_DOUBLE_EQ(s.volMax, 50);                       // the busiest visible price
-    EXPECT_DOUBLE_EQ(window->rowScales().visiblePoc(), 4999.75);
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.visiblePoc(), 4999.75);
     EXPECT_DOUBLE_EQ(s.deltaScale, 50);                   // |buy - sell| 50, 6, 30
     EXPECT_DOUBLE_EQ(s.printsScale, 30);                  // 14 and 30 in the last five seconds
     EXPECT_DOUBLE_EQ(s.flowScale, 50);                    // all within 30 s
     EXPECT_DOUBLE_EQ(s.markScale, window->prints().avgPrintSize() * 3);
     EXPECT_DOUBLE_EQ(s.reconMax, 50);
     EXPECT_EQ(s.lastTradeKey, ladderPriceKey(5000.25));
-    ASSERT_EQ(window->rowScales().prints5s().size(), 2u);
-    EXPECT_EQ(window->rowScales().prints5s()[0].key, ladderPriceKey(5000.0));
-    EXPECT_DOUBLE_EQ(window->rowScales().prints5s()[0].buy, 10);
-    EXPECT_DOUBLE_EQ(window->rowScales().prints5s()[0].sell, 4);
+    ASSERT_EQ(window->parts().rowScales.prints5s().size(), 2u);
+    EXPECT_EQ(window->parts().rowScales.prints5s()[0].key, ladderPriceKey(5000.0));
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.prints5s()[0].buy, 10);
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.prints5s()[0].sell, 4);
 
     // Thirty seconds on, the flow has faded out of its scale.
     setNow(kDomNowMs + 5001 + 30000);
     frame(*window);
-    EXPECT_DOUBLE_EQ(window->rowScales().frame().flowScale, 1);
-    EXPECT_DOUBLE_EQ(window->rowScales().frame().printsScale, 1);
-    EXPECT_TRUE(window->rowScales().prints5s().empty());
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().flowScale, 1);
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().printsScale, 1);
+    EXPECT_TRUE(window->parts().rowScales.prints5s().empty());
 }
 
 TEST_F(DomRowLayerTest, SmallClustersLeaveTheReconTapeBeforeBigOnes)
@@ -149,9 +149,9 @@ TEST_F(DomRowLayerTest, SmallClustersLeaveTheReconTapeBeforeBigOnes)
         window->ingestTradeAtTime(symbol, 4999.0, c.firstPrint, true, -1);
         for (int i = 0; i < 150; ++i)
             window->ingestTradeAtTime(symbol, 5001.0, 0.01, true, -1);
-        ASSERT_EQ(window->symbolConstants().fadePrints, 100) << c.name;
+        ASSERT_EQ(window->parts().symbolConstants.fadePrints, 100) << c.name;
         frame(*window);
-        EXPECT_NEAR(window->rowScales().frame().reconMax, c.reconMax, 1e-9) << c.name;
+        EXPECT_NEAR(window->parts().rowScales.frame().reconMax, c.reconMax, 1e-9) << c.name;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
     frame(*window);
     EXPECT_EQ(window->layerPaintCount(), fullPaints);
     EXPECT_EQ(window->paintedLayerRows(), std::vector<int>{window->rowForPrice(5000.0 - 6 * 0.25)});
-    EXPECT_EQ(window->rowLayer().rowSnapshot, window->rows());
+    EXPECT_EQ(window->parts().rowLayer.rowSnapshot, window->rows());
 }
 
 TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
@@ -216,7 +216,7 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
     window->ingestDepthBook(symbol, bookOfSize(11, 2));
     frame(*window);
     EXPECT_EQ(window->layerPaintCount(), first + 1) << "first scale change repaints";
-    const qint64 shown = window->rowLayer().image.cacheKey();
+    const qint64 shown = window->parts().rowLayer.image.cacheKey();
 
     const struct {
         int64_t afterMs;
@@ -229,7 +229,7 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
         frame(*window);
         EXPECT_EQ(window->layerPaintCount(), step.paints) << step.afterMs << " ms";
         if (step.paints == first + 1) {
-            EXPECT_EQ(window->rowLayer().image.cacheKey(), shown) << "the previous layer is shown unchanged";
+            EXPECT_EQ(window->parts().rowLayer.image.cacheKey(), shown) << "the previous layer is shown unchanged";
         }
     }
 }
@@ -239,29 +239,29 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
     auto window = ladder();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
-    ASSERT_TRUE(window->rowLayer().isViewport);
+    ASSERT_TRUE(window->parts().rowLayer.isViewport);
     const float rowH = window->rowHeight();
     const float rowsTop = window->rowsTop();
 
     window->domshotApplyScroll(5);
     frame(*window);
     const uint64_t paints = window->layerPaintCount();
-    EXPECT_FALSE(window->rowLayer().isViewport);
-    EXPECT_EQ(window->rowLayer().scrollTicks, 5);
+    EXPECT_FALSE(window->parts().rowLayer.isViewport);
+    EXPECT_EQ(window->parts().rowLayer.scrollTicks, 5);
     // Repainted in this frame: drawn with no row difference.
-    EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 20.0 * rowH);
+    EXPECT_DOUBLE_EQ(window->parts().rowLayer.blitY, rowsTop - 20.0 * rowH);
     // Layer row r + 20 holds visible row r, built from the book maps.
     const int row = window->rowForPrice(4999.5);
     ASSERT_GE(row, 0);
-    const DomRow& held = window->rowLayer().rowSnapshot.at(size_t(row + DomV2Window::kLayerSpareRows));
+    const DomRow& held = window->parts().rowLayer.rowSnapshot.at(size_t(row + DomV2Window::kLayerSpareRows));
     EXPECT_DOUBLE_EQ(held.price, 4999.5);
     EXPECT_EQ(held.bidSize, 10u);
-    EXPECT_EQ(window->rowLayer().rowSnapshot.size(), size_t(window->visibleRows() + 40));
+    EXPECT_EQ(window->parts().rowLayer.rowSnapshot.size(), size_t(window->visibleRows() + 40));
 
     window->domshotApplyScroll(6);
     frame(*window);
     EXPECT_EQ(window->layerPaintCount(), paints) << "one row of scroll";
-    EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 19.0 * rowH);
+    EXPECT_DOUBLE_EQ(window->parts().rowLayer.blitY, rowsTop - 19.0 * rowH);
 
     window->domshotApplyScroll(25);
     frame(*window);
@@ -270,7 +270,7 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
     window->domshotApplyScroll(26);
     frame(*window);
     EXPECT_EQ(window->layerPaintCount(), paints + 1) << "twenty-one rows of scroll";
-    EXPECT_EQ(window->rowLayer().scrollTicks, 26);
+    EXPECT_EQ(window->parts().rowLayer.scrollTicks, 26);
 }
 
 TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
@@ -287,7 +287,7 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(5000.25))), 10);
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(5001.0))), 40);
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(4999.5))), 30);
-    EXPECT_DOUBLE_EQ(window->cumDepthMax(), 200);
+    EXPECT_DOUBLE_EQ(window->parts().rowCells.cumulativeDepth().max, 200);
 }
 
 // ---- rebuilding only the rows that changed ----
@@ -296,8 +296,8 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
 // every row from scratch.
 void forceWholeLayerRepaint(DomV2Window& window)
 {
-    window.setCumDepthEnabled(!window.isCumDepthEnabled());
-    window.setCumDepthEnabled(!window.isCumDepthEnabled());
+    window.setCumDepthEnabled(!window.parts().switches.cumDepth);
+    window.setCumDepthEnabled(!window.parts().switches.cumDepth);
 }
 
 // The picture of the layer after a whole repaint of the ladder as it is now.
@@ -306,7 +306,7 @@ QImage wholeLayerRepaint(DomV2Window& window)
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, 1200, 900);
     EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.visibleRows())) << "a whole repaint";
-    return window.rowLayer().image.copy();
+    return window.parts().rowLayer.image.copy();
 }
 
 std::vector<int> bidSizesOneToTwenty()
@@ -322,7 +322,7 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bidSizesOneToTwenty()), asks, 1));
     frame(*window);
     const uint64_t paints = window->layerPaintCount();
-    const double bidScale = window->rowScales().frame().bidScale;
+    const double bidScale = window->parts().rowScales.frame().bidScale;
 
     // One bid level grows past the quantile: every bid bar moves against the new scale,
     // the asks and the empty rows do not.
@@ -332,14 +332,14 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     setNow(kDomNowMs + 50);
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bids), asks, 2));
     frame(*window);
-    ASSERT_NE(window->rowScales().frame().bidScale, bidScale);
+    ASSERT_NE(window->parts().rowScales.frame().bidScale, bidScale);
     EXPECT_EQ(window->layerPaintCount(), paints + 1);
     std::vector<int> bidRows;
     for (int k = 0; k < 20; ++k)
         bidRows.push_back(window->rowForPrice(5000.0 - 0.25 * k));
     std::sort(bidRows.begin(), bidRows.end());
     EXPECT_EQ(window->paintedLayerRows(), bidRows);
-    const QImage changedRows = window->rowLayer().image.copy();
+    const QImage changedRows = window->parts().rowLayer.image.copy();
 
     EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
 }
@@ -357,7 +357,7 @@ TEST_F(DomRowLayerTest, APrintRepaintsTheRowsItTouchesAndMatchesAWholeRepaint)
     const std::vector<int>& painted = window->paintedLayerRows();
     EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->rowForPrice(5000.0)) != painted.end());
     EXPECT_LE(painted.size(), 3u) << "the print's row and the rows that compare with it";
-    const QImage changedRows = window->rowLayer().image.copy();
+    const QImage changedRows = window->parts().rowLayer.image.copy();
 
     EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
 }
@@ -407,7 +407,7 @@ TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
         frame(*ladders[0]);
         frame(*ladders[1]);
         ASSERT_EQ(ladders[1]->paintedLayerRows().size(), size_t(ladders[1]->visibleRows())) << "step " << step;
-        ASSERT_TRUE(ladders[0]->rowLayer().image == ladders[1]->rowLayer().image) << "step " << step;
+        ASSERT_TRUE(ladders[0]->parts().rowLayer.image == ladders[1]->parts().rowLayer.image) << "step " << step;
         paintedRows += ladders[0]->paintedLayerRows().size();
         allRows += size_t(ladders[0]->visibleRows());
     }
@@ -419,12 +419,12 @@ TEST_F(DomRowLayerTest, ASwitchOfPaletteRepaintsEveryRow)
     auto window = ladder();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
-    const QImage dark = window->rowLayer().image.copy();
+    const QImage dark = window->parts().rowLayer.image.copy();
 
     setDomLightPalette(true);
     frame(*window);
     const size_t painted = window->paintedLayerRows().size();
-    const QImage light = window->rowLayer().image.copy();
+    const QImage light = window->parts().rowLayer.image.copy();
     setDomLightPalette(false);
 
     EXPECT_EQ(painted, size_t(window->visibleRows()));
@@ -514,7 +514,7 @@ QImage wholeLayerRepaintAt(DomV2Window& window, int width, int height)
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, width, height);
     EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.visibleRows())) << "a whole repaint";
-    return window.rowLayer().image.copy();
+    return window.parts().rowLayer.image.copy();
 }
 
 struct VolumeLadderCase {
@@ -568,7 +568,7 @@ TEST_F(DomRowLayerTest, AMovedVolumeScaleRepaintsTheVolumeColumnsAloneAndMatches
         window->ingestTradeAtTime(symbol, 5000.0, 60 * c.sizeFactor, true, -1);
         testing_support::renderLadder(*window, c.width, c.height);
         const std::vector<int> volumeOnly = window->volumeOnlyLayerRows();
-        const QImage changedRows = window->rowLayer().image.copy();
+        const QImage changedRows = window->parts().rowLayer.image.copy();
         if (c.volumeAlone) {
             EXPECT_GE(volumeOnly.size(), 8u) << c.name << ": the traded rows away from the print";
         }
@@ -594,15 +594,15 @@ TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
         }
         setNow(kDomNowMs);
         testing_support::renderLadder(*window, c.width, c.height);
-        const double volMax = window->rowScales().frame().volMax;
-        const double deltaScale = window->rowScales().frame().deltaScale;
+        const double volMax = window->parts().rowScales.frame().volMax;
+        const double deltaScale = window->parts().rowScales.frame().deltaScale;
 
         setNow(kDomNowMs + 100);
         window->ingestTradeAtTime(symbol, 5000.0, 1 * c.sizeFactor, true, -1);
         window->ingestTradeAtTime(symbol, 5000.0, 1 * c.sizeFactor, false, -1);
         testing_support::renderLadder(*window, c.width, c.height);
-        ASSERT_GT(window->rowScales().frame().volMax, volMax) << c.name;
-        ASSERT_EQ(window->rowScales().frame().deltaScale, deltaScale) << c.name;
+        ASSERT_GT(window->parts().rowScales.frame().volMax, volMax) << c.name;
+        ASSERT_EQ(window->parts().rowScales.frame().deltaScale, deltaScale) << c.name;
         std::vector<int> readers;
         for (const double price : {5000.25, 5000.0, 4999.75})
             readers.push_back(window->rowForPrice(price));
@@ -610,7 +610,7 @@ TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
             EXPECT_TRUE(std::find(readers.begin(), readers.end(), row) != readers.end())
                 << c.name << ": row " << row << " repainted";
         }
-        const QImage changedRows = window->rowLayer().image.copy();
+        const QImage changedRows = window->parts().rowLayer.image.copy();
         EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
     }
 }
@@ -641,7 +641,7 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
                 window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, (8 + std::abs(k)) * c.sizeFactor, k % 2 == 0, -1);
             setNow(kDomNowMs);
             testing_support::renderLadder(*window, c.width, c.height);
-            ASSERT_EQ(window->rowScales().prints5s().size(), a.recentAtFirst ? std::size(ks) : 0u)
+            ASSERT_EQ(window->parts().rowScales.prints5s().size(), a.recentAtFirst ? std::size(ks) : 0u)
                 << a.name << ", " << c.name;
             // The last print's row outlines the size it hit, which reaches past the volume columns.
             std::vector<int> printed;
@@ -656,10 +656,10 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
 
             setNow(kDomNowMs + 400);
             testing_support::renderLadder(*window, c.width, c.height);
-            ASSERT_TRUE(window->rowScales().prints5s().empty()) << a.name << ", " << c.name;
+            ASSERT_TRUE(window->parts().rowScales.prints5s().empty()) << a.name << ", " << c.name;
             EXPECT_EQ(window->paintedLayerRows(), printed) << a.name << ", " << c.name;
             EXPECT_EQ(window->volumeOnlyLayerRows(), volumeAlone) << a.name << ", " << c.name;
-            const QImage changedRows = window->rowLayer().image.copy();
+            const QImage changedRows = window->parts().rowLayer.image.copy();
             EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << a.name << ", " << c.name;
         }
     }
@@ -699,7 +699,7 @@ TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
             forceWholeLayerRepaint(*whole);
             testing_support::renderLadder(*cached, c.width, c.height);
             testing_support::renderLadder(*whole, c.width, c.height);
-            ASSERT_TRUE(cached->rowLayer().image == whole->rowLayer().image) << c.name << " step " << step;
+            ASSERT_TRUE(cached->parts().rowLayer.image == whole->parts().rowLayer.image) << c.name << " step " << step;
             volumeOnlyRows += cached->volumeOnlyLayerRows().size();
         }
         if (c.volumeAlone) {
@@ -729,11 +729,11 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     testing_support::sizeLadderSurface(*window, 620, 1294);
     EXPECT_TRUE(window->textWarmupPending());
-    EXPECT_EQ(window->warmedRowHeight(), 0.0f) << "nothing is warmed inside the resize";
+    EXPECT_EQ(window->parts().warmup.warmedRowH(), 0.0f) << "nothing is warmed inside the resize";
     EXPECT_GT(finishTextWarmup(*window), 2) << "one font an event";
     testing_support::renderLadder(*window, 620, 1294);
     const float tall = window->rowHeight();
-    EXPECT_EQ(window->warmedRowHeight(), tall);
+    EXPECT_EQ(window->parts().warmup.warmedRowH(), tall);
 
     testing_support::sizeLadderSurface(*window, 700, 1294);
     EXPECT_FALSE(window->textWarmupPending()) << "the same row height";
@@ -743,7 +743,7 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     finishTextWarmup(*window);
     testing_support::renderLadder(*window, 620, 300);
     ASSERT_NE(window->rowHeight(), tall);
-    EXPECT_EQ(window->warmedRowHeight(), window->rowHeight());
+    EXPECT_EQ(window->parts().warmup.warmedRowH(), window->rowHeight());
 }
 
 // Once warmed, the first frame with a book measures no character the header strip or the
@@ -837,8 +837,8 @@ TEST_F(DomRowLayerTest, InkThatAChangedRowRepaintAddsBesideTheBandReachesTheFram
         const QImage frame = testing_support::renderLadder(*shown, kFrameWidth, c.height);
         ASSERT_GT(shown->paintedLayerRows().size(), size_t(0)) << c.name;
         ASSERT_LT(shown->paintedLayerRows().size(), size_t(shown->visibleRows())) << c.name << ": rows alone";
-        const QRect ink = inkBesideTheBand(shown->rowLayer().image, shown->rowLayer().opaqueBand);
-        EXPECT_TRUE(shown->rowLayer().inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
+        const QRect ink = inkBesideTheBand(shown->parts().rowLayer.image, shown->parts().rowLayer.opaqueBand);
+        EXPECT_TRUE(shown->parts().rowLayer.inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
         EXPECT_TRUE(frame == testing_support::renderLadder(*whole, kFrameWidth, c.height)) << c.name;
     }
     DomPalette::rowBg = savedRowBg;

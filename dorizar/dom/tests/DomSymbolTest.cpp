@@ -38,10 +38,10 @@ TEST_P(DomSymbolConstantsTest, FollowTheSymbol)
     auto window = makeWindow();
     window->setSymbol(QString::fromLatin1(c.symbol));
     EXPECT_DOUBLE_EQ(window->baseTick(), c.baseTick);
-    EXPECT_EQ(window->symbolConstants().isCrypto, c.crypto);
-    EXPECT_EQ(window->symbolConstants().clusterGridTicks, c.gridTicks);
-    EXPECT_EQ(window->symbolConstants().fadePrints, c.fadePrints);
-    EXPECT_DOUBLE_EQ(window->symbolConstants().clusterBigVolume, c.bigVolume);
+    EXPECT_EQ(window->parts().symbolConstants.isCrypto, c.crypto);
+    EXPECT_EQ(window->parts().symbolConstants.clusterGridTicks, c.gridTicks);
+    EXPECT_EQ(window->parts().symbolConstants.fadePrints, c.fadePrints);
+    EXPECT_DOUBLE_EQ(window->parts().symbolConstants.clusterBigVolume, c.bigVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,11 +122,11 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
     EXPECT_TRUE(window->tape().empty());
     EXPECT_TRUE(window->workingOrders().isEmpty());
-    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
+    EXPECT_TRUE(window->parts().bookMemory.depthProfileBids().isEmpty());
     EXPECT_EQ(window->prints().printSeq(), 0u);
     EXPECT_DOUBLE_EQ(window->prints().maxPriceDelta(), 1.0);
-    EXPECT_EQ(window->tickGroup(), 2);
-    EXPECT_EQ(window->footprintMinutes(), 5);
+    EXPECT_EQ(window->parts().grid.tickGroup(), 2);
+    EXPECT_EQ(window->parts().settings.fpTimeframeMin, 5);
     ASSERT_EQ(window->rows().size(), size_t(window->visibleRows()));
     for (const DomRow& row : window->rows()) {
         EXPECT_EQ(row, DomRow{});
@@ -159,13 +159,13 @@ TEST_F(DomSymbolTest, BackfillAsksForTheLastFifteenMinutesOnlyWhenAllowed)
         window->setSymbol(QStringLiteral("NQ"));
         ASSERT_EQ(fetcher_->requests.size(), c.requests);
         if (c.requests == 0) {
-            EXPECT_TRUE(window->tickBackfill().symbol().isEmpty());
+            EXPECT_TRUE(window->parts().tickBackfill.symbol().isEmpty());
             continue;
         }
         EXPECT_EQ(fetcher_->requests[0].symbol, QStringLiteral("NQ"));
         EXPECT_EQ(fetcher_->requests[0].fromMs, kDomNowMs - kWindowMs);
         EXPECT_EQ(fetcher_->requests[0].toMs, kDomNowMs);
-        EXPECT_EQ(window->tickBackfill().symbol(), QStringLiteral("NQ"));
+        EXPECT_EQ(window->parts().tickBackfill.symbol(), QStringLiteral("NQ"));
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(DomSymbolTest, BackfillWalksBackAtMostThreeWindows)
         EXPECT_EQ(fetcher_->requests[i].toMs, fetcher_->requests[i - 1].fromMs);
         EXPECT_EQ(fetcher_->requests[i].fromMs, fetcher_->requests[i - 1].fromMs - kWindowMs);
     }
-    EXPECT_EQ(window->tickBackfill().windowsLeft(), 0);
+    EXPECT_EQ(window->parts().tickBackfill.windowsLeft(), 0);
 }
 
 // Ticks backfilled before the first book land in footprint rows of the instrument's own tick.
@@ -345,7 +345,7 @@ TEST(DomFootprintMergeTest, RescalesLevelsOfAnotherTick)
     source.levels.insert(201, DomBuySell{2, 1}); // 100.5
     source.high = 100.5;
     source.low = 100.5;
-    DomV2Window::mergeFootprintBar(destination, source);
+    DomPrintMemory::mergeFootprintBar(destination, source);
     ASSERT_EQ(destination.levels.size(), 1);
     EXPECT_DOUBLE_EQ(destination.levels.value(402).buy, 2);
     EXPECT_DOUBLE_EQ(destination.levels.value(402).sell, 1);

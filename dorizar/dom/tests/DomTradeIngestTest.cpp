@@ -165,7 +165,7 @@ TEST_F(DomTradeIngestTest, TapePacedFlowRestartsAfterMoreThanFadePrints)
     for (const Case& c : cases) {
         store(QStringLiteral("dom/feel/tape_paced_fade"), true);
         auto window = makeWindow();
-        ASSERT_TRUE(window->tapePacedFade());
+        ASSERT_TRUE(window->parts().settings.tapePacedFade);
         window->ingestTrade(kEs, 4500.0, 3, true);
         // All on one pinned instant: only the count of prints can fade the entry.
         for (int i = 0; i < c.printsBetween; ++i)

@@ -119,19 +119,19 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(DomV2Window::serializeColumns(window->columns()), kDefaultColumnsText);
     EXPECT_TRUE(window->isDepthProfileEnabled());
     EXPECT_TRUE(window->isGexEnabled());
-    EXPECT_FALSE(window->isCumDepthEnabled());
+    EXPECT_FALSE(window->parts().switches.cumDepth);
 }
 
 TEST_F(DomWindowCoreTest, StoredColumnsDriveTheSwitchesAndTheirOrder)
 {
     store(QStringLiteral("dom/columns"), QStringLiteral("cumDepth:1|bogus:1|cumDepth:0|gexLevels:0"));
     auto window = makeWindow();
-    EXPECT_TRUE(window->isCumDepthEnabled());
+    EXPECT_TRUE(window->parts().switches.cumDepth);
     EXPECT_FALSE(window->isGexEnabled());
     EXPECT_TRUE(window->isDepthProfileEnabled());
     EXPECT_FALSE(window->isVolumeBucketsEnabled());
     EXPECT_FALSE(window->isTapeStripEnabled());
-    EXPECT_FALSE(window->isReconTapeEnabled());
+    EXPECT_FALSE(window->parts().switches.reconTape);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("cumDepth")), 0);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("gexLevels")), 1);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("reconTape")), 5);
@@ -174,10 +174,10 @@ TEST_P(DomStoredSettingTest, ReadsBackNormalised)
 }
 
 int sizePctOf(const DomV2Window& w) { return w.sizePct(); }
-int rtapeOf(const DomV2Window& w) { return int(w.reconTapeStyle()); }
+int rtapeOf(const DomV2Window& w) { return int(w.parts().settings.reconTapeStyle); }
 int placementOf(const DomV2Window& w) { return w.statsBoxPlacement(); }
-int minutesOf(const DomV2Window& w) { return w.footprintMinutes(); }
-int groupOf(const DomV2Window& w) { return w.tickGroup(); }
+int minutesOf(const DomV2Window& w) { return w.parts().settings.fpTimeframeMin; }
+int groupOf(const DomV2Window& w) { return w.parts().grid.tickGroup(); }
 int keepCentredOf(const DomV2Window& w) { return w.keepCentered() ? 1 : 0; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,9 +208,9 @@ TEST_F(DomWindowCoreTest, StoredBrickIsAppliedOnceTheEventLoopRuns)
         SCOPED_TRACE(c.name);
         store(QStringLiteral("dom/fp_brick/ES"), c.stored);
         auto window = makeWindow();
-        EXPECT_DOUBLE_EQ(window->footprintBrick(), c.expected);
+        EXPECT_DOUBLE_EQ(window->parts().settings.fpBrick, c.expected);
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(window->footprintBrick(), c.expected);
+        EXPECT_DOUBLE_EQ(window->parts().settings.fpBrick, c.expected);
     }
 }
 
@@ -219,10 +219,10 @@ TEST_F(DomWindowCoreTest, TickGroupIsStoredOnlyWhenItChanges)
     const QString key = QStringLiteral("dom/tick_group/ES");
     store(key, 4);
     auto window = makeWindow();
-    ASSERT_EQ(window->tickGroup(), 4);
+    ASSERT_EQ(window->parts().grid.tickGroup(), 4);
 
     window->setTickGroup(0);
-    EXPECT_EQ(window->tickGroup(), 1);
+    EXPECT_EQ(window->parts().grid.tickGroup(), 1);
     EXPECT_EQ(stored(key).toInt(), 1);
 
     testing_support::TestSettings().remove(key);
@@ -238,7 +238,7 @@ TEST_F(DomWindowCoreTest, TickGroupChangeResnapsTheAnchor)
     window->setTickGroup(4);
     EXPECT_DOUBLE_EQ(window->anchorPrice(), 4500.0);
     EXPECT_DOUBLE_EQ(window->rowStep(), 1.0);
-    EXPECT_DOUBLE_EQ(window->rowPrice(30), 4500.0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.rowPrice(30), 4500.0);
     // The book's sizes land in the new, wider rows.
     EXPECT_EQ(window->rows()[30].bidSize, 5u * 4);
 }
@@ -250,10 +250,10 @@ TEST_F(DomWindowCoreTest, FootprintMinutesNormaliseAndStore)
     window->setFootprintMinutes(4); // reads as 1, the current value
     EXPECT_FALSE(stored(key).isValid());
     window->setFootprintMinutes(3);
-    EXPECT_EQ(window->footprintMinutes(), 3);
+    EXPECT_EQ(window->parts().settings.fpTimeframeMin, 3);
     EXPECT_EQ(stored(key).toInt(), 3);
     window->setFootprintMinutes(7);
-    EXPECT_EQ(window->footprintMinutes(), 1);
+    EXPECT_EQ(window->parts().settings.fpTimeframeMin, 1);
     EXPECT_EQ(stored(key).toInt(), 1);
 }
 
@@ -282,7 +282,7 @@ TEST_F(DomWindowCoreTest, HarnessScrollIsClampedAndStopsFollowing)
         EXPECT_FALSE(window->followPrice());
         EXPECT_EQ(window->scrollTicks(), c.expectedTicks);
         EXPECT_DOUBLE_EQ(window->scrollFrac(), c.expectedFrac);
-        EXPECT_DOUBLE_EQ(window->rows().front().price, window->rowPrice(0));
+        EXPECT_DOUBLE_EQ(window->rows().front().price, window->parts().grid.rowPrice(0));
     }
     // A new scroll drops the fractional part.
     auto window = makeWindow();
