@@ -13,6 +13,7 @@
 #include "dom/DomMtfWindows.h"
 #include "dom/DomOwnerModes.h"
 #include "dom/DomPaintSnapshot.h"
+#include "dom/DomRenkoRefresh.h"
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRowCells.h"
 #include "dom/DomRowGrid.h"
@@ -47,6 +48,7 @@ struct DomLadderParts {
     const DomRowCells& rowCells;
     const DomFootprintColumn& footprintColumn;
     const DomMtfWindows& mtf;
+    const DomRenkoRefresh& renkoRefresh;
     const DomSessionSeed& sessionSeed;
     const DomTickBackfill& tickBackfill;
     const DomSymbolConstants& symbolConstants;

@@ -84,6 +84,23 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
 
     resetRows();
     wireSessionSeed();
+    DomRenkoRefresh::Sink renkoSink;
+    renkoSink.mayFetch = [this] { return !modes_.screenshot && isVisible(); };
+    renkoSink.fetched = [this](const QByteArray& body) {
+        // An answer without bricks keeps those shown, as a failed fetch does.
+        if (renko_.take(body, DomRenkoBricks::levelTick(grid_.bookTick())))
+            prints_.dropRenkoPrintsBefore(renko_.lastBrickMs());
+        else
+            renko_.fail(false);
+        frames_.repaintSoon = true;
+        update();
+    };
+    renkoSink.failed = [this](bool brickTooSmall) {
+        renko_.fail(brickTooSmall);
+        frames_.repaintSoon = true;
+        update();
+    };
+    renkoRefresh_.setSink(std::move(renkoSink));
     seed_.restart(seed_.nowMs());
 
     buildOrderBar();
@@ -117,7 +134,7 @@ DomLadderParts DomV2Window::parts() const
 {
     return {grid_,     settings_, switches_,  modes_,      frames_,   staticLayerValid_, surface_,
             gl_,       guards_,   bookMemory_, bookPanel_, baseline_, paintSnapshot_,    scales_,
-            layer_,    rowCells_, footprintColumn_, mtf_,  seed_,     backfill_,         constants_,
+            layer_,    rowCells_, footprintColumn_, mtf_,  renkoRefresh_, seed_, backfill_, constants_,
             warmup_};
 }
 

@@ -48,6 +48,7 @@
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRebuildPacing.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomRenkoRefresh.h"
 #include "dom/DomRowCells.h"
 #include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
@@ -237,15 +238,11 @@ public:
     QString renkoStatusText() const { return renko_.status(); }
     // A backend brick answer, as a fetch would deliver it.
     void setRenkoPayload(const QByteArray& body);
-    void onRenkoFetched(const QByteArray& body);
-    void onRenkoFailed(const QString& reason);
     // The backend's bricks and those continued from the live prints, at most 40.
     std::vector<FootprintBar> renkoBricks() const;
     std::vector<FootprintBarSummary> renkoBrickSummaries() const;
     // The bricks the backend sent and what their fetch said.
     const DomRenkoBricks& renko() const { return renko_; }
-    // The 10 s brick refresh runs.
-    bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
     // York) up to the moment the symbol was loaded, one ladder of the process at a time.
     void startSessionVwapSeed();
@@ -572,9 +569,7 @@ private:
     // before the baseline's moment.
     void addSeedTickToProfile(const HistoricalTick& tick);
     DomRenkoBricks renko_;
-    PanelDataFetcher* renkoFetcher_ = nullptr;
-    QTimer* renkoTimer_ = nullptr;
-    void fetchRenkoBricks();
+    DomRenkoRefresh renkoRefresh_{this};
 
     // (end of core: members)
 

@@ -90,8 +90,7 @@ void DomV2Window::loadSymbolSettings()
 
     settings_.fpBrick = 0;
     renko_.clear();
-    if (renkoTimer_)
-        renkoTimer_->stop();
+    renkoRefresh_.stop();
     if (stored.footprintBrick() > 0)
         setFootprintBrick(stored.footprintBrick());
 
