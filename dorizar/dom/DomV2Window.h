@@ -8,6 +8,7 @@
 // state record of its own header beside this one (DomSessionSeed.h, DomBookGuards.h, ...).
 #pragma once
 
+#include "dom/DomBarSummaries.h"
 #include "dom/DomBasketStrip.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
@@ -107,19 +108,6 @@ class PanelDataFetcher;
 struct DomFrameLayout;
 
 
-// -- symbol: records --
-struct FootprintBarSummary {
-    int64_t timeKey = 0;
-    double buy = 0;
-    double sell = 0;
-    int levels = 0;
-    int64_t pocKey = 0;
-    double maxLevelVolume = 0;
-    double high = 0;
-    double low = 0;
-    bool flag = false;
-};
-// (end of symbol: records)
 
 
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
@@ -228,7 +216,6 @@ public:
     // What the symbol's history fetches could not ask for without a session token (the
     // recent-ticks backfill, the session VWAP seed); each runs once per symbol.
     void fetchOwedHistory();
-    std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars(); }
     int footprintRetention() const { return 45; }
     int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars().size()); }
@@ -240,7 +227,6 @@ public:
     void setRenkoPayload(const QByteArray& body);
     // The backend's bricks and those continued from the live prints, at most 40.
     std::vector<FootprintBar> renkoBricks() const;
-    std::vector<FootprintBarSummary> renkoBrickSummaries() const;
     // The bricks the backend sent and what their fetch said.
     const DomRenkoBricks& renko() const { return renko_; }
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New

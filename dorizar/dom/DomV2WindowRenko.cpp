@@ -52,25 +52,4 @@ std::vector<FootprintBar> DomV2Window::renkoBricks() const
                              DomRenkoBricks::levelTick(grid_.bookTick()));
 }
 
-std::vector<FootprintBarSummary> DomV2Window::renkoBrickSummaries() const
-{
-    std::vector<FootprintBarSummary> summaries;
-    for (const FootprintBar& brick : renkoBricks()) {
-        FootprintBarSummary summary;
-        summary.timeKey = brick.timeKey;
-        for (const DomBuySell& cell : brick.levels) {
-            summary.buy += cell.buy;
-            summary.sell += cell.sell;
-        }
-        summary.levels = int(brick.levels.size());
-        summary.pocKey = brick.pocKey;
-        summary.maxLevelVolume = brick.maxLevelVolume;
-        summary.high = brick.high;
-        summary.low = brick.low;
-        summary.flag = brick.flag;
-        summaries.push_back(summary);
-    }
-    return summaries;
-}
-
 } // namespace veltrane

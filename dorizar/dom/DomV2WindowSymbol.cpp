@@ -193,25 +193,4 @@ void DomV2Window::backfillRecentTicks()
     backfill_.start(identity_.symbol, depthClockMs());
 }
 
-std::vector<FootprintBarSummary> DomV2Window::footprintBarSummaries(int minutes) const
-{
-    std::vector<FootprintBarSummary> summaries;
-    for (const FootprintBar& bar : prints_.footprintBarsOf(minutes)) {
-        FootprintBarSummary summary;
-        summary.timeKey = bar.timeKey;
-        for (const DomBuySell& cell : bar.levels) {
-            summary.buy += cell.buy;
-            summary.sell += cell.sell;
-        }
-        summary.levels = int(bar.levels.size());
-        summary.pocKey = bar.pocKey;
-        summary.maxLevelVolume = bar.maxLevelVolume;
-        summary.high = bar.high;
-        summary.low = bar.low;
-        summary.flag = false;
-        summaries.push_back(summary);
-    }
-    return summaries;
-}
-
 } // namespace veltrane

@@ -24,6 +24,7 @@ namespace {
 using testing_support::DomLadderFrameFixture;
 using testing_support::kDomNowMs;
 using testing_support::makeBook;
+using testing_support::sizeLadderSurface;
 
 // The action with this text anywhere in the menu tree; null when none.
 QAction* findAction(QMenu* menu, const QString& text)
