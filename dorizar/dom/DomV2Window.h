@@ -234,8 +234,6 @@ public:
     void startSessionVwapSeed();
     // The shell's restart of every ladder's session at the New York session boundary.
     void startNewSession();
-    // 18:00 New York of the trading day the moment belongs to.
-    static int64_t sessionStartFor(int64_t ms);
     // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
     void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
     // The seed's clock; the depth clock unless a test drives it.
@@ -269,9 +267,6 @@ public:
     QString profileReport() const { return frameProfile_.summaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
-    // The ladder's one symbol-match rule, for incoming books and prints and for the paper
-    // engine's changes: a root and its dated contracts match either way round, case ignored.
-    static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)

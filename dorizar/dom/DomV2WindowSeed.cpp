@@ -7,11 +7,6 @@
 
 namespace veltrane {
 
-int64_t DomV2Window::sessionStartFor(int64_t ms)
-{
-    return DomSessionSeed::sessionStartFor(ms);
-}
-
 void DomV2Window::wireSessionSeed()
 {
     DomSessionSeed::Sink sink;

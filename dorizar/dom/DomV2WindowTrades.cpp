@@ -30,7 +30,7 @@ void DomV2Window::ingestTrade(const QString& symbol, double price, double size, 
 void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double size, bool isBuy, qint64 mtfTimeMs,
                                     bool brokerDirect)
 {
-    if (!symbol.isEmpty() && !identity_.symbol.isEmpty() && !ladderSymbolMatches(identity_.symbol, symbol))
+    if (!identity_.takes(symbol))
         return;
     // An unreadable or non-positive price would poison the VWAP and every per-price memory.
     if (!std::isfinite(price) || price <= 0 || !std::isfinite(size) || size <= 0)

@@ -92,7 +92,7 @@ TEST_F(DomBookIngestTest, SymbolMatchRule)
         {"crypto other base", "BTC-USD", "ETH-USD", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DomV2Window::ladderSymbolMatches(c.ladder, c.incoming), c.matches) << c.name;
+        EXPECT_EQ(DomIdentity::matches(c.ladder, c.incoming), c.matches) << c.name;
     }
 }
 

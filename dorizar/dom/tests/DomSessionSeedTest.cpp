@@ -63,7 +63,7 @@ TEST_F(DomSessionSeedTest, SessionStartsAtSixInTheEveningNewYorkTime)
         {"across the spring change", seedNewYorkMs(2026, 3, 8, 12, 0), seedNewYorkMs(2026, 3, 7, 18, 0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DomV2Window::sessionStartFor(c.at), c.start) << c.name;
+        EXPECT_EQ(DomSessionSeed::sessionStartFor(c.at), c.start) << c.name;
 }
 
 TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSeedSpan)
@@ -147,7 +147,7 @@ TEST_F(DomSessionSeedTest, EndingsOfTheSeed)
         for (int i = 0; i < c.emptyWindowsFirst && window->parts().sessionSeed.state() == 1; ++i)
             seed->answer({});
         while (window->parts().sessionSeed.state() == 1) {
-            const bool last = seed->requests.back().fromMs == DomV2Window::sessionStartFor(c.now);
+            const bool last = seed->requests.back().fromMs == DomSessionSeed::sessionStartFor(c.now);
             seed->answer(someTicks, c.truncatedAtLast && last);
         }
         EXPECT_EQ(window->parts().sessionSeed.state(), c.state) << c.name;

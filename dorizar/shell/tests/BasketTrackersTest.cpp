@@ -217,7 +217,7 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
     // In the first minutes after 18:00 New York the new session holds almost no tape;
     // the seed then looks at the hour before instead of reading the wall clock.
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    const int64_t seedAt = now - DomV2Window::sessionStartFor(now) < 3'600'000 ? now - 3'600'000 : now;
+    const int64_t seedAt = now - DomSessionSeed::sessionStartFor(now) < 3'600'000 ? now - 3'600'000 : now;
     for (DomV2Window* ladder : {main, extra})
         ladder->setSeedClock([seedAt] { return seedAt; });
     const auto askedFor = [&](const char* symbol) {
