@@ -178,11 +178,6 @@ void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)
     update();
 }
 
-int DomV2Window::rowsFromAnchor() const
-{
-    return int(std::lround(grid_.rowsFromAnchorOnBookTick(prints_.lastTradePrice())));
-}
-
 double DomV2Window::centreOffsetRows() const
 {
     const double tracked = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;

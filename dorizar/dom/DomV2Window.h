@@ -188,8 +188,6 @@ public:
     // Rows between the tracked price (the last trade, else the mid) and the anchor; 0 when
     // either or the row step is unknown.
     double centreOffsetRows() const;
-    // Signed rows between the last trade and the anchor; 0 when either is unknown.
-    int rowsFromAnchor() const;
 
     // Grid: row i's price is (scrollTicks + visibleRows / 2 − i) × rowStep + anchorPrice.
     Q_INVOKABLE static double snapPriceToRowGrid(double p, double baseTick, int group)

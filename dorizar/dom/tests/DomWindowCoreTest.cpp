@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace veltrane::testing_support {
 namespace {
 
@@ -291,16 +293,22 @@ TEST_F(DomWindowCoreTest, HarnessScrollIsClampedAndStopsFollowing)
     EXPECT_DOUBLE_EQ(window->scrollFrac(), 0.0);
 }
 
+// Signed whole rows between the last trade and the anchor; 0 when either is unknown.
+int coreRowsFromAnchor(const DomV2Window& w)
+{
+    return int(std::lround(w.parts().grid.rowsFromAnchorOnBookTick(w.prints().lastTradePrice())));
+}
+
 TEST_F(DomWindowCoreTest, RowsFromAnchorCountsSignedRowsToTheLastTrade)
 {
     auto window = makeWindow();
-    EXPECT_EQ(window->rowsFromAnchor(), 0);
+    EXPECT_EQ(coreRowsFromAnchor(*window), 0);
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(4500.0, 0.25, 10, 5, 1));
-    EXPECT_EQ(window->rowsFromAnchor(), 0); // no trade yet
+    EXPECT_EQ(coreRowsFromAnchor(*window), 0); // no trade yet
     window->ingestTradeAtTime(QStringLiteral("ES"), 4501.0, 2, true, kDomNowMs);
-    EXPECT_EQ(window->rowsFromAnchor(), 4);
+    EXPECT_EQ(coreRowsFromAnchor(*window), 4);
     window->ingestTradeAtTime(QStringLiteral("ES"), 4499.5, 2, false, kDomNowMs);
-    EXPECT_EQ(window->rowsFromAnchor(), -2);
+    EXPECT_EQ(coreRowsFromAnchor(*window), -2);
 }
 
 TEST_F(DomWindowCoreTest, FollowModeIsSetWithoutSaving)
