@@ -563,8 +563,6 @@ private:
 
     // -- trades: members --
     DomPrintMemory prints_;
-    // What this ladder's switches, tick and symbol make of a print.
-    DomPrintRules printRules() const;
     // (end of trades: members)
 
     // -- flow: members --
