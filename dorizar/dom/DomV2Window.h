@@ -539,9 +539,6 @@ private:
     DomTickBackfill backfill_;
 
     DomSessionSeed seed_;
-    // Replaces the fetcher in the slot, dropping the old one's reply; true when the new
-    // one is taken and its signals are still to connect.
-    bool adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher);
     // Wires the seed to the prints it folds into and the frames it paces.
     void wireSessionSeed();
     // A print of the session's history into the profile, and into the baseline when it came

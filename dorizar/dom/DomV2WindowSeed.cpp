@@ -2,6 +2,7 @@
 // and folds the ticks it counts into the sums the live prints feed.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomTickFetcherSlot.h"
 #include "marketdata/DepthBook.h"
 #include "services/SessionToken.h"
 
@@ -35,7 +36,7 @@ void DomV2Window::wireSessionSeed()
 void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 {
     HistoricalTickFetcher* slot = seed_.fetcher();
-    if (!adoptTickFetcher(slot, fetcher))
+    if (!adoptTickFetcher(this, slot, fetcher))
         return;
     seed_.setFetcher(slot);
     connect(fetcher, &HistoricalTickFetcher::windowReady, this,

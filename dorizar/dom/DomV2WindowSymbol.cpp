@@ -2,6 +2,7 @@
 // that refills the footprint after a switch.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomTickFetcherSlot.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
@@ -132,26 +133,10 @@ void DomV2Window::setFootprintMinutes(int n)
     update();
 }
 
-bool DomV2Window::adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher)
-{
-    if (fetcher == slot)
-        return false;
-    if (slot) {
-        disconnect(slot, nullptr, this, nullptr);
-        slot->cancel();
-        slot->deleteLater();
-    }
-    slot = fetcher;
-    if (!fetcher)
-        return false;
-    fetcher->setParent(this);
-    return true;
-}
-
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 {
     HistoricalTickFetcher* slot = backfill_.fetcher();
-    if (!adoptTickFetcher(slot, fetcher))
+    if (!adoptTickFetcher(this, slot, fetcher))
         return;
     backfill_.setFetcher(slot);
     connect(fetcher, &HistoricalTickFetcher::windowReady, this,
