@@ -134,7 +134,7 @@ DomLadderParts DomV2Window::parts() const
 {
     return {grid_,     settings_, switches_,  modes_,      frames_,   staticLayerValid_, surface_,
             gl_,       guards_,   bookMemory_, bookPanel_, baseline_, paintSnapshot_,    scales_,
-            layer_,    rowCells_, footprintColumn_, mtf_,  renkoRefresh_, seed_, backfill_, constants_,
+            layer_,    rowCells_, strips_.footprintColumn(), strips_.mtf(), renkoRefresh_, seed_, backfill_, constants_,
             warmup_};
 }
 

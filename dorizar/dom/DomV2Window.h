@@ -56,6 +56,7 @@
 #include "dom/DomRowLayer.h"
 #include "dom/DomRowScales.h"
 #include "dom/DomRowsBackdrop.h"
+#include "dom/DomScrolledStrips.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
@@ -703,11 +704,7 @@ public:
     float levelLineY(double price) const { return DomLevelLines::lineY(grid_, price); }
 private:
 
-    // The buckets, the prints strip, the multi-window profile, the footprint column and the
-    // level lines ride along with a scroll still animating.
-    void paintScrolledStrips(QPainter& painter);
-    DomFootprintColumn footprintColumn_;
-    DomMtfWindows mtf_;
+    DomScrolledStrips strips_;
     DomTapeStrip tapeStrip_;
 
 
