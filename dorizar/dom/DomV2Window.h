@@ -542,9 +542,6 @@ private:
     DomSessionSeed seed_;
     // Wires the seed to the prints it folds into and the frames it paces.
     void wireSessionSeed();
-    // A print of the session's history into the profile, and into the baseline when it came
-    // before the baseline's moment.
-    void addSeedTickToProfile(const HistoricalTick& tick);
     DomRenkoBricks renko_;
     DomRenkoRefresh renkoRefresh_{this};
 

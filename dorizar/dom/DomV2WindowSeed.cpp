@@ -14,7 +14,7 @@ void DomV2Window::wireSessionSeed()
     sink.makeFetcher = [this] { setSeedTickFetcher(new HistoricalTickFetcher(this)); };
     sink.foldTick = [this](const HistoricalTick& tick) {
         prints_.addToVwap(tick.price, tick.size);
-        addSeedTickToProfile(tick);
+        foldHistoricalTick(prints_, baseline_, tick);
     };
     sink.ticksFolded = [this] {
         prints_.refreshVwap();
@@ -57,13 +57,6 @@ void DomV2Window::startSessionVwapSeed()
     if (!modes_.historyFetch || depthClockPinned() || identity_.symbol.isEmpty() || sessionToken().isEmpty())
         return;
     seed_.start(identity_.symbol);
-}
-
-void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
-{
-    const int64_t key = ladderPriceKey(tick.price);
-    prints_.addToProfile(key, tick.size, tick.isBuy);
-    baseline_.addEarlierTick(key, tick.size, tick.isBuy, tick.tsMs);
 }
 
 void DomV2Window::stopLiveBackfill()

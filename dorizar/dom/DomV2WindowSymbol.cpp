@@ -156,7 +156,7 @@ void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
                 const auto intoProfile = [&](const HistoricalTick& tick) {
                     if (!seedProfile)
                         return;
-                    addSeedTickToProfile(tick);
+                    foldHistoricalTick(prints_, baseline_, tick);
                     prints_.markProfileChanged();
                 };
                 std::vector<FootprintBar> run = DomTickBackfill::minuteBars(ticks, barTick, intoProfile);
