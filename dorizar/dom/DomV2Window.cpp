@@ -83,7 +83,29 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     DomSymbolSettings::readFeelInto(settings_);
 
     resetRows();
-    wireSessionSeed();
+    // The seed folds the ticks it counts into the sums the live prints feed.
+    DomSessionSeed::Sink seedSink;
+    seedSink.makeFetcher = [this] { setSeedTickFetcher(new HistoricalTickFetcher(this)); };
+    seedSink.foldTick = [this](const HistoricalTick& tick) {
+        prints_.addToVwap(tick.price, tick.size);
+        foldHistoricalTick(prints_, baseline_, tick);
+    };
+    seedSink.ticksFolded = [this] {
+        prints_.refreshVwap();
+        prints_.markProfileChanged();
+        prints_.markBucketsChanged();
+        // Paced like a print: the windows of a seed come back a few ms apart, and a frame of
+        // its own for each filled the passes the charts paint in.
+        frames_.repaintSoon = true;
+    };
+    seedSink.started = [this] { prints_.markBucketsChanged(); };
+    seedSink.ended = [this] {
+        prints_.markBucketsChanged();
+        frames_.repaintSoon = true;
+        update();
+    };
+    seed_.setSink(std::move(seedSink));
+    // The brick fetch's answers and failures go to the bricks and the next frame.
     DomRenkoRefresh::Sink renkoSink;
     renkoSink.mayFetch = [this] { return !modes_.screenshot && isVisible(); };
     renkoSink.fetched = [this](const QByteArray& body) {

@@ -540,8 +540,6 @@ private:
     DomTickBackfill backfill_;
 
     DomSessionSeed seed_;
-    // Wires the seed to the prints it folds into and the frames it paces.
-    void wireSessionSeed();
     DomRenkoBricks renko_;
     DomRenkoRefresh renkoRefresh_{this};
 

@@ -1,5 +1,5 @@
-// The session VWAP seed's wiring: the ladder starts it for its symbol, hands it the fetcher
-// and folds the ticks it counts into the sums the live prints feed.
+// The session VWAP seed's side of the ladder: it starts for the ladder's symbol, reads with
+// the fetcher the ladder hands it, and stops or starts again with the session.
 #include "dom/DomV2Window.h"
 
 #include "dom/DomTickFetcherSlot.h"
@@ -7,31 +7,6 @@
 #include "services/SessionToken.h"
 
 namespace veltrane {
-
-void DomV2Window::wireSessionSeed()
-{
-    DomSessionSeed::Sink sink;
-    sink.makeFetcher = [this] { setSeedTickFetcher(new HistoricalTickFetcher(this)); };
-    sink.foldTick = [this](const HistoricalTick& tick) {
-        prints_.addToVwap(tick.price, tick.size);
-        foldHistoricalTick(prints_, baseline_, tick);
-    };
-    sink.ticksFolded = [this] {
-        prints_.refreshVwap();
-        prints_.markProfileChanged();
-        prints_.markBucketsChanged();
-        // Paced like a print: the windows of a seed come back a few ms apart, and a frame of
-        // its own for each filled the passes the charts paint in.
-        frames_.repaintSoon = true;
-    };
-    sink.started = [this] { prints_.markBucketsChanged(); };
-    sink.ended = [this] {
-        prints_.markBucketsChanged();
-        frames_.repaintSoon = true;
-        update();
-    };
-    seed_.setSink(std::move(sink));
-}
 
 void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 {
