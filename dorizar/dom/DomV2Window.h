@@ -228,9 +228,6 @@ public:
     std::vector<FootprintBar> renkoBricks() const;
     // The bricks the backend sent and what their fetch said.
     const DomRenkoBricks& renko() const { return renko_; }
-    // The session VWAP and profile seed: historical ticks from the session start (18:00 New
-    // York) up to the moment the symbol was loaded, one ladder of the process at a time.
-    void startSessionVwapSeed();
     // The shell's restart of every ladder's session at the New York session boundary.
     void startNewSession();
     // Swaps in the fetcher of the seed (tests use a fake); the window owns it.

@@ -4,7 +4,6 @@
 
 #include "dom/DomTickFetcherSlot.h"
 #include "marketdata/DepthBook.h"
-#include "services/SessionToken.h"
 
 namespace veltrane {
 
@@ -27,13 +26,6 @@ void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
             });
 }
 
-void DomV2Window::startSessionVwapSeed()
-{
-    if (!modes_.historyFetch || depthClockPinned() || identity_.symbol.isEmpty() || sessionToken().isEmpty())
-        return;
-    seed_.start(identity_.symbol);
-}
-
 void DomV2Window::stopLiveBackfill()
 {
     modes_.historyFetch = false;
@@ -48,7 +40,7 @@ void DomV2Window::startNewSession()
     prints_.startNewSession();
     baseline_.clear();
     seed_.restart(seed_.nowMs());
-    startSessionVwapSeed();
+    seed_.startIfAllowed(identity_.symbol, modes_.historyFetch);
     bookMemory_.forgetPeaks();
     if (quote_.hasBook)
         rebuildRowsFromMaps();

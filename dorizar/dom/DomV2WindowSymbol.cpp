@@ -32,7 +32,7 @@ void DomV2Window::setSymbol(const QString& symbol)
     loadSymbolSettings();
     if (!modes_.screenshot)
         backfillRecentTicks();
-    startSessionVwapSeed();
+    seed_.startIfAllowed(identity_.symbol, modes_.historyFetch);
 }
 
 void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
@@ -48,7 +48,7 @@ void DomV2Window::fetchOwedHistory()
 {
     if (!modes_.screenshot && backfill_.symbol() != identity_.symbol)
         backfillRecentTicks();
-    startSessionVwapSeed();
+    seed_.startIfAllowed(identity_.symbol, modes_.historyFetch);
 }
 
 void DomV2Window::loadSymbolSettings()
