@@ -36,7 +36,7 @@ bool DomV2Window::placeArmedStopAt(const QPointF& pos)
     press.inBid = targets_.bidColumn.contains(pos);
     press.inAsk = targets_.askColumn.contains(pos);
     const int row = press.rowsLaidOut ? grid_.rowAtY(pos.y()) : -1;
-    press.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
+    press.rowPrice = row >= 0 && row < grid_.visibleRows() ? grid_.rowPrice(row) : 0;
     press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
     const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
     if (answer.kind == DomClickAnswer::Refuse) {
@@ -64,7 +64,7 @@ std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
     DomContextMenu::State state;
     const int row = quote_.hasBook && grid_.rowHeight() > 0 ? grid_.rowAtY(pos.y()) : -1;
-    state.rowPrice = row >= 0 && row < grid_.visibleRows() ? rowPrice(row) : 0;
+    state.rowPrice = row >= 0 && row < grid_.visibleRows() ? grid_.rowPrice(row) : 0;
     if (state.rowPrice > 0) {
         state.rowPriceText = priceFormatForSymbol(identity_.symbol) == 1
                                  ? formatPrice32nds(state.rowPrice, grid_.baseTick())
