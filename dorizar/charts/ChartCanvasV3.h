@@ -685,7 +685,6 @@ public:
     // Set by the self-test and screenshot modes: the view stays where they put it and no
     // older history is paged in.
     void setFrozenView(bool on) { flags_.frozenView = on; }
-    bool isFrozenView() const { return flags_.frozenView; }
     // (end of snapshot and probes)
 
     // -- frame layout --
@@ -723,12 +722,11 @@ public:
     double priceLow() const { return price_.low(); }
     double priceHigh() const { return price_.high(); }
     double priceSpan() const { return price_.span(); }
-    double percentBase() const { return price_.percentBase(); }
-    bool isManualPriceScale() const { return price_.isManual(); }
+    // The price scale the frame is laid out on: its range, percent base and held state.
+    const ChartPriceScale& priceScale() const { return price_; }
     // The held price range the wheel, drag and automatic fit leave alone.
     bool priceScaleLocked() const { return price_.isManual(); }
     void setPriceScaleLocked(bool on);
-    bool isManualRangeSet() const { return price_.isManualRangeSet(); }
     float spreadPaneTop() const { return frame_.spreadPaneTop; }
     float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
     const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
@@ -876,12 +874,10 @@ public:
     // The price range the chart is drawn with; it eases toward priceLow/priceHigh.
     double displayLow() const { return price_.displayLow(); }
     double displayHigh() const { return price_.displayHigh(); }
-    bool isRangeInitialised() const { return price_.isDisplayInitialised(); }
     bool isRangeAnimating() const { return price_.isEasing(); }
     bool isKineticActive() const { return time_.isKineticActive(); }
-    double kineticVelocity() const { return time_.kineticVelocity(); }
-    bool isSpacingAnimating() const { return time_.isSpacingAnimating(); }
-    float spacingTarget() const { return time_.spacingTarget(); }
+    // The time scale: the view, its kinetic scroll and its spacing animation.
+    const ChartTimeScale& timeScale() const { return time_; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animationRunning; }
     double viewUpdateMs() const { return perf.geomNs / 1e6; }
@@ -926,10 +922,6 @@ public:
     void paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const
     {
         series_.paintAreaFill(canvas, seriesInputs(), viewport);
-    }
-    static QPainterPath closedFillPath(const QPolygonF& points, float baseY)
-    {
-        return ChartSeriesPainter::closedFillPath(points, baseY);
     }
 
 private:
@@ -988,9 +980,6 @@ public:
     // Width of the plot the input handlers measure against: widget width less the left
     // margin and the price axis.
     int inputPlotWidth() const;
-    // The automatic range's zoom, 0.2..8.
-    double priceScaleFactor() const { return price_.scaleFactor(); }
-
     const ChartDrawingGesture& drawingGesture() const { return drawingGesture_; }
     ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 

@@ -487,7 +487,7 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
     EXPECT_EQ(c.viewState().firstBar, 0u);
     EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
     EXPECT_EQ(c.viewState().barSpacing, 0.0f);
-    EXPECT_DOUBLE_EQ(c.priceScaleFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0);
     EXPECT_TRUE(c.isKineticActive()) << "unlike resetView, a running scroll is left alone";
     EXPECT_TRUE(c.isFrameDirty());
 }
