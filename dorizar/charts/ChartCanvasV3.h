@@ -401,7 +401,7 @@ public:
     void setLevels(const QList<LevelObject>& levels);
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
-    void noteDrawingNotStored() { tool_.notStored = true; }
+    void noteDrawingNotStored() { tool_.noteNotStored(); }
     const QList<ChartAlertLine>& alertLines() const { return inputs_.alertLines; }
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return inputs_.alertLineRevision; }
@@ -1274,7 +1274,7 @@ public:
     };
     Q_ENUM(DrawTool)
 
-    DrawTool drawTool() const { return tool_.tool; }
+    DrawTool drawTool() const { return tool_.current(); }
     // A new tool drops any placement in progress.
     Q_SLOT void setDrawTool(veltrane::ChartCanvasV3::DrawTool tool);
     // The tool no placement can use (8: not a tool of the toolbar).
@@ -1287,7 +1287,7 @@ public:
     bool hasDrawingResidue() const
     {
         return anchorCount() > 0 || placement_.measure().active || gestureInProgress() ||
-               (tool_.tool != Select && tool_.tool != kDisabledTool);
+               tool_.placing();
     }
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
@@ -1309,11 +1309,6 @@ public:
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);
-    // The zone of a press at startPrice released at endPrice; false (nothing created, the
-    // tool kept) unless both are above 0 and more than a tick apart.
-    bool createZoneDrawing(double startPrice, double endPrice);
-    // The ZIGZAG of the chart menu's "Add ZigZag".
-    void addZigZag();
     // A press inside the plot: magnet, angle constraint, then the tool (Select to the
     // selection, Zone and Measure start their gestures, the others place). True when the
     // press was taken.

@@ -219,7 +219,8 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         setCompareSpread(!compare_.isSpread());
         return;
     case ChartMenuCommand::AddZigZag:
-        addZigZag();
+        emit levelCreateRequested(
+            ChartDrawingTool<DrawTool>::stamped(ChartDrawingTool<DrawTool>::zigZag(), identity_.symbol));
         return;
     case ChartMenuCommand::SetMagnet:
         setMagnetOhlc(choice.flag);
@@ -266,7 +267,7 @@ int64_t ChartCanvasV3::menuBarTimeMs(int64_t bar) const
 int ChartCanvasV3::clearAllDrawings()
 {
     // A chart that may not author drawings may not delete them either.
-    if (roles_.film || !tool_.authoring || inputs_.levels.isEmpty())
+    if (roles_.film || !tool_.authoring() || inputs_.levels.isEmpty())
         return 0;
     QList<qint64> ids;
     for (const LevelObject& level : std::as_const(inputs_.levels))

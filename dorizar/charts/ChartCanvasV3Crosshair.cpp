@@ -112,7 +112,7 @@ bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
 {
     if ((liveTagRect.width() == 0 && liveTagRect.height() == 0) || !liveTagRect.contains(pos))
         return false;
-    if (tool_.tool != kLiveTagSelectTool && tool_.tool != kLiveTagProbeTool)
+    if (tool_.current() != kLiveTagSelectTool && tool_.current() != kLiveTagProbeTool)
         return false;
     if (!ChartCrosshairPainter::liveTagShown(axesFrame()))
         return false;

@@ -53,7 +53,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
                                                                            Qt::KeyboardModifiers modifiers)
 {
     const std::optional<ChartPlacementPoint>& pending = placement_.pendingFirst();
-    if (!pending || (tool_.tool != Trendline && tool_.tool != Fib)
+    if (!pending || !tool_.constrainsAngle()
         || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || !price_.hasDisplayedRange())
         return std::nullopt;

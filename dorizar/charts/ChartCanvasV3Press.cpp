@@ -17,7 +17,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kPressProbeTool = 8;
 constexpr float kPressAlertLineSlop = 4.0f;
 constexpr int kPressCandleStyles = 4;
 constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
@@ -37,7 +36,7 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
         return true;
     }
     // Alert lines are grabbed only while no drawing tool would place on them.
-    if (tool_.tool != Select && int(tool_.tool) != kPressProbeTool)
+    if (tool_.placing())
         return false;
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
@@ -99,7 +98,7 @@ void ChartCanvasV3::openToolOverflowMenu()
         const auto tool = DrawTool(ChartToolbarBand::toolChipTools()[std::size_t(i)]);
         QAction* action = menu->addAction(QLatin1String(ChartToolbarBand::toolChipLabel(i)));
         action->setCheckable(true);
-        action->setChecked(tool == tool_.tool);
+        action->setChecked(tool == tool_.current());
         connect(action, &QAction::triggered, this, [this, tool] {
             setDrawTool(tool);
             update();
@@ -145,7 +144,9 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
     gesture_.clearMoved();
     if (zone) {
         const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
-        createZoneDrawing(placement_.zoneStartPrice(), end.price);
+        if (std::optional<LevelObject> made =
+                ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, tickSize()))
+            createDrawing(*std::move(made));
     } else {
         // The ruler stays shown after the release.
         placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
@@ -160,14 +161,10 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
 
 bool ChartCanvasV3::escapePlacement()
 {
-    const DrawTool was = tool_.tool;
-    const bool toolPlacing = was != Select && int(was) != kPressProbeTool;
-    const bool placing = placement_.placing() || drawingGesture_.placing() || toolPlacing;
-    if (placing) {
-        placement_.clear();
+    if (placement_.placing() || drawingGesture_.placing() || tool_.placing()) {
+        const bool toolPlacing = tool_.escape(placement_);
         drawingGesture_.cancelPlacing();
         magnet_.forget();
-        tool_.tool = Select;
         ++drawingGeneration;
         markFrameDirty();
         update();
