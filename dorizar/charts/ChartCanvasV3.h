@@ -1690,8 +1690,6 @@ public:
 
 
 private:
-    // A pan, axis drag, vertical pan or drawing gesture in progress ends where the menu opens.
-    void endGesturesForMenu();
     // A right-click on a drawing of the list opens its own menu; false elsewhere.
     bool openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos);
     // The chart as its menu shows it for the pointer at pos.
@@ -1700,10 +1698,6 @@ private:
     void applyMenuChoice(const ChartMenuChoice& choice);
     // Changes nothing when cancelled; an unreadable date is reported.
     void promptJumpToDate();
-    // "Reset View": the default view, leaving a running scroll or spacing animation alone.
-    void resetViewFromMenu();
-    // The bar's start in ms (stored seconds are scaled).
-    int64_t menuBarTimeMs(int64_t bar) const;
     // (end of context menu)
 };
 

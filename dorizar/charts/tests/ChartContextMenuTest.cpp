@@ -843,5 +843,23 @@ TEST_F(ChartContextMenuDrawingTest, RightClickOnADrawingSelectsItInsteadOfOpenin
     EXPECT_TRUE(chartMenuOpened) << "a drawing no longer in the list falls through to the chart menu";
 }
 
+TEST(ChartContextMenuBarTimeTest, AStoredBarTimeIsSecondsUpToTheLimitAndMillisecondsPastIt)
+{
+    struct Case {
+        const char* name;
+        double stored;
+        int64_t ms;
+    };
+    const std::vector<Case> cases = {
+        {"seconds", 1'700'000'000, 1'700'000'000'000},
+        {"the last stored seconds", 1e12, 1'000'000'000'000'000},
+        {"milliseconds", 1'700'000'000'000, 1'700'000'000'000},
+        {"before 1970 in seconds", -60, -60'000},
+        {"no time", 0, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ChartContextMenu::barStartMs(k.stored), k.ms) << k.name;
+}
+
 } // namespace
 } // namespace veltrane
