@@ -163,7 +163,6 @@ struct SessionTemplate;
 
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
 inline constexpr auto kRenderGpuInitCrashedKey = "render/gpu_init_crashed";
-inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
@@ -1328,7 +1327,6 @@ public:
     std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
-    bool magnetOhlc();
     const ChartDrawingMagnet& magnet() const { return magnet_; }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.

@@ -97,7 +97,7 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
                                    && isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::patternMemoryRequested));
     state.compareSymbol = compare_.symbol();
     state.compareSpread = compare_.isSpread();
-    state.magnetOn = magnetOhlc();
+    state.magnetOn = magnet_.isOn();
     state.drawingCount = inputs_.levels.size();
     return state;
 }

@@ -353,7 +353,7 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         magnet->trigger();
     }), 0);
-    EXPECT_FALSE(c.magnetOhlc());
+    EXPECT_FALSE(c.magnet().enabled());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }
