@@ -734,7 +734,6 @@ public:
 private:
     ChartViewport displayedViewport() const;
     bool useSecondaryPrices() const { return series_.usesPlainPrices(); }
-    void followViewToBars(int64_t n, int64_t firstMs);
     AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
 
     ChartVisibleRange visibleRange_;

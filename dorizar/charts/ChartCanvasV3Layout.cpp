@@ -17,10 +17,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int64_t kAutoBars = 120;
-constexpr int64_t kMinViewBars = 10;
-constexpr int64_t kMaxViewBars = 5000;
-
 constexpr double kLiveSlackShare = 0.02;
 constexpr double kPaddingShare = 0.08;
 constexpr double kMinPaddedRange = 0.01;
@@ -255,7 +251,9 @@ bool ChartCanvasV3::layoutFrame()
         return false;
     const int64_t n = int64_t(bars->bar_count);
     const int64_t firstMs = barMsAt(bars, 0);
-    followViewToBars(n, firstMs);
+    const double inputWidth = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
+    frame_.followBars(time_, history_, {n, firstMs, !flags_.replay && !flags_.frozenView, inputWidth,
+                                        [this](int64_t ms) { return lowerBoundBarTime(ms); }});
 
     frame_.knownBarCount = n;
     history_.noteOldestLoaded(firstMs);
@@ -283,33 +281,6 @@ bool ChartCanvasV3::layoutFrame()
         time_.view().barSpacing > 0 ? time_.view().barSpacing : plot_.width / float(std::max<int64_t>(time_.view().barCount, 1));
     frame_.pixelOffset = int(std::lround(-time_.view().fraction * frame_.barSpacingPx));
     return plot_.width > 1 && plot_.height > 1;
-}
-
-// Keeps the bars the user looks at in view as bars arrive in front or behind, and the
-// bar spacing across a resize.
-void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
-{
-    if (time_.isAutoLayout()) {
-        time_.showNewest(n, kAutoBars);
-        return;
-    }
-    if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs() > 0 && firstMs > 0
-        && firstMs < history_.oldestLoadedMs()) {
-        const int64_t k = lowerBoundBarTime(history_.oldestLoadedMs());
-        if (k > 0) {
-            time_.scrollTo(time_.position() + double(k), n);
-            if (frame_.knownBarCount != 0)
-                frame_.knownBarCount += k;
-            history_.endOlderWait();
-        }
-    }
-    time_.followNewBars(n, frame_.knownBarCount);
-    const double w = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
-    if (w > 1) {
-        time_.keepSpacingAcrossResize(w, frame_.lastPlotWidth, n, kMinViewBars, kMaxViewBars);
-        frame_.lastPlotWidth = w;
-    }
-    time_.scrollTo(time_.position(), n);
 }
 
 AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
