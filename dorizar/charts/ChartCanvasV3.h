@@ -1635,8 +1635,6 @@ public:
     // The left release of such a gesture: the edit goes out, the base handler runs. False
     // (nothing done) for the placement gestures.
     bool releaseDrawingGesture(QMouseEvent* event);
-    // Leaving the widget, or a press without the left button: no signal.
-    void abandonDrawingGesture();
     // A double-click on a drawing selects it and opens its editor; false off the drawings.
     bool doubleClickDrawing(QMouseEvent* event);
 
@@ -1661,8 +1659,6 @@ public:
     void drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame);
     // Placed anchors joined to the pointer: the preview spans more than the crosshair.
     bool placementPreviewStretches() const { return placement_.stretches(tool_.placementShape()); }
-    // The Ctrl-drag selection rectangle while it is being dragged.
-    void drawSelectionBox(QPainter& painter) const;
 
 private:
     ChartDrawingSelection drawingSelection_;

@@ -227,7 +227,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     emit activated();
     stopViewAnimations();
     if (!event->buttons().testFlag(Qt::LeftButton))
-        abandonDrawingGesture();
+        drawingGesture_.abandon(drawingSelection_);
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -431,7 +431,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
-    abandonDrawingGesture();
+    drawingGesture_.abandon(drawingSelection_);
     clearHoverStates();
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((gesture_.panning() || gesture_.priceAxisDragging() || gesture_.dividerIndex() >= 0) && !held) {

@@ -372,7 +372,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
                                     plot_.left + plot_.width, live_.lastPrice, displayLow(), displayHigh(),
                                     look_.theme);
     drawDrawings(painter);
-    drawSelectionBox(painter);
+    drawingGesture_.paintBox(painter, drawingSelection_, look_.theme);
     if (barsShown) {
         paintGammaLadderTitle(painter);
         paintTopStrikeMarkers(painter);
