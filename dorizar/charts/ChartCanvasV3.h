@@ -1607,8 +1607,6 @@ public:
     // Steps of the press dispatch: each true when it took the press.
     bool pressTradingLines(const QPointF& pos);
     bool pressToolbarBand(const QPointF& pos);
-    // A click on chart-type chip i: the type, or on CANDLE of a candle chart the next style.
-    void clickChartTypeChip(int chip);
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);

@@ -18,7 +18,6 @@ namespace veltrane {
 namespace {
 
 constexpr float kPressAlertLineSlop = 4.0f;
-constexpr int kPressCandleStyles = 4;
 constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
 
 } // namespace
@@ -57,9 +56,20 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
     case ChartBandHit::Kind::Gap:
         logFormat(LogLevel::Debug, kPressBandConsumed, pos.x());
         return true;
-    case ChartBandHit::Kind::ChartType:
-        clickChartTypeChip(hit.index);
+    case ChartBandHit::Kind::ChartType: {
+        // A move between the Heikin-Ashi and the plain candle family recomputes the studies.
+        const ChartSeriesPainter::ChipChoice choice = series_.chipChoice(hit.index);
+        if (choice.candleStyle >= 0) {
+            setCandleStyle(choice.candleStyle);
+            markFrameDirty();
+        } else if (choice.chartType >= 0) {
+            setChartType(choice.chartType);
+        } else {
+            invalidateLayers();
+        }
+        update();
         return true;
+    }
     case ChartBandHit::Kind::Timeframe:
         setTimeframe(QString::fromLatin1(ChartToolbarBand::timeframeChipIds()[std::size_t(hit.index)]));
         update();
@@ -105,21 +115,6 @@ void ChartCanvasV3::openToolOverflowMenu()
         });
     }
     menu->popup(at);
-}
-
-void ChartCanvasV3::clickChartTypeChip(int chip)
-{
-    if (chip == 0 && series_.chartType() == 0) {
-        // CANDLE on a candle chart cycles the candle style; a move between the
-        // Heikin-Ashi and the plain family recomputes the studies.
-        setCandleStyle((series_.candleStyle() + 1) % kPressCandleStyles);
-        markFrameDirty();
-    } else if (chip != series_.chartType()) {
-        setChartType(chip);
-    } else {
-        invalidateLayers();
-    }
-    update();
 }
 
 // ---- Zone and Measure gestures -----------------------------------------------------
