@@ -734,7 +734,6 @@ public:
 private:
     ChartViewport displayedViewport() const;
     bool useSecondaryPrices() const { return series_.usesPlainPrices(); }
-    AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
 
     ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;

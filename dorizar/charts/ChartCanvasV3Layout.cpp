@@ -271,7 +271,19 @@ bool ChartCanvasV3::layoutFrame()
 
     const PriceRange visible =
         visibleRange_.of(build_, frame_.firstVisibleBar, frame_.visibleBarCount, useSecondaryPrices());
-    price_.fit(autoPriceInputs(visible), gesture_.panning() || gesture_.priceAxisDragging());
+    const bool secondary = useSecondaryPrices();
+    const auto lastBar = barAt(n - 1);
+    const ChartPriceScale::FitEnd end{int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n,
+                                      secondary,
+                                      series_.chartType() == 0,
+                                      &live_.liveBar,
+                                      flags_.live,
+                                      live_.lastPrice,
+                                      secondary ? lastBar[chart_slot::kSecondaryClose] : lastBar[chart_slot::kClose]};
+    const double headroom =
+        double(height()) - ChartFrameGeometry(width(), height()).headerInset() - kChartTimeAxisHeight;
+    price_.fit(ChartPriceScale::fitInputs(visible, plot_.scaleMode == 1, headroom, end),
+               gesture_.panning() || gesture_.priceAxisDragging());
     if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase() <= 0) {
         const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
         price_.takePercentBase(plot_.scaleMode, secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose));
@@ -281,37 +293,6 @@ bool ChartCanvasV3::layoutFrame()
         time_.view().barSpacing > 0 ? time_.view().barSpacing : plot_.width / float(std::max<int64_t>(time_.view().barCount, 1));
     frame_.pixelOffset = int(std::lround(-time_.view().fraction * frame_.barSpacingPx));
     return plot_.width > 1 && plot_.height > 1;
-}
-
-AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
-{
-    AutoPriceInputs in;
-    in.low = visible.low;
-    in.high = visible.high;
-    in.logarithmic = plot_.scaleMode == 1;
-    in.headroomHeight = double(height()) - ChartFrameGeometry(width(), height()).headerInset() - kChartTimeAxisHeight;
-    const int64_t n = loadedBars();
-    if (int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount < n)
-        return in;
-    const bool secondary = useSecondaryPrices();
-    const ChartLiveBar& live = live_.liveBar;
-    if (live.valid) {
-        const double close = secondary ? live.secondaryClose : live.close;
-        in.hasLiveExtent = true;
-        in.liveLow = series_.chartType() == 0 ? (secondary ? live.secondaryLow : live.low) : close;
-        in.liveHigh = series_.chartType() == 0 ? (secondary ? live.secondaryHigh : live.high) : close;
-        in.lastPrice = close;
-        return in;
-    }
-    // Before the first print there is no traded price to stretch the range to.
-    if (flags_.live && live_.lastPrice > 0) {
-        in.hasLiveExtent = true;
-        in.liveLow = in.liveHigh = in.lastPrice = live_.lastPrice;
-        return in;
-    }
-    const auto bar = barAt(n - 1);
-    in.lastPrice = secondary ? bar[chart_slot::kSecondaryClose] : bar[chart_slot::kClose];
-    return in;
 }
 
 PlotOverlayLayout ChartCanvasV3::computeLayout() const
