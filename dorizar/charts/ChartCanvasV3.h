@@ -1609,9 +1609,8 @@ public:
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);
-    // Escape and Delete; true when the key was taken.
+    // Escape; true when the key was taken.
     bool escapePlacement();
-    bool deleteSelectedDrawings();
     // (end of chart chrome, status line, study panes and legend)
     // -- drawing edits --
     // Selecting drawings with the Select tool and reshaping them by mouse, the style menu

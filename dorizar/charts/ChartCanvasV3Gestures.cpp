@@ -185,9 +185,18 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && deleteSelectedDrawings()) {
-        event->accept();
-        return;
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        if (const QList<qint64> ids = drawingSelection_.takeForDelete(); !ids.isEmpty()) {
+            ++drawingGeneration;
+            markFrameDirty();
+            update();
+            if (ids.size() == 1)
+                emit levelDeleteRequested(ids.first());
+            else
+                emit levelDeleteBatchRequested(ids);
+            event->accept();
+            return;
+        }
     }
     switch (ChartViewKeys(time_).press(key, event->modifiers().testFlag(Qt::ShiftModifier), float(inputPlotWidth()),
                                        frame_.visibleBarCount, loadedBars())) {

@@ -1,6 +1,6 @@
 // What presses and keys do on the chart beyond the pan and zoom gestures: the trading
 // lines and the toolbar band take their presses, Zone and Measure follow the pointer
-// until the release, and the keys back out of placements and delete the selection.
+// until the release, and Escape backs out of placements.
 #include "charts/ChartCanvasV3.h"
 
 #include "services/Logger.h"
@@ -174,26 +174,6 @@ bool ChartCanvasV3::escapePlacement()
         return true;
     }
     return false;
-}
-
-bool ChartCanvasV3::deleteSelectedDrawings()
-{
-    const qint64 id = drawingSelection_.primary();
-    if (id == 0)
-        return false;
-    if (!drawingSelection_.isGroup()) {
-        drawingSelection_.clear();
-        ++drawingGeneration;
-        markFrameDirty();
-        update();
-        emit levelDeleteRequested(id);
-        return true;
-    }
-    const QList<qint64> ids(drawingSelection_.selected().cbegin(), drawingSelection_.selected().cend());
-    clearDrawingSelection();
-    update();
-    emit levelDeleteBatchRequested(ids);
-    return true;
 }
 
 } // namespace veltrane
