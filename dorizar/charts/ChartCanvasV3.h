@@ -1687,6 +1687,8 @@ private:
     void applyMenuChoice(const ChartMenuChoice& choice);
     // Changes nothing when cancelled; an unreadable date is reported.
     void promptJumpToDate();
+    // The owner is asked to delete the drawings: one id alone, more as one batch.
+    void askToDeleteDrawings(const QList<qint64>& ids);
     // (end of context menu)
 };
 

@@ -253,6 +253,12 @@ int ChartCanvasV3::clearAllDrawings()
     if (ids.isEmpty())
         return 0;
     clearDrawingSelection();
+    askToDeleteDrawings(ids);
+    return int(ids.size());
+}
+
+void ChartCanvasV3::askToDeleteDrawings(const QList<qint64>& ids)
+{
     ++drawingGeneration;
     markFrameDirty();
     update();
@@ -260,7 +266,6 @@ int ChartCanvasV3::clearAllDrawings()
         emit levelDeleteRequested(ids.first());
     else
         emit levelDeleteBatchRequested(ids);
-    return int(ids.size());
 }
 
 } // namespace veltrane

@@ -187,13 +187,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
     }
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (const QList<qint64> ids = drawingSelection_.takeForDelete(); !ids.isEmpty()) {
-            ++drawingGeneration;
-            markFrameDirty();
-            update();
-            if (ids.size() == 1)
-                emit levelDeleteRequested(ids.first());
-            else
-                emit levelDeleteBatchRequested(ids);
+            askToDeleteDrawings(ids);
             event->accept();
             return;
         }
