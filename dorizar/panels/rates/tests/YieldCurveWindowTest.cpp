@@ -123,6 +123,29 @@ TEST_F(YieldCurveWindowTest, RegimeReadsTheTwoAndTenYearChanges)
         EXPECT_EQ(YieldCurveWindow::regimeFor(c.d2, c.d10), QString::fromLatin1(c.regime)) << c.d2 << " " << c.d10;
 }
 
+TEST_F(YieldCurveWindowTest, EveryRegimeIsNamedInEachLanguageShown)
+{
+    const auto restoreEnglish = qScopeGuard([] { setLanguage(QStringLiteral("en")); });
+    const struct {
+        double d2, d10;
+    } regimes[] = {{3, 8}, {-8, -3}, {-2, 4}, {8, 3}, {5, 5}};
+    for (const SupportedLanguage& language : supportedLanguages()) {
+        const QString code = QString::fromLatin1(language.code);
+        if (code == u"en")
+            continue;
+        setLanguage(code);
+        for (const auto& r : regimes) {
+            const QString english = YieldCurveWindow::regimeFor(r.d2, r.d10);
+            const QString shown = translate(english);
+            // French writes "Stable" as English does; every other name reads apart.
+            if (code == u"fr" && english == u"Stable")
+                EXPECT_EQ(shown, english);
+            else
+                EXPECT_NE(shown, english) << code.toStdString() << ": " << english.toStdString();
+        }
+    }
+}
+
 TEST_F(YieldCurveWindowTest, AnswerIsSortedSpreadsFallBackToNaNAndShortHistoriesDrop)
 {
     YieldCurveWindow panel(nullptr);
