@@ -1295,9 +1295,6 @@ public:
     bool econCountdownDue() const;
 
 private:
-    // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
-    float rightEdgeBeforeLadder(float gap) const;
-
     ChartSessionStatsBox sessionStatsBox_;
     mutable ChartShelfCache shelves_;
     ChartPriceLimitWordings priceLimits_;
