@@ -536,9 +536,6 @@ public:
 
     const ChartHistoryPaging& history() const { return history_; }
 
-private:
-    Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
-
     // (end of timeframe and history)
 
     // -- live prints and depth heat --
