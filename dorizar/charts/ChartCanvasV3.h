@@ -949,7 +949,6 @@ public:
 
 private:
     void rebuildCompareSeries();
-    void installCompareSeries(const std::shared_ptr<void>& result);
     ChartComparePainter comparePainter(const ChartViewport& viewport) const;
 
     ChartCompareState compare_;
