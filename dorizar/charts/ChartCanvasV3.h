@@ -279,7 +279,6 @@ public:
     const ChartWorkspaceBuild& workspaceBuild() const { return build_; }
     bool liveFlag() const { return flags_.live; }
     double tickSize() const { return identity_.tickSize; }
-    int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }
     const SessionTemplate* sessionTemplate() const { return identity_.sessionTemplate; }
 
     // View.
