@@ -48,6 +48,7 @@
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
 #include "charts/ChartOverlayObjects.h"
+#include "charts/ChartOverlaySwitches.h"
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
@@ -560,13 +561,8 @@ public:
     Q_SLOT void setSessionStatsEnabled(bool on);
     Q_SLOT void setPriceLimitsEnabled(bool on);
     bool isHeatmapEnabled() const { return switches_.heatmap; }
-    bool isVolumeProfileEnabled() const { return switches_.volumeProfile; }
-    bool isSessionVolumeProfileEnabled() const { return switches_.sessionVolumeProfile; }
-    bool isNakedPocEnabled() const { return switches_.nakedPoc; }
-    bool isDevelopingVaEnabled() const { return switches_.developingVa; }
-    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
-    bool isSessionStatsEnabled() const { return switches_.sessionStats; }
-    bool isPriceLimitsEnabled() const { return switches_.priceLimits; }
+    // Where every overlay switch stands, the gamma feed's with the layers'.
+    ChartOverlaySwitches overlaySwitches() const { return {switches_, market_}; }
 
     // Live bar, last price, recent prints, heat store and heat caches, for a new symbol.
     void resetLiveState();
@@ -594,7 +590,6 @@ private:
 public:
     Q_SLOT void setGexLevels(const QList<veltrane::DorizarGexLevel>& levels);
     Q_SLOT void setGexEnabled(bool on);
-    Q_SLOT bool isGexEnabled() const { return market_.gexOn(); }
     Q_SLOT void setPeriodLevels(const QList<veltrane::ChartPeriodLevel>& levels);
     Q_SLOT void setEconEvents(const QList<veltrane::ChartEconEvent>& events);
     Q_SLOT void setGexStatus(const QString& status);
@@ -603,9 +598,7 @@ public:
     Q_SLOT void setGexTopStrikes(const QList<QPointF>& tops);
     Q_SLOT void setGexSummary(const veltrane::GexSummary& summary);
     Q_SLOT void setGammaLadderEnabled(bool on);
-    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn(); }
     Q_SLOT void setGammaLadderPos(int pos);
-    Q_SLOT int gammaLadderPos() const { return market_.ladderPos(); }
 
     // The market context as last pushed, the trading lines, the film's marks and the other
     // overlay objects, to be read.

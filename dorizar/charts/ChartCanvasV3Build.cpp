@@ -203,7 +203,7 @@ void ChartCanvasV3::refreshLiveState()
     if (live == flags_.live)
         return;
     flags_.live = live;
-    if (series_.chartType() != 0 || isNakedPocEnabled())
+    if (series_.chartType() != 0 || switches_.nakedPoc)
         invalidateLayers();
     markFrameDirty();
 }
