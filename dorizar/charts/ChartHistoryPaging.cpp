@@ -169,10 +169,8 @@ ChartHistoryPaging::Arrival ChartHistoryPaging::arrival(const QString& symbol, c
 {
     if (timeframeKey != chartTimeframeKey)
         return {};
-    const auto same = [&symbol](const QString& other) {
-        return !other.isEmpty() && symbol.compare(other, Qt::CaseInsensitive) == 0;
-    };
-    return {same(compareSymbol), same(chartSymbol)};
+    const auto same = [&symbol](const QString& other) { return symbol.compare(other, Qt::CaseInsensitive) == 0; };
+    return {!compareSymbol.isEmpty() && same(compareSymbol), same(chartSymbol)};
 }
 
 int64_t ChartHistoryPaging::displayMidnightSec(const QDate& date)
