@@ -42,7 +42,18 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     SnapshotStore& store = SnapshotStore::instance();
-    connect(&store, &SnapshotStore::historyIngested, this, &ChartCanvasV3::onHistoryIngested);
+    connect(&store, &SnapshotStore::historyIngested, this, [this](const QString& symbol, const QString& timeframe) {
+        const ChartHistoryPaging::Arrival arrival =
+            ChartHistoryPaging::arrival(symbol, timeframe, identity_.symbol, storeTimeframeKey(identity_.timeframe),
+                                        compare_.isActive() ? compare_.symbol() : QString());
+        if (arrival.compare)
+            rebuildCompareSeries();
+        if (!arrival.own)
+            return;
+        build_.stopLoading();
+        rebuildWorkspace(false);
+        markFrameDirty();
+    });
     connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
             &ChartCanvasV3::onWorkspaceBuilt);
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,

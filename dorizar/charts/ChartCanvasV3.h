@@ -48,6 +48,7 @@
 #include "charts/ChartOptionsChain.h"
 #include "charts/ChartOverlayModels.h"
 #include "charts/ChartOverlayObjects.h"
+#include "charts/ChartOverlaySwitches.h"
 #include "charts/ChartOwnerInputs.h"
 #include "charts/ChartPaintPass.h"
 #include "charts/ChartPerfCounters.h"
@@ -279,7 +280,6 @@ public:
     const ChartWorkspaceBuild& workspaceBuild() const { return build_; }
     bool liveFlag() const { return flags_.live; }
     double tickSize() const { return identity_.tickSize; }
-    int64_t cachedTimeframeMs() const { return identity_.timeframeMs; }
     const SessionTemplate* sessionTemplate() const { return identity_.sessionTemplate; }
 
     // View.
@@ -536,9 +536,6 @@ public:
 
     const ChartHistoryPaging& history() const { return history_; }
 
-private:
-    Q_SLOT void onHistoryIngested(const QString& symbol, const QString& timeframe);
-
     // (end of timeframe and history)
 
     // -- live prints and depth heat --
@@ -564,13 +561,8 @@ public:
     Q_SLOT void setSessionStatsEnabled(bool on);
     Q_SLOT void setPriceLimitsEnabled(bool on);
     bool isHeatmapEnabled() const { return switches_.heatmap; }
-    bool isVolumeProfileEnabled() const { return switches_.volumeProfile; }
-    bool isSessionVolumeProfileEnabled() const { return switches_.sessionVolumeProfile; }
-    bool isNakedPocEnabled() const { return switches_.nakedPoc; }
-    bool isDevelopingVaEnabled() const { return switches_.developingVa; }
-    bool isClusterBubblesEnabled() const { return switches_.clusterBubbles; }
-    bool isSessionStatsEnabled() const { return switches_.sessionStats; }
-    bool isPriceLimitsEnabled() const { return switches_.priceLimits; }
+    // Where every overlay switch stands, the gamma feed's with the layers'.
+    ChartOverlaySwitches overlaySwitches() const { return {switches_, market_}; }
 
     // Live bar, last price, recent prints, heat store and heat caches, for a new symbol.
     void resetLiveState();
@@ -598,7 +590,6 @@ private:
 public:
     Q_SLOT void setGexLevels(const QList<veltrane::DorizarGexLevel>& levels);
     Q_SLOT void setGexEnabled(bool on);
-    Q_SLOT bool isGexEnabled() const { return market_.gexOn(); }
     Q_SLOT void setPeriodLevels(const QList<veltrane::ChartPeriodLevel>& levels);
     Q_SLOT void setEconEvents(const QList<veltrane::ChartEconEvent>& events);
     Q_SLOT void setGexStatus(const QString& status);
@@ -607,9 +598,7 @@ public:
     Q_SLOT void setGexTopStrikes(const QList<QPointF>& tops);
     Q_SLOT void setGexSummary(const veltrane::GexSummary& summary);
     Q_SLOT void setGammaLadderEnabled(bool on);
-    Q_SLOT bool isGammaLadderEnabled() const { return market_.ladderOn(); }
     Q_SLOT void setGammaLadderPos(int pos);
-    Q_SLOT int gammaLadderPos() const { return market_.ladderPos(); }
 
     // The market context as last pushed, the trading lines, the film's marks and the other
     // overlay objects, to be read.
@@ -952,7 +941,6 @@ public:
 
 private:
     void rebuildCompareSeries();
-    void installCompareSeries(const std::shared_ptr<void>& result);
     ChartComparePainter comparePainter(const ChartViewport& viewport) const;
 
     ChartCompareState compare_;
@@ -1295,9 +1283,6 @@ public:
     bool econCountdownDue() const;
 
 private:
-    // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
-    float rightEdgeBeforeLadder(float gap) const;
-
     ChartSessionStatsBox sessionStatsBox_;
     mutable ChartShelfCache shelves_;
     ChartPriceLimitWordings priceLimits_;

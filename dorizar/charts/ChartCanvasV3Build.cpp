@@ -3,6 +3,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartLiveBar.h"
+#include "charts/CompareSeriesData.h"
 #include "charts/SessionTemplates.h"
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/SnapshotStore.h"
@@ -107,7 +108,11 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
         return;
     }
     if (token == compare_.token()) {
-        installCompareSeries(result);
+        // A job that threw arrives as null and counts as an empty table.
+        if (compare_.install(std::static_pointer_cast<const CompareSeriesData>(result))) {
+            markFrameDirty();
+            update();
+        }
         return;
     }
     if (token != build_.token())
@@ -198,7 +203,7 @@ void ChartCanvasV3::refreshLiveState()
     if (live == flags_.live)
         return;
     flags_.live = live;
-    if (series_.chartType() != 0 || isNakedPocEnabled())
+    if (series_.chartType() != 0 || switches_.nakedPoc)
         invalidateLayers();
     markFrameDirty();
 }

@@ -56,15 +56,6 @@ void ChartCanvasV3::rebuildCompareSeries()
         build_.service().submit([body]() -> std::shared_ptr<void> { return buildCompareSeries(body); }));
 }
 
-void ChartCanvasV3::installCompareSeries(const std::shared_ptr<void>& result)
-{
-    // A job that threw arrives as null and counts as an empty table.
-    if (compare_.install(std::static_pointer_cast<const CompareSeriesData>(result))) {
-        markFrameDirty();
-        update();
-    }
-}
-
 // -- painting --
 
 void ChartCanvasV3::drawCompareOverlay(QPainter& painter)

@@ -18,9 +18,10 @@ void ChartCanvasV3::drawEconMarkers(QPainter& painter)
         return timeToXClamped(ms, vp, inside);
     };
     // The gamma feed's status pill holds the corner while there are no gamma levels.
-    const bool statusPill = isGexEnabled() && market_.gexLevels().isEmpty() && !market_.gexStatus().isEmpty();
+    const bool statusPill = market_.gexOn() && market_.gexLevels().isEmpty() && !market_.gexStatus().isEmpty();
+    const float right = ChartSessionStatsBox::rightEdgeBeforeLadder(plot_.left + plot_.width, computeLayout().ladderRect, 6);
     ChartEconMarkerPainter(market_.econEvents(), depthClockMs())
-        .paint(painter, {timeToX, plot_, look_.theme, QPointF(hover_.x(), hover_.y()), rightEdgeBeforeLadder(6),
+        .paint(painter, {timeToX, plot_, look_.theme, QPointF(hover_.x(), hover_.y()), right,
                          statusPill ? market_.gexStatus() : QString()});
 }
 

@@ -206,7 +206,7 @@ uint64_t ChartCanvasV3::overlayKey() const
     in.drawingGeneration = drawingGeneration;
     in.priceLimits = switches_.priceLimits;
     in.sessionStats = switches_.sessionStats;
-    in.gammaLevels = isGexEnabled();
+    in.gammaLevels = market_.gexOn();
     in.trendPanel = trendPanel_.rect();
     in.studyLegend = legendRows_.rect();
     return ChartFrameKeys::overlay(in);

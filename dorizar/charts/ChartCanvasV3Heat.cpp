@@ -35,7 +35,7 @@ void ChartCanvasV3::paintDepthHeat(QPainter& painter, const ChartViewport& viewp
 
 void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const
 {
-    if (!isClusterBubblesEnabled())
+    if (!switches_.clusterBubbles)
         return;
     const ChartClusterBubbleView view{chartBarsOf(build_.workspace().get()), loadedBars(), int64_t(firstVisibleBar()),
                                       visibleBarCount(), plot_.top, plot_.top + plot_.height};

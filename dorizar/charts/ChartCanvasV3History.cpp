@@ -57,19 +57,6 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     emit timeframeChanged(identity_.timeframe);
 }
 
-void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& timeframe)
-{
-    if (timeframe != storeTimeframeKey(identity_.timeframe))
-        return;
-    if (compare_.isActive() && symbol.compare(compare_.symbol(), Qt::CaseInsensitive) == 0)
-        rebuildCompareSeries();
-    if (symbol.compare(identity_.symbol, Qt::CaseInsensitive) != 0)
-        return;
-    build_.stopLoading();
-    rebuildWorkspace(false);
-    markFrameDirty();
-}
-
 void ChartCanvasV3::resetViewState()
 {
     time_.reset();

@@ -297,7 +297,7 @@ bool ChartCanvasV3::layoutFrame()
 
 PlotOverlayLayout ChartCanvasV3::computeLayout() const
 {
-    return computeOverlayLayout(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), isVolumeProfileEnabled(),
+    return computeOverlayLayout(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), switches_.volumeProfile,
                                 gammaLadderVisible(), market_.ladderPos());
 }
 

@@ -50,7 +50,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
     nakedPocLines_ = volumeProfiles().paintValueAreas(
         canvas,
         profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), displayLow(), displayHigh()),
-        {isDevelopingVaEnabled(), isNakedPocEnabled(), flags_.live, identity_.tickSize});
+        {switches_.developingVa, switches_.nakedPoc, flags_.live, identity_.tickSize});
 }
 
 } // namespace veltrane

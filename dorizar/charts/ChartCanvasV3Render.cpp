@@ -364,12 +364,12 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         gammaLadder().paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);
         gammaLadder().paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
-        if (isGexEnabled())
+        if (market_.gexOn())
             paintGexLevels(painter);
         structurePainter(displayedViewport()).paintPeriodLevels(painter, studyList_.get(), displayLow(), displayHigh());
     }
     sessionStatsRect = QRectF();
-    if (isSessionStatsEnabled())
+    if (switches_.sessionStats)
         drawSessionStats(painter);
     drawPriceLimitLine(painter);
     drawCompareOverlay(painter);
@@ -435,11 +435,11 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
             extraPriceTag = 0;
-            if (isVolumeProfileEnabled())
+            if (switches_.volumeProfile)
                 paintVisibleVolumeProfile(painter, vp);
-            if (isSessionVolumeProfileEnabled())
+            if (switches_.sessionVolumeProfile)
                 paintSessionVolumeProfiles(painter, vp);
-            if (isNakedPocEnabled() || isDevelopingVaEnabled())
+            if (switches_.nakedPoc || switches_.developingVa)
                 paintSessionValueAreas(painter, vp);
             paintGammaLadder(painter, vp);
         }
@@ -490,7 +490,7 @@ void ChartCanvasV3::recordLayers()
         }
     }
     layers_.installMain(std::move(main), variantNeeded,
-                        isVolumeProfileEnabled() || (series_.areaFill() && series_.chartType() == 0));
+                        switches_.volumeProfile || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
     if (gl_.active() || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
@@ -565,11 +565,11 @@ ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const
     in.candleStyle = series_.candleStyle();
     in.lastPrice = live_.lastPrice;
     in.live = flags_.live;
-    in.volumeProfile = isVolumeProfileEnabled();
-    in.sessionVolumeProfile = isSessionVolumeProfileEnabled();
-    in.nakedPoc = isNakedPocEnabled();
-    in.developingVa = isDevelopingVaEnabled();
-    in.clusterBubbles = isClusterBubblesEnabled();
+    in.volumeProfile = switches_.volumeProfile;
+    in.sessionVolumeProfile = switches_.sessionVolumeProfile;
+    in.nakedPoc = switches_.nakedPoc;
+    in.developingVa = switches_.developingVa;
+    in.clusterBubbles = switches_.clusterBubbles;
     in.areaFill = series_.areaFill();
     in.ladderGeneration = market_.ladderGeneration();
     in.themeFingerprint = look_.fingerprint;

@@ -12,15 +12,6 @@ constexpr float kStatsLadderGap = 6.0f;
 
 } // namespace
 
-float ChartCanvasV3::rightEdgeBeforeLadder(float gap) const
-{
-    const float plotRight = plot_.left + plot_.width;
-    const QRectF ladder = computeLayout().ladderRect;
-    if (ladder.right() > ladder.left() && ladder.bottom() > ladder.top() && ladder.right() >= plotRight - 1)
-        return float(ladder.left()) - gap;
-    return plotRight - gap;
-}
-
 void ChartCanvasV3::drawSessionStats(QPainter& painter)
 {
     sessionStatsRect = QRectF();
@@ -31,9 +22,10 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     sessionStatsBox_.refresh(foldKey(foldKey(kKeySeed, studyBuild_.generation()), minute), result->bars,
                              int64_t(result->bar_count), tickSize());
     const QRectF avoid = !trendPanel_.rect().isEmpty() && trendPanelShown() ? trendPanel_.rect() : QRectF();
-    sessionStatsRect = sessionStatsBox_.paint(
-        painter, {rightEdgeBeforeLadder(kStatsLadderGap), plot_.top, plot_.top + plot_.height, avoid, look_.theme},
-        ChartSessionStatsBox::vixClose(engine_));
+    const float right =
+        ChartSessionStatsBox::rightEdgeBeforeLadder(plot_.left + plot_.width, computeLayout().ladderRect, kStatsLadderGap);
+    sessionStatsRect = sessionStatsBox_.paint(painter, {right, plot_.top, plot_.top + plot_.height, avoid, look_.theme},
+                                              ChartSessionStatsBox::vixClose(engine_));
 }
 
 } // namespace veltrane

@@ -163,6 +163,16 @@ bool ChartHistoryPaging::isJumpRetryScheduled() const
     return retryTimer_ && retryTimer_->isActive();
 }
 
+ChartHistoryPaging::Arrival ChartHistoryPaging::arrival(const QString& symbol, const QString& timeframeKey,
+                                                       const QString& chartSymbol, const QString& chartTimeframeKey,
+                                                       const QString& compareSymbol)
+{
+    if (timeframeKey != chartTimeframeKey)
+        return {};
+    const auto same = [&symbol](const QString& other) { return symbol.compare(other, Qt::CaseInsensitive) == 0; };
+    return {!compareSymbol.isEmpty() && same(compareSymbol), same(chartSymbol)};
+}
+
 int64_t ChartHistoryPaging::displayMidnightSec(const QDate& date)
 {
     return displayWallTimeToMs(date, QTime(0, 0)) / 1000;

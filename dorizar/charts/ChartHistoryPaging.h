@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -69,6 +70,17 @@ public:
     // Midnight of that date in the display zone, in seconds, right across a daylight-saving
     // change.
     static int64_t displayMidnightSec(const QDate& date);
+
+    // What the store's ingest of a symbol's history under a timeframe key means for a chart
+    // of `chartSymbol` kept under `chartTimeframeKey`, comparing `compareSymbol` (empty for
+    // none): the compare series is built again, the chart's own bars are. Symbols match
+    // whatever their case.
+    struct Arrival {
+        bool compare = false;
+        bool own = false;
+    };
+    static Arrival arrival(const QString& symbol, const QString& timeframeKey, const QString& chartSymbol,
+                           const QString& chartTimeframeKey, const QString& compareSymbol);
     // A jump to [startMs, endMs]; false, and nothing pending, for a start at or before the
     // epoch or an end before the start.
     bool startJump(int64_t startMs, int64_t endMs, int attempts);

@@ -292,6 +292,13 @@ QRectF ChartSessionStatsBox::paint(QPainter& painter, const Frame& frame, double
     return box;
 }
 
+float ChartSessionStatsBox::rightEdgeBeforeLadder(float plotRight, const QRectF& ladder, float gap)
+{
+    if (ladder.right() > ladder.left() && ladder.bottom() > ladder.top() && ladder.right() >= plotRight - 1)
+        return float(ladder.left()) - gap;
+    return plotRight - gap;
+}
+
 double ChartSessionStatsBox::vixClose(EngineHandle* engine)
 {
     if (engine == nullptr)

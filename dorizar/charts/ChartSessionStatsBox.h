@@ -43,6 +43,9 @@ public:
     // The last close of the engine's "VIX" series; 0 without an engine, a series or a
     // readable positive close.
     static double vixClose(EngineHandle* engine);
+    // The right edge left of a ladder docked at the plot's right side (its rect, empty for
+    // none), less the gap; the plot's right edge less the gap otherwise.
+    static float rightEdgeBeforeLadder(float plotRight, const QRectF& ladder, float gap);
 
     const ChartSessionBarStats& stats() const { return stats_; }
     // Computes the figures again when the key is not the one they were computed for;

@@ -209,7 +209,8 @@ void playGridScene(MainShellWindow& shell, CheckReporter& report, const QString&
     runEventPasses(kLinkShotSettlePasses);
     for (int i = 0; i < grid->cellCount(); ++i) {
         const ChartCanvasV3* cell = grid->cellAt(i);
-        report.check(cell->isSessionVolumeProfileEnabled() && cell->isDevelopingVaEnabled(),
+        const ChartOverlaySwitches switches = cell->overlaySwitches();
+        report.check(switches.isSessionVolumeProfileEnabled() && switches.isDevelopingVaEnabled(),
                      QStringLiteral("cell %1 (%2) shows both").arg(QString::number(i + 1), cell->symbol()));
     }
 }

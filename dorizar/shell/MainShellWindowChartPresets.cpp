@@ -172,8 +172,8 @@ void MainShellWindow::saveChartPreset()
         {QLatin1String(kUserPresetTimeframeField), chart->timeframe()},
         {QLatin1String(kUserPresetStudiesField), studies.isArray() ? studies.array() : QJsonArray()},
         {QLatin1String(kUserPresetOverlaysField),
-         QJsonObject{{QLatin1String(kUserPresetVpField), chart->isVolumeProfileEnabled()},
-                     {QLatin1String(kUserPresetGexField), chart->isGexEnabled()},
+         QJsonObject{{QLatin1String(kUserPresetVpField), chart->overlaySwitches().isVolumeProfileEnabled()},
+                     {QLatin1String(kUserPresetGexField), chart->overlaySwitches().isGexEnabled()},
                      {QLatin1String(kUserPresetHeatmapField), chart->isHeatmapEnabled()}}}};
     QJsonArray presets = parseUserChartPresets(chartState->userChartPresetsCache);
     presets.append(preset);

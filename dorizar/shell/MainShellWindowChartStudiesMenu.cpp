@@ -71,7 +71,7 @@ struct StudiesMenuOverlay {
     const char* text;
     const char* key;
     bool fallback;
-    bool (ChartCanvasV3::*isOn)() const;
+    bool (ChartOverlaySwitches::*isOn)() const;
     void (ChartCanvasV3::*apply)(bool);
     QPointer<QAction> MainShellWindow::*action;
     bool synced;
@@ -80,25 +80,26 @@ struct StudiesMenuOverlay {
 // In menu order; the gamma ladder's position submenu follows "Gamma &Ladder".
 const StudiesMenuOverlay kStudiesMenuOverlays[] = {
     {"&Volume Profile", kOverlayVolumeProfileKey, kOverlayVolumeProfileDefault,
-     &ChartCanvasV3::isVolumeProfileEnabled, &ChartCanvasV3::setVolumeProfileEnabled,
+     &ChartOverlaySwitches::isVolumeProfileEnabled, &ChartCanvasV3::setVolumeProfileEnabled,
      &MainShellWindow::volumeProfileAction, true},
-    {"Session Volume Profile", kOverlaySessionVolumeProfileKey, false, &ChartCanvasV3::isSessionVolumeProfileEnabled,
-     &ChartCanvasV3::setSessionVolumeProfileEnabled, nullptr, false},
-    {"Naked POC Rays", kOverlayNakedPocKey, false, &ChartCanvasV3::isNakedPocEnabled,
+    {"Session Volume Profile", kOverlaySessionVolumeProfileKey, false,
+     &ChartOverlaySwitches::isSessionVolumeProfileEnabled, &ChartCanvasV3::setSessionVolumeProfileEnabled, nullptr,
+     false},
+    {"Naked POC Rays", kOverlayNakedPocKey, false, &ChartOverlaySwitches::isNakedPocEnabled,
      &ChartCanvasV3::setNakedPocEnabled, nullptr, false},
-    {"Developing POC/VAH/VAL", kOverlayDevelopingVaKey, false, &ChartCanvasV3::isDevelopingVaEnabled,
+    {"Developing POC/VAH/VAL", kOverlayDevelopingVaKey, false, &ChartOverlaySwitches::isDevelopingVaEnabled,
      &ChartCanvasV3::setDevelopingVaEnabled, nullptr, false},
-    {"Cluster &Bubbles", kOverlayBubblesKey, kOverlayBubblesDefault, &ChartCanvasV3::isClusterBubblesEnabled,
+    {"Cluster &Bubbles", kOverlayBubblesKey, kOverlayBubblesDefault, &ChartOverlaySwitches::isClusterBubblesEnabled,
      &ChartCanvasV3::setClusterBubblesEnabled, &MainShellWindow::clusterBubblesAction, true},
-    {"&Liquidity Heatmap", kOverlayHeatmapKey, kOverlayHeatmapDefault, &ChartCanvasV3::isHeatmapEnabled,
+    {"&Liquidity Heatmap", kOverlayHeatmapKey, kOverlayHeatmapDefault, &ChartOverlaySwitches::isHeatmapEnabled,
      &ChartCanvasV3::setHeatmapEnabled, &MainShellWindow::heatmapAction, true},
-    {"Gamma &Ladder", kOverlayGammaLadderKey, true, &ChartCanvasV3::isGammaLadderEnabled,
+    {"Gamma &Ladder", kOverlayGammaLadderKey, true, &ChartOverlaySwitches::isGammaLadderEnabled,
      &ChartCanvasV3::setGammaLadderEnabled, &MainShellWindow::gammaLadderAction, false},
-    {"Session S&tats", kOverlaySessionStatsKey, true, &ChartCanvasV3::isSessionStatsEnabled,
+    {"Session S&tats", kOverlaySessionStatsKey, true, &ChartOverlaySwitches::isSessionStatsEnabled,
      &ChartCanvasV3::setSessionStatsEnabled, nullptr, false},
-    {"&GEX Levels", kOverlayGexKey, kOverlayGexDefault, &ChartCanvasV3::isGexEnabled, &ChartCanvasV3::setGexEnabled,
-     &MainShellWindow::gexLevelsAction, true},
-    {"Price &Limits", kOverlayPriceLimitsKey, false, &ChartCanvasV3::isPriceLimitsEnabled,
+    {"&GEX Levels", kOverlayGexKey, kOverlayGexDefault, &ChartOverlaySwitches::isGexEnabled,
+     &ChartCanvasV3::setGexEnabled, &MainShellWindow::gexLevelsAction, true},
+    {"Price &Limits", kOverlayPriceLimitsKey, false, &ChartOverlaySwitches::isPriceLimitsEnabled,
      &ChartCanvasV3::setPriceLimitsEnabled, nullptr, false},
 };
 
@@ -318,7 +319,7 @@ void MainShellWindow::syncChartMenuChecks()
         if (!action)
             continue;
         const QSignalBlocker quiet(action);
-        action->setChecked((chart->*overlay.isOn)());
+        action->setChecked((chart->overlaySwitches().*overlay.isOn)());
     }
 }
 

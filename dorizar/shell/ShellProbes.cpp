@@ -174,7 +174,7 @@ bool ShellProbes::extraChartGammaOverlayOn(const QString& symbol) const
 {
     const std::optional<const ChartCanvasV3*> chart =
         extraChartWhere(shell_.extraPanels, [&symbol](const auto& entry) { return entry.symbol == symbol; });
-    return chart && *chart && (*chart)->isGexEnabled();
+    return chart && *chart && (*chart)->overlaySwitches().isGexEnabled();
 }
 
 int ShellProbes::footprintGammaWalls() const

@@ -394,7 +394,7 @@ TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
         c.setTimeframe(QString::fromLatin1(k.timeframe));
         BarSeries series;
         series.count = 3;
-        series.stepMs = std::max<int64_t>(c.cachedTimeframeMs(), 60000);
+        series.stepMs = std::max<int64_t>(c.identity().timeframeMs, 60000);
         series.lastMs = (kChartNowMs - k.lastBarAgeMs) / 1000 * 1000;
         loadBars(series);
         ASSERT_EQ(c.loadedBars(), 3) << k.name;

@@ -42,7 +42,7 @@ TEST_F(ChartCoreTest, NewChartShowsEsAtVolWithTheDefaultView)
     EXPECT_EQ(c.timeframe(), QStringLiteral("VOL"));
     EXPECT_EQ(c.viewBarCount(), 120);
     EXPECT_EQ(c.minimumSize(), QSize(260, 200));
-    EXPECT_EQ(c.cachedTimeframeMs(), 0);
+    EXPECT_EQ(c.identity().timeframeMs, 0);
     EXPECT_DOUBLE_EQ(c.tickSize(), 0.25);
     EXPECT_FALSE(c.isGpuActive());
     EXPECT_EQ(c.glCanvas(), nullptr);

@@ -89,7 +89,7 @@ TEST_F(ChartHistoryTest, SetTimeframeStoresTheTableSpellingAndBarLength)
         QSignalSpy changed(&c, &ChartCanvasV3::timeframeChanged);
         c.setTimeframe(tc.input);
         EXPECT_EQ(c.timeframe(), tc.stored) << tc.name;
-        EXPECT_EQ(c.cachedTimeframeMs(), tc.barMs) << tc.name;
+        EXPECT_EQ(c.identity().timeframeMs, tc.barMs) << tc.name;
         ASSERT_EQ(changed.count(), 1) << tc.name;
         EXPECT_EQ(changed.at(0).at(0).toString(), tc.stored) << tc.name;
     }

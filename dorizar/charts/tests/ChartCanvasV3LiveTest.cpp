@@ -354,7 +354,7 @@ TEST_F(ChartLiveTest, SeededEpisodesShowAtOnceWithoutTheThrottle)
 TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
 {
     using Setter = void (ChartCanvasV3::*)(bool);
-    using Getter = bool (ChartCanvasV3::*)() const;
+    using Getter = bool (ChartOverlaySwitches::*)() const;
     struct Case {
         const char* name;
         Setter set;
@@ -364,24 +364,24 @@ TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
         bool redrawsHeat;
     };
     const std::vector<Case> cases = {
-        {"heatmap", &ChartCanvasV3::setHeatmapEnabled, &ChartCanvasV3::isHeatmapEnabled, true, false, true},
-        {"volume profile", &ChartCanvasV3::setVolumeProfileEnabled, &ChartCanvasV3::isVolumeProfileEnabled, true,
+        {"heatmap", &ChartCanvasV3::setHeatmapEnabled, &ChartOverlaySwitches::isHeatmapEnabled, true, false, true},
+        {"volume profile", &ChartCanvasV3::setVolumeProfileEnabled, &ChartOverlaySwitches::isVolumeProfileEnabled, true,
          true, false},
         {"session volume profile", &ChartCanvasV3::setSessionVolumeProfileEnabled,
-         &ChartCanvasV3::isSessionVolumeProfileEnabled, false, true, false},
-        {"naked POC", &ChartCanvasV3::setNakedPocEnabled, &ChartCanvasV3::isNakedPocEnabled, false, true, false},
-        {"developing VA", &ChartCanvasV3::setDevelopingVaEnabled, &ChartCanvasV3::isDevelopingVaEnabled, false, true,
-         false},
-        {"cluster bubbles", &ChartCanvasV3::setClusterBubblesEnabled, &ChartCanvasV3::isClusterBubblesEnabled, true,
+         &ChartOverlaySwitches::isSessionVolumeProfileEnabled, false, true, false},
+        {"naked POC", &ChartCanvasV3::setNakedPocEnabled, &ChartOverlaySwitches::isNakedPocEnabled, false, true, false},
+        {"developing VA", &ChartCanvasV3::setDevelopingVaEnabled, &ChartOverlaySwitches::isDevelopingVaEnabled, false,
          true, false},
-        {"session stats", &ChartCanvasV3::setSessionStatsEnabled, &ChartCanvasV3::isSessionStatsEnabled, true, false,
-         false},
-        {"price limits", &ChartCanvasV3::setPriceLimitsEnabled, &ChartCanvasV3::isPriceLimitsEnabled, false, false,
-         false},
+        {"cluster bubbles", &ChartCanvasV3::setClusterBubblesEnabled, &ChartOverlaySwitches::isClusterBubblesEnabled,
+         true, true, false},
+        {"session stats", &ChartCanvasV3::setSessionStatsEnabled, &ChartOverlaySwitches::isSessionStatsEnabled, true,
+         false, false},
+        {"price limits", &ChartCanvasV3::setPriceLimitsEnabled, &ChartOverlaySwitches::isPriceLimitsEnabled, false,
+         false, false},
     };
     for (const Case& tc : cases) {
         ChartCanvasV3& c = makeChart();
-        ASSERT_EQ((c.*tc.get)(), tc.byDefault) << tc.name;
+        ASSERT_EQ((c.overlaySwitches().*tc.get)(), tc.byDefault) << tc.name;
         const int layers = c.layerPictures().invalidations;
         const uint64_t heat = c.heatLayer().generation();
 
@@ -390,7 +390,7 @@ TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
         EXPECT_EQ(c.heatLayer().generation(), heat) << tc.name << ": same value";
 
         (c.*tc.set)(!tc.byDefault);
-        EXPECT_EQ((c.*tc.get)(), !tc.byDefault) << tc.name;
+        EXPECT_EQ((c.overlaySwitches().*tc.get)(), !tc.byDefault) << tc.name;
         EXPECT_EQ(c.layerPictures().invalidations - layers, tc.dropsLayers ? 1 : 0) << tc.name;
         EXPECT_EQ(c.heatLayer().generation() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
         EXPECT_EQ(c.overlays().priceLimits.key(), 0u) << tc.name;

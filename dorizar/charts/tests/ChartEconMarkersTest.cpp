@@ -143,7 +143,7 @@ TEST_F(ChartEconMarkersTest, CountdownPillCountsDownTheNextHighImpactRelease)
          "ISM T-1:00"},
     };
     ChartCanvasV3& c = econChart();
-    ASSERT_EQ(c.gammaLadderPos(), 2) << "nothing docked at the right";
+    ASSERT_EQ(c.overlaySwitches().gammaLadderPos(), 2) << "nothing docked at the right";
     const QRect corner(int(plotRight(c)) - 200, int(c.plotGeometry().top), 200, 20);
     for (const Case& k : cases) {
         c.setEconEvents(QList<ChartEconEvent>(k.events.begin(), k.events.end()));
@@ -162,7 +162,7 @@ TEST_F(ChartEconMarkersTest, TheCountdownKeepsClearOfTheGammaStatusPill)
     ChartCanvasV3& c = econChart();
     c.setEconEvents({econEvent(kChartNowMs + 725'000, "Consumer Price Index YoY", kEconHigh)});
     c.setGexStatus(QStringLiteral("GEX offline"));
-    ASSERT_TRUE(c.isGexEnabled());
+    ASSERT_TRUE(c.overlaySwitches().isGexEnabled());
     const float status = testing_support::paintedTextWidth(econTestFont(), QStringLiteral("GEX offline"));
     EXPECT_TRUE(pillShows(c, QStringLiteral("CPI T-12:05"), plotRight(c) - 11 - status - 6));
     c.setGexLevels({DorizarGexLevel{5005.0, QStringLiteral("CALL WALL"), 0}});

@@ -830,7 +830,7 @@ TEST_F(ChartGammaTest, LadderPositionIsClampedAndAnUnchangedOneDoesNothing)
         SCOPED_TRACE(k.asked);
         const uint64_t before = c.overlays().market.ladderGeneration();
         c.setGammaLadderPos(k.asked);
-        EXPECT_EQ(c.gammaLadderPos(), k.stored);
+        EXPECT_EQ(c.overlaySwitches().gammaLadderPos(), k.stored);
         EXPECT_EQ(c.overlays().market.ladderGeneration() != before, k.bumps);
     }
 }

@@ -317,9 +317,9 @@ TEST_F(ChartGridPanelTest, CellsTakeTheOverlaySwitchesAndTheTheme)
     ChartGridPanel& g = makeGrid();
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_FALSE(cell->isHeatmapEnabled());
-        EXPECT_FALSE(cell->isGexEnabled());
-        EXPECT_TRUE(cell->isVolumeProfileEnabled());
-        EXPECT_TRUE(cell->isClusterBubblesEnabled());
+        EXPECT_FALSE(cell->overlaySwitches().isGexEnabled());
+        EXPECT_TRUE(cell->overlaySwitches().isVolumeProfileEnabled());
+        EXPECT_TRUE(cell->overlaySwitches().isClusterBubblesEnabled());
     }
     ChartTheme theme;
     theme.accent = 0xFF00C0FF;

@@ -171,6 +171,35 @@ TEST(ChartHistoryPagingTest, AJumpOutsideTheLoadedBarsFailsWaitsRetriesOrPagesOl
     EXPECT_EQ(spent.jumpAttemptsLeft(), 0);
 }
 
+TEST(ChartHistoryPagingTest, AnIngestRebuildsTheCompareOrTheChartOnlyForItsSymbolAndTimeframe)
+{
+    // An ES chart kept under "5m", comparing NQ unless the case says none.
+    struct Case {
+        const char* name;
+        const char* symbol;
+        const char* timeframeKey;
+        const char* compareSymbol;
+        bool compare;
+        bool own;
+    };
+    const Case cases[] = {
+        {"the chart's own symbol", "ES", "5m", "NQ", false, true},
+        {"its own symbol in another case", "es", "5m", "NQ", false, true},
+        {"the compare symbol", "nq", "5m", "NQ", true, false},
+        {"another timeframe", "ES", "1m", "NQ", false, false},
+        {"the compare symbol at another timeframe", "NQ", "15m", "NQ", false, false},
+        {"a symbol the chart does not show", "CL", "5m", "NQ", false, false},
+        {"no compare symbol: an empty symbol is no match", "", "5m", "", false, false},
+    };
+    for (const Case& k : cases) {
+        const ChartHistoryPaging::Arrival arrival = ChartHistoryPaging::arrival(
+            QString::fromLatin1(k.symbol), QString::fromLatin1(k.timeframeKey), QStringLiteral("ES"),
+            QStringLiteral("5m"), QString::fromLatin1(k.compareSymbol));
+        EXPECT_EQ(arrival.compare, k.compare) << k.name;
+        EXPECT_EQ(arrival.own, k.own) << k.name;
+    }
+}
+
 TEST(ChartHistoryPagingTest, AJumpDateStartsAtMidnightInTheDisplayZone)
 {
     // Exchange time: Eastern standard time is UTC-5, daylight time UTC-4.

@@ -374,7 +374,9 @@ TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
     };
     const std::vector<Case> cases = {
         {"a layer toggle",
-         [](ChartCanvasV3& chart) { chart.setVolumeProfileEnabled(!chart.isVolumeProfileEnabled()); }},
+         [](ChartCanvasV3& chart) {
+             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+         }},
         {"the candle style", [](ChartCanvasV3& chart) { chart.setCandleStyle(chart.candleStyle() == 1 ? 2 : 1); }},
         {"the scale inversion", [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.isScaleInverted()); }},
         {"the chart type", [](ChartCanvasV3& chart) { chart.setChartType(chart.seriesPainter().chartType() == 0 ? 1 : 0); }},
@@ -411,7 +413,7 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
 TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAskedFor)
 {
     ChartCanvasV3& c = shownChart();
-    ASSERT_TRUE(c.isVolumeProfileEnabled());
+    ASSERT_TRUE(c.overlaySwitches().isVolumeProfileEnabled());
     c.addStudy(QStringLiteral("vwapbands"));
     settleFrames(c);
     ASSERT_FALSE(c.isRangeAnimating());

@@ -124,9 +124,9 @@ TEST_F(ChartOverlayFeedsTest, LevelsAndEventsAreHeldAsGivenAndEqualEventsAreIgno
     EXPECT_EQ(c.overlays().market.periodLevels().size(), 1);
 
     c.setGammaLadderPos(7);
-    EXPECT_EQ(c.gammaLadderPos(), 2);
+    EXPECT_EQ(c.overlaySwitches().gammaLadderPos(), 2);
     c.setGammaLadderPos(-3);
-    EXPECT_EQ(c.gammaLadderPos(), 0);
+    EXPECT_EQ(c.overlaySwitches().gammaLadderPos(), 0);
 }
 
 // -- drawing --

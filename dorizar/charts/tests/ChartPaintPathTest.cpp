@@ -66,7 +66,9 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
          [](ChartCanvasV3& chart) { mouse(chart, QEvent::MouseMove, QPoint(200, 200), Qt::NoButton); }, 0},
         {"a linked crosshair too", [](ChartCanvasV3& chart) { chart.setCrosshairFraction(0.4); }, 0},
         {"a layer toggle renders in full",
-         [](ChartCanvasV3& chart) { chart.setVolumeProfileEnabled(!chart.isVolumeProfileEnabled()); }, 1},
+         [](ChartCanvasV3& chart) {
+             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+         }, 1},
         {"a view change renders in full",
          [&](ChartCanvasV3& chart) { chart.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(40)); }, 1},
     };
@@ -125,7 +127,7 @@ TEST_F(ChartPaintPathTest, EveryRenderedFrameLandsInTheSharedChartPaintTimes)
     ChartCanvasV3& c = shownChart();
     const uint64_t before = chartPaintTimes().stats().frames;
     const uint64_t draws = c.perf.draws;
-    c.setVolumeProfileEnabled(!c.isVolumeProfileEnabled());
+    c.setVolumeProfileEnabled(!c.overlaySwitches().isVolumeProfileEnabled());
     c.grab();
     ASSERT_EQ(c.perf.draws - draws, 1u);
     const FrameTimeStats after = chartPaintTimes().stats();

@@ -79,7 +79,9 @@ TEST_F(ChartPerfCountersTest, APaintedFrameAddsItsCounts)
     const std::vector<Case> cases = {
         {"an unchanged frame is painted and copied, not rendered", [](ChartCanvasV3&) {}, 0, 0},
         {"a layer toggle renders the scene and records the layers",
-         [](ChartCanvasV3& chart) { chart.setVolumeProfileEnabled(!chart.isVolumeProfileEnabled()); }, 1, 1},
+         [](ChartCanvasV3& chart) {
+             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+         }, 1, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -282,9 +284,13 @@ TEST_F(ChartPerfCountersTest, ThePaintPathsDrawTheHudOnlyWhenSwitchedOn)
     };
     const std::vector<Case> cases = {
         {"a full render, switched off", false,
-         [](ChartCanvasV3& chart) { chart.setVolumeProfileEnabled(!chart.isVolumeProfileEnabled()); }, 1},
+         [](ChartCanvasV3& chart) {
+             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+         }, 1},
         {"a full render, switched on", true,
-         [](ChartCanvasV3& chart) { chart.setVolumeProfileEnabled(!chart.isVolumeProfileEnabled()); }, 1},
+         [](ChartCanvasV3& chart) {
+             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+         }, 1},
         {"the live pass on the base snapshot, switched on", true,
          [](ChartCanvasV3& chart) { chart.setCrosshairFraction(0.4); }, 0},
     };

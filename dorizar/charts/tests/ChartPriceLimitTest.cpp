@@ -65,8 +65,8 @@ protected:
     static float stripLeft(const ChartCanvasV3& c)
     {
         const PlotOverlayLayout layout = c.computeLayout();
-        return layout.ladderMode != kLadderNone && c.gammaLadderPos() == 2 ? float(layout.ladderRect.right()) + 2
-                                                                          : c.plotGeometry().left;
+        const bool ladderLeft = layout.ladderMode != kLadderNone && c.overlaySwitches().gammaLadderPos() == 2;
+        return ladderLeft ? float(layout.ladderRect.right()) + 2 : c.plotGeometry().left;
     }
 };
 
@@ -179,7 +179,7 @@ TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
         strike.putGex = -60;
         c.setGexStrikes({strike});
         settleFrames(c);
-        ASSERT_EQ(c.gammaLadderPos(), 2) << "docked left";
+        ASSERT_EQ(c.overlaySwitches().gammaLadderPos(), 2) << "docked left";
         ASSERT_NE(c.computeLayout().ladderMode, kLadderNone);
         EXPECT_GT(stripLeft(c), c.plotGeometry().left + 2) << k.name << ": starts right of the ladder";
         const auto lines = c.overlays().priceLimits.lines();

@@ -594,7 +594,7 @@ TEST_F(ChartReadoutTest, AutopsyDatesDailyBarsByWeekdayAndShowsHeikinAshiOpenWit
 TEST_F(ChartReadoutTest, AutopsyOfTheNewestVolumeBarSortsNoPrints)
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("VOL"), autopsyBars());
-    ASSERT_EQ(c.cachedTimeframeMs(), 0);
+    ASSERT_EQ(c.identity().timeframeMs, 0);
     c.clearLiveBar();
     printsAt(kAutopsyBarMs + 70'000, {readoutPrint(5001, 1, true)});
 

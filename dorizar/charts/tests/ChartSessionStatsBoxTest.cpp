@@ -54,6 +54,25 @@ TEST(ChartSessionStatsBoxTest, TheFiguresAreComputedAgainOnlyForANewKey)
     }
 }
 
+TEST(ChartSessionStatsBoxTest, TheRightEdgeStopsShortOfALadderDockedAtThePlotsRight)
+{
+    // The plot ends at x 800.
+    struct Case {
+        const char* name;
+        QRectF ladder;
+        float right;
+    };
+    const Case cases[] = {
+        {"no ladder", QRectF(), 794},
+        {"ladder in the right gutter", QRectF(700, 0, 100, 400), 694},
+        {"ladder within a pixel of the edge", QRectF(650, 0, 149.5, 400), 644},
+        {"ladder at the left edge", QRectF(60, 0, 100, 400), 794},
+        {"ladder of no height", QRectF(700, 0, 100, 0), 794},
+    };
+    for (const Case& k : cases)
+        EXPECT_FLOAT_EQ(ChartSessionStatsBox::rightEdgeBeforeLadder(800, k.ladder, 6), k.right) << k.name;
+}
+
 class ChartSessionStatsBoxPaintTest : public ::testing::Test {
 protected:
     ChartSessionStatsBoxPaintTest() { testing_support::chartTestApp(); }

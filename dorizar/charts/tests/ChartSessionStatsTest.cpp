@@ -256,7 +256,7 @@ TEST_F(ChartSessionStatsTest, TheBoxSitsAtTheTopRightLeftOfALadderDockedThere)
     ASSERT_FALSE(box.isNull());
     EXPECT_FLOAT_EQ(float(box.top()), plot.top + 24);
     EXPECT_FLOAT_EQ(float(box.height()), 62.0f) << "four rows";
-    ASSERT_EQ(c.gammaLadderPos(), 2) << "the ladder starts at the left";
+    ASSERT_EQ(c.overlaySwitches().gammaLadderPos(), 2) << "the ladder starts at the left";
     EXPECT_FLOAT_EQ(float(box.right()), plot.left + plot.width - 6);
 
     c.setGammaLadderPos(0);

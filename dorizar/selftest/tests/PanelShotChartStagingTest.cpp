@@ -108,7 +108,7 @@ TEST_F(PanelShotChartStagingTest, TheChartVariablesStageTheSamePictureEveryTime)
         ChartCanvasV3* chart = nullptr;
         shots.push_back(stagedShot(chart));
         ASSERT_NE(chart, nullptr);
-        EXPECT_FALSE(chart->isGexEnabled());
+        EXPECT_FALSE(chart->overlaySwitches().isGexEnabled());
         EXPECT_EQ(chart->viewState().barCount, 40);
         EXPECT_EQ(chart->viewState().firstBar, uint64_t(kStagingBars - 40));
         EXPECT_EQ(chart->hover().externalTime(), kStagingNowMs - 10 * 60000);

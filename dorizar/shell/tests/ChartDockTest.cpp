@@ -168,14 +168,14 @@ TEST_F(ChartDockTest, EmptySettingsGiveTheDefaultOverlays)
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isHeatmapEnabled());
-    EXPECT_TRUE(chart->isVolumeProfileEnabled());
-    EXPECT_TRUE(chart->isClusterBubblesEnabled());
-    EXPECT_TRUE(chart->isGexEnabled());
-    EXPECT_TRUE(chart->isGammaLadderEnabled());
-    EXPECT_EQ(chart->gammaLadderPos(), 2);
-    EXPECT_FALSE(chart->isSessionVolumeProfileEnabled());
-    EXPECT_FALSE(chart->isNakedPocEnabled());
-    EXPECT_FALSE(chart->isDevelopingVaEnabled());
+    EXPECT_TRUE(chart->overlaySwitches().isVolumeProfileEnabled());
+    EXPECT_TRUE(chart->overlaySwitches().isClusterBubblesEnabled());
+    EXPECT_TRUE(chart->overlaySwitches().isGexEnabled());
+    EXPECT_TRUE(chart->overlaySwitches().isGammaLadderEnabled());
+    EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 2);
+    EXPECT_FALSE(chart->overlaySwitches().isSessionVolumeProfileEnabled());
+    EXPECT_FALSE(chart->overlaySwitches().isNakedPocEnabled());
+    EXPECT_FALSE(chart->overlaySwitches().isDevelopingVaEnabled());
 }
 
 TEST_F(ChartDockTest, StoredOverlaySwitchesAreApplied)
@@ -191,14 +191,14 @@ TEST_F(ChartDockTest, StoredOverlaySwitchesAreApplied)
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isHeatmapEnabled());
-    EXPECT_FALSE(chart->isVolumeProfileEnabled());
-    EXPECT_FALSE(chart->isClusterBubblesEnabled());
-    EXPECT_FALSE(chart->isGexEnabled());
-    EXPECT_FALSE(chart->isGammaLadderEnabled());
-    EXPECT_EQ(chart->gammaLadderPos(), 0);
-    EXPECT_TRUE(chart->isSessionVolumeProfileEnabled());
-    EXPECT_TRUE(chart->isNakedPocEnabled());
-    EXPECT_TRUE(chart->isDevelopingVaEnabled());
+    EXPECT_FALSE(chart->overlaySwitches().isVolumeProfileEnabled());
+    EXPECT_FALSE(chart->overlaySwitches().isClusterBubblesEnabled());
+    EXPECT_FALSE(chart->overlaySwitches().isGexEnabled());
+    EXPECT_FALSE(chart->overlaySwitches().isGammaLadderEnabled());
+    EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 0);
+    EXPECT_TRUE(chart->overlaySwitches().isSessionVolumeProfileEnabled());
+    EXPECT_TRUE(chart->overlaySwitches().isNakedPocEnabled());
+    EXPECT_TRUE(chart->overlaySwitches().isDevelopingVaEnabled());
 }
 
 struct ChartSettingCase {
@@ -971,11 +971,11 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
     EXPECT_TRUE(ladder->parts().switches.gex);
-    EXPECT_TRUE(chart->isVolumeProfileEnabled()) << "one switch at a time";
+    EXPECT_TRUE(chart->overlaySwitches().isVolumeProfileEnabled()) << "one switch at a time";
 
     shell->gexLevelsAction->setChecked(false);
-    EXPECT_FALSE(chart->isGexEnabled());
-    EXPECT_FALSE(extra->isGexEnabled());
+    EXPECT_FALSE(chart->overlaySwitches().isGexEnabled());
+    EXPECT_FALSE(extra->overlaySwitches().isGexEnabled());
     EXPECT_FALSE(ladder->parts().switches.gex);
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
@@ -996,8 +996,8 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     auto* first = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isHeatmapEnabled());
-    EXPECT_FALSE(first->isGexEnabled());
-    EXPECT_TRUE(first->isVolumeProfileEnabled()) << "the other switches still come from the keys";
+    EXPECT_FALSE(first->overlaySwitches().isGexEnabled());
+    EXPECT_TRUE(first->overlaySwitches().isVolumeProfileEnabled()) << "the other switches still come from the keys";
 
     // The other way round: keys off, marks on.
     writeSettingBehind(QStringLiteral("overlays/heatmap"), false);
@@ -1011,7 +1011,7 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     auto* second = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("CL"), QString())->widget());
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isHeatmapEnabled());
-    EXPECT_TRUE(second->isGexEnabled());
+    EXPECT_TRUE(second->overlaySwitches().isGexEnabled());
 }
 
 // -- market overlays --

@@ -79,21 +79,21 @@ const std::vector<ChartKind>& chartKinds()
 
 struct OverlaySwitch {
     const char* entry;
-    bool (ChartCanvasV3::*isOn)() const;
+    bool (ChartOverlaySwitches::*isOn)() const;
 };
 
 // The menu's overlay entries, in menu order.
 constexpr OverlaySwitch kOverlaySwitches[] = {
-    {"&Volume Profile", &ChartCanvasV3::isVolumeProfileEnabled},
-    {"Session Volume Profile", &ChartCanvasV3::isSessionVolumeProfileEnabled},
-    {"Naked POC Rays", &ChartCanvasV3::isNakedPocEnabled},
-    {"Developing POC/VAH/VAL", &ChartCanvasV3::isDevelopingVaEnabled},
-    {"Cluster &Bubbles", &ChartCanvasV3::isClusterBubblesEnabled},
-    {"&Liquidity Heatmap", &ChartCanvasV3::isHeatmapEnabled},
-    {"Gamma &Ladder", &ChartCanvasV3::isGammaLadderEnabled},
-    {"Session S&tats", &ChartCanvasV3::isSessionStatsEnabled},
-    {"&GEX Levels", &ChartCanvasV3::isGexEnabled},
-    {"Price &Limits", &ChartCanvasV3::isPriceLimitsEnabled},
+    {"&Volume Profile", &ChartOverlaySwitches::isVolumeProfileEnabled},
+    {"Session Volume Profile", &ChartOverlaySwitches::isSessionVolumeProfileEnabled},
+    {"Naked POC Rays", &ChartOverlaySwitches::isNakedPocEnabled},
+    {"Developing POC/VAH/VAL", &ChartOverlaySwitches::isDevelopingVaEnabled},
+    {"Cluster &Bubbles", &ChartOverlaySwitches::isClusterBubblesEnabled},
+    {"&Liquidity Heatmap", &ChartOverlaySwitches::isHeatmapEnabled},
+    {"Gamma &Ladder", &ChartOverlaySwitches::isGammaLadderEnabled},
+    {"Session S&tats", &ChartOverlaySwitches::isSessionStatsEnabled},
+    {"&GEX Levels", &ChartOverlaySwitches::isGexEnabled},
+    {"Price &Limits", &ChartOverlaySwitches::isPriceLimitsEnabled},
 };
 
 struct LadderPlace {
@@ -203,7 +203,7 @@ TEST_F(EveryChartKindTest, EverySwitchAndLadderPlaceReachesEveryKindOfChart)
             ASSERT_EQ(entry->isChecked(), wanted);
             for (size_t i = 0; i < charts.size(); ++i) {
                 ASSERT_NE(charts[i], nullptr);
-                EXPECT_EQ((charts[i]->*overlay.isOn)(), wanted) << chartKinds()[i].name;
+                EXPECT_EQ((charts[i]->overlaySwitches().*overlay.isOn)(), wanted) << chartKinds()[i].name;
             }
         }
     }
@@ -213,7 +213,7 @@ TEST_F(EveryChartKindTest, EverySwitchAndLadderPlaceReachesEveryKindOfChart)
         ASSERT_NE(entry, nullptr);
         entry->trigger();
         for (size_t i = 0; i < charts.size(); ++i)
-            EXPECT_EQ(charts[i]->gammaLadderPos(), place.position) << chartKinds()[i].name;
+            EXPECT_EQ(charts[i]->overlaySwitches().gammaLadderPos(), place.position) << chartKinds()[i].name;
     }
 }
 
@@ -234,14 +234,14 @@ TEST_F(EveryChartKindTest, AChartOpenedAfterTheSwitchesMovedStartsAsTheMenuStand
         SCOPED_TRACE(kind.name);
         ChartCanvasV3* chart = kind.open(*shell);
         ASSERT_NE(chart, nullptr);
-        EXPECT_TRUE(chart->isSessionVolumeProfileEnabled());
-        EXPECT_TRUE(chart->isNakedPocEnabled());
-        EXPECT_TRUE(chart->isDevelopingVaEnabled());
-        EXPECT_TRUE(chart->isPriceLimitsEnabled());
+        EXPECT_TRUE(chart->overlaySwitches().isSessionVolumeProfileEnabled());
+        EXPECT_TRUE(chart->overlaySwitches().isNakedPocEnabled());
+        EXPECT_TRUE(chart->overlaySwitches().isDevelopingVaEnabled());
+        EXPECT_TRUE(chart->overlaySwitches().isPriceLimitsEnabled());
         EXPECT_FALSE(chart->isHeatmapEnabled());
-        EXPECT_FALSE(chart->isSessionStatsEnabled());
-        EXPECT_EQ(chart->gammaLadderPos(), 0);
-        EXPECT_TRUE(chart->isVolumeProfileEnabled()) << "a switch left alone stays at its default";
+        EXPECT_FALSE(chart->overlaySwitches().isSessionStatsEnabled());
+        EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 0);
+        EXPECT_TRUE(chart->overlaySwitches().isVolumeProfileEnabled()) << "a switch left alone stays at its default";
     }
 }
 
@@ -383,10 +383,10 @@ TEST_F(EveryChartKindTest, APresetChosenFromAChartsMenuGoesWholeToThatChart)
             shell->customStudiesMenu->hide();
             preset.apply();
 
-            EXPECT_TRUE(chart->isGexEnabled());
+            EXPECT_TRUE(chart->overlaySwitches().isGexEnabled());
             EXPECT_EQ(chart->timeframe(), QStringLiteral("15m"));
             if (chart != mainChart) {
-                EXPECT_FALSE(mainChart->isGexEnabled()) << "the main chart keeps its own switch";
+                EXPECT_FALSE(mainChart->overlaySwitches().isGexEnabled()) << "the main chart keeps its own switch";
                 EXPECT_EQ(mainChart->timeframe(), QStringLiteral("5m"));
             }
         }

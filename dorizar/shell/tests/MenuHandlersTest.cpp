@@ -702,8 +702,8 @@ TEST_F(MenuHandlersTest, ChoosingAGammaLadderPlaceTurnsTheLadderOnEverywhere)
         qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     ASSERT_NE(extra, nullptr);
     studiesEntry(QStringLiteral("Gamma &Ladder"))->trigger();
-    EXPECT_FALSE(shell->chartCanvas->isGammaLadderEnabled());
-    EXPECT_FALSE(extra->isGammaLadderEnabled());
+    EXPECT_FALSE(shell->chartCanvas->overlaySwitches().isGammaLadderEnabled());
+    EXPECT_FALSE(extra->overlaySwitches().isGammaLadderEnabled());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
 
@@ -714,8 +714,8 @@ TEST_F(MenuHandlersTest, ChoosingAGammaLadderPlaceTurnsTheLadderOnEverywhere)
     EXPECT_TRUE(studiesEntry(QStringLiteral("Gamma &Ladder"))->isChecked());
     EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
     for (const ChartCanvasV3* chart : {static_cast<const ChartCanvasV3*>(shell->chartCanvas.data()), static_cast<const ChartCanvasV3*>(extra)}) {
-        EXPECT_EQ(chart->gammaLadderPos(), 1);
-        EXPECT_TRUE(chart->isGammaLadderEnabled());
+        EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 1);
+        EXPECT_TRUE(chart->overlaySwitches().isGammaLadderEnabled());
     }
 }
 
@@ -724,15 +724,15 @@ TEST_F(MenuHandlersTest, AnOverlayToggleReachesTheMainAndEveryExtraChart)
     struct Case {
         const char* text;
         const char* key;
-        bool (ChartCanvasV3::*isOn)() const;
+        bool (ChartOverlaySwitches::*isOn)() const;
     };
     const Case cases[] = {
-        {"Session Volume Profile", "overlays/session_vp", &ChartCanvasV3::isSessionVolumeProfileEnabled},
-        {"Naked POC Rays", "overlays/naked_poc", &ChartCanvasV3::isNakedPocEnabled},
-        {"Developing POC/VAH/VAL", "overlays/developing_va", &ChartCanvasV3::isDevelopingVaEnabled},
-        {"Session S&tats", "overlays/sessionStats", &ChartCanvasV3::isSessionStatsEnabled},
-        {"&GEX Levels", "overlays/gex", &ChartCanvasV3::isGexEnabled},
-        {"Price &Limits", "overlays/priceLimits", &ChartCanvasV3::isPriceLimitsEnabled},
+        {"Session Volume Profile", "overlays/session_vp", &ChartOverlaySwitches::isSessionVolumeProfileEnabled},
+        {"Naked POC Rays", "overlays/naked_poc", &ChartOverlaySwitches::isNakedPocEnabled},
+        {"Developing POC/VAH/VAL", "overlays/developing_va", &ChartOverlaySwitches::isDevelopingVaEnabled},
+        {"Session S&tats", "overlays/sessionStats", &ChartOverlaySwitches::isSessionStatsEnabled},
+        {"&GEX Levels", "overlays/gex", &ChartOverlaySwitches::isGexEnabled},
+        {"Price &Limits", "overlays/priceLimits", &ChartOverlaySwitches::isPriceLimitsEnabled},
     };
     shell->onAddChartCanvasV3Panel();
     auto* extra = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
@@ -743,8 +743,8 @@ TEST_F(MenuHandlersTest, AnOverlayToggleReachesTheMainAndEveryExtraChart)
         action->trigger();
         waitForSettingsBehind();
         EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(c.key)).toBool(), target) << c.text;
-        EXPECT_EQ((shell->chartCanvas->*c.isOn)(), target) << c.text;
-        EXPECT_EQ((extra->*c.isOn)(), target) << c.text;
+        EXPECT_EQ((shell->chartCanvas->overlaySwitches().*c.isOn)(), target) << c.text;
+        EXPECT_EQ((extra->overlaySwitches().*c.isOn)(), target) << c.text;
     }
 }
 
@@ -757,18 +757,19 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     ASSERT_NE(extraLadder, nullptr);
     studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
-    EXPECT_FALSE(shell->chartCanvas->isGexEnabled());
+    EXPECT_FALSE(shell->chartCanvas->overlaySwitches().isGexEnabled());
     EXPECT_FALSE(shell->tradeDockState->domV2Window->parts().switches.gex);
     EXPECT_FALSE(extraLadder->parts().switches.gex);
 
-    const bool chartBubbles = shell->chartCanvas->isClusterBubblesEnabled();
+    const bool chartBubbles = shell->chartCanvas->overlaySwitches().isClusterBubblesEnabled();
     QAction* ladderBubbles = ladderBubblesEntry();
     ASSERT_NE(ladderBubbles, nullptr);
     EXPECT_FALSE(ladderBubbles->isChecked());
     ladderBubbles->trigger();
     EXPECT_TRUE(shell->tradeDockState->domV2Window->parts().switches.clusterBubbles);
     EXPECT_TRUE(extraLadder->parts().switches.clusterBubbles);
-    EXPECT_EQ(shell->chartCanvas->isClusterBubblesEnabled(), chartBubbles) << "the chart's bubbles are another entry";
+    EXPECT_EQ(shell->chartCanvas->overlaySwitches().isClusterBubblesEnabled(), chartBubbles)
+        << "the chart's bubbles are another entry";
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
 }
@@ -830,17 +831,17 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
     const struct {
         const char* text;
         const char* key;
-        bool (ChartCanvasV3::*isOn)() const;
+        bool (ChartOverlaySwitches::*isOn)() const;
     } overlays[] = {
-        {"&Volume Profile", "overlays/vp", &ChartCanvasV3::isVolumeProfileEnabled},
-        {"Session Volume Profile", "overlays/session_vp", &ChartCanvasV3::isSessionVolumeProfileEnabled},
-        {"Naked POC Rays", "overlays/naked_poc", &ChartCanvasV3::isNakedPocEnabled},
-        {"Developing POC/VAH/VAL", "overlays/developing_va", &ChartCanvasV3::isDevelopingVaEnabled},
-        {"Cluster &Bubbles", "overlays/bubbles", &ChartCanvasV3::isClusterBubblesEnabled},
-        {"&Liquidity Heatmap", "overlays/heatmap", &ChartCanvasV3::isHeatmapEnabled},
-        {"Gamma &Ladder", "overlays/gammaLadder", &ChartCanvasV3::isGammaLadderEnabled},
-        {"Session S&tats", "overlays/sessionStats", &ChartCanvasV3::isSessionStatsEnabled},
-        {"&GEX Levels", "overlays/gex", &ChartCanvasV3::isGexEnabled},
+        {"&Volume Profile", "overlays/vp", &ChartOverlaySwitches::isVolumeProfileEnabled},
+        {"Session Volume Profile", "overlays/session_vp", &ChartOverlaySwitches::isSessionVolumeProfileEnabled},
+        {"Naked POC Rays", "overlays/naked_poc", &ChartOverlaySwitches::isNakedPocEnabled},
+        {"Developing POC/VAH/VAL", "overlays/developing_va", &ChartOverlaySwitches::isDevelopingVaEnabled},
+        {"Cluster &Bubbles", "overlays/bubbles", &ChartOverlaySwitches::isClusterBubblesEnabled},
+        {"&Liquidity Heatmap", "overlays/heatmap", &ChartOverlaySwitches::isHeatmapEnabled},
+        {"Gamma &Ladder", "overlays/gammaLadder", &ChartOverlaySwitches::isGammaLadderEnabled},
+        {"Session S&tats", "overlays/sessionStats", &ChartOverlaySwitches::isSessionStatsEnabled},
+        {"&GEX Levels", "overlays/gex", &ChartOverlaySwitches::isGexEnabled},
     };
     for (const auto& overlay : overlays) {
         QAction* action = studiesEntry(QString::fromLatin1(overlay.text));
@@ -851,7 +852,8 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
             waitForSettingsBehind();
             EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(overlay.key)).toBool(), target) << overlay.text;
             for (const ChartCanvasV3* chart : charts)
-                EXPECT_EQ((chart->*overlay.isOn)(), target) << overlay.text << " chart " << charts.indexOf(chart);
+                EXPECT_EQ((chart->overlaySwitches().*overlay.isOn)(), target)
+                    << overlay.text << " chart " << charts.indexOf(chart);
             if (QLatin1String(overlay.key) != QLatin1String("overlays/gex"))
                 continue;
             for (const DomV2Window* ladder : ladders)
@@ -897,7 +899,7 @@ TEST_F(MenuHandlersTest, AStoredPositionOutOfRangeChecksNoPlaceAndTheChartClamps
     EXPECT_EQ(texts, (QStringList{"Right gutter", "Center (full)", "Left edge"}));
     shell->onAddChartCanvasV3Panel();
     ASSERT_NE(shell->chartCanvas, nullptr);
-    EXPECT_EQ(shell->chartCanvas->gammaLadderPos(), 2);
+    EXPECT_EQ(shell->chartCanvas->overlaySwitches().gammaLadderPos(), 2);
 }
 
 TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
