@@ -1476,17 +1476,9 @@ private:
     ChartCachedPaint::Target cachedPaintTarget() const;
 
     ChartChromeState chrome_;
-    struct SurfaceSpares {
-        QImage surface;
-        QImage frame;
-        QImage chrome;
-        QImage layer;
-    };
-    void prefaultSurfaceSpares();
     // False in the harness modes that ask for deterministic, synchronous layer images: there
     // a paint renders what it is asked for at once, as their gates expect.
     static bool pacesWholeRenders();
-    void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
     ChartRoles roles_;
     ChartStudyLegend legend_;
     ChartStudyLegendRows legendRows_;

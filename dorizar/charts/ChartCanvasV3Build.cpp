@@ -13,10 +13,7 @@
 #include "studies/ChartStudyList.h"
 #include "voice/AssistantTime.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QResizeEvent>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -262,89 +259,25 @@ void ChartCanvasV3::rebuildGranted()
 void ChartCanvasV3::rebuildRasterSurface()
 {
     const qreal dpr = qEnvironmentVariableIsSet("VELTRANE_LOGICAL_RASTER") ? 1.0 : devicePixelRatioF();
-    const int w = width();
-    const int h = height();
-    if (w == surface_.width && h == surface_.height && !surface_.image.isNull() && dpr == surface_.dpr) {
-        if (gl_.canvas() != nullptr)
-            gl_.canvas()->setGeometry(0, 0, w, h);
-        update();
+    const ChartRasterSurface::Rebuild rebuilt = surface_.rebuild(width(), height(), dpr);
+    if (rebuilt != ChartRasterSurface::Rebuild::Kept)
+        dropAllLayerCaches();
+    if (rebuilt == ChartRasterSurface::Rebuild::Emptied)
         return;
+    if (rebuilt == ChartRasterSurface::Rebuild::Made) {
+        pass_.barsRendered = false;
+        surface_.prefaultSpares(this, !gl_.active() && pacesWholeRenders(), [this](const ChartRasterSurface::Spares& spares) {
+            if (layers_.baseFrame.isNull())
+                surface_.frameSpare = spares.frame;
+            chrome_.cache.offerSpare(spares.chrome);
+            markFrameDirty();
+        });
     }
-    surface_.width = w;
-    surface_.height = h;
-    surface_.dpr = dpr;
-    dropAllLayerCaches();
-    if (w <= 0 || h <= 0) {
-        surface_.image = QImage();
-        return;
-    }
-    // Stretched in its place should the new surface's first render have to wait its turn.
-    if (surface_.presented)
-        surface_.previous = surface_.image;
-    surface_.image = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
-                      QImage::Format_RGB32);
-    surface_.image.setDevicePixelRatio(dpr);
-    surface_.presented = false;
-    pass_.barsRendered = false;
-    prefaultSurfaceSpares();
     if (gl_.canvas() != nullptr)
-        gl_.canvas()->setGeometry(0, 0, w, h);
-    markFrameDirty();
+        gl_.canvas()->setGeometry(0, 0, width(), height());
+    if (rebuilt == ChartRasterSurface::Rebuild::Made)
+        markFrameDirty();
     update();
-}
-
-void ChartCanvasV3::prefaultSurfaceSpares()
-{
-    const uint64_t generation = ++surface_.sparesGeneration;
-    surface_.frameSpare = QImage();
-    surface_.layerSpare = QImage();
-    surface_.sparesPending = !gl_.active() && !surface_.image.isNull() && pacesWholeRenders();
-    if (!surface_.sparesPending)
-        return;
-    const QSize frameSize = surface_.image.size();
-    const QImage::Format frameFormat = surface_.image.format();
-    const QSize layerSize = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
-    QPointer<ChartCanvasV3> self(this);
-    QThreadPool::globalInstance()->start([self, generation, frameSize, frameFormat, layerSize] {
-        // Filled here, so every page is touched off the GUI thread.
-        const auto touched = [](QSize size, QImage::Format format) {
-            QImage image(size, format);
-            image.fill(0);
-            return image;
-        };
-        SurfaceSpares spares{touched(frameSize, frameFormat), touched(frameSize, frameFormat),
-                             touched(layerSize, QImage::Format_ARGB32_Premultiplied),
-                             touched(layerSize, QImage::Format_ARGB32_Premultiplied)};
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, generation, spares = std::move(spares)] {
-                if (!self.isNull())
-                    self->onSurfaceSparesMade(generation, spares);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares)
-{
-    // Made for a surface rebuilt since.
-    if (generation != surface_.sparesGeneration || surface_.image.isNull()
-        || spares.surface.size() != surface_.image.size())
-        return;
-    surface_.sparesPending = false;
-    // A surface nothing was presented on yet is rendered whole: the touched one takes its place.
-    if (!surface_.presented) {
-        surface_.image = spares.surface;
-        surface_.image.setDevicePixelRatio(surface_.dpr);
-    }
-    if (layers_.baseFrame.isNull())
-        surface_.frameSpare = spares.frame;
-    chrome_.cache.offerSpare(spares.chrome);
-    surface_.layerSpare = spares.layer;
-    markFrameDirty();
 }
 
 void ChartCanvasV3::dropAllLayerCaches()

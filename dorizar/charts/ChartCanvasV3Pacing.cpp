@@ -186,10 +186,7 @@ ChartFrameOutlook ChartCanvasV3::frameOutlook() const
 
 double ChartCanvasV3::surfaceMegapixels() const
 {
-    if (!surface_.image.isNull())
-        return double(surface_.image.width()) * double(surface_.image.height()) / 1e6;
-    const double dpr = devicePixelRatioF();
-    return double(width()) * double(height()) * dpr * dpr / 1e6;
+    return surface_.megapixels(size(), devicePixelRatioF());
 }
 
 bool ChartCanvasV3::layersRecordNextFrame() const
