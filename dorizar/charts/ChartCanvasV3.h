@@ -775,15 +775,8 @@ private:
 public:
     static constexpr uint64_t kNoHoverBar = ChartHoverState::kNoBar;
 
-    // The chart's cache keys: FNV-style folds; floats enter rounded at a scale, doubles
-    // compared exactly by their bits.
+    // The seed of the chart's cache keys, which ChartFrameKeys folds.
     static constexpr uint64_t kKeySeed = ChartFrameKeys::kSeed;
-    static constexpr uint64_t foldKey(uint64_t hash, uint64_t value) { return ChartFrameKeys::fold(hash, value); }
-    static uint64_t foldScaled(uint64_t hash, double value, double scale)
-    {
-        return ChartFrameKeys::foldScaled(hash, value, scale);
-    }
-    static uint64_t foldBits(uint64_t hash, double value) { return ChartFrameKeys::foldBits(hash, value); }
 
     // Runs once per rendered frame, GUI thread: advances the kinetic scroll, the spacing
     // animation and the price-range easing, lays the frame out, finds the hovered bar and

@@ -590,7 +590,7 @@ void ChartCanvasV3::prepareLayers()
         heat_.dropLayer();
         return;
     }
-    const uint64_t heatKey = foldKey(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
+    const uint64_t heatKey = ChartFrameKeys::fold(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
     if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey, heat_.building()))
         recordHeatLayer();
 }
@@ -777,14 +777,14 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
 
 uint64_t ChartCanvasV3::studyLayoutKey() const
 {
-    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(series_.usesPlainPrices()));
+    uint64_t key = ChartFrameKeys::fold(0xcbf29ce484222325ull, uint64_t(series_.usesPlainPrices()));
     if (studyList_ == nullptr)
         return key;
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        key = foldKey(key, entry.id);
-        key = foldKey(key, entry.visible ? 1 : 0);
-        key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
-        key = foldKey(key, entry.signature);
+        key = ChartFrameKeys::fold(key, entry.id);
+        key = ChartFrameKeys::fold(key, entry.visible ? 1 : 0);
+        key = ChartFrameKeys::fold(key, uint64_t(int64_t(entry.paneOrder)));
+        key = ChartFrameKeys::fold(key, entry.signature);
     }
     return key;
 }
