@@ -1469,9 +1469,6 @@ private:
     ChartCachedPaint::Target cachedPaintTarget() const;
 
     ChartChromeState chrome_;
-    // False in the harness modes that ask for deterministic, synchronous layer images: there
-    // a paint renders what it is asked for at once, as their gates expect.
-    static bool pacesWholeRenders();
     ChartRoles roles_;
     ChartStudyLegend legend_;
     ChartStudyLegendRows legendRows_;

@@ -266,7 +266,7 @@ void ChartCanvasV3::rebuildRasterSurface()
         return;
     if (rebuilt == ChartRasterSurface::Rebuild::Made) {
         pass_.barsRendered = false;
-        surface_.prefaultSpares(this, !gl_.active() && pacesWholeRenders(), [this](const ChartRasterSurface::Spares& spares) {
+        surface_.prefaultSpares(this, !gl_.active() && !ChartLayerRaster::synchronousForced(), [this](const ChartRasterSurface::Spares& spares) {
             if (layers_.baseFrame.isNull())
                 surface_.frameSpare = spares.frame;
             chrome_.cache.offerSpare(spares.chrome);

@@ -39,13 +39,6 @@ bool envSet(const char* name)
 {
     return qEnvironmentVariableIsSet(name);
 }
-// Read once per process: any of them asks for deterministic, synchronous layer images.
-bool syncLayerRasterForced()
-{
-    static const bool on = envSet("VELTRANE_SYNC_LAYER_RASTER") || envSet("VELTRANE_CHARTV3SHOT")
-        || ChartPerfCounters::scenarioRequested() || envSet("VELTRANE_FLEETTEST");
-    return on;
-}
 bool logicalRaster()
 {
     return envSet("VELTRANE_LOGICAL_RASTER");
@@ -63,11 +56,6 @@ std::shared_ptr<QPicture> recordPicture(QSize size, const std::function<void(QPa
 }
 
 } // namespace
-
-bool ChartCanvasV3::pacesWholeRenders()
-{
-    return !syncLayerRasterForced();
-}
 
 bool ChartCanvasV3::viewInMotion() const
 {
@@ -120,7 +108,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.recentInteraction = hadRecentInteraction();
     yieldView.inMotion = viewInMotion();
     yieldView.hasBars = hasBarsToRender();
-    yieldView.pacesWholeRenders = pacesWholeRenders();
+    yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
     yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull();
     yieldView.passSpent = [this] { return PaintPacer::instance().passSpentFor(expectedNextFrameMs()); };
     yieldView.wholeRender = [this] {
@@ -517,7 +505,7 @@ const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
 {
-    return !syncLayerRasterForced() && !gl_.active() && !layers_.image.isNull() && !depthClockPinned()
+    return !ChartLayerRaster::synchronousForced() && !gl_.active() && !layers_.image.isNull() && !depthClockPinned()
         && layerRasterKey() == layers_.rasterKey;
 }
 
@@ -528,7 +516,7 @@ bool ChartCanvasV3::waitForLayerImage()
     const bool imageKept = !layers_.image.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
     // A rebuilt surface waits with the frame it replaced on screen, stretched.
     const bool frameShown = surface_.presented || !surface_.previous.isNull();
-    if (syncLayerRasterForced() || gl_.active() || depthClockPinned() || !frameShown || !layers_.main || imageKept
+    if (ChartLayerRaster::synchronousForced() || gl_.active() || depthClockPinned() || !frameShown || !layers_.main || imageKept
         || !drawsLayerImage())
         return false;
     if (layers_.raster.want(layers_.main))
@@ -606,7 +594,7 @@ void ChartCanvasV3::recordHeatLayer()
     heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
     // Off the GUI thread unless deterministic, synchronous layers were asked for (the
     // switches of the main layer image).
-    if (!syncLayerRasterForced() && !depthClockPinned()) {
+    if (!ChartLayerRaster::synchronousForced() && !depthClockPinned()) {
         heat_.startBuild(build_.service(), snapshot, this,
                          [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) {
                              if (!heat_.land(key, layer, isHeatmapEnabled()))
@@ -662,7 +650,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     // it now, so that the image is made for the size drawn.
     if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         rebuildRasterSurface();
-    const bool onPool = !surface_.image.isNull() && !gl_.active() && !syncLayerRasterForced() && !depthClockPinned();
+    const bool onPool = !surface_.image.isNull() && !gl_.active() && !ChartLayerRaster::synchronousForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
     if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsLayerImage()) {
