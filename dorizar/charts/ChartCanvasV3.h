@@ -744,10 +744,6 @@ private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
     // keys fold it.
     ChartLayerKeyInputs layerKeyInputs() const;
-    bool mainLayerImageOffThread() const;
-    // A frame the data moved, painted on screen, whose main layer needs a new image: the
-    // image is made on the pool and the frame before stays until it lands.
-    bool waitForLayerImage();
     bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
     void paintLiveBar(QPainter& painter);

@@ -150,7 +150,16 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     if (scene != pass_.lastSceneKey || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
         const bool rebuilt = !surface_.presented && paintingOnScreen() && !hadRecentInteraction();
-        waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
+        if (dataFrame || rebuilt) {
+            const ChartLayerPictures::ImageWait wait = layers_.waitForImage(
+                {gl_.active(), depthClockPinned(), layerRasterKey()}, pass_.barsRendered, surface_.presented || !surface_.previous.isNull(),
+                drawsLayerImage());
+            if (wait == ChartLayerPictures::ImageWait::WaitAndStart)
+                startAsyncLayerRaster();
+            if (wait != ChartLayerPictures::ImageWait::DrawNow)
+                ++perf.layerWaits;
+            waitsForImage = wait != ChartLayerPictures::ImageWait::DrawNow;
+        }
         if (!waitsForImage)
             fullRender();
     } else if (frame != pass_.lastFrameKey || pass_.surfacePatched) {
@@ -485,7 +494,7 @@ void ChartCanvasV3::recordLayers()
         litePicture();
     }
 
-    if (mainLayerImageOffThread()) {
+    if (layers_.imageOffThread({gl_.active(), depthClockPinned(), layerRasterKey()})) {
         if (layers_.raster.wantRecorded(layers_.main))
             startAsyncLayerRaster();
         return;
@@ -501,28 +510,6 @@ const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 {
     return layers_.lite([this](LayerRole role) { return recordLayerPicture(role); });
-}
-
-bool ChartCanvasV3::mainLayerImageOffThread() const
-{
-    return !ChartLayerRaster::synchronousForced() && !gl_.active() && !layers_.image.isNull() && !depthClockPinned()
-        && layerRasterKey() == layers_.rasterKey;
-}
-
-bool ChartCanvasV3::waitForLayerImage()
-{
-    // The image a chart made before its first bars is of no use to them: they wait for
-    // their own, and the first render with bars makes none on the GUI thread.
-    const bool imageKept = !layers_.image.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
-    // A rebuilt surface waits with the frame it replaced on screen, stretched.
-    const bool frameShown = surface_.presented || !surface_.previous.isNull();
-    if (ChartLayerRaster::synchronousForced() || gl_.active() || depthClockPinned() || !frameShown || !layers_.main || imageKept
-        || !drawsLayerImage())
-        return false;
-    if (layers_.raster.want(layers_.main))
-        startAsyncLayerRaster();
-    ++perf.layerWaits;
-    return true;
 }
 
 // Not a grab() or render() into a pixmap or another painter: those draw synchronously.
@@ -680,29 +667,20 @@ QImage ChartCanvasV3::drawnFrame()
 
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
-    switch (layers_.raster.land(generation, key == layerRasterKey(), !layers_.image.isNull(), image.isNull())) {
-    case ChartLayerRaster::Landing::Outdated:
-        layers_.raster.runReady();
+    switch (layers_.landImage(image, generation, key, key == layerRasterKey())) {
+    case ChartLayerPictures::ImageLanding::Outdated:
         return;
-    case ChartLayerRaster::Landing::Again:
+    case ChartLayerPictures::ImageLanding::Again:
         startAsyncLayerRaster();
         return;
-    case ChartLayerRaster::Landing::Drop:
-        layers_.image = QImage();
-        break;
-    case ChartLayerRaster::Landing::Install:
-        layers_.image = image;
-        layers_.rasterKey = key;
+    case ChartLayerPictures::ImageLanding::Installed:
         ++perf.imgRaster;
         break;
-    case ChartLayerRaster::Landing::Keep:
+    case ChartLayerPictures::ImageLanding::Changed:
         break;
     }
-    // The base snapshot still holds the image before: the next frame is a full render,
-    // and it shares the paint budget: a new bar's images land on every chart together.
-    layers_.imageChanged = true;
+    // It shares the paint budget: a new bar's images land on every chart together.
     markFrameDirty();
-    layers_.raster.runReady();
 }
 
 // -- backends --
