@@ -206,7 +206,6 @@ public:
 
     // Backend and frame pump.
     void chooseRenderBackend();
-    void adaptFrameInterval();
     void frameTick();
     // What the next frame should cost: a whole scene once its key moved, a recording once
     // the layers' key did, else a usual frame.

@@ -10,7 +10,6 @@
 #include "ui/PaintPacer.h"
 
 #include <QRegion>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -97,12 +96,6 @@ void ChartCanvasV3::startGpu(const QString& reason)
     canvas->show();
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
     QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
-}
-
-void ChartCanvasV3::adaptFrameInterval()
-{
-    const QScreen* display = screen();
-    pump_.adaptInterval(ChartFramePacer::intervalForRate(display != nullptr ? display->refreshRate() : 0.0));
 }
 
 void ChartCanvasV3::frameTick()
