@@ -1391,8 +1391,6 @@ public:
     Q_SLOT void startPerfScenarioWhenShown();
     // The chrome painter blits its whole cached image while this is set.
     bool chromeWholeBlit = false;
-    // Forgets the chrome's cached image and key, so the next frames make it anew.
-    void dropChromeCache();
 
     // (end of performance counters and scenario)
 
