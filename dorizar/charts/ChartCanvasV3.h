@@ -253,7 +253,6 @@ public:
     void rebuildRasterSurface();
     // The rebuild after a resize, waiting its turn in the paint pacer while the last frame stretches.
     void rebuildWhenPaced();
-    void rebuildGranted();
     const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,

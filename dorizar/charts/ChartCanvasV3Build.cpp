@@ -23,9 +23,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int64_t kQuickResizeMs = 200;
-constexpr int kResizeSettleMs = 90;
-
 // Daily and weekly bars keep their local length across a daylight-saving change.
 bool isCalendarTimeframe(const QString& timeframe)
 {
@@ -203,24 +200,21 @@ void ChartCanvasV3::refreshLiveState()
 void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (width() == surface_.width && height() == surface_.height && !surface_.image.isNull()) {
+    const ChartRasterSurface::Resize step = surface_.resize(width(), height(), steadyMs(), gl_.active());
+    if (step == ChartRasterSurface::Resize::Unchanged) {
         if (surface_.resizeTimer != nullptr)
             surface_.resizeTimer->stop();
         if (gl_.canvas() != nullptr)
             gl_.canvas()->setGeometry(0, 0, width(), height());
         return;
     }
-    const int64_t now = steadyMs();
-    const int64_t dt = now - surface_.lastResizeMs;
-    surface_.lastResizeMs = now;
-    if (dt < kQuickResizeMs && !surface_.image.isNull() && surface_.presented
-        && !gl_.active()) {
+    if (step == ChartRasterSurface::Resize::Stretch) {
         if (surface_.resizeTimer == nullptr) {
             surface_.resizeTimer = new QTimer(this);
             surface_.resizeTimer->setSingleShot(true);
             connect(surface_.resizeTimer, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
         }
-        surface_.resizeTimer->start(kResizeSettleMs);
+        surface_.resizeTimer->start(ChartRasterSurface::kResizeSettleMs);
         update();
         return;
     }
@@ -243,17 +237,15 @@ void ChartCanvasV3::rebuildWhenPaced()
     const double firstMs = next.hasBars ? ChartFramePacer::firstBarsRenderEstimateMs(next.megapixels) : 0.0;
     const double costMs = std::max({ChartFramePacer::fullRenderEstimateMs(perf, next),
                                     ChartFramePacer::expectedNextFrameMs(perf, next), firstMs});
-    if (!PaintPacer::instance().claim(this, costMs, [this] { rebuildGranted(); })) {
+    const auto granted = [this] {
+        rebuildRasterSurface();
+        pass_.pacedPaintPending = true;
+    };
+    if (!PaintPacer::instance().claim(this, costMs, granted)) {
         update();
         return;
     }
-    rebuildGranted();
-}
-
-void ChartCanvasV3::rebuildGranted()
-{
-    rebuildRasterSurface();
-    pass_.pacedPaintPending = true;
+    granted();
 }
 
 void ChartCanvasV3::rebuildRasterSurface()

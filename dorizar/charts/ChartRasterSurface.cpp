@@ -95,6 +95,17 @@ ChartRasterSurface::Rebuild ChartRasterSurface::rebuild(int logicalWidth, int lo
     return Rebuild::Made;
 }
 
+ChartRasterSurface::Resize ChartRasterSurface::resize(int logicalWidth, int logicalHeight, int64_t nowMs, bool gpu)
+{
+    if (logicalWidth == width && logicalHeight == height && !image.isNull())
+        return Resize::Unchanged;
+    const int64_t sinceLast = nowMs - lastResizeMs;
+    lastResizeMs = nowMs;
+    if (sinceLast < kQuickResizeMs && !image.isNull() && presented && !gpu)
+        return Resize::Stretch;
+    return Resize::Rebuild;
+}
+
 double ChartRasterSurface::megapixels(QSize logicalSize, qreal ratio) const
 {
     if (!image.isNull())

@@ -34,6 +34,15 @@ struct ChartRasterSurface {
     // The surface for a widget of `logicalWidth` x `logicalHeight` at ratio `ratio`. A new
     // image keeps the one presented before as the frame shown until it is presented itself.
     Rebuild rebuild(int logicalWidth, int logicalHeight, qreal ratio);
+    // What a resize of the widget to `logicalWidth` x `logicalHeight` at `nowMs` (steady
+    // clock) does: nothing when the surface already has that size; the last frame stretched
+    // until the resizes settle when this one follows the last within the quick-resize gap
+    // and a frame is on screen (never on the GPU path); else a rebuild now.
+    enum class Resize { Unchanged, Stretch, Rebuild };
+    Resize resize(int logicalWidth, int logicalHeight, int64_t nowMs, bool gpu);
+    static constexpr int64_t kQuickResizeMs = 200;
+    // The pause after which stretched resizes rebuild.
+    static constexpr int kResizeSettleMs = 90;
     // Of the surface as made, or as a widget of `logicalSize` at `ratio` would make it.
     double megapixels(QSize logicalSize, qreal ratio) const;
     // Drops the spares of the surface before and, when `wanted` and there is an image,

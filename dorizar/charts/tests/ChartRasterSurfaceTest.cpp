@@ -118,6 +118,22 @@ TEST(ChartRasterSurface, RebuildsOnlyForANewSizeOrRatioAndKeepsThePresentedFrame
     EXPECT_EQ(surface.rebuild(0, 40, 2.0), ChartRasterSurface::Rebuild::Emptied) << "never kept without an image";
 }
 
+TEST(ChartRasterSurface, QuickResizesOfAShownFrameStretchItUntilTheySettle)
+{
+    using Resize = ChartRasterSurface::Resize;
+    ChartRasterSurface surface;
+    EXPECT_EQ(surface.resize(100, 80, 0, false), Resize::Rebuild) << "the first resize is never a quick one";
+    surface.rebuild(100, 80, 1.0);
+    EXPECT_EQ(surface.resize(100, 80, 10, false), Resize::Unchanged);
+    EXPECT_EQ(surface.resize(120, 80, 20, false), Resize::Rebuild) << "nothing presented to stretch";
+    surface.presented = true;
+    EXPECT_EQ(surface.resize(130, 80, 20 + ChartRasterSurface::kQuickResizeMs - 1, false), Resize::Stretch);
+    EXPECT_EQ(surface.resize(140, 80, 400, false), Resize::Stretch) << "counted from the resize before";
+    EXPECT_EQ(surface.resize(150, 80, 400 + ChartRasterSurface::kQuickResizeMs, false), Resize::Rebuild)
+        << "the gap has passed";
+    EXPECT_EQ(surface.resize(160, 80, 610, true), Resize::Rebuild) << "the GPU path never stretches";
+}
+
 TEST(ChartRasterSurface, CountsMegapixelsOfTheImageElseOfTheWidget)
 {
     ChartRasterSurface surface;
