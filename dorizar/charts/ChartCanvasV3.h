@@ -477,7 +477,6 @@ private slots:
 
 private:
     void finishBuildResult();
-    void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
 
     // Backend and frame pump.

@@ -64,18 +64,13 @@ void ChartCanvasV3::chooseRenderBackend()
             gl_.hooks.scheduleSelfTest();
     }
     if (use) {
-        switchGpuOn(reason);
+        adoptGpuOnceCrashFlagLands(
+            this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]",
+            gl_.flagPending, [this] { return isVisible() && !gl_.taken(); }, [this, reason] { startGpu(reason); });
         return;
     }
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU not used -> CPU raster ({})", identity_.symbol.toStdString(),
               reason.toStdString());
-}
-
-void ChartCanvasV3::switchGpuOn(const QString& reason)
-{
-    adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]", gl_.flagPending,
-        [this] { return isVisible() && !gl_.taken(); }, [this, reason] { startGpu(reason); });
 }
 
 void ChartCanvasV3::startGpu(const QString& reason)
