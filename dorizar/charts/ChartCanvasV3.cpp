@@ -77,7 +77,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     auto* frameTimer = new QTimer(this);
     connect(frameTimer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
     pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), nowMs());
-    adaptFrameInterval();
+    pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
 
@@ -131,11 +131,11 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     if (!identity_.symbol.isEmpty())
         emit historyRequested(identity_.symbol, identity_.timeframe);
     chooseRenderBackend();
-    adaptFrameInterval();
+    pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
     if (window()->windowHandle() != nullptr && pump_.hookScreen()) {
-        connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);
+        connect(window()->windowHandle(), &QWindow::screenChanged, this, [this] { pump_.adaptToScreen(screen()); });
     }
 }
 

@@ -206,7 +206,6 @@ public:
 
     // Backend and frame pump.
     void chooseRenderBackend();
-    void adaptFrameInterval();
     void frameTick();
     // What the next frame should cost: a whole scene once its key moved, a recording once
     // the layers' key did, else a usual frame.
@@ -254,7 +253,6 @@ public:
     void rebuildRasterSurface();
     // The rebuild after a resize, waiting its turn in the paint pacer while the last frame stretches.
     void rebuildWhenPaced();
-    void rebuildGranted();
     const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,
@@ -478,7 +476,6 @@ private slots:
 
 private:
     void finishBuildResult();
-    void switchGpuOn(const QString& reason);
     void startGpu(const QString& reason);
 
     // Backend and frame pump.
@@ -728,10 +725,6 @@ private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
     // keys fold it.
     ChartLayerKeyInputs layerKeyInputs() const;
-    bool mainLayerImageOffThread() const;
-    // A frame the data moved, painted on screen, whose main layer needs a new image: the
-    // image is made on the pool and the frame before stays until it lands.
-    bool waitForLayerImage();
     bool paintingOnScreen() const;
     void drawCachedLayers(QPainter& painter);
     void paintLiveBar(QPainter& painter);
@@ -759,15 +752,8 @@ private:
 public:
     static constexpr uint64_t kNoHoverBar = ChartHoverState::kNoBar;
 
-    // The chart's cache keys: FNV-style folds; floats enter rounded at a scale, doubles
-    // compared exactly by their bits.
+    // The seed of the chart's cache keys, which ChartFrameKeys folds.
     static constexpr uint64_t kKeySeed = ChartFrameKeys::kSeed;
-    static constexpr uint64_t foldKey(uint64_t hash, uint64_t value) { return ChartFrameKeys::fold(hash, value); }
-    static uint64_t foldScaled(uint64_t hash, double value, double scale)
-    {
-        return ChartFrameKeys::foldScaled(hash, value, scale);
-    }
-    static uint64_t foldBits(uint64_t hash, double value) { return ChartFrameKeys::foldBits(hash, value); }
 
     // Runs once per rendered frame, GUI thread: advances the kinetic scroll, the spacing
     // animation and the price-range easing, lays the frame out, finds the hovered bar and
@@ -1368,8 +1354,6 @@ public:
     Q_SLOT void startPerfScenarioWhenShown();
     // The chrome painter blits its whole cached image while this is set.
     bool chromeWholeBlit = false;
-    // Forgets the chrome's cached image and key, so the next frames make it anew.
-    void dropChromeCache();
 
     // (end of performance counters and scenario)
 
@@ -1441,17 +1425,6 @@ private:
     ChartCachedPaint::Target cachedPaintTarget() const;
 
     ChartChromeState chrome_;
-    struct SurfaceSpares {
-        QImage surface;
-        QImage frame;
-        QImage chrome;
-        QImage layer;
-    };
-    void prefaultSurfaceSpares();
-    // False in the harness modes that ask for deterministic, synchronous layer images: there
-    // a paint renders what it is asked for at once, as their gates expect.
-    static bool pacesWholeRenders();
-    void onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares);
     ChartRoles roles_;
     ChartStudyLegend legend_;
     ChartStudyLegendRows legendRows_;

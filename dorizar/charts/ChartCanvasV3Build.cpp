@@ -14,10 +14,7 @@
 #include "studies/ChartStudyList.h"
 #include "voice/AssistantTime.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QResizeEvent>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -26,9 +23,6 @@
 namespace veltrane {
 
 namespace {
-
-constexpr int64_t kQuickResizeMs = 200;
-constexpr int kResizeSettleMs = 90;
 
 // Daily and weekly bars keep their local length across a daylight-saving change.
 bool isCalendarTimeframe(const QString& timeframe)
@@ -211,24 +205,21 @@ void ChartCanvasV3::refreshLiveState()
 void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (width() == surface_.width && height() == surface_.height && !surface_.image.isNull()) {
+    const ChartRasterSurface::Resize step = surface_.resize(width(), height(), steadyMs(), gl_.active());
+    if (step == ChartRasterSurface::Resize::Unchanged) {
         if (surface_.resizeTimer != nullptr)
             surface_.resizeTimer->stop();
         if (gl_.canvas() != nullptr)
             gl_.canvas()->setGeometry(0, 0, width(), height());
         return;
     }
-    const int64_t now = steadyMs();
-    const int64_t dt = now - surface_.lastResizeMs;
-    surface_.lastResizeMs = now;
-    if (dt < kQuickResizeMs && !surface_.image.isNull() && surface_.presented
-        && !gl_.active()) {
+    if (step == ChartRasterSurface::Resize::Stretch) {
         if (surface_.resizeTimer == nullptr) {
             surface_.resizeTimer = new QTimer(this);
             surface_.resizeTimer->setSingleShot(true);
             connect(surface_.resizeTimer, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
         }
-        surface_.resizeTimer->start(kResizeSettleMs);
+        surface_.resizeTimer->start(ChartRasterSurface::kResizeSettleMs);
         update();
         return;
     }
@@ -251,105 +242,39 @@ void ChartCanvasV3::rebuildWhenPaced()
     const double firstMs = next.hasBars ? ChartFramePacer::firstBarsRenderEstimateMs(next.megapixels) : 0.0;
     const double costMs = std::max({ChartFramePacer::fullRenderEstimateMs(perf, next),
                                     ChartFramePacer::expectedNextFrameMs(perf, next), firstMs});
-    if (!PaintPacer::instance().claim(this, costMs, [this] { rebuildGranted(); })) {
+    const auto granted = [this] {
+        rebuildRasterSurface();
+        pass_.pacedPaintPending = true;
+    };
+    if (!PaintPacer::instance().claim(this, costMs, granted)) {
         update();
         return;
     }
-    rebuildGranted();
-}
-
-void ChartCanvasV3::rebuildGranted()
-{
-    rebuildRasterSurface();
-    pass_.pacedPaintPending = true;
+    granted();
 }
 
 void ChartCanvasV3::rebuildRasterSurface()
 {
     const qreal dpr = qEnvironmentVariableIsSet("VELTRANE_LOGICAL_RASTER") ? 1.0 : devicePixelRatioF();
-    const int w = width();
-    const int h = height();
-    if (w == surface_.width && h == surface_.height && !surface_.image.isNull() && dpr == surface_.dpr) {
-        if (gl_.canvas() != nullptr)
-            gl_.canvas()->setGeometry(0, 0, w, h);
-        update();
+    const ChartRasterSurface::Rebuild rebuilt = surface_.rebuild(width(), height(), dpr);
+    if (rebuilt != ChartRasterSurface::Rebuild::Kept)
+        dropAllLayerCaches();
+    if (rebuilt == ChartRasterSurface::Rebuild::Emptied)
         return;
+    if (rebuilt == ChartRasterSurface::Rebuild::Made) {
+        pass_.barsRendered = false;
+        surface_.prefaultSpares(this, !gl_.active() && !ChartLayerRaster::synchronousForced(), [this](const ChartRasterSurface::Spares& spares) {
+            if (layers_.baseFrame.isNull())
+                surface_.frameSpare = spares.frame;
+            chrome_.cache.offerSpare(spares.chrome);
+            markFrameDirty();
+        });
     }
-    surface_.width = w;
-    surface_.height = h;
-    surface_.dpr = dpr;
-    dropAllLayerCaches();
-    if (w <= 0 || h <= 0) {
-        surface_.image = QImage();
-        return;
-    }
-    // Stretched in its place should the new surface's first render have to wait its turn.
-    if (surface_.presented)
-        surface_.previous = surface_.image;
-    surface_.image = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
-                      QImage::Format_RGB32);
-    surface_.image.setDevicePixelRatio(dpr);
-    surface_.presented = false;
-    pass_.barsRendered = false;
-    prefaultSurfaceSpares();
     if (gl_.canvas() != nullptr)
-        gl_.canvas()->setGeometry(0, 0, w, h);
-    markFrameDirty();
+        gl_.canvas()->setGeometry(0, 0, width(), height());
+    if (rebuilt == ChartRasterSurface::Rebuild::Made)
+        markFrameDirty();
     update();
-}
-
-void ChartCanvasV3::prefaultSurfaceSpares()
-{
-    const uint64_t generation = ++surface_.sparesGeneration;
-    surface_.frameSpare = QImage();
-    surface_.layerSpare = QImage();
-    surface_.sparesPending = !gl_.active() && !surface_.image.isNull() && pacesWholeRenders();
-    if (!surface_.sparesPending)
-        return;
-    const QSize frameSize = surface_.image.size();
-    const QImage::Format frameFormat = surface_.image.format();
-    const QSize layerSize = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
-    QPointer<ChartCanvasV3> self(this);
-    QThreadPool::globalInstance()->start([self, generation, frameSize, frameFormat, layerSize] {
-        // Filled here, so every page is touched off the GUI thread.
-        const auto touched = [](QSize size, QImage::Format format) {
-            QImage image(size, format);
-            image.fill(0);
-            return image;
-        };
-        SurfaceSpares spares{touched(frameSize, frameFormat), touched(frameSize, frameFormat),
-                             touched(layerSize, QImage::Format_ARGB32_Premultiplied),
-                             touched(layerSize, QImage::Format_ARGB32_Premultiplied)};
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, generation, spares = std::move(spares)] {
-                if (!self.isNull())
-                    self->onSurfaceSparesMade(generation, spares);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ChartCanvasV3::onSurfaceSparesMade(uint64_t generation, const SurfaceSpares& spares)
-{
-    // Made for a surface rebuilt since.
-    if (generation != surface_.sparesGeneration || surface_.image.isNull()
-        || spares.surface.size() != surface_.image.size())
-        return;
-    surface_.sparesPending = false;
-    // A surface nothing was presented on yet is rendered whole: the touched one takes its place.
-    if (!surface_.presented) {
-        surface_.image = spares.surface;
-        surface_.image.setDevicePixelRatio(surface_.dpr);
-    }
-    if (layers_.baseFrame.isNull())
-        surface_.frameSpare = spares.frame;
-    chrome_.cache.offerSpare(spares.chrome);
-    surface_.layerSpare = spares.layer;
-    markFrameDirty();
 }
 
 void ChartCanvasV3::dropAllLayerCaches()

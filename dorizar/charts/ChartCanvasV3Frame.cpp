@@ -216,26 +216,26 @@ uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key =
         ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
-    key = foldKey(key, uint64_t(int64_t(hover_.x())));
-    key = foldKey(key, uint64_t(int64_t(hover_.y())));
-    key = foldScaled(key, hover_.externalFraction(), 1000);
-    key = foldKey(key, uint64_t(hover_.externalTime()));
-    key = foldKey(key, hover_.bar());
-    key = foldScaled(key, live_.lastPrice, 100);
+    key = ChartFrameKeys::fold(key, uint64_t(int64_t(hover_.x())));
+    key = ChartFrameKeys::fold(key, uint64_t(int64_t(hover_.y())));
+    key = ChartFrameKeys::foldScaled(key, hover_.externalFraction(), 1000);
+    key = ChartFrameKeys::fold(key, uint64_t(hover_.externalTime()));
+    key = ChartFrameKeys::fold(key, hover_.bar());
+    key = ChartFrameKeys::foldScaled(key, live_.lastPrice, 100);
     key = ChartFrameKeys::foldLiveBarPrices(key, live_.liveBar);
-    key = foldKey(key, overlayKey());
+    key = ChartFrameKeys::fold(key, overlayKey());
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
     // A new ladder records the layers, and that renders in full.
-    key = foldKey(key, market_.overlayKey());
+    key = ChartFrameKeys::fold(key, market_.overlayKey());
     // The bar-close countdown ticks every second.
     if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
-        key = foldKey(key, uint64_t(depthClockMs() / 1000));
+        key = ChartFrameKeys::fold(key, uint64_t(depthClockMs() / 1000));
     // The economic countdown ticks too, and the price-limit wording follows the minute.
     if (econCountdownDue())
-        key = foldKey(key, uint64_t(depthClockMs() / 1000));
+        key = ChartFrameKeys::fold(key, uint64_t(depthClockMs() / 1000));
     if (switches_.priceLimits)
-        key = foldKey(key, uint64_t(depthClockMs() / 60000));
+        key = ChartFrameKeys::fold(key, uint64_t(depthClockMs() / 60000));
     return key;
 }
 

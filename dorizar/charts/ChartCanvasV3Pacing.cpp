@@ -10,7 +10,6 @@
 #include "ui/PaintPacer.h"
 
 #include <QRegion>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,18 +64,13 @@ void ChartCanvasV3::chooseRenderBackend()
             gl_.hooks.scheduleSelfTest();
     }
     if (use) {
-        switchGpuOn(reason);
+        adoptGpuOnceCrashFlagLands(
+            this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]",
+            gl_.flagPending, [this] { return isVisible() && !gl_.taken(); }, [this, reason] { startGpu(reason); });
         return;
     }
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU not used -> CPU raster ({})", identity_.symbol.toStdString(),
               reason.toStdString());
-}
-
-void ChartCanvasV3::switchGpuOn(const QString& reason)
-{
-    adoptGpuOnceCrashFlagLands(
-        this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]", gl_.flagPending,
-        [this] { return isVisible() && !gl_.taken(); }, [this, reason] { startGpu(reason); });
 }
 
 void ChartCanvasV3::startGpu(const QString& reason)
@@ -97,12 +91,6 @@ void ChartCanvasV3::startGpu(const QString& reason)
     canvas->show();
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
     QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
-}
-
-void ChartCanvasV3::adaptFrameInterval()
-{
-    const QScreen* display = screen();
-    pump_.adaptInterval(ChartFramePacer::intervalForRate(display != nullptr ? display->refreshRate() : 0.0));
 }
 
 void ChartCanvasV3::frameTick()
@@ -186,10 +174,7 @@ ChartFrameOutlook ChartCanvasV3::frameOutlook() const
 
 double ChartCanvasV3::surfaceMegapixels() const
 {
-    if (!surface_.image.isNull())
-        return double(surface_.image.width()) * double(surface_.image.height()) / 1e6;
-    const double dpr = devicePixelRatioF();
-    return double(width()) * double(height()) * dpr * dpr / 1e6;
+    return surface_.megapixels(size(), devicePixelRatioF());
 }
 
 bool ChartCanvasV3::layersRecordNextFrame() const

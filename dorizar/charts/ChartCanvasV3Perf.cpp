@@ -30,12 +30,6 @@ bool ChartCanvasV3::isReadyForMeasurement() const
     return loadedBars() > 0 && visibleBarCount() > 0 && perf.paints > 0;
 }
 
-void ChartCanvasV3::dropChromeCache()
-{
-    chrome_.cache.forget();
-    markFrameDirty();
-}
-
 void ChartCanvasV3::drawPerfHud(QPainter& painter)
 {
     const auto* gl = qobject_cast<const SkiaGlCanvas*>(gl_.canvas());

@@ -101,7 +101,10 @@ void ChartCanvasV3::runPerfScenario()
     std::snprintf(line, sizeof line, "VELTRANE_PERF calib=%.2fms", perfCalibrationMs());
     report.write(line);
     ChartPerfScenario::ChromeProbe chrome;
-    chrome.dropCache = [this] { dropChromeCache(); };
+    chrome.dropCache = [this] {
+        chrome_.cache.forget();
+        markFrameDirty();
+    };
     chrome.refresh = [this] {
         ++drawingGeneration;
         markFrameDirty();

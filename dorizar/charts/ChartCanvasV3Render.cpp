@@ -39,13 +39,6 @@ bool envSet(const char* name)
 {
     return qEnvironmentVariableIsSet(name);
 }
-// Read once per process: any of them asks for deterministic, synchronous layer images.
-bool syncLayerRasterForced()
-{
-    static const bool on = envSet("VELTRANE_SYNC_LAYER_RASTER") || envSet("VELTRANE_CHARTV3SHOT")
-        || ChartPerfCounters::scenarioRequested() || envSet("VELTRANE_FLEETTEST");
-    return on;
-}
 bool logicalRaster()
 {
     return envSet("VELTRANE_LOGICAL_RASTER");
@@ -63,11 +56,6 @@ std::shared_ptr<QPicture> recordPicture(QSize size, const std::function<void(QPa
 }
 
 } // namespace
-
-bool ChartCanvasV3::pacesWholeRenders()
-{
-    return !syncLayerRasterForced();
-}
 
 bool ChartCanvasV3::viewInMotion() const
 {
@@ -120,7 +108,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.recentInteraction = hadRecentInteraction();
     yieldView.inMotion = viewInMotion();
     yieldView.hasBars = hasBarsToRender();
-    yieldView.pacesWholeRenders = pacesWholeRenders();
+    yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
     yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull();
     yieldView.passSpent = [this] { return PaintPacer::instance().passSpentFor(expectedNextFrameMs()); };
     yieldView.wholeRender = [this] {
@@ -162,7 +150,16 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     if (scene != pass_.lastSceneKey || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
         const bool rebuilt = !surface_.presented && paintingOnScreen() && !hadRecentInteraction();
-        waitsForImage = (dataFrame || rebuilt) && waitForLayerImage();
+        if (dataFrame || rebuilt) {
+            const ChartLayerPictures::ImageWait wait = layers_.waitForImage(
+                {gl_.active(), depthClockPinned(), layerRasterKey()}, pass_.barsRendered, surface_.presented || !surface_.previous.isNull(),
+                drawsLayerImage());
+            if (wait == ChartLayerPictures::ImageWait::WaitAndStart)
+                startAsyncLayerRaster();
+            if (wait != ChartLayerPictures::ImageWait::DrawNow)
+                ++perf.layerWaits;
+            waitsForImage = wait != ChartLayerPictures::ImageWait::DrawNow;
+        }
         if (!waitsForImage)
             fullRender();
     } else if (frame != pass_.lastFrameKey || pass_.surfacePatched) {
@@ -497,7 +494,7 @@ void ChartCanvasV3::recordLayers()
         litePicture();
     }
 
-    if (mainLayerImageOffThread()) {
+    if (layers_.imageOffThread({gl_.active(), depthClockPinned(), layerRasterKey()})) {
         if (layers_.raster.wantRecorded(layers_.main))
             startAsyncLayerRaster();
         return;
@@ -513,28 +510,6 @@ const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
 const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
 {
     return layers_.lite([this](LayerRole role) { return recordLayerPicture(role); });
-}
-
-bool ChartCanvasV3::mainLayerImageOffThread() const
-{
-    return !syncLayerRasterForced() && !gl_.active() && !layers_.image.isNull() && !depthClockPinned()
-        && layerRasterKey() == layers_.rasterKey;
-}
-
-bool ChartCanvasV3::waitForLayerImage()
-{
-    // The image a chart made before its first bars is of no use to them: they wait for
-    // their own, and the first render with bars makes none on the GUI thread.
-    const bool imageKept = !layers_.image.isNull() && (pass_.barsRendered || layers_.rasterKey == layerRasterKey());
-    // A rebuilt surface waits with the frame it replaced on screen, stretched.
-    const bool frameShown = surface_.presented || !surface_.previous.isNull();
-    if (syncLayerRasterForced() || gl_.active() || depthClockPinned() || !frameShown || !layers_.main || imageKept
-        || !drawsLayerImage())
-        return false;
-    if (layers_.raster.want(layers_.main))
-        startAsyncLayerRaster();
-    ++perf.layerWaits;
-    return true;
 }
 
 // Not a grab() or render() into a pixmap or another painter: those draw synchronously.
@@ -590,7 +565,7 @@ void ChartCanvasV3::prepareLayers()
         heat_.dropLayer();
         return;
     }
-    const uint64_t heatKey = foldKey(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
+    const uint64_t heatKey = ChartFrameKeys::fold(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
     if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey, heat_.building()))
         recordHeatLayer();
 }
@@ -606,7 +581,7 @@ void ChartCanvasV3::recordHeatLayer()
     heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
     // Off the GUI thread unless deterministic, synchronous layers were asked for (the
     // switches of the main layer image).
-    if (!syncLayerRasterForced() && !depthClockPinned()) {
+    if (!ChartLayerRaster::synchronousForced() && !depthClockPinned()) {
         heat_.startBuild(build_.service(), snapshot, this,
                          [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) {
                              if (!heat_.land(key, layer, isHeatmapEnabled()))
@@ -662,7 +637,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     // it now, so that the image is made for the size drawn.
     if (surface_.image.isNull() || width() != surface_.width || height() != surface_.height)
         rebuildRasterSurface();
-    const bool onPool = !surface_.image.isNull() && !gl_.active() && !syncLayerRasterForced() && !depthClockPinned();
+    const bool onPool = !surface_.image.isNull() && !gl_.active() && !ChartLayerRaster::synchronousForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
     if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsLayerImage()) {
@@ -692,36 +667,27 @@ QImage ChartCanvasV3::drawnFrame()
 
 void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
 {
-    switch (layers_.raster.land(generation, key == layerRasterKey(), !layers_.image.isNull(), image.isNull())) {
-    case ChartLayerRaster::Landing::Outdated:
-        layers_.raster.runReady();
+    switch (layers_.landImage(image, generation, key, key == layerRasterKey())) {
+    case ChartLayerPictures::ImageLanding::Outdated:
         return;
-    case ChartLayerRaster::Landing::Again:
+    case ChartLayerPictures::ImageLanding::Again:
         startAsyncLayerRaster();
         return;
-    case ChartLayerRaster::Landing::Drop:
-        layers_.image = QImage();
-        break;
-    case ChartLayerRaster::Landing::Install:
-        layers_.image = image;
-        layers_.rasterKey = key;
+    case ChartLayerPictures::ImageLanding::Installed:
         ++perf.imgRaster;
         break;
-    case ChartLayerRaster::Landing::Keep:
+    case ChartLayerPictures::ImageLanding::Changed:
         break;
     }
-    // The base snapshot still holds the image before: the next frame is a full render,
-    // and it shares the paint budget: a new bar's images land on every chart together.
-    layers_.imageChanged = true;
+    // It shares the paint budget: a new bar's images land on every chart together.
     markFrameDirty();
-    layers_.raster.runReady();
 }
 
 // -- backends --
 
 void ChartCanvasV3::onGpuPathLost()
 {
-    // A GL start that fails inside switchGpuOn arrives before the path is active; its
+    // A GL start that fails inside startGpu arrives before the path is active; its
     // canvas must go all the same.
     if (!gl_.taken())
         return;
@@ -777,14 +743,14 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
 
 uint64_t ChartCanvasV3::studyLayoutKey() const
 {
-    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(series_.usesPlainPrices()));
+    uint64_t key = ChartFrameKeys::fold(0xcbf29ce484222325ull, uint64_t(series_.usesPlainPrices()));
     if (studyList_ == nullptr)
         return key;
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        key = foldKey(key, entry.id);
-        key = foldKey(key, entry.visible ? 1 : 0);
-        key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
-        key = foldKey(key, entry.signature);
+        key = ChartFrameKeys::fold(key, entry.id);
+        key = ChartFrameKeys::fold(key, entry.visible ? 1 : 0);
+        key = ChartFrameKeys::fold(key, uint64_t(int64_t(entry.paneOrder)));
+        key = ChartFrameKeys::fold(key, entry.signature);
     }
     return key;
 }

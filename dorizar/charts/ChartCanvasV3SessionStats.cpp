@@ -19,7 +19,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     if (result == nullptr || !(plot_.width > 0))
         return;
     const uint64_t minute = uint64_t(nowMs() / 60000);
-    sessionStatsBox_.refresh(foldKey(foldKey(kKeySeed, studyBuild_.generation()), minute), result->bars,
+    sessionStatsBox_.refresh(ChartFrameKeys::fold(ChartFrameKeys::fold(kKeySeed, studyBuild_.generation()), minute), result->bars,
                              int64_t(result->bar_count), tickSize());
     const QRectF avoid = !trendPanel_.rect().isEmpty() && trendPanelShown() ? trendPanel_.rect() : QRectF();
     const float right =

@@ -1,5 +1,8 @@
 #include "charts/ChartFramePump.h"
 
+#include "charts/ChartFramePacer.h"
+
+#include <QScreen>
 #include <QTimer>
 
 namespace veltrane {
@@ -26,6 +29,16 @@ bool ChartFramePump::adaptInterval(int32_t interval)
     interval_ = interval;
     timer_->start(interval);
     return true;
+}
+
+bool ChartFramePump::adaptToRate(double hz)
+{
+    return adaptInterval(ChartFramePacer::intervalForRate(hz));
+}
+
+bool ChartFramePump::adaptToScreen(const QScreen* screen)
+{
+    return adaptToRate(screen != nullptr ? screen->refreshRate() : 0.0);
 }
 
 void ChartFramePump::stopForGood()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class QScreen;
 class QTimer;
 
 namespace veltrane {
@@ -22,6 +23,9 @@ public:
     // The screen's rate changed: the timer restarts at `interval` unless it is the one it
     // runs at or the timer was stopped for good. True when it restarted.
     bool adaptInterval(int32_t interval);
+    // As adaptInterval(), at a screen's refresh rate `hz` (0 for none: the default frame).
+    bool adaptToRate(double hz);
+    bool adaptToScreen(const QScreen* screen);
     // A test ticks the frames itself from now on.
     void stopForGood();
     int32_t interval() const { return interval_; }

@@ -74,4 +74,47 @@ bool ChartLayerPictures::rangeStillFits(double lo, double hi, bool easing, bool 
     return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
 }
 
+bool ChartLayerPictures::imageOffThread(const ImageRoad& road) const
+{
+    return !ChartLayerRaster::synchronousForced() && !road.gpu && !image.isNull() && !road.clockPinned
+        && road.rasterKey == rasterKey;
+}
+
+ChartLayerPictures::ImageWait ChartLayerPictures::waitForImage(const ImageRoad& road, bool barsRendered,
+                                                               bool frameShown, bool drawsImage)
+{
+    const bool imageKept = !image.isNull() && (barsRendered || rasterKey == road.rasterKey);
+    if (ChartLayerRaster::synchronousForced() || road.gpu || road.clockPinned || !frameShown || !main || imageKept
+        || !drawsImage)
+        return ImageWait::DrawNow;
+    return raster.want(main) ? ImageWait::WaitAndStart : ImageWait::Wait;
+}
+
+ChartLayerPictures::ImageLanding ChartLayerPictures::landImage(const QImage& made, uint64_t generation,
+                                                               uint64_t madeKey, bool keyHolds)
+{
+    ImageLanding landing = ImageLanding::Changed;
+    switch (raster.land(generation, keyHolds, !image.isNull(), made.isNull())) {
+    case ChartLayerRaster::Landing::Outdated:
+        raster.runReady();
+        return ImageLanding::Outdated;
+    case ChartLayerRaster::Landing::Again:
+        return ImageLanding::Again;
+    case ChartLayerRaster::Landing::Drop:
+        image = QImage();
+        break;
+    case ChartLayerRaster::Landing::Install:
+        image = made;
+        rasterKey = madeKey;
+        landing = ImageLanding::Installed;
+        break;
+    case ChartLayerRaster::Landing::Keep:
+        break;
+    }
+    // The base snapshot still holds the image before: the next frame is a full render.
+    imageChanged = true;
+    raster.runReady();
+    return landing;
+}
+
 } // namespace veltrane

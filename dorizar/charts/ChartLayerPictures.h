@@ -44,6 +44,35 @@ struct ChartLayerPictures {
     // or, while it eases, one they reach stretched by a few percent of the span.
     bool rangeStillFits(double lo, double hi, bool easing, bool logScale) const;
 
+    // -- the main layer's image --
+    // What the image is made under: a GL chart draws pictures, a pinned depth clock and the
+    // harness modes want each image made at once.
+    struct ImageRoad {
+        bool gpu = false;
+        bool clockPinned = false;
+        // The key the image made now would carry.
+        uint64_t rasterKey = 0;
+    };
+    // A newly recorded main picture is made on the pool: an image is on screen and still
+    // fits the view, so it stays there until the new one lands.
+    bool imageOffThread(const ImageRoad& road) const;
+    // What a frame that would draw the image does about it.
+    enum class ImageWait { DrawNow, Wait, WaitAndStart };
+    // A frame the data moved, on screen, whose picture has no image of its own: it waits
+    // with the frame before on screen (`frameShown`) while the pool makes it, and starts
+    // that job unless one making this picture runs. The image a chart made before its first
+    // bars is of no use to them (`barsRendered`). `drawsImage`: the frame draws the image
+    // rather than a picture at all.
+    ImageWait waitForImage(const ImageRoad& road, bool barsRendered, bool frameShown, bool drawsImage);
+    // What becomes of a pool answer that lands: nothing (made for a picture rasterised
+    // since), a job for the picture wanted since, or a changed image (the one on screen
+    // dropped or kept, or the answer installed), which the next frame renders whole.
+    enum class ImageLanding { Outdated, Again, Changed, Installed };
+    // The pool's image for job `generation`, made for key `madeKey`: installed when it is
+    // still the one wanted (the view `keyHolds`), the one on screen dropped when the view
+    // left it behind. The waiting draws are told unless another job starts.
+    ImageLanding landImage(const QImage& made, uint64_t generation, uint64_t madeKey, bool keyHolds);
+
     // Layer pictures recorded, of any role.
     uint64_t picturesRecorded = 0;
     // The pool's answer changed the main-layer image since the last full render.

@@ -1,8 +1,20 @@
 #include "charts/ChartLayerRaster.h"
 
+#include "charts/ChartPerfCounters.h"
+
+#include <QtGlobal>
+
 #include <utility>
 
 namespace veltrane {
+
+bool ChartLayerRaster::synchronousForced()
+{
+    static const bool on = qEnvironmentVariableIsSet("VELTRANE_SYNC_LAYER_RASTER")
+        || qEnvironmentVariableIsSet("VELTRANE_CHARTV3SHOT") || ChartPerfCounters::scenarioRequested()
+        || qEnvironmentVariableIsSet("VELTRANE_FLEETTEST");
+    return on;
+}
 
 bool ChartLayerRaster::want(std::shared_ptr<const QPicture> picture)
 {

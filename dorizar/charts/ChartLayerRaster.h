@@ -31,6 +31,11 @@ public:
         Keep,
     };
 
+    // True in the harness modes that ask for deterministic, synchronous layer images: there
+    // the GUI thread makes each image and a paint renders what it is asked for at once, as
+    // their gates expect. Read once per process.
+    static bool synchronousForced();
+
     bool inFlight() const { return inFlight_; }
     uint64_t generation() const { return generation_; }
     // The picture the next job makes; null for none.

@@ -2,13 +2,17 @@
 
 #include "charts/ChartLayerCache.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPicture>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegion>
+#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace veltrane {
@@ -68,6 +72,96 @@ QImage ChartRasterSurface::rasterize(const QPicture& picture) const
     painter.drawPicture(QPointF(0, 0), picture);
     painter.end();
     return layer;
+}
+
+ChartRasterSurface::Rebuild ChartRasterSurface::rebuild(int logicalWidth, int logicalHeight, qreal ratio)
+{
+    if (logicalWidth == width && logicalHeight == height && !image.isNull() && ratio == dpr)
+        return Rebuild::Kept;
+    width = logicalWidth;
+    height = logicalHeight;
+    dpr = ratio;
+    if (width <= 0 || height <= 0) {
+        image = QImage();
+        return Rebuild::Emptied;
+    }
+    // Stretched in its place should the new surface's first render have to wait its turn.
+    if (presented)
+        previous = image;
+    image = QImage(std::max(1, int(std::lround(width * dpr))), std::max(1, int(std::lround(height * dpr))),
+                   QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    presented = false;
+    return Rebuild::Made;
+}
+
+ChartRasterSurface::Resize ChartRasterSurface::resize(int logicalWidth, int logicalHeight, int64_t nowMs, bool gpu)
+{
+    if (logicalWidth == width && logicalHeight == height && !image.isNull())
+        return Resize::Unchanged;
+    const int64_t sinceLast = nowMs - lastResizeMs;
+    lastResizeMs = nowMs;
+    if (sinceLast < kQuickResizeMs && !image.isNull() && presented && !gpu)
+        return Resize::Stretch;
+    return Resize::Rebuild;
+}
+
+double ChartRasterSurface::megapixels(QSize logicalSize, qreal ratio) const
+{
+    if (!image.isNull())
+        return double(image.width()) * double(image.height()) / 1e6;
+    return double(logicalSize.width()) * double(logicalSize.height()) * ratio * ratio / 1e6;
+}
+
+void ChartRasterSurface::prefaultSpares(QObject* receiver, bool wanted, std::function<void(const Spares&)> landed)
+{
+    const uint64_t generation = ++sparesGeneration;
+    frameSpare = QImage();
+    layerSpare = QImage();
+    sparesPending = wanted && !image.isNull();
+    if (!sparesPending)
+        return;
+    const QSize frameSize = image.size();
+    const QImage::Format frameFormat = image.format();
+    const QSize layerSize = layerDeviceSize(width, height, dpr);
+    QPointer<QObject> guard(receiver);
+    QThreadPool::globalInstance()->start([this, guard, generation, frameSize, frameFormat, layerSize,
+                                          landed = std::move(landed)] {
+        // Filled here, so every page is touched off the GUI thread.
+        const auto touched = [](QSize size, QImage::Format format) {
+            QImage made(size, format);
+            made.fill(0);
+            return made;
+        };
+        Spares spares{touched(frameSize, frameFormat), touched(frameSize, frameFormat),
+                      touched(layerSize, QImage::Format_ARGB32_Premultiplied),
+                      touched(layerSize, QImage::Format_ARGB32_Premultiplied)};
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [this, guard, generation, landed, spares = std::move(spares)] {
+                if (!guard.isNull() && takeSpares(generation, spares) && landed)
+                    landed(spares);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool ChartRasterSurface::takeSpares(uint64_t generation, const Spares& spares)
+{
+    // Made for a surface rebuilt since.
+    if (generation != sparesGeneration || image.isNull() || spares.surface.size() != image.size())
+        return false;
+    sparesPending = false;
+    // A surface nothing was presented on yet is rendered whole: the touched one takes its place.
+    if (!presented) {
+        image = spares.surface;
+        image.setDevicePixelRatio(dpr);
+    }
+    layerSpare = spares.layer;
+    return true;
 }
 
 } // namespace veltrane

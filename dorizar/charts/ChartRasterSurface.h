@@ -7,8 +7,10 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
+class QObject;
 class QPainter;
 class QPicture;
 class QRegion;
@@ -18,6 +20,40 @@ class QTransform;
 namespace veltrane {
 
 struct ChartRasterSurface {
+    // What a rebuild did: nothing to make, a surface too small to hold pixels, or a new
+    // image that nothing was presented on yet.
+    enum class Rebuild { Kept, Emptied, Made };
+    // The images the pool makes and touches for one rebuilt surface.
+    struct Spares {
+        QImage surface;
+        QImage frame;
+        QImage chrome;
+        QImage layer;
+    };
+
+    // The surface for a widget of `logicalWidth` x `logicalHeight` at ratio `ratio`. A new
+    // image keeps the one presented before as the frame shown until it is presented itself.
+    Rebuild rebuild(int logicalWidth, int logicalHeight, qreal ratio);
+    // What a resize of the widget to `logicalWidth` x `logicalHeight` at `nowMs` (steady
+    // clock) does: nothing when the surface already has that size; the last frame stretched
+    // until the resizes settle when this one follows the last within the quick-resize gap
+    // and a frame is on screen (never on the GPU path); else a rebuild now.
+    enum class Resize { Unchanged, Stretch, Rebuild };
+    Resize resize(int logicalWidth, int logicalHeight, int64_t nowMs, bool gpu);
+    static constexpr int64_t kQuickResizeMs = 200;
+    // The pause after which stretched resizes rebuild.
+    static constexpr int kResizeSettleMs = 90;
+    // Of the surface as made, or as a widget of `logicalSize` at `ratio` would make it.
+    double megapixels(QSize logicalSize, qreal ratio) const;
+    // Drops the spares of the surface before and, when `wanted` and there is an image,
+    // has the pool make this one's. Those that land while `receiver` lives and the surface
+    // is still the one they were made for are taken, and `landed` hears of them on the
+    // GUI thread. The surface lives as long as `receiver`.
+    void prefaultSpares(QObject* receiver, bool wanted, std::function<void(const Spares&)> landed);
+    // Takes the spares made for generation `generation`: false when made for a surface
+    // rebuilt since. A surface nothing was presented on yet takes the touched image.
+    bool takeSpares(uint64_t generation, const Spares& spares);
+
     // Copies the surface's `damaged` part (logical pixels) onto the widget.
     void blit(QPainter& widgetPainter, const QRegion& damaged) const;
     // Scales what `painter` paints on to the logical size the surface was made for.

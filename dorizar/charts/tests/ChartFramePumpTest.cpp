@@ -1,7 +1,10 @@
 #include "charts/ChartFramePump.h"
 
 #include "ChartOwnerFixture.h"
+#include "charts/ChartFramePacer.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -28,6 +31,24 @@ TEST(ChartFramePumpTest, TheTimerFollowsTheScreensRateUntilStoppedForGood)
     EXPECT_FALSE(pump.adaptInterval(16)) << "a new rate never starts a stopped timer";
     EXPECT_FALSE(timer.isActive());
     EXPECT_EQ(pump.interval(), 7);
+}
+
+TEST(ChartFramePumpTest, TheTimerTicksAtTheRateOfTheScreenItIsOn)
+{
+    testing_support::chartTestApp();
+    QTimer timer;
+    ChartFramePump pump;
+    pump.start(&timer, 3, 0);
+    EXPECT_TRUE(pump.adaptToRate(144.0));
+    EXPECT_EQ(pump.interval(), ChartFramePacer::intervalForRate(144.0));
+    EXPECT_EQ(timer.interval(), pump.interval());
+    EXPECT_TRUE(pump.adaptToScreen(nullptr));
+    EXPECT_EQ(pump.interval(), ChartFramePacer::intervalForRate(0.0)) << "no screen: the default frame";
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    pump.adaptToRate(144.0);
+    pump.adaptToScreen(screen);
+    EXPECT_EQ(pump.interval(), ChartFramePacer::intervalForRate(screen->refreshRate()));
 }
 
 TEST(ChartFramePumpTest, EachCheckIsDueOncePerItsPeriod)

@@ -1,5 +1,6 @@
 #include "charts/ChartLayerPictures.h"
 
+#include <QImage>
 #include <QPicture>
 
 #include <gtest/gtest.h>
@@ -136,4 +137,118 @@ TEST(ChartLayerPicturesTest, PicturesServeTheirRangeOrOneTheEasingStretchesThemT
         pictures.recordedHigh = 110.0;
         EXPECT_EQ(pictures.rangeStillFits(c.lo, c.hi, c.easing, c.logScale), c.fits) << c.name;
     }
+}
+
+namespace {
+
+QImage layerPicturesImage()
+{
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    return image;
+}
+
+} // namespace
+
+TEST(ChartLayerPicturesTest, TheImageGoesToThePoolOnlyWhileOneOnScreenFitsTheView)
+{
+    struct Case {
+        const char* what;
+        bool hasImage;
+        ChartLayerPictures::ImageRoad road;
+        bool offThread;
+    };
+    const Case cases[] = {
+        {"an image for this view stays while the new one is made", true, {false, false, 9}, true},
+        {"no image on screen", false, {false, false, 9}, false},
+        {"a GL chart", true, {true, false, 9}, false},
+        {"a pinned depth clock", true, {false, true, 9}, false},
+        {"the image on screen is for another view", true, {false, false, 8}, false},
+    };
+    for (const Case& c : cases) {
+        ChartLayerPictures layers;
+        layers.rasterKey = 9;
+        if (c.hasImage)
+            layers.image = layerPicturesImage();
+        EXPECT_EQ(layers.imageOffThread(c.road), c.offThread) << c.what;
+    }
+}
+
+TEST(ChartLayerPicturesTest, AFrameWaitsForThePoolsImageOnlyWhenItHasNoneOfItsOwn)
+{
+    using Wait = ChartLayerPictures::ImageWait;
+    struct Case {
+        const char* what;
+        bool hasMain;
+        bool hasImage;
+        uint64_t imageKey;
+        bool barsRendered;
+        bool frameShown;
+        bool drawsImage;
+        bool gpu;
+        Wait wait;
+    };
+    const Case cases[] = {
+        {"a new picture, the frame before on screen", true, false, 0, false, true, true, false, Wait::WaitAndStart},
+        {"no picture", false, false, 0, false, true, true, false, Wait::DrawNow},
+        {"nothing on screen to wait with", true, false, 0, false, false, true, false, Wait::DrawNow},
+        {"the frame draws pictures", true, false, 0, false, true, false, false, Wait::DrawNow},
+        {"a GL chart", true, false, 0, false, true, true, true, Wait::DrawNow},
+        {"its image is for this view", true, true, 5, false, true, true, false, Wait::DrawNow},
+        {"an image of bars shown before", true, true, 4, true, true, true, false, Wait::DrawNow},
+        {"an image made before the first bars", true, true, 4, false, true, true, false, Wait::WaitAndStart},
+    };
+    for (const Case& c : cases) {
+        ChartLayerPictures layers;
+        if (c.hasMain)
+            layers.installMain(layerPicturesFresh(), false, false);
+        if (c.hasImage)
+            layers.image = layerPicturesImage();
+        layers.rasterKey = c.imageKey;
+        EXPECT_EQ(layers.waitForImage({c.gpu, false, 5}, c.barsRendered, c.frameShown, c.drawsImage), c.wait) << c.what;
+    }
+
+    ChartLayerPictures layers;
+    layers.installMain(layerPicturesFresh(), false, false);
+    ASSERT_EQ(layers.waitForImage({false, false, 5}, false, true, true), Wait::WaitAndStart);
+    layers.raster.begin();
+    EXPECT_EQ(layers.waitForImage({false, false, 5}, false, true, true), Wait::Wait)
+        << "the job making this picture runs: the frame waits without a second";
+}
+
+TEST(ChartLayerPicturesTest, ALandingImageIsInstalledOnlyForTheJobAndViewThereAre)
+{
+    using Landing = ChartLayerPictures::ImageLanding;
+    ChartLayerPictures layers;
+    layers.installMain(layerPicturesFresh(), false, false);
+    int told = 0;
+    layers.raster.want(layers.main);
+    const uint64_t job = layers.raster.begin();
+    layers.raster.await([&told] { ++told; });
+
+    EXPECT_EQ(layers.landImage(layerPicturesImage(), job, 7, true), Landing::Installed);
+    EXPECT_FALSE(layers.image.isNull());
+    EXPECT_EQ(layers.rasterKey, 7u);
+    EXPECT_TRUE(layers.imageChanged);
+    EXPECT_EQ(told, 1) << "the waiting draw hears of it";
+
+    layers.imageChanged = false;
+    const uint64_t stale = layers.raster.begin();
+    layers.raster.madeHere();
+    EXPECT_EQ(layers.landImage(QImage(), stale, 8, true), Landing::Outdated);
+    EXPECT_EQ(layers.rasterKey, 7u);
+    EXPECT_FALSE(layers.imageChanged) << "an outdated answer changes nothing";
+
+    const uint64_t moved = layers.raster.begin();
+    EXPECT_EQ(layers.landImage(layerPicturesImage(), moved, 8, false), Landing::Changed);
+    EXPECT_TRUE(layers.image.isNull()) << "the view left the image on screen behind";
+    EXPECT_TRUE(layers.imageChanged);
+
+    layers.raster.want(layers.main);
+    const uint64_t running = layers.raster.begin();
+    layers.raster.want(layerPicturesFresh());
+    layers.raster.await([&told] { ++told; });
+    EXPECT_EQ(layers.landImage(layerPicturesImage(), running, 9, true), Landing::Again);
+    EXPECT_TRUE(layers.image.isNull()) << "the picture wanted since gets its own job";
+    EXPECT_EQ(told, 1) << "a draw waiting for it keeps waiting";
 }

@@ -3,11 +3,14 @@
 #include "charts/ChartRasterSurface.h"
 
 #include "charts/ChartLayerCache.h"
+#include "charts/tests/ChartOwnerFixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QRegion>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,121 @@ TEST(ChartRasterSurface, RasterisesIntoTheSpareOfItsDeviceSizeOnly)
     const QImage fresh = surface.rasterize(picture);
     EXPECT_EQ(fresh.size(), deviceSize);
     EXPECT_FALSE(surface.layerSpare.isNull()) << "a spare of another size stays";
+}
+
+TEST(ChartRasterSurface, RebuildsOnlyForANewSizeOrRatioAndKeepsThePresentedFrame)
+{
+    ChartRasterSurface surface;
+    ASSERT_EQ(surface.rebuild(101, 51, 1.5), ChartRasterSurface::Rebuild::Made);
+    EXPECT_EQ(surface.image.size(), QSize(152, 77)) << "device pixels, rounded";
+    EXPECT_EQ(surface.image.devicePixelRatio(), 1.5);
+    EXPECT_TRUE(surface.previous.isNull()) << "nothing was presented before";
+    EXPECT_EQ(surface.rebuild(101, 51, 1.5), ChartRasterSurface::Rebuild::Kept);
+
+    surface.presented = true;
+    const QImage shown = surface.image;
+    ASSERT_EQ(surface.rebuild(101, 51, 2.0), ChartRasterSurface::Rebuild::Made) << "a new ratio";
+    EXPECT_EQ(surface.previous.constBits(), shown.constBits()) << "the frame shown stays until the new one is";
+    EXPECT_FALSE(surface.presented);
+    EXPECT_EQ(surface.image.size(), QSize(202, 102));
+
+    EXPECT_EQ(surface.rebuild(0, 40, 2.0), ChartRasterSurface::Rebuild::Emptied);
+    EXPECT_TRUE(surface.image.isNull());
+    EXPECT_EQ(surface.rebuild(0, 40, 2.0), ChartRasterSurface::Rebuild::Emptied) << "never kept without an image";
+}
+
+TEST(ChartRasterSurface, QuickResizesOfAShownFrameStretchItUntilTheySettle)
+{
+    using Resize = ChartRasterSurface::Resize;
+    ChartRasterSurface surface;
+    EXPECT_EQ(surface.resize(100, 80, 0, false), Resize::Rebuild) << "the first resize is never a quick one";
+    surface.rebuild(100, 80, 1.0);
+    EXPECT_EQ(surface.resize(100, 80, 10, false), Resize::Unchanged);
+    EXPECT_EQ(surface.resize(120, 80, 20, false), Resize::Rebuild) << "nothing presented to stretch";
+    surface.presented = true;
+    EXPECT_EQ(surface.resize(130, 80, 20 + ChartRasterSurface::kQuickResizeMs - 1, false), Resize::Stretch);
+    EXPECT_EQ(surface.resize(140, 80, 400, false), Resize::Stretch) << "counted from the resize before";
+    EXPECT_EQ(surface.resize(150, 80, 400 + ChartRasterSurface::kQuickResizeMs, false), Resize::Rebuild)
+        << "the gap has passed";
+    EXPECT_EQ(surface.resize(160, 80, 610, true), Resize::Rebuild) << "the GPU path never stretches";
+}
+
+TEST(ChartRasterSurface, CountsMegapixelsOfTheImageElseOfTheWidget)
+{
+    ChartRasterSurface surface;
+    EXPECT_DOUBLE_EQ(surface.megapixels(QSize(1000, 500), 2.0), 2.0);
+    surface.rebuild(100, 100, 1.0);
+    EXPECT_DOUBLE_EQ(surface.megapixels(QSize(1000, 500), 2.0), 0.01) << "the surface as made";
+}
+
+ChartRasterSurface::Spares rasterSurfaceSparesOf(QSize frame, QColor colour)
+{
+    ChartRasterSurface::Spares spares{QImage(frame, QImage::Format_RGB32), QImage(frame, QImage::Format_RGB32),
+                                      QImage(), QImage(8, 8, QImage::Format_ARGB32_Premultiplied)};
+    spares.surface.fill(colour);
+    return spares;
+}
+
+TEST(ChartRasterSurface, TakesOnlyTheSparesOfItsOwnRebuild)
+{
+    struct Case {
+        const char* what;
+        bool presented;
+        int generationOffset;
+        QSize frame;
+        bool taken;
+        bool surfaceReplaced;
+    };
+    const Case cases[] = {
+        {"unpresented: the touched image takes its place", false, 0, QSize(80, 60), true, true},
+        {"presented: its image stays", true, 0, QSize(80, 60), true, false},
+        {"made for a surface rebuilt since", false, -1, QSize(80, 60), false, false},
+        {"of another size", false, 0, QSize(81, 60), false, false},
+    };
+    for (const Case& c : cases) {
+        ChartRasterSurface surface;
+        surface.rebuild(40, 30, 2.0);
+        surface.presented = c.presented;
+        surface.sparesGeneration = 7;
+        surface.sparesPending = true;
+        surface.image.fill(Qt::black);
+        const ChartRasterSurface::Spares spares = rasterSurfaceSparesOf(c.frame, Qt::green);
+        EXPECT_EQ(surface.takeSpares(7 + c.generationOffset, spares), c.taken) << c.what;
+        EXPECT_EQ(surface.sparesPending, !c.taken) << c.what;
+        EXPECT_EQ(surface.layerSpare.isNull(), !c.taken) << c.what;
+        EXPECT_EQ(surface.image.pixelColor(5, 5), c.surfaceReplaced ? QColor(Qt::green) : QColor(Qt::black)) << c.what;
+        EXPECT_EQ(surface.image.devicePixelRatio(), 2.0) << c.what;
+    }
+}
+
+TEST(ChartRasterSurface, SparesMadeOnThePoolLandForTheSurfaceTheyWereMadeFor)
+{
+    testing_support::chartTestApp();
+    QObject receiver;
+    ChartRasterSurface surface;
+    surface.rebuild(40, 30, 2.0);
+    int landed = 0;
+    QSize landedFrame;
+    surface.prefaultSpares(&receiver, true, [&](const ChartRasterSurface::Spares& spares) {
+        ++landed;
+        landedFrame = spares.frame.size();
+    });
+    EXPECT_TRUE(surface.sparesPending);
+    // Rebuilt before the first ones land: only the second ones are taken.
+    surface.prefaultSpares(&receiver, true, [&](const ChartRasterSurface::Spares& spares) {
+        landed += 10;
+        landedFrame = spares.frame.size();
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(landed, 10);
+    EXPECT_EQ(landedFrame, QSize(80, 60));
+    EXPECT_FALSE(surface.sparesPending);
+    EXPECT_EQ(surface.layerSpare.size(), layerDeviceSize(40, 30, 2.0));
+
+    surface.prefaultSpares(&receiver, false, {});
+    EXPECT_FALSE(surface.sparesPending) << "not wanted";
+    EXPECT_TRUE(surface.layerSpare.isNull()) << "the spares of the surface before are dropped";
 }
 
 } // namespace
