@@ -58,7 +58,6 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     // prices past the edge; at this width its own layout keeps them in. Lower than this
     // height its least row count squeezes the rows below their text.
     setMinimumSize(domLadderMinimumWidth(), domLadderMinimumHeight() + kOrderBarHeight);
-    automaticMinimumHeight_ = minimumHeight();
     setFocusPolicy(Qt::StrongFocus);
     // The armed ladder outlines the row under the pointer.
     setMouseTracking(true);
@@ -87,7 +86,8 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     seed_.restart(seed_.nowMs());
 
     buildOrderBar();
-    applyLeastHeight();
+    if (const std::optional<int> least = orderBar_.leastHeight(minimumHeight(), domLadderMinimumHeight(), minimumWidth()))
+        setMinimumHeight(*least);
 
     surface_.paceTimer = new QTimer(this);
     surface_.paceTimer->setInterval(kFramePacingMs);

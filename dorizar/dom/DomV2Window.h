@@ -363,15 +363,11 @@ public:
     // The order bar's height with one row of buttons; a narrow ladder wraps them onto more.
     static constexpr int kOrderBarHeight = DomOrderBar::kOneRowHeight;
     static constexpr int kOrderBarButtons = DomOrderBar::kButtons;
-    // What the bar takes off the bottom of the frame now: its rows, none without the bar.
-    int orderBarHeight() const;
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
-    // Frame size for the current widget size: the order bar takes the bottom rows.
-    QSize targetSurfaceSize() const;
     bool surfaceMatchesSize() const;
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
@@ -381,9 +377,6 @@ public:
     // machine widens it so that its two quick resizes still read as one drag.
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
-    void layoutOrderBar();
-    // The least height: the rows, then the order bar's rows at the least width.
-    void applyLeastHeight();
     int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
     bool staticLayerValid() const { return staticLayerValid_; }
     bool repaintSoon() const { return frames_.repaintSoon; }
@@ -506,8 +499,6 @@ protected:
 
 private:
     EngineHandle* engine_ = nullptr;
-    // The least height the ladder set for itself (the order bar's rows at its least width).
-    int automaticMinimumHeight_ = 0;
 
     // -- core: members --
     DomIdentity identity_;

@@ -171,9 +171,10 @@ void DomV2Window::setZorevavEnabled(bool enabled)
         emit armedChanged(false);
     orderBar_.setVisible(enabled);
     // The order bar's rows come off (or back onto) the frame.
-    applyLeastHeight();
+    if (const std::optional<int> least = orderBar_.leastHeight(minimumHeight(), domLadderMinimumHeight(), minimumWidth()))
+        setMinimumHeight(*least);
     rebuildSurface();
-    layoutOrderBar();
+    orderBar_.layOut(width(), height());
     surface_.painted = false;
     staticLayerValid_ = false;
     if (gl_.canvas())

@@ -824,7 +824,6 @@ TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)
     auto window = makeWindow();
     window->resize(700, 700);
     window->show();
-    window->layoutOrderBar();
     const auto buttons = window->findChildren<QPushButton*>();
     ASSERT_FALSE(buttons.isEmpty());
     int hedgeCount = 0;

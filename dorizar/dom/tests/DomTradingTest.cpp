@@ -421,8 +421,8 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
-    ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
-    EXPECT_EQ(w->surface().height, fullHeight - w->orderBarHeight());
+    ASSERT_GE(w->orderBar().heightAt(w->width()), DomV2Window::kOrderBarHeight);
+    EXPECT_EQ(w->surface().height, fullHeight - w->orderBar().heightAt(w->width()));
     EXPECT_TRUE(w->orderBar().buttons().front()->isVisible());
 }
 
@@ -548,7 +548,7 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
             if (std::string(language) != "en") {
                 ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
             }
-            ASSERT_EQ(w->surface().height, w->height() - w->orderBarHeight());
+            ASSERT_EQ(w->surface().height, w->height() - w->orderBar().heightAt(w->width()));
             for (int i = 0; i < buttons.size(); ++i) {
                 QPushButton* button = buttons[i];
                 const std::string name = button->text().toStdString();
