@@ -1,6 +1,7 @@
 #include "dom/DomOrderAsks.h"
 
 #include "dom/DomOrderMarks.h"
+#include "dom/DomPointerState.h"
 
 namespace veltrane {
 
@@ -33,6 +34,41 @@ void DomOrderAsks::flash(bool buy, int qty, double price)
 {
     marks_.recordClick(buy, qty, price, sink_.nowMs());
     sink_.flashed();
+}
+
+bool DomOrderAsks::pressRows(const DomRowPress& press, float y, DomPointerState& pointer, int scrollTicks,
+                             double scrollFrac)
+{
+    const DomClickAnswer answer = ticket_.pressRow(press);
+    switch (answer.kind) {
+    case DomClickAnswer::PassOn:
+        return false;
+    case DomClickAnswer::HoldForDrag:
+    case DomClickAnswer::ViewDrag:
+        pointer.pressRows(y, answer.kind == DomClickAnswer::HoldForDrag, scrollTicks, scrollFrac);
+        return true;
+    case DomClickAnswer::Ignore:
+    case DomClickAnswer::Refuse:
+    case DomClickAnswer::Order:
+        send(answer);
+        return true;
+    }
+    return false;
+}
+
+bool DomOrderAsks::stopAt(const DomRowPress& press, double bestBid, double bestAsk)
+{
+    const DomClickAnswer answer = ticket_.stopAt(press, bestBid, bestAsk);
+    if (answer.kind == DomClickAnswer::Refuse) {
+        refuse(answer.refusal);
+        return true;
+    }
+    if (answer.kind != DomClickAnswer::Order)
+        return false;
+    const DomOrderAsk& o = answer.order;
+    flash(o.buy, o.qty, o.price);
+    sink_.stop(o);
+    return true;
 }
 
 void DomOrderAsks::market(bool buy, double flashPrice)

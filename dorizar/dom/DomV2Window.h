@@ -307,7 +307,6 @@ public:
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
 
-    void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
     void toggleArmedFromChip();
     // Makes the eight order-bar buttons and wires what the ladder asks the shell for (the
@@ -599,7 +598,8 @@ private:
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
     // The ticket's size, capped; says so when it changed.
     void setTradeQtyCapped(int qty);
-    bool pressLadderRows(const QPointF& pos);
+    // What a press at pos hits, from the last frame's rows and columns.
+    DomRowPress rowPressAt(const QPointF& pos) const;
 
     // The grid moved: rows from the size memories when a book is shown, else a repaint.
     void rebuildRowsOrRepaint();
@@ -678,8 +678,6 @@ public:
     const DomTapeStrip& tapeStrip() const { return tapeStrip_; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
-    // An armed right-click beyond the market asks for a stop at that row; true when it did.
-    bool placeArmedStopAt(const QPointF& pos);
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);

@@ -39,7 +39,7 @@ void DomV2Window::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         const QPointF pos = e->position();
         if (pressHeaderChip(pos, e->globalPosition().toPoint()) || orderDrag_.press(pos, orders_.workingOrders())
-            || pressLadderRows(pos)) {
+            || asks_.pressRows(rowPressAt(pos), float(pos.y()), pointer_, grid_.scrollTicks(), grid_.scrollFrac())) {
             e->accept();
             return;
         }
@@ -122,34 +122,11 @@ void DomV2Window::setTradeQtyCapped(int qty)
     update();
 }
 
-bool DomV2Window::pressLadderRows(const QPointF& pos)
+DomRowPress DomV2Window::rowPressAt(const QPointF& pos) const
 {
-    const double y = pos.y();
-    DomRowPress press;
-    press.hasBook = quote_.hasBook;
-    press.belowHeader = y >= kDomHeaderHeight && y < surface_.height;
-    press.inBid = targets_.bidColumn.contains(pos);
-    press.inAsk = targets_.askColumn.contains(pos);
-    press.rowsLaidOut = grid_.rowHeight() > 0;
-    press.inRows = y >= grid_.rowsTop() && y < grid_.rowsTop() + grid_.visibleRows() * double(grid_.rowHeight());
-    press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
-    const int row = surfaceMatchesSize() ? grid_.rowAtY(y) : -1;
-    press.rowPrice = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
-    const DomClickAnswer answer = trading_.pressRow(press);
-    switch (answer.kind) {
-    case DomClickAnswer::PassOn:
-        return false;
-    case DomClickAnswer::HoldForDrag:
-    case DomClickAnswer::ViewDrag:
-        pointer_.pressRows(float(y), answer.kind == DomClickAnswer::HoldForDrag, grid_.scrollTicks(), grid_.scrollFrac());
-        return true;
-    case DomClickAnswer::Ignore:
-    case DomClickAnswer::Refuse:
-    case DomClickAnswer::Order:
-        asks_.send(answer);
-        return true;
-    }
-    return false;
+    return DomPointerState::rowPressAt(
+        pos, targets_, grid_,
+        {quote_.hasBook, surface_.height, surfaceMatchesSize(), guards_.tooOldToTrade(depthClockMs())});
 }
 
 void DomV2Window::mouseMoveEvent(QMouseEvent* e)

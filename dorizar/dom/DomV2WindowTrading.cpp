@@ -34,6 +34,10 @@ void DomV2Window::buildOrderBar()
     sink.market = [this](const DomOrderAsk& o) {
         emit marketOrderRequested(identity_.symbol, o.buy, o.qty, o.tpTicks, o.slTicks, tickInUse(), o.bracketMode);
     };
+    sink.stop = [this](const DomOrderAsk& o) {
+        emit stopOrderRequested(identity_.symbol, o.buy, o.qty, o.price, o.tpTicks, o.slTicks, tickInUse());
+        update();
+    };
     sink.cancel = [this](qint64 orderId) { emit cancelOrderRequested(orderId); };
     sink.position = [this](DomBarButton button) {
         if (button == DomBarButton::Flatten)
@@ -58,11 +62,6 @@ void DomV2Window::buildOrderBar()
         connect(buttons[i], &QPushButton::clicked, this,
                 [this, button] { asks_.pressBar(button, marketFlashPrice(prints_, quote_)); });
     }
-}
-
-void DomV2Window::recordClickFlash(bool buy, int qty, double price)
-{
-    asks_.flash(buy, qty, price);
 }
 
 bool DomV2Window::hotkeyBuyBid()
