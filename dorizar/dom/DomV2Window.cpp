@@ -160,7 +160,7 @@ int DomV2Window::rowsFromAnchor() const
 
 double DomV2Window::centreOffsetRows() const
 {
-    const double tracked = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
+    const double tracked = prints_.lastTradeOr(quote_.reference);
     return grid_.rowsFromAnchorOnBookTick(tracked);
 }
 

@@ -126,7 +126,7 @@ void DomV2Window::enforcePriceOnLadder()
 {
     if (!settings_.followPrice)
         return;
-    const double reference = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
+    const double reference = prints_.lastTradeOr(quote_.reference);
     if (!grid_.recentreOn(reference))
         return;
     staticLayerValid_ = false;

@@ -15,12 +15,6 @@ namespace {
 const QString kArmClip = QStringLiteral("sfx/veltrane-arm.wav");
 const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
 
-// A market order's flash: at the last trade, else the reference price.
-double marketFlashPrice(const DomPrintMemory& prints, const DomBookQuote& quote)
-{
-    return prints.lastTradePrice() > 0 ? prints.lastTradePrice() : quote.reference;
-}
-
 } // namespace
 
 void DomV2Window::buildOrderBar()
@@ -60,7 +54,7 @@ void DomV2Window::buildOrderBar()
     for (int i = 0; i < buttons.size(); ++i) {
         const auto button = DomBarButton(i);
         connect(buttons[i], &QPushButton::clicked, this,
-                [this, button] { asks_.pressBar(button, marketFlashPrice(prints_, quote_)); });
+                [this, button] { asks_.pressBar(button, prints_.lastTradeOr(quote_.reference)); });
     }
 }
 
@@ -80,7 +74,7 @@ bool DomV2Window::hotkeyMarket(bool buy)
 {
     if (!asks_.passGate(trading_.entryCheck()))
         return false;
-    asks_.market(buy, marketFlashPrice(prints_, quote_));
+    asks_.market(buy, prints_.lastTradeOr(quote_.reference));
     return true;
 }
 
