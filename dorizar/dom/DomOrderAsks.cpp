@@ -110,4 +110,26 @@ void DomOrderAsks::pressBar(DomBarButton button, double flashPrice)
     }
 }
 
+void DomOrderAsks::setQty(int qty, int cap)
+{
+    if (ticket_.setQty(qty, cap))
+        sink_.qtyChanged(ticket_.qty());
+}
+
+void DomOrderAsks::stepQty(int cap)
+{
+    if (ticket_.stepQtyChip(cap))
+        sink_.qtyChanged(ticket_.qty());
+}
+
+bool DomOrderAsks::takeQtyPreset(int index, int cap)
+{
+    bool changed = false;
+    if (!ticket_.takeQtyPreset(index, cap, changed))
+        return false;
+    if (changed)
+        sink_.qtyChanged(ticket_.qty());
+    return true;
+}
+
 } // namespace veltrane

@@ -28,6 +28,8 @@ public:
         // A refusal's banner or a click flash to show.
         std::function<void()> refused;
         std::function<void()> flashed;
+        // The ticket's size changed.
+        std::function<void(int qty)> qtyChanged;
         std::function<int64_t()> nowMs;
     };
 
@@ -55,6 +57,12 @@ public:
     void cancelAll();
     // A click on an order-bar button, through its gate.
     void pressBar(DomBarButton button, double flashPrice);
+
+    // The ticket's size from the wheel or a preset, at most `cap`; a step of the size chip;
+    // a quantity preset key (false for none). Each says the new size when it changed.
+    void setQty(int qty, int cap);
+    void stepQty(int cap);
+    bool takeQtyPreset(int index, int cap);
 
 private:
     DomClickTrading& ticket_;

@@ -596,8 +596,6 @@ private:
     DomOrderDrag orderDrag_;
 
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
-    // The ticket's size, capped; says so when it changed.
-    void setTradeQtyCapped(int qty);
     // What a press at pos hits, from the last frame's rows and columns.
     DomRowPress rowPressAt(const QPointF& pos) const;
 

@@ -82,8 +82,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
         toggleArmedFromChip();
         break;
     case ChipQty:
-        if (trading_.stepQtyChip(maxOrderQty()))
-            emit tradeQtyChanged(trading_.qty());
+        asks_.stepQty(maxOrderQty());
         update();
         break;
     case ChipPreset:
@@ -92,7 +91,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
             const int index = DomBracketPresetMenu::presetOf(*chosen);
             trading_.applyBracketPreset(index);
             if (DomClickTrading::bracketPresetContracts(index) >= 1)
-                setTradeQtyCapped(DomClickTrading::bracketPresetContracts(index));
+                asks_.setQty(DomClickTrading::bracketPresetContracts(index), maxOrderQty());
             update();
         }
         break;
@@ -113,13 +112,6 @@ void DomV2Window::rebuildRowsOrRepaint()
         rebuildRowsFromMaps();
     else
         update();
-}
-
-void DomV2Window::setTradeQtyCapped(int qty)
-{
-    if (trading_.setQty(qty, maxOrderQty()))
-        emit tradeQtyChanged(trading_.qty());
-    update();
 }
 
 DomRowPress DomV2Window::rowPressAt(const QPointF& pos) const
@@ -215,8 +207,10 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     const QPointF pos = e->position();
     e->accept();
     if (header_.rect(ChipQty).contains(pos)) {
-        if (steps != 0)
-            setTradeQtyCapped(std::max(1, trading_.qty() + steps));
+        if (steps != 0) {
+            asks_.setQty(std::max(1, trading_.qty() + steps), maxOrderQty());
+            update();
+        }
         return;
     }
     const bool tp = header_.rect(ChipTakeProfit).contains(pos);

@@ -46,6 +46,7 @@ void DomV2Window::buildOrderBar()
         update();
     };
     sink.flashed = [this] { frames_.repaintSoon = true; };
+    sink.qtyChanged = [this](int qty) { emit tradeQtyChanged(qty); };
     sink.nowMs = [this] { return depthClockMs(); };
     asks_.setSink(std::move(sink));
 
@@ -80,11 +81,8 @@ bool DomV2Window::hotkeyMarket(bool buy)
 
 bool DomV2Window::hotkeyQtyPreset(int index)
 {
-    bool changed = false;
-    if (!trading_.takeQtyPreset(index, maxOrderQty(), changed))
+    if (!asks_.takeQtyPreset(index, maxOrderQty()))
         return false;
-    if (changed)
-        emit tradeQtyChanged(trading_.qty());
     update();
     return true;
 }

@@ -31,6 +31,7 @@ struct DomOrderAsksRig {
         sink.refused = [this] { ++refusals; };
         sink.flashed = [this] { ++flashes; };
         sink.nowMs = [this] { return now; };
+        sink.qtyChanged = [this](int qty) { said << QStringLiteral("qty %1").arg(qty); };
         asks.setSink(std::move(sink));
     }
 
@@ -199,6 +200,23 @@ TEST(DomOrderAsks, AnArmedRightPressBeyondTheMarketAsksAStopFlashedAtItsPrice)
         if (c.refusals > 0)
             EXPECT_EQ(rig.ticket.refusal(), DomClickRefusal::StaleBook) << c.name;
     }
+}
+
+TEST(DomOrderAsks, TheTicketsSizeIsToldOnlyWhenItChanged)
+{
+    DomOrderAsksRig rig;
+    rig.asks.setQty(50, 10);
+    EXPECT_EQ(rig.said, QStringList{QStringLiteral("qty 10")}) << "capped";
+    rig.asks.setQty(10, 10);
+    EXPECT_FALSE(rig.asks.takeQtyPreset(0, 10)) << "no such preset";
+    EXPECT_EQ(rig.said.size(), 1) << "the same size, and no preset, say nothing";
+    EXPECT_TRUE(rig.asks.takeQtyPreset(1, 10));
+    EXPECT_TRUE(rig.asks.takeQtyPreset(1, 10));
+    rig.asks.setQty(3, 10);
+    rig.asks.stepQty(10);
+    EXPECT_EQ(rig.said, (QStringList{QStringLiteral("qty 10"), QStringLiteral("qty 1"), QStringLiteral("qty 3"),
+                                     QStringLiteral("qty 5")}));
+    EXPECT_EQ(rig.ticket.qty(), 5);
 }
 
 TEST(DomOrderAsks, CancelAllWalksTheListAsItStoodWhenAsked)
