@@ -116,6 +116,23 @@ void DomOrderAsks::setQty(int qty, int cap)
         sink_.qtyChanged(ticket_.qty());
 }
 
+void DomOrderAsks::toggleArmed()
+{
+    if (!ticket_.toggleArmed()) {
+        refuse(DomClickRefusal::NotArmed);
+        return;
+    }
+    sink_.armedChanged(ticket_.armed());
+}
+
+DomTicketChange DomOrderAsks::setRiskLockout(bool locked)
+{
+    const DomTicketChange change = ticket_.setRiskLockout(locked);
+    if (change == DomTicketChange::Disarmed)
+        sink_.armedChanged(false);
+    return change;
+}
+
 void DomOrderAsks::stepQty(int cap)
 {
     if (ticket_.stepQtyChip(cap))

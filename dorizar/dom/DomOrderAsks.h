@@ -30,6 +30,8 @@ public:
         std::function<void()> flashed;
         // The ticket's size changed.
         std::function<void(int qty)> qtyChanged;
+        // The ticket armed or disarmed.
+        std::function<void(bool armed)> armedChanged;
         std::function<int64_t()> nowMs;
     };
 
@@ -61,6 +63,10 @@ public:
     // The ticket's size from the wheel or a preset, at most `cap`; a step of the size chip;
     // a quantity preset key (false for none). Each says the new size when it changed.
     void setQty(int qty, int cap);
+    // The arm chip: flips the ticket unless the lockout forbids it, which the banner says.
+    void toggleArmed();
+    // The shell's lockout; locking disarms the ticket, and the sink hears it.
+    DomTicketChange setRiskLockout(bool locked);
     void stepQty(int cap);
     bool takeQtyPreset(int index, int cap);
 

@@ -47,6 +47,11 @@ void DomV2Window::buildOrderBar()
     };
     sink.flashed = [this] { frames_.repaintSoon = true; };
     sink.qtyChanged = [this](int qty) { emit tradeQtyChanged(qty); };
+    sink.armedChanged = [this](bool armed) {
+        SoundEngine::instance().playClip(armed ? kArmClip : kDisarmClip, 1);
+        emit armedChanged(armed);
+        update();
+    };
     sink.nowMs = [this] { return depthClockMs(); };
     asks_.setSink(std::move(sink));
 
@@ -124,13 +129,7 @@ bool DomV2Window::hotkeyFlatten()
 
 void DomV2Window::toggleArmedFromChip()
 {
-    if (!trading_.toggleArmed()) {
-        asks_.refuse(ClickRefusal::NotArmed);
-        return;
-    }
-    SoundEngine::instance().playClip(trading_.armed() ? kArmClip : kDisarmClip, 1);
-    emit armedChanged(trading_.armed());
-    update();
+    asks_.toggleArmed();
 }
 
 void DomV2Window::addRowFlash(double price, bool buy, bool strong)
@@ -142,13 +141,8 @@ void DomV2Window::addRowFlash(double price, bool buy, bool strong)
 
 void DomV2Window::setRiskLockout(bool locked)
 {
-    const DomTicketChange change = trading_.setRiskLockout(locked);
-    if (change == DomTicketChange::Same)
+    if (asks_.setRiskLockout(locked) == DomTicketChange::Same)
         return;
-    if (change == DomTicketChange::Disarmed) {
-        SoundEngine::instance().playClip(kDisarmClip, 1);
-        emit armedChanged(false);
-    }
     frames_.repaintSoon = true;
     update();
 }

@@ -32,6 +32,7 @@ struct DomOrderAsksRig {
         sink.flashed = [this] { ++flashes; };
         sink.nowMs = [this] { return now; };
         sink.qtyChanged = [this](int qty) { said << QStringLiteral("qty %1").arg(qty); };
+        sink.armedChanged = [this](bool armed) { said << QStringLiteral("armed %1").arg(armed); };
         asks.setSink(std::move(sink));
     }
 
@@ -217,6 +218,28 @@ TEST(DomOrderAsks, TheTicketsSizeIsToldOnlyWhenItChanged)
     EXPECT_EQ(rig.said, (QStringList{QStringLiteral("qty 10"), QStringLiteral("qty 1"), QStringLiteral("qty 3"),
                                      QStringLiteral("qty 5")}));
     EXPECT_EQ(rig.ticket.qty(), 5);
+}
+
+TEST(DomOrderAsks, ArmingFlipsAndIsToldUnlessTheLockoutForbidsIt)
+{
+    DomOrderAsksRig rig;
+    rig.asks.toggleArmed();
+    rig.asks.toggleArmed();
+    rig.asks.toggleArmed();
+    EXPECT_EQ(rig.said, (QStringList{QStringLiteral("armed 1"), QStringLiteral("armed 0"), QStringLiteral("armed 1")}));
+    EXPECT_EQ(rig.asks.setRiskLockout(true), DomTicketChange::Disarmed);
+    EXPECT_EQ(rig.said.last(), QStringLiteral("armed 0")) << "the lockout disarms";
+    EXPECT_FALSE(rig.ticket.armed());
+    rig.said.clear();
+    rig.now = 9000;
+    rig.asks.toggleArmed();
+    EXPECT_TRUE(rig.said.isEmpty()) << "no arming under the lockout";
+    EXPECT_FALSE(rig.ticket.armed());
+    EXPECT_EQ(rig.refusals, 1);
+    EXPECT_EQ(rig.ticket.refusedAtMs(), 9000);
+    EXPECT_EQ(rig.asks.setRiskLockout(true), DomTicketChange::Same);
+    EXPECT_EQ(rig.asks.setRiskLockout(false), DomTicketChange::Changed);
+    EXPECT_TRUE(rig.said.isEmpty()) << "lifting the lockout arms nothing";
 }
 
 TEST(DomOrderAsks, CancelAllWalksTheListAsItStoodWhenAsked)
