@@ -90,7 +90,7 @@ void BM_DomRenderScene(benchmark::State& state)
     BenchLadder ladder;
     for (auto _ : state)
         ladder.frame();
-    state.counters["frames"] = double(ladder.window->framePump().paints);
+    state.counters["frames"] = double(ladder.window->parts().frames.paints);
 }
 BENCHMARK(BM_DomRenderScene)->Unit(benchmark::kMicrosecond);
 
@@ -98,14 +98,14 @@ BENCHMARK(BM_DomRenderScene)->Unit(benchmark::kMicrosecond);
 void BM_DomRenderFullRowLayer(benchmark::State& state)
 {
     BenchLadder ladder;
-    const uint64_t before = ladder.window->rowLayer().paintCount;
+    const uint64_t before = ladder.window->parts().rowLayer.paintCount;
     bool blocks = false;
     for (auto _ : state) {
         blocks = !blocks;
         ladder.window->setReconTapeStyle(blocks ? DomV2Window::BlocksReference : DomV2Window::PhosphorEtch);
         ladder.frame();
     }
-    state.counters["layerPaints"] = double(ladder.window->rowLayer().paintCount - before);
+    state.counters["layerPaints"] = double(ladder.window->parts().rowLayer.paintCount - before);
 }
 BENCHMARK(BM_DomRenderFullRowLayer)->Unit(benchmark::kMicrosecond);
 
@@ -119,7 +119,7 @@ void BM_DomRenderOneChangedRow(benchmark::State& state)
         ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, shrunk ? 7 : -1));
         ladder.frame();
     }
-    state.counters["rowsPainted"] = double(ladder.window->rowLayer().paintedRows.size());
+    state.counters["rowsPainted"] = double(ladder.window->parts().rowLayer.paintedRows.size());
 }
 BENCHMARK(BM_DomRenderOneChangedRow)->Unit(benchmark::kMicrosecond);
 
@@ -131,7 +131,7 @@ void BM_DomRenderMovedBidScale(benchmark::State& state)
     BenchLadder ladder(false);
     int64_t now = 1'790'000'000'000;
     bool grown = false;
-    const uint64_t before = ladder.window->rowLayer().paintCount;
+    const uint64_t before = ladder.window->parts().rowLayer.paintCount;
     size_t rows = 0;
     for (auto _ : state) {
         grown = !grown;
@@ -139,10 +139,10 @@ void BM_DomRenderMovedBidScale(benchmark::State& state)
         setDepthClockMs(now);
         ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, -1, grown ? 3 : -1));
         ladder.frame();
-        rows += ladder.window->rowLayer().paintedRows.size();
+        rows += ladder.window->parts().rowLayer.paintedRows.size();
     }
     setDepthClockMs(0);
-    const double paints = double(ladder.window->rowLayer().paintCount - before);
+    const double paints = double(ladder.window->parts().rowLayer.paintCount - before);
     state.counters["layerPaints"] = paints;
     state.counters["rowsPerPaint"] = paints > 0 ? double(rows) / paints : 0;
     state.counters["visibleRows"] = double(ladder.window->parts().grid.visibleRows());
@@ -161,7 +161,7 @@ void BM_DomRenderLiveFrame(benchmark::State& state)
     now += 600 * 600;
     int frame = 0;
     int print = 0;
-    const uint64_t before = ladder.window->rowLayer().paintCount;
+    const uint64_t before = ladder.window->parts().rowLayer.paintCount;
     size_t rows = 0;
     for (auto _ : state) {
         now += 33;
@@ -175,13 +175,13 @@ void BM_DomRenderLiveFrame(benchmark::State& state)
         }
         if (++frame % 3 == 0)
             ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, frame % 2 ? 1 : -1, frame % 4 ? 0 : -1));
-        const uint64_t paints = ladder.window->rowLayer().paintCount;
+        const uint64_t paints = ladder.window->parts().rowLayer.paintCount;
         ladder.frame();
-        if (ladder.window->rowLayer().paintCount != paints)
-            rows += ladder.window->rowLayer().paintedRows.size();
+        if (ladder.window->parts().rowLayer.paintCount != paints)
+            rows += ladder.window->parts().rowLayer.paintedRows.size();
     }
     setDepthClockMs(0);
-    const double paints = double(ladder.window->rowLayer().paintCount - before);
+    const double paints = double(ladder.window->parts().rowLayer.paintCount - before);
     state.counters["layerPaints"] = paints;
     state.counters["rowsPerPaint"] = paints > 0 ? double(rows) / paints : 0;
 }
@@ -205,17 +205,17 @@ void BM_DomRenderProfileMove(benchmark::State& state)
     ladder.paint();
     bool buy = true;
     size_t volumeRows = 0;
-    const uint64_t before = ladder.window->rowLayer().paintCount;
+    const uint64_t before = ladder.window->parts().rowLayer.paintCount;
     for (auto _ : state) {
         now += 60;
         setDepthClockMs(now);
         ladder.window->ingestTrade(ladder.window->symbol(), poc, 40, buy);
         buy = !buy;
         ladder.frame();
-        volumeRows += ladder.window->rowLayer().volumeOnlyRows.size();
+        volumeRows += ladder.window->parts().rowLayer.volumeOnlyRows.size();
     }
     setDepthClockMs(0);
-    const double paints = double(ladder.window->rowLayer().paintCount - before);
+    const double paints = double(ladder.window->parts().rowLayer.paintCount - before);
     state.counters["layerPaints"] = paints;
     state.counters["volumeRowsPerPaint"] = paints > 0 ? double(volumeRows) / paints : 0;
 }

@@ -357,7 +357,7 @@ void DeskSoak::sendLadderOrder()
         return;
     if (!ladder->isArmed())
         ladder->toggleArmedFromChip();
-    const QList<QPushButton*> buttons = ladder->orderBar().buttons();
+    const QList<QPushButton*> buttons = ladder->parts().orderBar.buttons();
     const int which = ordersSent_ % 2 == 0 ? kBuyButton : kSellButton;
     if (buttons.size() <= which || !ladder->isArmed()) {
         ++ordersRefused_;

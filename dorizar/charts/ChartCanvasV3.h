@@ -165,7 +165,6 @@ struct SessionTemplate;
 
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
 inline constexpr auto kRenderGpuInitCrashedKey = "render/gpu_init_crashed";
-inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
@@ -389,7 +388,7 @@ public:
     void setLevels(const QList<LevelObject>& levels);
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
-    void noteDrawingNotStored() { tool_.notStored = true; }
+    void noteDrawingNotStored() { tool_.noteNotStored(); }
     const QList<ChartAlertLine>& alertLines() const { return tradingLines_.alertLines(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
 
@@ -643,7 +642,6 @@ public:
     // Set by the self-test and screenshot modes: the view stays where they put it and no
     // older history is paged in.
     void setFrozenView(bool on) { flags_.frozenView = on; }
-    bool isFrozenView() const { return flags_.frozenView; }
     // (end of snapshot and probes)
 
     // -- frame layout --
@@ -682,12 +680,11 @@ public:
     double priceLow() const { return price_.low(); }
     double priceHigh() const { return price_.high(); }
     double priceSpan() const { return price_.span(); }
-    double percentBase() const { return price_.percentBase(); }
-    bool isManualPriceScale() const { return price_.isManual(); }
+    // The price scale the frame is laid out on: its range, percent base and held state.
+    const ChartPriceScale& priceScale() const { return price_; }
     // The held price range the wheel, drag and automatic fit leave alone.
     bool priceScaleLocked() const { return price_.isManual(); }
     void setPriceScaleLocked(bool on);
-    bool isManualRangeSet() const { return price_.isManualRangeSet(); }
     float spreadPaneTop() const { return frame_.spreadPaneTop; }
     float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
     const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
@@ -696,8 +693,6 @@ public:
 private:
     ChartViewport displayedViewport() const;
     bool useSecondaryPrices() const { return series_.usesPlainPrices(); }
-    void followViewToBars(int64_t n, int64_t firstMs);
-    AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
 
     ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;
@@ -811,12 +806,10 @@ public:
     // The price range the chart is drawn with; it eases toward priceLow/priceHigh.
     double displayLow() const { return price_.displayLow(); }
     double displayHigh() const { return price_.displayHigh(); }
-    bool isRangeInitialised() const { return price_.isDisplayInitialised(); }
     bool isRangeAnimating() const { return price_.isEasing(); }
     bool isKineticActive() const { return time_.isKineticActive(); }
-    double kineticVelocity() const { return time_.kineticVelocity(); }
-    bool isSpacingAnimating() const { return time_.isSpacingAnimating(); }
-    float spacingTarget() const { return time_.spacingTarget(); }
+    // The time scale: the view, its kinetic scroll and its spacing animation.
+    const ChartTimeScale& timeScale() const { return time_; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animating(); }
 
@@ -860,10 +853,6 @@ public:
     void paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const
     {
         series_.paintAreaFill(canvas, seriesInputs(), viewport);
-    }
-    static QPainterPath closedFillPath(const QPolygonF& points, float baseY)
-    {
-        return ChartSeriesPainter::closedFillPath(points, baseY);
     }
 
 private:
@@ -922,9 +911,6 @@ public:
     // Width of the plot the input handlers measure against: widget width less the left
     // margin and the price axis.
     int inputPlotWidth() const;
-    // The automatic range's zoom, 0.2..8.
-    double priceScaleFactor() const { return price_.scaleFactor(); }
-
     const ChartDrawingGesture& drawingGesture() const { return drawingGesture_; }
     ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 
@@ -1190,7 +1176,7 @@ public:
     };
     Q_ENUM(DrawTool)
 
-    DrawTool drawTool() const { return tool_.tool; }
+    DrawTool drawTool() const { return tool_.current(); }
     // A new tool drops any placement in progress.
     Q_SLOT void setDrawTool(veltrane::ChartCanvasV3::DrawTool tool);
     // The tool no placement can use (8: not a tool of the toolbar).
@@ -1203,7 +1189,7 @@ public:
     bool hasDrawingResidue() const
     {
         return anchorCount() > 0 || placement_.measure().active || gestureInProgress() ||
-               (tool_.tool != Select && tool_.tool != kDisabledTool);
+               tool_.placing();
     }
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
@@ -1223,11 +1209,6 @@ public:
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);
-    // The zone of a press at startPrice released at endPrice; false (nothing created, the
-    // tool kept) unless both are above 0 and more than a tick apart.
-    bool createZoneDrawing(double startPrice, double endPrice);
-    // The ZIGZAG of the chart menu's "Add ZigZag".
-    void addZigZag();
     // A press inside the plot: magnet, angle constraint, then the tool (Select to the
     // selection, Zone and Measure start their gestures, the others place). True when the
     // press was taken.
@@ -1247,7 +1228,6 @@ public:
     std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
-    bool magnetOhlc();
     const ChartDrawingMagnet& magnet() const { return magnet_; }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.
@@ -1496,14 +1476,11 @@ public:
     // Steps of the press dispatch: each true when it took the press.
     bool pressTradingLines(const QPointF& pos);
     bool pressToolbarBand(const QPointF& pos);
-    // A click on chart-type chip i: the type, or on CANDLE of a candle chart the next style.
-    void clickChartTypeChip(int chip);
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);
-    // Escape and Delete; true when the key was taken.
+    // Escape; true when the key was taken.
     bool escapePlacement();
-    bool deleteSelectedDrawings();
     // (end of chart chrome, status line, study panes and legend)
     // -- drawing edits --
     // Selecting drawings with the Select tool and reshaping them by mouse, the style menu
@@ -1524,8 +1501,6 @@ public:
     // The left release of such a gesture: the edit goes out, the base handler runs. False
     // (nothing done) for the placement gestures.
     bool releaseDrawingGesture(QMouseEvent* event);
-    // Leaving the widget, or a press without the left button: no signal.
-    void abandonDrawingGesture();
     // A double-click on a drawing selects it and opens its editor; false off the drawings.
     bool doubleClickDrawing(QMouseEvent* event);
 
@@ -1550,8 +1525,6 @@ public:
     void drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame);
     // Placed anchors joined to the pointer: the preview spans more than the crosshair.
     bool placementPreviewStretches() const { return placement_.stretches(tool_.placementShape()); }
-    // The Ctrl-drag selection rectangle while it is being dragged.
-    void drawSelectionBox(QPainter& painter) const;
 
 private:
     ChartDrawingSelection drawingSelection_;
@@ -1576,8 +1549,6 @@ public:
 
 
 private:
-    // A pan, axis drag, vertical pan or drawing gesture in progress ends where the menu opens.
-    void endGesturesForMenu();
     // A right-click on a drawing of the list opens its own menu; false elsewhere.
     bool openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos);
     // The chart as its menu shows it for the pointer at pos.
@@ -1586,10 +1557,8 @@ private:
     void applyMenuChoice(const ChartMenuChoice& choice);
     // Changes nothing when cancelled; an unreadable date is reported.
     void promptJumpToDate();
-    // "Reset View": the default view, leaving a running scroll or spacing animation alone.
-    void resetViewFromMenu();
-    // The bar's start in ms (stored seconds are scaled).
-    int64_t menuBarTimeMs(int64_t bar) const;
+    // The owner is asked to delete the drawings: one id alone, more as one batch.
+    void askToDeleteDrawings(const QList<qint64>& ids);
     // (end of context menu)
 };
 

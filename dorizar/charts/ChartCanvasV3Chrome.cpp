@@ -176,7 +176,7 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     band.timeframe = identity_.timeframe;
     band.film = roles_.film;
     band.studies = studyCount();
-    band.tool = int(tool_.tool);
+    band.tool = int(tool_.current());
     chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
     drawStudyOverlays(painter);
     // The price labels along the right edge close the band.

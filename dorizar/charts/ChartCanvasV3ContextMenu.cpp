@@ -3,6 +3,8 @@
 // chart's own setters, the ones about other windows only emit the chart's signals.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartNavigationDrags.h"
+
 #include "marketdata/Symbols.h"
 #include "ui/ParentedModal.h"
 #include "services/SettingsBehind.h"
@@ -21,33 +23,21 @@ namespace {
 
 constexpr char kCtxMenuTrendStudy[] = "trendarchitect";
 
-// Stored bar times up to this are seconds.
-constexpr double kCtxMenuSecondsLimit = 1e12;
-
 } // namespace
 
 void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
 {
     emit activated();
-    endGesturesForMenu();
+    if (ChartNavigationDrags(gesture_, time_, price_).endForMenu(drawingGesture_)) {
+        unsetCursor();
+        installParkedWorkspace();
+        markFrameDirty();
+    }
     if (openDrawingMenuAt(event->pos(), event->globalPos()))
         return;
     auto* menu = new QMenu(this);
     buildContextMenu(*menu, event->pos());
     execParentedMenu(menu, event->globalPos());
-}
-
-void ChartCanvasV3::endGesturesForMenu()
-{
-    const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
-    if (!dragging && !gesture_.verticalPanEngaged() && !drawingGesture_.active())
-        return;
-    if (dragging)
-        gesture_.cancel();
-    drawingGesture_.cancel();
-    unsetCursor();
-    installParkedWorkspace();
-    markFrameDirty();
 }
 
 bool ChartCanvasV3::openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos)
@@ -107,7 +97,7 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
                                    && isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::patternMemoryRequested));
     state.compareSymbol = compare_.symbol();
     state.compareSpread = compare_.isSpread();
-    state.magnetOn = magnetOhlc();
+    state.magnetOn = magnet_.isOn();
     state.drawingCount = inputs_.levels.size();
     return state;
 }
@@ -183,7 +173,10 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         update();
         return;
     case ChartMenuCommand::ResetView:
-        resetViewFromMenu();
+        ChartNavigationDrags(gesture_, time_, price_).resetView(kDefaultViewBars);
+        frame_.pixelOffset = 0;
+        markFrameDirty();
+        update();
         return;
     case ChartMenuCommand::CopySnapshot:
         copySnapshotToClipboard();
@@ -196,7 +189,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         emit alertAtPriceRequested(choice.text, choice.price, choice.flag);
         return;
     case ChartMenuCommand::ReplayFromBar: {
-        const int64_t t = menuBarTimeMs(choice.bar);
+        const int64_t t = ChartContextMenu::barStartMs(barAt(choice.bar)[chart_slot::kTime]);
         const ChartReplayWindow window = ChartContextMenu::replayWindow(t, identity_.timeframeMs, int64_t(nowMs()));
         emit filmRoomRequested(identity_.symbol, window.fromMs, window.toMs,
                                ChartContextMenu::replayLine(identity_.symbol, identity_.timeframe, t));
@@ -205,7 +198,8 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
     case ChartMenuCommand::PatternMemoryForBar:
         emit patternMemoryRequested(
             identity_.symbol,
-            ChartContextMenu::patternLastMinute(menuBarTimeMs(choice.bar), identity_.timeframeMs, int64_t(nowMs())),
+            ChartContextMenu::patternLastMinute(ChartContextMenu::barStartMs(barAt(choice.bar)[chart_slot::kTime]),
+                                               identity_.timeframeMs, int64_t(nowMs())),
             QStringLiteral("%1 %2 bar").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()));
         return;
     case ChartMenuCommand::PickCompareSymbol:
@@ -219,7 +213,8 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         setCompareSpread(!compare_.isSpread());
         return;
     case ChartMenuCommand::AddZigZag:
-        addZigZag();
+        emit levelCreateRequested(
+            ChartDrawingTool<DrawTool>::stamped(ChartDrawingTool<DrawTool>::zigZag(), identity_.symbol));
         return;
     case ChartMenuCommand::SetMagnet:
         setMagnetOhlc(choice.flag);
@@ -234,7 +229,8 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
 void ChartCanvasV3::promptJumpToDate()
 {
     const int64_t n = loadedBars();
-    const int64_t shownMs = n > 0 ? menuBarTimeMs(std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1)) : nowMs();
+    const int64_t shown = std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1);
+    const int64_t shownMs = n > 0 ? ChartContextMenu::barStartMs(barAt(shown)[chart_slot::kTime]) : nowMs();
     bool unreadable = false;
     const std::optional<QDate> date = ChartContextMenu::askJumpDate(this, shownMs, &unreadable);
     if (date)
@@ -243,30 +239,12 @@ void ChartCanvasV3::promptJumpToDate()
         emit jumpToDateFailed(ChartContextMenu::jumpDateUnreadableText());
 }
 
-void ChartCanvasV3::resetViewFromMenu()
-{
-    time_.reset(kDefaultViewBars);
-    price_.resetFit();
-    frame_.pixelOffset = 0;
-    gesture_.disengageVerticalPan();
-    markFrameDirty();
-    update();
-}
-
-// -- alerts, readouts and other windows --
-
-int64_t ChartCanvasV3::menuBarTimeMs(int64_t bar) const
-{
-    const double stored = barAt(bar)[chart_slot::kTime];
-    return stored <= kCtxMenuSecondsLimit ? int64_t(stored) * 1000 : int64_t(stored);
-}
-
 // -- drawings --
 
 int ChartCanvasV3::clearAllDrawings()
 {
     // A chart that may not author drawings may not delete them either.
-    if (roles_.film || !tool_.authoring || inputs_.levels.isEmpty())
+    if (roles_.film || !tool_.authoring() || inputs_.levels.isEmpty())
         return 0;
     QList<qint64> ids;
     for (const LevelObject& level : std::as_const(inputs_.levels))
@@ -275,6 +253,12 @@ int ChartCanvasV3::clearAllDrawings()
     if (ids.isEmpty())
         return 0;
     clearDrawingSelection();
+    askToDeleteDrawings(ids);
+    return int(ids.size());
+}
+
+void ChartCanvasV3::askToDeleteDrawings(const QList<qint64>& ids)
+{
     ++drawingGeneration;
     markFrameDirty();
     update();
@@ -282,7 +266,6 @@ int ChartCanvasV3::clearAllDrawings()
         emit levelDeleteRequested(ids.first());
     else
         emit levelDeleteBatchRequested(ids);
-    return int(ids.size());
 }
 
 } // namespace veltrane

@@ -21,7 +21,7 @@ void ChartCanvasV3::drawCrosshairReadouts(QPainter& painter)
 
 bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
 {
-    if (!crosshair_.pressesLiveTag(pos, tool_.tool, axesFrame()))
+    if (!crosshair_.pressesLiveTag(pos, tool_.current(), axesFrame()))
         return false;
     resetView();
     update();

@@ -186,18 +186,7 @@ bool ChartCanvasV3::releaseDrawingGesture(QMouseEvent* event)
     return true;
 }
 
-void ChartCanvasV3::abandonDrawingGesture()
-{
-    drawingGesture_.cancel();
-    drawingSelection_.endDrag();
-}
 
-void ChartCanvasV3::drawSelectionBox(QPainter& painter) const
-{
-    if (!drawingGesture_.boxSelecting())
-        return;
-    drawingSelection_.paintBox(painter, look_.theme);
-}
 
 // ---- double-click -------------------------------------------------------------------
 

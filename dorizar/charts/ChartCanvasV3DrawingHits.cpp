@@ -1,10 +1,8 @@
 // Drawings under the pointer and the point a click stands for: the hit regions of the
 // last painted frame, the magnet to bar prices and the angle constraint of lines.
 #include "charts/ChartCanvasV3.h"
-#include "services/SettingsBehind.h"
 
 #include <QGuiApplication>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +12,6 @@ namespace veltrane {
 DrawingHit ChartCanvasV3::hitTestDrawings(const QPointF& point) const
 {
     return drawingPainter_.hitTest(point);
-}
-
-bool ChartCanvasV3::magnetOhlc()
-{
-    if (!magnet_.loaded())
-        magnet_.setEnabled(settingValue(QLatin1String(kMagnetOhlcKey), true).toBool());
-    return magnet_.enabled();
 }
 
 void ChartCanvasV3::setMagnetOhlc(bool on)
@@ -39,7 +30,7 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
     const DrawingPoint raw{priceAtY(y), barTimeAtX(x), QPointF(x, y), false};
     magnet_.forget();
     const int64_t n = loadedBars();
-    if (!magnetOhlc() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
+    if (!magnet_.isOn() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
         || plot_.height <= 0 || !price_.hasDisplayedRange())
         return raw;
     return magnet_.snap(raw, x, y, displayedViewport(), n, [this](int64_t i) {
@@ -53,7 +44,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
                                                                            Qt::KeyboardModifiers modifiers)
 {
     const std::optional<ChartPlacementPoint>& pending = placement_.pendingFirst();
-    if (!pending || (tool_.tool != Trendline && tool_.tool != Fib)
+    if (!pending || !tool_.constrainsAngle()
         || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
         || !price_.hasDisplayedRange())
         return std::nullopt;

@@ -167,7 +167,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.live = flags_.live;
     in.loading = build_.loading();
     in.compareGeneration = compare_.generation();
-    in.tool = int(tool_.tool);
+    in.tool = int(tool_.current());
     in.extraPriceTag = extraPriceTag;
     in.panes = &studyPanes().rects;
     in.studyLayout = studyLayoutKey();

@@ -181,9 +181,12 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && deleteSelectedDrawings()) {
-        event->accept();
-        return;
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        if (const QList<qint64> ids = drawingSelection_.takeForDelete(); !ids.isEmpty()) {
+            askToDeleteDrawings(ids);
+            event->accept();
+            return;
+        }
     }
     switch (ChartViewKeys(time_).press(key, event->modifiers().testFlag(Qt::ShiftModifier), float(inputPlotWidth()),
                                        frame_.visibleBarCount, loadedBars())) {
@@ -223,7 +226,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     emit activated();
     stopViewAnimations();
     if (!event->buttons().testFlag(Qt::LeftButton))
-        abandonDrawingGesture();
+        drawingGesture_.abandon(drawingSelection_);
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -427,7 +430,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
-    abandonDrawingGesture();
+    drawingGesture_.abandon(drawingSelection_);
     clearHoverStates();
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((gesture_.panning() || gesture_.priceAxisDragging() || gesture_.dividerIndex() >= 0) && !held) {

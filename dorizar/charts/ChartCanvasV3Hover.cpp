@@ -45,7 +45,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
             drawingPainter_.pointCardAt(id, hover_.drawingPoint());
             markFrameDirty();
         }
-        const bool grab = id != 0 && tool_.tool == kHoverSelectTool && !onChip && !onDivider;
+        const bool grab = id != 0 && tool_.current() == kHoverSelectTool && !onChip && !onDivider;
         if (hover_.setGrabShown(grab)) {
             if (grab)
                 setCursor(Qt::PointingHandCursor);

@@ -17,10 +17,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int64_t kAutoBars = 120;
-constexpr int64_t kMinViewBars = 10;
-constexpr int64_t kMaxViewBars = 5000;
-
 constexpr double kLiveSlackShare = 0.02;
 constexpr double kPaddingShare = 0.08;
 constexpr double kMinPaddedRange = 0.01;
@@ -255,7 +251,9 @@ bool ChartCanvasV3::layoutFrame()
         return false;
     const int64_t n = int64_t(bars->bar_count);
     const int64_t firstMs = barMsAt(bars, 0);
-    followViewToBars(n, firstMs);
+    const double inputWidth = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
+    frame_.followBars(time_, history_, {n, firstMs, !flags_.replay && !flags_.frozenView, inputWidth,
+                                        [this](int64_t ms) { return build_.barTimes().lowerBound(ms); }});
 
     frame_.knownBarCount = n;
     history_.noteOldestLoaded(firstMs);
@@ -273,7 +271,19 @@ bool ChartCanvasV3::layoutFrame()
 
     const PriceRange visible =
         visibleRange_.of(build_, frame_.firstVisibleBar, frame_.visibleBarCount, useSecondaryPrices());
-    price_.fit(autoPriceInputs(visible), gesture_.panning() || gesture_.priceAxisDragging());
+    const bool secondary = useSecondaryPrices();
+    const auto lastBar = barAt(n - 1);
+    const ChartPriceScale::FitEnd end{int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n,
+                                      secondary,
+                                      series_.chartType() == 0,
+                                      &live_.liveBar,
+                                      flags_.live,
+                                      live_.lastPrice,
+                                      secondary ? lastBar[chart_slot::kSecondaryClose] : lastBar[chart_slot::kClose]};
+    const double headroom =
+        double(height()) - ChartFrameGeometry(width(), height()).headerInset() - kChartTimeAxisHeight;
+    price_.fit(ChartPriceScale::fitInputs(visible, plot_.scaleMode == 1, headroom, end),
+               gesture_.panning() || gesture_.priceAxisDragging());
     if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && price_.percentBase() <= 0) {
         const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(frame_.firstVisibleBar)));
         price_.takePercentBase(plot_.scaleMode, secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose));
@@ -283,64 +293,6 @@ bool ChartCanvasV3::layoutFrame()
         time_.view().barSpacing > 0 ? time_.view().barSpacing : plot_.width / float(std::max<int64_t>(time_.view().barCount, 1));
     frame_.pixelOffset = int(std::lround(-time_.view().fraction * frame_.barSpacingPx));
     return plot_.width > 1 && plot_.height > 1;
-}
-
-// Keeps the bars the user looks at in view as bars arrive in front or behind, and the
-// bar spacing across a resize.
-void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
-{
-    if (time_.isAutoLayout()) {
-        time_.showNewest(n, kAutoBars);
-        return;
-    }
-    if (!flags_.replay && !flags_.frozenView && history_.oldestLoadedMs() > 0 && firstMs > 0
-        && firstMs < history_.oldestLoadedMs()) {
-        const int64_t k = build_.barTimes().lowerBound(history_.oldestLoadedMs());
-        if (k > 0) {
-            time_.scrollTo(time_.position() + double(k), n);
-            if (frame_.knownBarCount != 0)
-                frame_.knownBarCount += k;
-            history_.endOlderWait();
-        }
-    }
-    time_.followNewBars(n, frame_.knownBarCount);
-    const double w = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
-    if (w > 1) {
-        time_.keepSpacingAcrossResize(w, frame_.lastPlotWidth, n, kMinViewBars, kMaxViewBars);
-        frame_.lastPlotWidth = w;
-    }
-    time_.scrollTo(time_.position(), n);
-}
-
-AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
-{
-    AutoPriceInputs in;
-    in.low = visible.low;
-    in.high = visible.high;
-    in.logarithmic = plot_.scaleMode == 1;
-    in.headroomHeight = double(height()) - ChartFrameGeometry(width(), height()).headerInset() - kChartTimeAxisHeight;
-    const int64_t n = loadedBars();
-    if (int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount < n)
-        return in;
-    const bool secondary = useSecondaryPrices();
-    const ChartLiveBar& live = live_.liveBar;
-    if (live.valid) {
-        const double close = secondary ? live.secondaryClose : live.close;
-        in.hasLiveExtent = true;
-        in.liveLow = series_.chartType() == 0 ? (secondary ? live.secondaryLow : live.low) : close;
-        in.liveHigh = series_.chartType() == 0 ? (secondary ? live.secondaryHigh : live.high) : close;
-        in.lastPrice = close;
-        return in;
-    }
-    // Before the first print there is no traded price to stretch the range to.
-    if (flags_.live && live_.lastPrice > 0) {
-        in.hasLiveExtent = true;
-        in.liveLow = in.liveHigh = in.lastPrice = live_.lastPrice;
-        return in;
-    }
-    const auto bar = barAt(n - 1);
-    in.lastPrice = secondary ? bar[chart_slot::kSecondaryClose] : bar[chart_slot::kClose];
-    return in;
 }
 
 PlotOverlayLayout ChartCanvasV3::computeLayout() const

@@ -1,6 +1,6 @@
 // What presses and keys do on the chart beyond the pan and zoom gestures: the trading
 // lines and the toolbar band take their presses, Zone and Measure follow the pointer
-// until the release, and the keys back out of placements and delete the selection.
+// until the release, and Escape backs out of placements.
 #include "charts/ChartCanvasV3.h"
 
 #include "services/Logger.h"
@@ -17,9 +17,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kPressProbeTool = 8;
 constexpr float kPressAlertLineSlop = 4.0f;
-constexpr int kPressCandleStyles = 4;
 constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
 
 } // namespace
@@ -37,7 +35,7 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
         return true;
     }
     // Alert lines are grabbed only while no drawing tool would place on them.
-    if (tool_.tool != Select && int(tool_.tool) != kPressProbeTool)
+    if (tool_.placing())
         return false;
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
@@ -58,9 +56,20 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
     case ChartBandHit::Kind::Gap:
         logFormat(LogLevel::Debug, kPressBandConsumed, pos.x());
         return true;
-    case ChartBandHit::Kind::ChartType:
-        clickChartTypeChip(hit.index);
+    case ChartBandHit::Kind::ChartType: {
+        // A move between the Heikin-Ashi and the plain candle family recomputes the studies.
+        const ChartSeriesPainter::ChipChoice choice = series_.chipChoice(hit.index);
+        if (choice.candleStyle >= 0) {
+            setCandleStyle(choice.candleStyle);
+            markFrameDirty();
+        } else if (choice.chartType >= 0) {
+            setChartType(choice.chartType);
+        } else {
+            invalidateLayers();
+        }
+        update();
         return true;
+    }
     case ChartBandHit::Kind::Timeframe:
         setTimeframe(QString::fromLatin1(ChartToolbarBand::timeframeChipIds()[std::size_t(hit.index)]));
         update();
@@ -99,28 +108,13 @@ void ChartCanvasV3::openToolOverflowMenu()
         const auto tool = DrawTool(ChartToolbarBand::toolChipTools()[std::size_t(i)]);
         QAction* action = menu->addAction(QLatin1String(ChartToolbarBand::toolChipLabel(i)));
         action->setCheckable(true);
-        action->setChecked(tool == tool_.tool);
+        action->setChecked(tool == tool_.current());
         connect(action, &QAction::triggered, this, [this, tool] {
             setDrawTool(tool);
             update();
         });
     }
     menu->popup(at);
-}
-
-void ChartCanvasV3::clickChartTypeChip(int chip)
-{
-    if (chip == 0 && series_.chartType() == 0) {
-        // CANDLE on a candle chart cycles the candle style; a move between the
-        // Heikin-Ashi and the plain family recomputes the studies.
-        setCandleStyle((series_.candleStyle() + 1) % kPressCandleStyles);
-        markFrameDirty();
-    } else if (chip != series_.chartType()) {
-        setChartType(chip);
-    } else {
-        invalidateLayers();
-    }
-    update();
 }
 
 // ---- Zone and Measure gestures -----------------------------------------------------
@@ -145,7 +139,9 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
     gesture_.clearMoved();
     if (zone) {
         const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
-        createZoneDrawing(placement_.zoneStartPrice(), end.price);
+        if (std::optional<LevelObject> made =
+                ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, tickSize()))
+            createDrawing(*std::move(made));
     } else {
         // The ruler stays shown after the release.
         placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
@@ -160,14 +156,10 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
 
 bool ChartCanvasV3::escapePlacement()
 {
-    const DrawTool was = tool_.tool;
-    const bool toolPlacing = was != Select && int(was) != kPressProbeTool;
-    const bool placing = placement_.placing() || drawingGesture_.placing() || toolPlacing;
-    if (placing) {
-        placement_.clear();
+    if (placement_.placing() || drawingGesture_.placing() || tool_.placing()) {
+        const bool toolPlacing = tool_.escape(placement_);
         drawingGesture_.cancelPlacing();
         magnet_.forget();
-        tool_.tool = Select;
         ++drawingGeneration;
         markFrameDirty();
         update();
@@ -182,26 +174,6 @@ bool ChartCanvasV3::escapePlacement()
         return true;
     }
     return false;
-}
-
-bool ChartCanvasV3::deleteSelectedDrawings()
-{
-    const qint64 id = drawingSelection_.primary();
-    if (id == 0)
-        return false;
-    if (!drawingSelection_.isGroup()) {
-        drawingSelection_.clear();
-        ++drawingGeneration;
-        markFrameDirty();
-        update();
-        emit levelDeleteRequested(id);
-        return true;
-    }
-    const QList<qint64> ids(drawingSelection_.selected().cbegin(), drawingSelection_.selected().cend());
-    clearDrawingSelection();
-    update();
-    emit levelDeleteBatchRequested(ids);
-    return true;
 }
 
 } // namespace veltrane

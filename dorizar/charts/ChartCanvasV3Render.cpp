@@ -359,7 +359,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
                                     plot_.left + plot_.width, live_.lastPrice, displayLow(), displayHigh(),
                                     look_.theme);
     drawDrawings(painter);
-    drawSelectionBox(painter);
+    drawingGesture_.paintBox(painter, drawingSelection_, look_.theme);
     if (barsShown) {
         gammaLadder().paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);

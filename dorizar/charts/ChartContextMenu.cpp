@@ -99,6 +99,9 @@ bool ctxMenuIsRangeId(const QString& timeframe)
     return timeframe.size() >= 2 && timeframe.startsWith(QLatin1Char('R')) && timeframe.at(1).isDigit();
 }
 
+// Stored bar times up to this are seconds.
+constexpr double kCtxMenuSecondsLimit = 1e12;
+
 } // namespace
 
 ChartContextMenu::ChartContextMenu(ChartMenuState state, QObject* context, Sink sink)
@@ -463,6 +466,11 @@ QString ChartContextMenu::replayLine(const QString& symbol, const QString& timef
         localizedDateTime(toDisplayTime(QDateTime::fromMSecsSinceEpoch(barMs, Qt::UTC)), QStringLiteral("dd MMM HH:mm"))
         + QLatin1Char(' ') + displayZoneLabel(barMs / 1000);
     return translate(ctxMenuText("Replay from the %1 %2 bar at %3")).arg(symbol.toUpper(), timeframe.toUpper(), when);
+}
+
+int64_t ChartContextMenu::barStartMs(double storedTime)
+{
+    return storedTime <= kCtxMenuSecondsLimit ? int64_t(storedTime) * 1000 : int64_t(storedTime);
 }
 
 int64_t ChartContextMenu::patternLastMinute(int64_t barMs, int64_t timeframeMs, int64_t nowMs)

@@ -154,6 +154,8 @@ public:
     static int64_t patternLastMinute(int64_t barMs, int64_t timeframeMs, int64_t nowMs);
     // The minute a time falls in, before 1970 as well.
     static int64_t minuteStart(int64_t ms);
+    // A bar's start in ms from its stored time: stored seconds are scaled.
+    static int64_t barStartMs(double storedTime);
 
 private:
     void addBarTypeMenus(QMenu& menu) const;

@@ -147,4 +147,17 @@ bool ChartDrawingGesture::cancel()
     return was;
 }
 
+void ChartDrawingGesture::abandon(ChartDrawingSelection& selection)
+{
+    cancel();
+    selection.endDrag();
+}
+
+void ChartDrawingGesture::paintBox(QPainter& painter, const ChartDrawingSelection& selection,
+                                   const ChartTheme& theme) const
+{
+    if (boxSelecting())
+        selection.paintBox(painter, theme);
+}
+
 } // namespace veltrane

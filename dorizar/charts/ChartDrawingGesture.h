@@ -99,6 +99,11 @@ public:
     bool cancelBox();
     // Whatever ran, without its release (leaving, a menu, a new symbol); false when none did.
     bool cancel();
+    // Whatever ran ends without its release, and the selection's drag with it (leaving the
+    // widget, a press without the left button): no edit is asked for.
+    void abandon(ChartDrawingSelection& selection);
+    // The selection rectangle, only while it is being dragged.
+    void paintBox(QPainter& painter, const ChartDrawingSelection& selection, const ChartTheme& theme) const;
 
 private:
     static bool isArmed(Mode mode)

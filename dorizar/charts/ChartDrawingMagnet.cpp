@@ -1,5 +1,6 @@
 #include "charts/ChartDrawingMagnet.h"
 
+#include "services/SettingsBehind.h"
 #include "ui/ArgbColor.h"
 
 #include <QPainter>
@@ -25,6 +26,13 @@ bool ChartDrawingMagnet::setEnabled(bool on)
     enabled_ = on;
     loaded_ = true;
     return changed;
+}
+
+bool ChartDrawingMagnet::isOn()
+{
+    if (!loaded_)
+        setEnabled(settingValue(QLatin1String(kMagnetOhlcKey), true).toBool());
+    return enabled_;
 }
 
 ChartDrawingMagnet::Point ChartDrawingMagnet::snap(const Point& raw, float x, float y, const ChartViewport& viewport,

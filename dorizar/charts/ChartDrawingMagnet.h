@@ -14,6 +14,8 @@ class QPainter;
 
 namespace veltrane {
 
+inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
+
 class ChartDrawingMagnet {
 public:
     // The prices of one bar the magnet may take (0 or below: none) and the bar's time.
@@ -34,6 +36,9 @@ public:
 
     // On by default; the chart reads its setting into it on first use.
     bool enabled() const { return enabled_; }
+    // Whether it snaps: the state it was set to, else the stored setting (on when none is
+    // stored), read once.
+    bool isOn();
     bool loaded() const { return loaded_; }
     // True when the state changed.
     bool setEnabled(bool on);

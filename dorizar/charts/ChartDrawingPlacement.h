@@ -5,7 +5,6 @@
 #pragma once
 
 #include "charts/ChartDrawingPainter.h"
-#include "charts/ChartDrawingTool.h"
 
 #include <QPointF>
 #include <QStringList>
@@ -17,6 +16,9 @@ class QPainter;
 
 namespace veltrane {
 
+// What the preview of a tool's next click looks like: a line or a rectangle from the first
+// anchor, two anchors joined and then to the pointer, or a level under the pointer.
+enum class ChartPlacementShape { None, Line, Box, ThreeAnchors, Horizontal };
 
 struct ChartPlacementPoint {
     double price = 0;

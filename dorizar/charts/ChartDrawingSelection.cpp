@@ -98,6 +98,15 @@ void ChartDrawingSelection::toggle(qint64 id)
     primary_ = id;
 }
 
+QList<qint64> ChartDrawingSelection::takeForDelete()
+{
+    if (primary_ == 0)
+        return {};
+    const QList<qint64> ids = isGroup() ? QList<qint64>(selected_.cbegin(), selected_.cend()) : QList<qint64>{primary_};
+    clear();
+    return ids;
+}
+
 bool ChartDrawingSelection::clear()
 {
     if (primary_ == 0 && selected_.isEmpty())

@@ -56,6 +56,9 @@ public:
     void toggle(qint64 id);
     // False when nothing was selected.
     bool clear();
+    // The Delete key: the ids to delete, the primary alone or the whole group, and the
+    // selection cleared; empty, and nothing changed, while nothing is selected.
+    QList<qint64> takeForDelete();
     // The selected drawing becomes the primary; false (nothing changed) for any other id.
     bool makePrimary(qint64 id);
     // Keeps the ids the owner still lists; a primary that left passes to the lowest

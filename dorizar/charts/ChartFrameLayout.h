@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 
 namespace veltrane {
 
@@ -84,6 +85,23 @@ struct PriceRange {
 // The padded automatic range (`bounds`) and the zoomed and panned target, both in prices.
 PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds);
 
+class ChartHistoryPaging;
+class ChartTimeScale;
+
+// What the frame layout follows the bars with.
+struct ChartBarFollow {
+    int64_t bars = 0;
+    // The first loaded bar's time.
+    int64_t firstMs = 0;
+    // Older bars put in front move the view onto the bars it showed; not in a replay or a
+    // frozen view.
+    bool keepsViewOnOlderBars = true;
+    // The plot width the input handlers measure against; 1 or less before the widget has one.
+    double plotWidth = 0;
+    // The first loaded bar at or after a time.
+    std::function<int64_t(int64_t)> lowerBound;
+};
+
 struct ChartFrameLayout {
     uint64_t firstVisibleBar = 0;
     int64_t visibleBarCount = 0;
@@ -94,6 +112,10 @@ struct ChartFrameLayout {
     StudyPaneLayout studyPanes;
     int64_t knownBarCount = 0;
     double lastPlotWidth = -1.0;
+
+    // Keeps the bars the user looks at in view as bars arrive in front or behind, and the
+    // bar spacing across a resize; the automatic layout shows the newest bars.
+    void followBars(ChartTimeScale& time, ChartHistoryPaging& history, const ChartBarFollow& in);
 };
 
 } // namespace veltrane

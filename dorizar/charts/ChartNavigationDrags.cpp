@@ -116,4 +116,22 @@ void ChartNavigationDrags::wheelStep(int delta, bool ctrl, float anchorX, bool l
     time_.startSpacingAnimation(target, anchorX, keepLast);
 }
 
+void ChartNavigationDrags::resetView(int64_t bars)
+{
+    time_.reset(bars);
+    price_.resetFit();
+    gesture_.disengageVerticalPan();
+}
+
+bool ChartNavigationDrags::endForMenu(ChartDrawingGesture& drawing)
+{
+    const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
+    if (!dragging && !gesture_.verticalPanEngaged() && !drawing.active())
+        return false;
+    if (dragging)
+        gesture_.cancel();
+    drawing.cancel();
+    return true;
+}
+
 } // namespace veltrane

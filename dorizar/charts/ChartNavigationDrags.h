@@ -4,6 +4,7 @@
 // panes' weights; and the wheel's zoom steps.
 #pragma once
 
+#include "charts/ChartDrawingGesture.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartGestureState.h"
 #include "charts/ChartPaneWeights.h"
@@ -49,6 +50,13 @@ public:
     // spacing toward a step from the pending target, about anchorX (held at the last bar
     // while that is in view).
     void wheelStep(int delta, bool ctrl, float anchorX, bool logScale, const WheelView& view);
+
+    // "Reset View": the default bars in view, the automatic fit and no vertical pan; a
+    // running kinetic scroll or spacing animation is left alone.
+    void resetView(int64_t bars);
+    // A pan, axis drag, vertical pan or drawing gesture in progress ends where a menu
+    // opens; true when one did.
+    bool endForMenu(ChartDrawingGesture& drawing);
 
 private:
     ChartGestureState& gesture_;

@@ -1,5 +1,7 @@
 #include "charts/ChartPriceScale.h"
 
+#include "charts/ChartLiveBar.h"
+
 #include "charts/ChartViewport.h"
 
 #include <algorithm>
@@ -46,6 +48,35 @@ PriceRange zoomedRange(double low, double high, double f, bool logScale)
 }
 
 } // namespace
+
+AutoPriceInputs ChartPriceScale::fitInputs(const PriceRange& visible, bool logarithmic, double headroomHeight,
+                                           const FitEnd& end)
+{
+    AutoPriceInputs in;
+    in.low = visible.low;
+    in.high = visible.high;
+    in.logarithmic = logarithmic;
+    in.headroomHeight = headroomHeight;
+    if (!end.atLastBar)
+        return in;
+    if (end.liveBar != nullptr && end.liveBar->valid) {
+        const ChartLiveBar& live = *end.liveBar;
+        const double close = end.secondary ? live.secondaryClose : live.close;
+        in.hasLiveExtent = true;
+        in.liveLow = end.candles ? (end.secondary ? live.secondaryLow : live.low) : close;
+        in.liveHigh = end.candles ? (end.secondary ? live.secondaryHigh : live.high) : close;
+        in.lastPrice = close;
+        return in;
+    }
+    // Before the first print there is no traded price to stretch the range to.
+    if (end.live && end.lastTrade > 0) {
+        in.hasLiveExtent = true;
+        in.liveLow = in.liveHigh = in.lastPrice = end.lastTrade;
+        return in;
+    }
+    in.lastPrice = end.lastBarClose;
+    return in;
+}
 
 void ChartPriceScale::resetFit()
 {

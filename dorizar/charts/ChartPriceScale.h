@@ -12,6 +12,7 @@
 
 namespace veltrane {
 
+struct ChartLiveBar;
 struct ChartViewport;
 
 // A held range as a gesture saves it at the press and puts it back.
@@ -101,6 +102,24 @@ public:
     // The frame's automatic fit over the inputs, with this scale's zoom and offset; a held
     // range stays unless the bars have left it entirely (never while a drag runs).
     void fit(AutoPriceInputs inputs, bool dragging);
+    // The chart's end as the automatic fit reads it, in the price set shown.
+    struct FitEnd {
+        // The view reaches the last loaded bar; else nothing of the end counts.
+        bool atLastBar = false;
+        // The plain prices of a Heikin-Ashi chart.
+        bool secondary = false;
+        // Candles stretch the range to the forming bar's extent, the other types to its close.
+        bool candles = true;
+        // The forming bar; null: none.
+        const ChartLiveBar* liveBar = nullptr;
+        bool live = false;
+        double lastTrade = 0;
+        double lastBarClose = 0;
+    };
+    // What the fit starts from: the visible range, stretched to the forming bar, else to
+    // the live last trade, and the last price kept clear of the edges.
+    static AutoPriceInputs fitInputs(const PriceRange& visible, bool logarithmic, double headroomHeight,
+                                     const FitEnd& end);
     void applyTarget(const PriceRange& bounds, const PriceRange& target, bool dragging);
     // The first bar's close becomes the base when a percent or indexed scale has none.
     void takePercentBase(int scaleMode, double firstClose);

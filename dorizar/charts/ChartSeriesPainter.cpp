@@ -384,6 +384,15 @@ void ChartSeriesPainter::paintLiveCandle(QPainter& canvas, const Inputs& in, con
                 viewport.barWidth);
 }
 
+ChartSeriesPainter::ChipChoice ChartSeriesPainter::chipChoice(int chip) const
+{
+    if (chip == 0 && chartType_ == 0)
+        return {-1, (candleStyle_ + 1) % (kLastCandleStyle + 1)};
+    if (chip != chartType_)
+        return {chip, -1};
+    return {};
+}
+
 QPainterPath ChartSeriesPainter::closedFillPath(const QPolygonF& points, float baseY)
 {
     QPainterPath path;

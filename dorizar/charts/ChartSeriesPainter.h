@@ -48,6 +48,14 @@ public:
     // Styles 1 and 2 draw the plain prices, 0 and 3 the Heikin-Ashi ones.
     bool usesPlainPrices() const { return candleStyle_ == 1 || candleStyle_ == 2; }
 
+    // What a click on chart-type chip `chip` asks for: its type, or on CANDLE of a candle
+    // chart the next candle style (after the last, the first); -1 for what it leaves.
+    struct ChipChoice {
+        int chartType = -1;
+        int candleStyle = -1;
+    };
+    ChipChoice chipChoice(int chip) const;
+
     // One candle, OHLC bar (under 3 px) or merged group of bars, centred on the bar's
     // whole slot: the scroll fraction is the caller's x translation.
     void paintCandle(QPainter& canvas, const ChartTheme& theme, const ChartViewport& viewport, int64_t barIndex,

@@ -72,4 +72,11 @@ DomProfile DomDeltaBaseline::shown(const DomProfile& session) const
     return shown;
 }
 
+void foldHistoricalTick(DomPrintMemory& prints, DomDeltaBaseline& baseline, const HistoricalTick& tick)
+{
+    const int64_t key = ladderPriceKey(tick.price);
+    prints.addToProfile(key, tick.size, tick.isBuy);
+    baseline.addEarlierTick(key, tick.size, tick.isBuy, tick.tsMs);
+}
+
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dom/DomPrintMemory.h"
+#include "marketdata/HistoricalTick.h"
 
 #include <cstdint>
 
@@ -39,5 +40,9 @@ private:
     int64_t ms_ = 0;
     double anchorPrice_ = 0;
 };
+
+// A tick of the session's history into the session profile, and into the baseline when it
+// traded before the baseline was taken, so that the delta shown still counts from the reset.
+void foldHistoricalTick(DomPrintMemory& prints, DomDeltaBaseline& baseline, const HistoricalTick& tick);
 
 } // namespace veltrane

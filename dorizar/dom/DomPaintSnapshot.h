@@ -12,6 +12,9 @@
 
 namespace veltrane {
 
+class DomDeltaBaseline;
+class DomSessionSeed;
+
 struct DomPaintSnapshot {
     DomProfile profile;
     std::array<DomProfile, 4> recentSlots;
@@ -23,6 +26,12 @@ struct DomPaintSnapshot {
     int64_t seedCoveredMs = 0;
     int64_t second = -1;
     int version = 0;
+
+    // Copies the memories again in a new second of `nowMs`, at once when the buckets changed,
+    // when the prints have a profile the copy lacks, or on a pinned clock; the version moves
+    // when the profile or the buckets changed. Clears the memories' change marks.
+    void refresh(DomPrintMemory& prints, const DomDeltaBaseline& baseline, const DomSessionSeed& seed, int64_t nowMs,
+                 bool clockPinned);
 };
 
 } // namespace veltrane

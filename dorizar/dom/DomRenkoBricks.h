@@ -35,6 +35,9 @@ public:
     std::vector<FootprintBar> forDisplay(const std::deque<DomRenkoPrint>& prints, double settingBrick,
                                          double tick) const;
 
+    // The levels' width: the book's tick, a quarter before the first book.
+    static double levelTick(double bookTick) { return bookTick > 0 ? bookTick : 0.25; }
+
     bool empty() const { return bricks_.empty(); }
     int64_t lastBrickMs() const { return lastBrickMs_; }
     double lastBrickClose() const { return lastBrickClose_; }

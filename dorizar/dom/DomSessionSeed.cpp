@@ -3,6 +3,7 @@
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
+#include "services/SessionToken.h"
 #include "voice/InstrumentHours.h"
 
 #include <QDateTime>
@@ -88,6 +89,13 @@ void DomSessionSeed::start(const QString& symbol)
     QList<DomSessionSeed*>& queue = seedQueue();
     if (!queue.contains(this))
         queue.append(this);
+}
+
+void DomSessionSeed::startIfAllowed(const QString& symbol, bool historyFetch)
+{
+    if (!historyFetch || depthClockPinned() || symbol.isEmpty() || sessionToken().isEmpty())
+        return;
+    start(symbol);
 }
 
 void DomSessionSeed::restart(int64_t now)

@@ -52,6 +52,9 @@ public:
     // Seeds `symbol`: reads at once when the slot is free, else waits in line. A symbol already
     // seeding or seeded is left as it stands.
     void start(const QString& symbol);
+    // Starts `symbol`'s seed unless the ladder fetches no history, the clock is pinned (a
+    // replay or a picture), there is no symbol, or nobody is signed in.
+    void startIfAllowed(const QString& symbol, bool historyFetch);
     // Back to idle from `now`, nothing covered, the read dropped and the slot handed on.
     void restart(int64_t now);
     // Idle for good: the read dropped, out of the line, the slot handed on.

@@ -82,7 +82,46 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     DomSymbolSettings::readFeelInto(settings_);
 
     resetRows();
-    wireSessionSeed();
+    // The seed folds the ticks it counts into the sums the live prints feed.
+    DomSessionSeed::Sink seedSink;
+    seedSink.makeFetcher = [this] { setSeedTickFetcher(new HistoricalTickFetcher(this)); };
+    seedSink.foldTick = [this](const HistoricalTick& tick) {
+        prints_.addToVwap(tick.price, tick.size);
+        foldHistoricalTick(prints_, baseline_, tick);
+    };
+    seedSink.ticksFolded = [this] {
+        prints_.refreshVwap();
+        prints_.markProfileChanged();
+        prints_.markBucketsChanged();
+        // Paced like a print: the windows of a seed come back a few ms apart, and a frame of
+        // its own for each filled the passes the charts paint in.
+        frames_.repaintSoon = true;
+    };
+    seedSink.started = [this] { prints_.markBucketsChanged(); };
+    seedSink.ended = [this] {
+        prints_.markBucketsChanged();
+        frames_.repaintSoon = true;
+        update();
+    };
+    seed_.setSink(std::move(seedSink));
+    // The brick fetch's answers and failures go to the bricks and the next frame.
+    DomRenkoRefresh::Sink renkoSink;
+    renkoSink.mayFetch = [this] { return !modes_.screenshot && isVisible(); };
+    renkoSink.fetched = [this](const QByteArray& body) {
+        // An answer without bricks keeps those shown, as a failed fetch does.
+        if (renko_.take(body, DomRenkoBricks::levelTick(grid_.bookTick())))
+            prints_.dropRenkoPrintsBefore(renko_.lastBrickMs());
+        else
+            renko_.fail(false);
+        frames_.repaintSoon = true;
+        update();
+    };
+    renkoSink.failed = [this](bool brickTooSmall) {
+        renko_.fail(brickTooSmall);
+        frames_.repaintSoon = true;
+        update();
+    };
+    renkoRefresh_.setSink(std::move(renkoSink));
     seed_.restart(seed_.nowMs());
 
     buildOrderBar();
@@ -111,6 +150,16 @@ DomV2Window::~DomV2Window()
     if (gl_.active())
         writeSettingBehind(QLatin1String(kGpuInitCrashedKey), false);
     surface_.image = QImage();
+}
+
+DomLadderParts DomV2Window::parts() const
+{
+    return {grid_, settings_, switches_, modes_, frames_, staticLayerValid_, surface_, gl_, guards_,
+            bookMemory_, bookPanel_, baseline_, paintSnapshot_, scales_, layer_, rowCells_,
+            strips_.footprintColumn(), strips_.mtf(), renkoRefresh_, seed_, backfill_, constants_,
+            warmup_, quote_, trading_, orders_, stats_, pointer_, targets_, header_, frameLayout_,
+            flowDetector_, flowGauges_, resize_, prints_, tapeStrip_, orderBar_, orderDrag_, renko_,
+            gamma_, basket_, pacing_};
 }
 
 QList<DomColumn> DomV2Window::defaultColumns()
@@ -151,11 +200,6 @@ void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)
         saveColumns();
     staticLayerValid_ = false;
     update();
-}
-
-int DomV2Window::rowsFromAnchor() const
-{
-    return int(std::lround(grid_.rowsFromAnchorOnBookTick(prints_.lastTradePrice())));
 }
 
 double DomV2Window::centreOffsetRows() const

@@ -8,6 +8,7 @@
 // state record of its own header beside this one (DomSessionSeed.h, DomBookGuards.h, ...).
 #pragma once
 
+#include "dom/DomBarSummaries.h"
 #include "dom/DomBasketStrip.h"
 #include "dom/DomBookGuards.h"
 #include "dom/DomBookMemory.h"
@@ -48,12 +49,14 @@
 #include "dom/DomRasterSurface.h"
 #include "dom/DomRebuildPacing.h"
 #include "dom/DomRenkoBricks.h"
+#include "dom/DomRenkoRefresh.h"
 #include "dom/DomRowCells.h"
 #include "dom/DomRowGrid.h"
 #include "dom/DomResizeTiming.h"
 #include "dom/DomRowLayer.h"
 #include "dom/DomRowScales.h"
 #include "dom/DomRowsBackdrop.h"
+#include "dom/DomScrolledStrips.h"
 #include "dom/DomSessionSeed.h"
 #include "dom/DomStatsBox.h"
 #include "dom/DomSymbolConstants.h"
@@ -106,19 +109,6 @@ class PanelDataFetcher;
 struct DomFrameLayout;
 
 
-// -- symbol: records --
-struct FootprintBarSummary {
-    int64_t timeKey = 0;
-    double buy = 0;
-    double sell = 0;
-    int levels = 0;
-    int64_t pocKey = 0;
-    double maxLevelVolume = 0;
-    double high = 0;
-    double low = 0;
-    bool flag = false;
-};
-// (end of symbol: records)
 
 
 inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
@@ -155,16 +145,13 @@ public:
     // -- core: interface --
     const QString& symbol() const { return identity_.symbol; }
     uint64_t symbolHash() const { return identity_.symbolHash; }
-    int tickGroup() const { return grid_.tickGroup(); }
+    // The ladder's objects, read-only: the grid, the switches, the memories and caches.
+    DomLadderParts parts() const;
     bool keepCentered() const { return settings_.keepCentered; }
     int sizePercentile() const { return settings_.sizePct; }
-    bool tapePacedFade() const { return settings_.tapePacedFade; }
-    int footprintMinutes() const { return settings_.fpTimeframeMin; }
-    double footprintBrick() const { return settings_.fpBrick; }
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
     bool isColumnVisible(const QString& key) const { return DomColumns::isOn(settings_.columns, key); }
-    bool historyFetchEnabled() const { return modes_.historyFetch; }
     void setHistoryFetchEnabled(bool on) { modes_.historyFetch = on; }
     // For an owner that replays its own prints: no back-fill or session seed from now on,
     // and whatever of them is under way stops.
@@ -192,8 +179,6 @@ public:
     // Rows between the tracked price (the last trade, else the mid) and the anchor; 0 when
     // either or the row step is unknown.
     double centreOffsetRows() const;
-    // Signed rows between the last trade and the anchor; 0 when either is unknown.
-    int rowsFromAnchor() const;
 
     // Grid: row i's price is (scrollTicks + visibleRows / 2 − i) × rowStep + anchorPrice.
     Q_INVOKABLE static double snapPriceToRowGrid(double p, double baseTick, int group)
@@ -204,7 +189,6 @@ public:
     double effectiveTickSize() const { return tickInUse(); }
     double snapToGrid(double price, double tick) const { return grid_.snapToGrid(price, tick); }
     double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
-    double rowPrice(int row) const { return grid_.rowPrice(row); }
     void resetRows();
     void rebuildRowsFromMaps();
 
@@ -213,11 +197,6 @@ public:
     // What the symbol's history fetches could not ask for without a session token (the
     // recent-ticks backfill, the session VWAP seed); each runs once per symbol.
     void fetchOwedHistory();
-    static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)
-    {
-        DomPrintMemory::mergeFootprintBar(destination, source);
-    }
-    std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return prints_.footprintBars(); }
     int footprintRetention() const { return 45; }
     int retainedMinuteCount() const { return static_cast<int>(prints_.footprintBars().size()); }
@@ -227,38 +206,20 @@ public:
     QString renkoStatusText() const { return renko_.status(); }
     // A backend brick answer, as a fetch would deliver it.
     void setRenkoPayload(const QByteArray& body);
-    void onRenkoFetched(const QByteArray& body);
-    void onRenkoFailed(const QString& reason);
     // The backend's bricks and those continued from the live prints, at most 40.
     std::vector<FootprintBar> renkoBricks() const;
-    std::vector<FootprintBarSummary> renkoBrickSummaries() const;
-    // The bricks the backend sent and what their fetch said.
-    const DomRenkoBricks& renko() const { return renko_; }
-    // The 10 s brick refresh runs.
-    bool renkoRefreshRunning() const;
-    // The session VWAP and profile seed: historical ticks from the session start (18:00 New
-    // York) up to the moment the symbol was loaded, one ladder of the process at a time.
-    void startSessionVwapSeed();
     // The shell's restart of every ladder's session at the New York session boundary.
     void startNewSession();
-    // 18:00 New York of the trading day the moment belongs to.
-    static int64_t sessionStartFor(int64_t ms);
     // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
     void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
     // The seed's clock; the depth clock unless a test drives it.
     void setSeedClock(std::function<int64_t()> clock) { seed_.setClock(std::move(clock)); }
-    const DomSessionSeed& sessionSeed() const { return seed_; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
-    const DomTickBackfill& tickBackfill() const { return backfill_; }
-    const DomSymbolConstants& symbolConstants() const { return constants_; }
 
     // (end of core: interface)
 
     // -- book: interface --
-    // What the last book left: its best bid and ask, the reference price, whether any book
-    // came, and the shell's word on the feed.
-    const DomBookQuote& bookQuote() const { return quote_; }
     // The shell's word on the market feed, shown over a missing book: connected and waiting
     // for the book, reconnecting, session expired, or (any other, and until told) no feed.
     static constexpr int kFeedConnected = DomFeedStatus::Connected;
@@ -266,12 +227,6 @@ public:
     static constexpr int kFeedSessionExpired = DomFeedStatus::SessionExpired;
     static constexpr int kFeedNone = DomFeedStatus::None;
     void setFeedState(int state);
-    // The book's guards (ordering, gaps, drops) and its per-price memories as the last book
-    // left them.
-    const DomBookGuards& bookGuards() const { return guards_; }
-    const DomBookMemory& bookMemory() const { return bookMemory_; }
-    // When the rows were last rebuilt, and how many recentring jumps and rebuilds there were.
-    const DomRebuildPacing& rebuildPacing() const { return pacing_; }
     // The load bench's readings: full regenerations of the ladder body, the book's
     // invalidations of the static layer, and the per-stage paint profile (empty unless
     // VELTRANE_DOMPROF is set).
@@ -279,31 +234,16 @@ public:
     uint64_t layerInvalidationCount() const { return pacing_.rebuilds; }
     QString profileReport() const { return frameProfile_.summaryText(); }
 
-    // The ladder's one symbol-match rule, for incoming books and prints and for the paper
-    // engine's changes: a root and its dated contracts match either way round, case ignored.
-    static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
     Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
     // (end of book: interface)
 
     // -- trades: interface --
-    // The per-price and per-time memories of the prints: the session profile, the buckets,
-    // the recent prints and their sequence.
-    const DomPrintMemory& prints() const { return prints_; }
     // (end of trades: interface)
 
     // -- trading: interface --
     bool isArmed() const { return trading_.armed(); }
     bool riskLockout() const { return trading_.riskLockout(); }
-    // The session box: the figures it shows and the edge hint under them.
-    const DomStatsBox& statsBox() const { return stats_; }
-    // The ladder's objects, each whole: rows, settings, quote, ticket, order marks, statistics
-    // box, pointer, the last frame's targets, header and geometry, flow detector and gauges, resizes.
-    DomLadderParts parts() const
-    {
-        return {grid_,    settings_, quote_,  trading_,     orders_,       stats_,      pointer_,
-                targets_, header_,   frameLayout_, flowDetector_, flowGauges_, resize_};
-    }
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
 
@@ -312,17 +252,9 @@ public:
     // Makes the eight order-bar buttons and wires what the ladder asks the shell for (the
     // constructor calls it once).
     void buildOrderBar();
-    // The order bar: BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; no buttons before
-    // buildOrderBar.
-    const DomOrderBar& orderBar() const { return orderBar_; }
     // (end of trading: interface)
 
     // -- presentation: interface --
-    // The GPU path: whether frames go to a live canvas, and the canvas.
-    const GpuCanvasPath& gpuPath() const { return gl_; }
-    // The raster surface: its image and size, whether it holds a painted frame, the images
-    // of a new size still on the pool and the frame cost the pacing claims.
-    const DomRasterSurface& surface() const { return surface_; }
     void resizeGlCanvas();
     // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
     bool paceFrame();
@@ -332,18 +264,9 @@ public:
     // The interval the pacing timer would use now, in ms; 0 means no repaint is due.
     int paceIntervalMs() const;
 
-    // Which columns, strips and overlays the ladder draws.
-    const DomViewSwitches& viewSwitches() const { return switches_; }
-    bool isReconTapeEnabled() const { return switches_.reconTape; }
-    bool isCumDepthEnabled() const { return switches_.cumDepth; }
-    ReconTapeStyle reconTapeStyle() const { return ReconTapeStyle(settings_.reconTapeStyle); }
-    bool isScreenshotMode() const { return modes_.screenshot; }
     void setScreenshotMode(bool on);
     void setTheme(const ChartTheme& theme);
     const ChartTheme& theme() const { return theme_; }
-    // The gamma levels drawn over the rows and the feed's word on them.
-    const DomGammaLevels& gammaLevels() const { return gamma_; }
-    const DomBasketStrip& basketStrip() const { return basket_; }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline);
     // a price of 0 or less resets about the reference price, else the best bid.
@@ -353,8 +276,6 @@ public:
     // The traded buy and sell by price key that the delta column paints: the session's,
     // less a reset's baseline while one is in force.
     QMap<int64_t, DomBuySell> deltaView();
-    // What the last paint snapshot took: the profile shown and its version.
-    const DomPaintSnapshot& paintSnapshot() const { return paintSnapshot_; }
 
     static constexpr auto kGpuSettingKey = "render/dom_gpu";
     static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
@@ -376,20 +297,12 @@ public:
     // machine widens it so that its two quick resizes still read as one drag.
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
-    int64_t lastPaintTickMs() const { return surface_.lastPaintTickMs; }
-    bool staticLayerValid() const { return staticLayerValid_; }
-    bool repaintSoon() const { return frames_.repaintSoon; }
     void requestRepaintSoon() { frames_.repaintSoon = true; }
-    // The delta reset's baseline: when it was taken, its profile and its anchor price.
-    const DomDeltaBaseline& deltaBaseline() const { return baseline_; }
     // (end of presentation: interface)
 
     // -- frame: interface --
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
-    // The frame pump: a frame owed soon, an animation that keeps frames coming and the
-    // frames painted so far.
-    const DomFramePump& framePump() const { return frames_; }
     QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
     int bestBidRow() const;
@@ -515,18 +428,8 @@ private:
     DomTickBackfill backfill_;
 
     DomSessionSeed seed_;
-    // Replaces the fetcher in the slot, dropping the old one's reply; true when the new
-    // one is taken and its signals are still to connect.
-    bool adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher);
-    // Wires the seed to the prints it folds into and the frames it paces.
-    void wireSessionSeed();
-    // A print of the session's history into the profile, and into the baseline when it came
-    // before the baseline's moment.
-    void addSeedTickToProfile(const HistoricalTick& tick);
     DomRenkoBricks renko_;
-    PanelDataFetcher* renkoFetcher_ = nullptr;
-    QTimer* renkoTimer_ = nullptr;
-    void fetchRenkoBricks();
+    DomRenkoRefresh renkoRefresh_{this};
 
     // (end of core: members)
 
@@ -541,8 +444,6 @@ private:
 
     // -- trades: members --
     DomPrintMemory prints_;
-    // What this ladder's switches, tick and symbol make of a print.
-    DomPrintRules printRules() const;
     // (end of trades: members)
 
     // -- flow: members --
@@ -577,7 +478,6 @@ private:
 public:
     using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
-    const DomOrderDrag& orderDrag() const { return orderDrag_; }
     int hoverRow() const { return pointer_.hoverRow(); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = DomBookGuards::kTradingMaxAgeMs;
@@ -633,12 +533,7 @@ public:
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    // The frame's scales, the visible point of control and the recent prints by row.
-    const DomRowScales& rowScales() const { return scales_; }
-    // The cached row layer as the last frame left it.
-    const DomRowLayer& rowLayer() const { return layer_; }
     const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
-    double cumDepthMax() const { return rowCells_.cumulativeDepth().max; }
 
 private:
     DomFrameLayout frameLayout_;
@@ -655,27 +550,14 @@ private:
 
     DomFlowGauges flowGauges_;
 
-public:
-    // The book panel as last painted: its range, largest size and fresh paints.
-    const DomBookPanel& bookPanel() const { return bookPanel_; }
-private:
     DomBookPanel bookPanel_;
 
 
-    // The buckets, the prints strip, the multi-window profile, the footprint column and the
-    // level lines ride along with a scroll still animating.
-    void paintScrolledStrips(QPainter& painter);
-    DomFootprintColumn footprintColumn_;
-    DomMtfWindows mtf_;
+    DomScrolledStrips strips_;
     DomTapeStrip tapeStrip_;
 
 
 public:
-    // The footprint column's and the tape strip's paints as the last frame left them.
-    const DomFootprintColumn& footprintColumn() const { return footprintColumn_; }
-    const DomTapeStrip& tapeStrip() const { return tapeStrip_; }
-    // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
-    const DomMtfWindows::Volume& mtfWindows() const { return mtf_.volume(); }
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);
@@ -684,9 +566,7 @@ private:
 
     // -- text warm-up --
 public:
-    // The row height whose fonts were last laid out and drawn off the paint (0: none yet),
-    // and whether that is still under way.
-    float warmedRowHeight() const { return warmup_.warmedRowH(); }
+    // Whether the fonts of the row height are still being laid out and drawn off the paint.
     bool textWarmupPending() const { return warmup_.pending(); }
 
 private:

@@ -25,14 +25,6 @@ double finiteOrZero(double v)
 
 } // namespace
 
-bool DomV2Window::ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming)
-{
-    // A root and its contracts are one instrument, whichever of the two the ladder shows.
-    const QString a = ladderSymbol.trimmed();
-    const QString b = incoming.trimmed();
-    return symbolsMatch(a, b) || symbolsMatch(b, a);
-}
-
 bool DomV2Window::isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs)
 {
     return DomBookGuards::isPostReconnectPullGap(nowMs, lastDepthMs);
@@ -52,7 +44,7 @@ void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const D
 {
     if (!book)
         return;
-    if (!symbol.isEmpty() && !identity_.symbol.isEmpty() && !ladderSymbolMatches(identity_.symbol, symbol))
+    if (!identity_.takes(symbol))
         return;
     const int64_t now = depthClockMs();
     bool rebase = false;

@@ -171,23 +171,7 @@ void DomV2Window::resetDelta(int mode, double price)
 
 void DomV2Window::snapshotForPaint(int64_t nowMs)
 {
-    const bool missing = paintSnapshot_.profile.isEmpty() && !prints_.sessionProfile().isEmpty();
-    const int64_t second = nowMs / 1000;
-    if (!prints_.volumeBucketsDirty() && !missing && !depthClockPinned() && second == paintSnapshot_.second)
-        return;
-    if (prints_.profileDirty() || prints_.volumeBucketsDirty() || missing)
-        ++paintSnapshot_.version;
-    prints_.clearChangeMarks();
-    paintSnapshot_.second = second;
-
-    paintSnapshot_.profile = baseline_.shown(prints_.sessionProfile());
-    paintSnapshot_.recentSlots = prints_.recentSlots();
-    paintSnapshot_.volumeBuckets = prints_.volumeBuckets();
-    paintSnapshot_.openBucket = prints_.bucketByPrice();
-    paintSnapshot_.openBucketVolume = prints_.bucketVolume();
-    paintSnapshot_.vwap = prints_.sessionVwap();
-    paintSnapshot_.seedState = seed_.state();
-    paintSnapshot_.seedCoveredMs = seed_.coveredMs();
+    paintSnapshot_.refresh(prints_, baseline_, seed_, nowMs, depthClockPinned());
 }
 
 QMap<int64_t, DomBuySell> DomV2Window::deltaView()

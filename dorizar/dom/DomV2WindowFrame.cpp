@@ -9,6 +9,7 @@
 #include "dom/DomRestingClusters.h"
 #include "marketdata/ListedFutures.h"
 #include "ui/Translate.h"
+#include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 
 #include <QElapsedTimer>
@@ -181,7 +182,13 @@ void DomV2Window::paintFrame(QPainter& painter)
                                {quote_.bid, quote_.ask, &flowDetector_, guards_.lastBookMs(), flowDetectorLastMs_, sidesNow},
                                !gl_.active(), textImages_);
     }
-    paintScrolledStrips(painter);
+    const DomFootprintSource footprint{layout.footprintPanel, settings_.fpBrick,
+                                      settings_.fpTimeframeMin, switches_.clusterBubbles,
+                                      !renko_.empty(),          [this] { return renkoBricks(); }};
+    strips_.paint(painter,
+                  {grid_, frameLayout_, surface_.width, switches_, paintSnapshot_, prints_, quote_.reference, footprint,
+                   scales_.visiblePoc(), gamma_, isLightTheme(), depthClockMs()},
+                  textImages_, &frameProfile_, blitProfile_);
     blitProfile_.reset();
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
     tapeStrip_.paint(painter, prints_.tape(), surface_.width, surface_.height, textImages_);

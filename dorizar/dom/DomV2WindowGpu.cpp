@@ -1,6 +1,7 @@
 // GPU adoption, the fall-back to CPU raster, and the repaint cadence.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomFramePacing.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "ui/GpuCrashFlag.h"
@@ -10,25 +11,10 @@
 #include <QRegion>
 #include <QTimer>
 
-#include <algorithm>
-#include <cmath>
-
 namespace veltrane {
 namespace {
 
 constexpr auto kForceGpuReason = "VELTRANE_GPU=1 force";
-
-constexpr int64_t kActivePrintMs = 30000;
-constexpr int64_t kFreshPrintMs = 2000;
-constexpr int64_t kClickFlashMs = 1600;
-constexpr int64_t kNotArmedFlashMs = 1800;
-constexpr int64_t kStaleBookMs = 5000;
-constexpr int64_t kVeryStaleBookMs = 32000;
-
-bool within(int64_t stamp, int64_t now, int64_t spanMs)
-{
-    return stamp > 0 && now - stamp < spanMs;
-}
 
 } // namespace
 
@@ -158,24 +144,11 @@ void DomV2Window::onFrameTimer()
 int DomV2Window::paceIntervalMs() const
 {
     const int64_t now = depthClockMs();
-    const bool printRecent = within(prints_.lastTradeMs(), now, kActivePrintMs);
-    const bool flashing =
-        within(orders_.clickFlash().ms, now, kClickFlashMs) || within(trading_.refusedAtMs(), now, kNotArmedFlashMs);
-    const bool active = printRecent || flashing;
-    const bool settled = !active && grid_.scrollTicks() == 0 && grid_.rowHeight() > 0
-                         && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
-
-    if (frames_.repaintSoon)
-        return (gl_.canvas() || settled) ? 16 : 33;
-    if (active)
-        return (within(prints_.lastTradeMs(), now, kFreshPrintMs) || flashing) ? 33 : 100;
-    if (frames_.animateUntilMs > 0 && now < frames_.animateUntilMs)
-        return 33;
-    if (prints_.profileDirty() && now / 1000 != paintSnapshot_.second)
-        return 100;
-    if (quote_.hasBook && guards_.lastBookMs() > 0 && now - guards_.lastBookMs() > kStaleBookMs)
-        return now - guards_.lastBookMs() < kVeryStaleBookMs ? 500 : 1000;
-    return 0;
+    return DomFramePacing::intervalMs({now, prints_.lastTradeMs(), orders_.clickFlash().ms, trading_.refusedAtMs(),
+                                       grid_.scrollTicks(), grid_.scrollFrac(), grid_.rowHeight(), frames_.repaintSoon,
+                                       gl_.canvas() != nullptr, frames_.animateUntilMs,
+                                       prints_.profileDirty() && now / 1000 != paintSnapshot_.second, quote_.hasBook,
+                                       guards_.lastBookMs()});
 }
 
 bool DomV2Window::paceFrame()
@@ -189,20 +162,20 @@ bool DomV2Window::paceFrame()
     surface_.lastPaintTickMs = now;
     frames_.repaintSoon = false;
 
-    const bool active = within(prints_.lastTradeMs(), now, kActivePrintMs)
-                        || within(orders_.clickFlash().ms, now, kClickFlashMs)
-                        || within(trading_.refusedAtMs(), now, kNotArmedFlashMs);
-    const bool zeroScroll =
-        grid_.scrollTicks() == 0 && grid_.rowHeight() > 0 && std::abs(grid_.scrollFrac()) * grid_.rowHeight() <= 0.01;
-    if (active || !zeroScroll) {
-        // While the view moves the cached rows are rebuilt at a bounded rate, never faster
-        // than three times what the last rebuild cost.
-        int64_t gap = 50;
-        if (pointer_.viewDragging() || within(pointer_.lastScrollMs(), now, 260))
-            gap = 80;
-        else if (zeroScroll)
-            gap = 200;
-        gap = std::max(gap, 3 * surface_.lastLayerPaintMs);
+    DomFramePacing::State moving;
+    moving.nowMs = now;
+    moving.lastTradeMs = prints_.lastTradeMs();
+    moving.clickFlashMs = orders_.clickFlash().ms;
+    moving.refusedAtMs = trading_.refusedAtMs();
+    moving.scrollTicks = grid_.scrollTicks();
+    moving.scrollFrac = grid_.scrollFrac();
+    moving.rowHeight = grid_.rowHeight();
+    const bool unscrolled = DomFramePacing::unscrolled(moving);
+    if (DomFramePacing::active(moving) || !unscrolled) {
+        // While the view moves the cached rows are rebuilt at a bounded rate.
+        const bool recentScroll = pointer_.lastScrollMs() > 0 && now - pointer_.lastScrollMs() < 260;
+        const int64_t gap =
+            DomFramePacing::rebuildGapMs(pointer_.viewDragging(), recentScroll, unscrolled, surface_.lastLayerPaintMs);
         if (now - pacing_.lastRebuildMs >= gap) {
             staticLayerValid_.invalidateContent();
             pacing_.lastRebuildMs = now;

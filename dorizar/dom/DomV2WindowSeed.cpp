@@ -1,46 +1,16 @@
-// The session VWAP seed's wiring: the ladder starts it for its symbol, hands it the fetcher
-// and folds the ticks it counts into the sums the live prints feed.
+// The session VWAP seed's side of the ladder: it starts for the ladder's symbol, reads with
+// the fetcher the ladder hands it, and stops or starts again with the session.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomTickFetcherSlot.h"
 #include "marketdata/DepthBook.h"
-#include "services/SessionToken.h"
 
 namespace veltrane {
-
-int64_t DomV2Window::sessionStartFor(int64_t ms)
-{
-    return DomSessionSeed::sessionStartFor(ms);
-}
-
-void DomV2Window::wireSessionSeed()
-{
-    DomSessionSeed::Sink sink;
-    sink.makeFetcher = [this] { setSeedTickFetcher(new HistoricalTickFetcher(this)); };
-    sink.foldTick = [this](const HistoricalTick& tick) {
-        prints_.addToVwap(tick.price, tick.size);
-        addSeedTickToProfile(tick);
-    };
-    sink.ticksFolded = [this] {
-        prints_.refreshVwap();
-        prints_.markProfileChanged();
-        prints_.markBucketsChanged();
-        // Paced like a print: the windows of a seed come back a few ms apart, and a frame of
-        // its own for each filled the passes the charts paint in.
-        frames_.repaintSoon = true;
-    };
-    sink.started = [this] { prints_.markBucketsChanged(); };
-    sink.ended = [this] {
-        prints_.markBucketsChanged();
-        frames_.repaintSoon = true;
-        update();
-    };
-    seed_.setSink(std::move(sink));
-}
 
 void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 {
     HistoricalTickFetcher* slot = seed_.fetcher();
-    if (!adoptTickFetcher(slot, fetcher))
+    if (!adoptTickFetcher(this, slot, fetcher))
         return;
     seed_.setFetcher(slot);
     connect(fetcher, &HistoricalTickFetcher::windowReady, this,
@@ -54,20 +24,6 @@ void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
             [this](const QString& symbol, qint64 /*fromMs*/, qint64 /*toMs*/, int httpStatus, const QString& reason) {
                 seed_.windowFailed(symbol, httpStatus, reason);
             });
-}
-
-void DomV2Window::startSessionVwapSeed()
-{
-    if (!modes_.historyFetch || depthClockPinned() || identity_.symbol.isEmpty() || sessionToken().isEmpty())
-        return;
-    seed_.start(identity_.symbol);
-}
-
-void DomV2Window::addSeedTickToProfile(const HistoricalTick& tick)
-{
-    const int64_t key = ladderPriceKey(tick.price);
-    prints_.addToProfile(key, tick.size, tick.isBuy);
-    baseline_.addEarlierTick(key, tick.size, tick.isBuy, tick.tsMs);
 }
 
 void DomV2Window::stopLiveBackfill()
@@ -84,7 +40,7 @@ void DomV2Window::startNewSession()
     prints_.startNewSession();
     baseline_.clear();
     seed_.restart(seed_.nowMs());
-    startSessionVwapSeed();
+    seed_.startIfAllowed(identity_.symbol, modes_.historyFetch);
     bookMemory_.forgetPeaks();
     if (quote_.hasBook)
         rebuildRowsFromMaps();

@@ -2,6 +2,7 @@
 // that refills the footprint after a switch.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomTickFetcherSlot.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/ListedFutures.h"
@@ -31,7 +32,7 @@ void DomV2Window::setSymbol(const QString& symbol)
     loadSymbolSettings();
     if (!modes_.screenshot)
         backfillRecentTicks();
-    startSessionVwapSeed();
+    seed_.startIfAllowed(identity_.symbol, modes_.historyFetch);
 }
 
 void DomV2Window::onInstrumentRecordSettled(const QString& symbol)
@@ -47,7 +48,7 @@ void DomV2Window::fetchOwedHistory()
 {
     if (!modes_.screenshot && backfill_.symbol() != identity_.symbol)
         backfillRecentTicks();
-    startSessionVwapSeed();
+    seed_.startIfAllowed(identity_.symbol, modes_.historyFetch);
 }
 
 void DomV2Window::loadSymbolSettings()
@@ -90,8 +91,7 @@ void DomV2Window::loadSymbolSettings()
 
     settings_.fpBrick = 0;
     renko_.clear();
-    if (renkoTimer_)
-        renkoTimer_->stop();
+    renkoRefresh_.stop();
     if (stored.footprintBrick() > 0)
         setFootprintBrick(stored.footprintBrick());
 
@@ -133,26 +133,10 @@ void DomV2Window::setFootprintMinutes(int n)
     update();
 }
 
-bool DomV2Window::adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher)
-{
-    if (fetcher == slot)
-        return false;
-    if (slot) {
-        disconnect(slot, nullptr, this, nullptr);
-        slot->cancel();
-        slot->deleteLater();
-    }
-    slot = fetcher;
-    if (!fetcher)
-        return false;
-    fetcher->setParent(this);
-    return true;
-}
-
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 {
     HistoricalTickFetcher* slot = backfill_.fetcher();
-    if (!adoptTickFetcher(slot, fetcher))
+    if (!adoptTickFetcher(this, slot, fetcher))
         return;
     backfill_.setFetcher(slot);
     connect(fetcher, &HistoricalTickFetcher::windowReady, this,
@@ -172,7 +156,7 @@ void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
                 const auto intoProfile = [&](const HistoricalTick& tick) {
                     if (!seedProfile)
                         return;
-                    addSeedTickToProfile(tick);
+                    foldHistoricalTick(prints_, baseline_, tick);
                     prints_.markProfileChanged();
                 };
                 std::vector<FootprintBar> run = DomTickBackfill::minuteBars(ticks, barTick, intoProfile);
@@ -192,27 +176,6 @@ void DomV2Window::backfillRecentTicks()
     if (!backfill_.fetcher())
         setHistoricalTickFetcher(new HistoricalTickFetcher(this));
     backfill_.start(identity_.symbol, depthClockMs());
-}
-
-std::vector<FootprintBarSummary> DomV2Window::footprintBarSummaries(int minutes) const
-{
-    std::vector<FootprintBarSummary> summaries;
-    for (const FootprintBar& bar : prints_.footprintBarsOf(minutes)) {
-        FootprintBarSummary summary;
-        summary.timeKey = bar.timeKey;
-        for (const DomBuySell& cell : bar.levels) {
-            summary.buy += cell.buy;
-            summary.sell += cell.sell;
-        }
-        summary.levels = int(bar.levels.size());
-        summary.pocKey = bar.pocKey;
-        summary.maxLevelVolume = bar.maxLevelVolume;
-        summary.high = bar.high;
-        summary.low = bar.low;
-        summary.flag = false;
-        summaries.push_back(summary);
-    }
-    return summaries;
 }
 
 } // namespace veltrane

@@ -2,6 +2,8 @@
 // every trade-driven memory the renderer draws from.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomLadderPrintRules.h"
+
 #include <cmath>
 
 namespace veltrane {
@@ -9,16 +11,6 @@ namespace veltrane {
 namespace {
 
 constexpr int64_t kFlowDetectorMaxAgeMs = 2000;
-
-int64_t volumeBucketSizeFor(const QString& symbol)
-{
-    const QString s = symbol.trimmed().toUpper();
-    if (s.startsWith(u"ES") || s.startsWith(u"MES"))
-        return 3000;
-    if (s.startsWith(u"NQ") || s.startsWith(u"MNQ"))
-        return 1500;
-    return 1000;
-}
 
 } // namespace
 
@@ -30,7 +22,7 @@ void DomV2Window::ingestTrade(const QString& symbol, double price, double size, 
 void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double size, bool isBuy, qint64 mtfTimeMs,
                                     bool brokerDirect)
 {
-    if (!symbol.isEmpty() && !identity_.symbol.isEmpty() && !ladderSymbolMatches(identity_.symbol, symbol))
+    if (!identity_.takes(symbol))
         return;
     // An unreadable or non-positive price would poison the VWAP and every per-price memory.
     if (!std::isfinite(price) || price <= 0 || !std::isfinite(size) || size <= 0)
@@ -42,29 +34,9 @@ void DomV2Window::ingestTradeAtTime(const QString& symbol, double price, double 
     const int64_t tradeMs = mtfTimeMs >= 1 ? mtfTimeMs : now;
     if (flowDetector_.config().enabled && now - tradeMs <= kFlowDetectorMaxAgeMs)
         flowDetector_.onTrade(ladderPriceKey(price), size, isBuy, now);
-    prints_.record({price, size, isBuy, tradeMs, now}, printRules());
+    prints_.record({price, size, isBuy, tradeMs, now},
+                   ladderPrintRules(settings_, switches_, modes_, constants_, grid_, identity_.symbol));
     frames_.repaintSoon = true;
-}
-
-DomPrintRules DomV2Window::printRules() const
-{
-    DomPrintRules rules;
-    rules.keepMtfPrints = switches_.mtfVa && !modes_.screenshot;
-    rules.keepFootprint = !modes_.screenshot;
-    rules.keepRenkoPrints = settings_.fpBrick > 0;
-    rules.keepVolumeBuckets = switches_.volumeBuckets;
-    rules.tapePacedFade = settings_.tapePacedFade;
-    rules.fadePrints = constants_.fadePrints;
-    rules.rowStep = grid_.rowStep();
-    rules.footprintTick = tickInUse();
-    rules.clusterTick = grid_.bookTick() > 0 ? grid_.bookTick() : 0.25;
-    rules.clusterGridTicks = constants_.clusterGridTicks;
-    rules.clusterMinPrint = constants_.clusterMinPrint;
-    rules.clusterBigVolume = constants_.clusterBigVolume;
-    rules.clusterStaleFactor = constants_.clusterStaleFactor;
-    rules.crypto = constants_.isCrypto;
-    rules.volumeBucketSize = rules.keepVolumeBuckets ? volumeBucketSizeFor(identity_.symbol) : 0;
-    return rules;
 }
 
 void DomV2Window::takeRecentPrints(const DomV2Window& other)

@@ -537,11 +537,11 @@ void footprintTimeframes(HonestyReport& r)
     footprintMinutePrint(*dom, 3, 4500.5, 40, true);
     footprintMinutePrint(*dom, 4, 4500.5, 50, false);
 
-    const auto one = dom->footprintBarSummaries(1);
+    const auto one = summarizeFootprintBars(dom->parts().prints.footprintBarsOf(1), false);
     r.domhonestyCheck(one.size() == 5, QStringLiteral("fp tf: 1m keeps five 1-minute bars"));
     r.domhonestyCheck(one.size() == 5 && one[1].pocKey == 18001 && nearlyEqual(one[1].maxLevelVolume, 20),
                       QStringLiteral("fp tf: a 1m bar's POC is its own busiest level"));
-    const auto three = dom->footprintBarSummaries(3);
+    const auto three = summarizeFootprintBars(dom->parts().prints.footprintBarsOf(3), false);
     const bool two = three.size() == 2;
     r.domhonestyCheck(two, QStringLiteral("fp tf: 3m buckets five minutes into two bars"));
     r.domhonestyCheck(two && three[0].timeKey == kBaseMinute && three[1].timeKey == kBaseMinute + 3,
@@ -554,19 +554,19 @@ void footprintTimeframes(HonestyReport& r)
                       QStringLiteral("fp tf: a 3m bar's hi/lo span its minutes"));
     r.domhonestyCheck(two && nearlyEqual(three[1].buy, 40) && nearlyEqual(three[1].sell, 50),
                       QStringLiteral("fp tf: the forming 3m bar holds only its own minutes"));
-    const auto five = dom->footprintBarSummaries(5);
+    const auto five = summarizeFootprintBars(dom->parts().prints.footprintBarsOf(5), false);
     r.domhonestyCheck(five.size() == 1 && nearlyEqual(five[0].buy, 65) && nearlyEqual(five[0].sell, 70)
                           && five[0].levels == 3,
                       QStringLiteral("fp tf: 5m folds all five minutes into one bar"));
 
     footprintMinutePrint(*dom, 9, 4501.0, 5, true);
-    const auto gap = dom->footprintBarSummaries(3);
+    const auto gap = summarizeFootprintBars(dom->parts().prints.footprintBarsOf(3), false);
     r.domhonestyCheck(gap.size() == 3 && gap[2].timeKey == kBaseMinute + 9 && nearlyEqual(gap[2].buy, 5),
                       QStringLiteral("fp tf: a quiet gap does not shift the buckets"));
     for (int minute = 10; minute <= 69; ++minute)
         footprintMinutePrint(*dom, minute, 4500.0, 1, true);
     r.domhonestyCheck(dom->retainedMinuteCount() == 45, QStringLiteral("fp tf: retention is 45 one-minute candles"));
-    r.domhonestyCheck(dom->footprintBarSummaries(5).size() == 9, QStringLiteral("fp tf: 45 minutes give nine 5m bars"));
+    r.domhonestyCheck(summarizeFootprintBars(dom->parts().prints.footprintBarsOf(5), false).size() == 9, QStringLiteral("fp tf: 45 minutes give nine 5m bars"));
 
     r.domhonestyCheck(clampFootprintTimeframe(3) == 3 && clampFootprintTimeframe(5) == 5
                           && clampFootprintTimeframe(2) == 1 && clampFootprintTimeframe(0) == 1,
@@ -602,26 +602,26 @@ void renkoBricks(HonestyReport& r)
     {
         const auto dom = honestyLadder();
         dom->setRenkoPayload(brickPayload(false));
-        auto bricks = dom->renkoBrickSummaries();
+        auto bricks = summarizeFootprintBars(dom->renkoBricks(), true);
         r.domhonestyCheck(bricks.size() == 2 && nearlyEqual(bricks[0].buy, 30) && nearlyEqual(bricks[0].sell, 5)
                               && bricks[0].levels == 2 && nearlyEqual(bricks[1].buy, 7) && !bricks[1].flag,
                           QStringLiteral("renko: the server's bricks, levels summed per brick"));
         renkoPrint(*dom, 1790000030400, 5001.75, 99, true);
         renkoPrint(*dom, 1790000045000, 5002.25, 4, true);
         renkoPrint(*dom, 1790000046000, 5002.75, 6, false);
-        bricks = dom->renkoBrickSummaries();
+        bricks = summarizeFootprintBars(dom->renkoBricks(), true);
         r.domhonestyCheck(bricks.size() == 3 && bricks[2].flag && nearlyEqual(bricks[2].buy, 4)
                               && nearlyEqual(bricks[2].sell, 6),
                           QStringLiteral("renko: prints since the last brick are the forming brick (the closing "
                                          "second left out)"));
         renkoPrint(*dom, 1790000050000, 5003, 1, true);
-        bricks = dom->renkoBrickSummaries();
+        bricks = summarizeFootprintBars(dom->renkoBricks(), true);
         r.domhonestyCheck(bricks.size() == 3 && !bricks[2].flag && nearlyEqual(bricks[2].buy, 5)
                               && nearlyEqual(bricks[2].sell, 6) && nearlyEqual(bricks[2].low, 5002)
                               && nearlyEqual(bricks[2].high, 5003),
                           QStringLiteral("renko: a print a brick away closes it with everything since the last one"));
         renkoPrint(*dom, 1790000055000, 5006, 2, false);
-        bricks = dom->renkoBrickSummaries();
+        bricks = summarizeFootprintBars(dom->renkoBricks(), true);
         r.domhonestyCheck(bricks.size() == 6 && nearlyEqual(bricks[3].sell, 2) && bricks[4].levels == 0
                               && bricks[5].levels == 0 && nearlyEqual(bricks[5].high, 5006) && !bricks[5].flag,
                           QStringLiteral("renko: a three-brick jump gives the first brick the volume, the others none"));
@@ -630,13 +630,13 @@ void renkoBricks(HonestyReport& r)
         const auto dom = honestyLadder();
         dom->setRenkoPayload(brickPayload(true));
         renkoPrint(*dom, 1790000045000, 5002.25, 4, true);
-        r.domhonestyCheck(dom->renkoBrickSummaries().size() == 2,
+        r.domhonestyCheck(summarizeFootprintBars(dom->renkoBricks(), true).size() == 2,
                           QStringLiteral("renko: a delayed payload is not continued from live prints"));
     }
     {
         const auto dom = honestyLadder();
         dom->setRenkoPayload(QByteArrayLiteral("{\"bar_brick\":1,\"delayed\":false,\"ohlc\":[]}"));
-        r.domhonestyCheck(dom->renkoBrickSummaries().empty() && !dom->renkoStatusText().isEmpty(),
+        r.domhonestyCheck(summarizeFootprintBars(dom->renkoBricks(), true).empty() && !dom->renkoStatusText().isEmpty(),
                           QStringLiteral("renko: no bricks yet is said, not drawn as zero"));
     }
 }

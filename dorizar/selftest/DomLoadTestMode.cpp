@@ -144,7 +144,7 @@ int runDomLoadTestMode(const QString& selectorValue)
     // grab paints the background only, and the cold frame is the first one with the book.
     ladder.grab();
     waitForLadderSurface(ladder);
-    const uint64_t framesBefore = ladder.framePump().paints;
+    const uint64_t framesBefore = ladder.parts().frames.paints;
     QElapsedTimer cold;
     cold.start();
     ladder.grab();
@@ -173,7 +173,7 @@ int runDomLoadTestMode(const QString& selectorValue)
 
     // A timed grab of the background times no frame: the figures would read far too good.
     const uint64_t timedGrabs = 1 + 3 * kRounds;
-    const uint64_t framed = ladder.framePump().paints - framesBefore;
+    const uint64_t framed = ladder.parts().frames.paints - framesBefore;
     if (framed < timedGrabs) {
         std::fprintf(stderr, "DOMLOADTEST: FAIL %llu of %llu timed grabs painted the book\n",
                      static_cast<unsigned long long>(framed), static_cast<unsigned long long>(timedGrabs));

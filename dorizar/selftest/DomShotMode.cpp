@@ -296,14 +296,14 @@ void gammaLevels(DomV2Window& dom, const Market& m)
 void glide(DomV2Window& dom, const QString& path, std::FILE* out)
 {
     const int steps = envInt("VELTRANE_DOMSHOT_GLIDE");
-    const uint64_t paints = dom.framePump().paints;
-    const uint64_t regens = dom.rebuildPacing().rebuilds;
+    const uint64_t paints = dom.parts().frames.paints;
+    const uint64_t regens = dom.parts().pacing.rebuilds;
     for (int i = 1; i <= steps; ++i) {
         dom.domshotApplyScroll(i);
         dom.repaint();
     }
-    const unsigned long long paintGrowth = dom.framePump().paints - paints;
-    const unsigned long long regenGrowth = dom.rebuildPacing().rebuilds - regens;
+    const unsigned long long paintGrowth = dom.parts().frames.paints - paints;
+    const unsigned long long regenGrowth = dom.parts().pacing.rebuilds - regens;
     std::fprintf(out, "domshot-glide: steps=%d paints=%llu regens=%llu\n", steps, paintGrowth, regenGrowth);
     std::fflush(out);
     QFile counts(path + QStringLiteral(".counts"));
@@ -442,9 +442,9 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
                  m.crypto ? "yes" : "no");
     const auto quoted = std::count_if(dom.parts().grid.rows().cbegin(), dom.parts().grid.rows().cend(),
                                       [](const DomRow& row) { return row.bidSize > 0 || row.askSize > 0; });
-    reportShotContent(path, {{QStringLiteral("book"), dom.bookQuote().hasBook ? QStringLiteral("yes") : QStringLiteral("no")},
+    reportShotContent(path, {{QStringLiteral("book"), dom.parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")},
                              {QStringLiteral("quoted"), QString::number(quoted)},
-                             {QStringLiteral("prints"), QString::number(dom.prints().tape().size())}}, out);
+                             {QStringLiteral("prints"), QString::number(dom.parts().prints.tape().size())}}, out);
     setDepthClockMs(0);
     return 0;
 }

@@ -507,7 +507,7 @@ namespace {
 QList<QPair<QString, QString>> filmContent(const QWidget* widget)
 {
     if (const auto* film = qobject_cast<const GameFilmWindow*>(widget)) {
-        const bool book = film->ladder() && film->ladder()->bookQuote().hasBook;
+        const bool book = film->ladder() && film->ladder()->parts().quote.hasBook;
         return {{QStringLiteral("bars"), QString::number(film->chart() ? film->chart()->loadedBars() : 0)},
                 {QStringLiteral("book"), book ? QStringLiteral("yes") : QStringLiteral("no")}};
     }

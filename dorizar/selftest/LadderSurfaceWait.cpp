@@ -9,19 +9,19 @@ namespace veltrane {
 
 bool waitForLadderSurface(DomV2Window& ladder, int timeoutMs)
 {
-    if (!ladder.surface().images.pending())
+    if (!ladder.parts().surface.images.pending())
         return true;
     QEventLoop loop;
     QObject::connect(&ladder, &DomV2Window::surfaceImagesLanded, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return !ladder.surface().images.pending();
+    return !ladder.parts().surface.images.pending();
 }
 
 QPixmap grabLadderBook(DomV2Window& ladder)
 {
     QPixmap shot = ladder.grab();
-    if (!ladder.surface().images.pending())
+    if (!ladder.parts().surface.images.pending())
         return shot;
     waitForLadderSurface(ladder);
     return ladder.grab();

@@ -222,7 +222,7 @@ void reportLinkShotContent(const QString& path, const ChartGridPanel* grid, cons
         charted += grid->cellAt(i)->loadedBars() > 0 ? 1 : 0;
     QList<QPair<QString, QString>> facts{{QStringLiteral("charted"), QString::number(charted)}};
     if (ladder)
-        facts.append({QStringLiteral("book"), ladder->bookQuote().hasBook ? QStringLiteral("yes") : QStringLiteral("no")});
+        facts.append({QStringLiteral("book"), ladder->parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")});
     reportShotContent(path, facts);
 }
 

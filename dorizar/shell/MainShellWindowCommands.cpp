@@ -419,20 +419,20 @@ void registerBuiltinCommands(MainShellWindow* win)
 
     // The focused panel: each command acts on the panel of its kind that holds the focus.
     addShellCommand(win, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.viewSwitches().gex); }));
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.parts().switches.gex); }));
     addShellCommand(win, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.setFootprintEnabled(!ladder.viewSwitches().footprint);
+                        ladder.setFootprintEnabled(!ladder.parts().switches.footprint);
                     }));
     addShellCommand(win, "panel.dom.toggleVolumeBuckets", "DOM: Toggle volume buckets", "Panel", "V",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.setVolumeBucketsEnabled(!ladder.viewSwitches().volumeBuckets);
+                        ladder.setVolumeBucketsEnabled(!ladder.parts().switches.volumeBuckets);
                     }));
     addShellCommand(win, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.viewSwitches().tapeStrip); }));
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.parts().switches.tapeStrip); }));
     addShellCommand(win, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.setDepthProfileEnabled(!ladder.viewSwitches().depthProfile);
+                        ladder.setDepthProfileEnabled(!ladder.parts().switches.depthProfile);
                     }));
     addShellCommand(win, "panel.tpo.cycleRenderMode", "TPO: Cycle render mode (Letters/Bars/Mixed)", "Panel", "R",
                     onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) {

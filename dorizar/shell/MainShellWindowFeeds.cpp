@@ -115,7 +115,7 @@ void onLadderDepthBook(MainShellWindow* win, const QString& symbol, std::shared_
 void onLadderHandedOverBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
     forEachLadder(win, [&](DomV2Window& ladder) {
-        if (!ladder.bookQuote().hasBook)
+        if (!ladder.parts().quote.hasBook)
             ladder.ingestDepthBook(symbol, book, false);
     });
 }

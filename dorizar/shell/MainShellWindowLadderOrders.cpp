@@ -59,7 +59,7 @@ double ladderStopBracketPrice(double entry, bool buy, int ticks, double tick, bo
 PaperInstrumentBook ladderPaperBook(const PaperZorevavEngine& engine, const QString& ladderSymbol)
 {
     return paperInstrumentBook(engine, ladderSymbol,
-                               [&ladderSymbol](const QString& book) { return DomV2Window::ladderSymbolMatches(ladderSymbol, book); });
+                               [&ladderSymbol](const QString& book) { return DomIdentity::matches(ladderSymbol, book); });
 }
 
 } // namespace
@@ -111,11 +111,11 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     connect(ladder, &DomV2Window::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
 
     connect(engine, &PaperZorevavEngine::orderBookChanged, ladder, [engine, ladder](const QString& symbol) {
-        if (DomV2Window::ladderSymbolMatches(ladder->symbol(), symbol))
+        if (DomIdentity::matches(ladder->symbol(), symbol))
             ladder->setWorkingOrders(ladderPaperBook(*engine, ladder->symbol()).orders);
     });
     connect(engine, &PaperZorevavEngine::positionChanged, ladder, [engine, ladder](const QString& symbol) {
-        if (!DomV2Window::ladderSymbolMatches(ladder->symbol(), symbol))
+        if (!DomIdentity::matches(ladder->symbol(), symbol))
             return;
         ladder->setPaperPosition(ladderPaperBook(*engine, ladder->symbol()).position);
         ladder->update();

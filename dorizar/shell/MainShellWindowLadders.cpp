@@ -262,7 +262,7 @@ void showLadderMarket(MainShellWindow* win, DomV2Window& ladder, const QString& 
         ladder.setSymbol(symbol);
     const QString shown = ladder.symbol();
     // Every road onto a market the stream already carries takes its last book at once.
-    if (!ladder.bookQuote().hasBook)
+    if (!ladder.parts().quote.hasBook)
         requestDepth(win->streamClient, "handOverDepth", shown);
     // Its book comes from the stream; the prints another ladder of the market has seen do not.
     forEachLadder(win, [&ladder](DomV2Window& other) { ladder.takeRecentPrints(other); });

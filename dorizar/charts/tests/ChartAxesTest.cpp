@@ -68,7 +68,7 @@ protected:
     static ChartAxisScale scaleOf(const ChartCanvasV3& c)
     {
         const ChartPlotGeometry& plot = c.plotGeometry();
-        return ChartPriceScale::axisScale(c.displayLow(), c.displayHigh(), plot.height, plot.scaleMode, c.percentBase(),
+        return ChartPriceScale::axisScale(c.displayLow(), c.displayHigh(), plot.height, plot.scaleMode, c.priceScale().percentBase(),
                                         c.tickSize());
     }
 

@@ -760,7 +760,7 @@ TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnly
     EXPECT_TRUE(chart.isFrameDirty());
     chart.setPriceScaleLocked(false);
     EXPECT_FALSE(chart.priceScaleLocked());
-    EXPECT_FALSE(chart.isManualPriceScale()) << "unlocked, the automatic fit owns the range";
+    EXPECT_FALSE(chart.priceScale().isManual()) << "unlocked, the automatic fit owns the range";
 }
 
 } // namespace

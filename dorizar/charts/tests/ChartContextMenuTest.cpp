@@ -488,7 +488,7 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
     EXPECT_EQ(c.viewState().firstBar, 0u);
     EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
     EXPECT_EQ(c.viewState().barSpacing, 0.0f);
-    EXPECT_DOUBLE_EQ(c.priceScaleFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0);
     EXPECT_TRUE(c.isKineticActive()) << "unlike resetView, a running scroll is left alone";
     EXPECT_TRUE(c.isFrameDirty());
 }
@@ -842,6 +842,24 @@ TEST_F(ChartContextMenuDrawingTest, RightClickOnADrawingSelectsItInsteadOfOpenin
     chart->setLevels({first, second});
     rightClick(QPointF(plotRect().left() + 100, yOf(third.price1)));
     EXPECT_TRUE(chartMenuOpened) << "a drawing no longer in the list falls through to the chart menu";
+}
+
+TEST(ChartContextMenuBarTimeTest, AStoredBarTimeIsSecondsUpToTheLimitAndMillisecondsPastIt)
+{
+    struct Case {
+        const char* name;
+        double stored;
+        int64_t ms;
+    };
+    const std::vector<Case> cases = {
+        {"seconds", 1'700'000'000, 1'700'000'000'000},
+        {"the last stored seconds", 1e12, 1'000'000'000'000'000},
+        {"milliseconds", 1'700'000'000'000, 1'700'000'000'000},
+        {"before 1970 in seconds", -60, -60'000},
+        {"no time", 0, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ChartContextMenu::barStartMs(k.stored), k.ms) << k.name;
 }
 
 } // namespace

@@ -538,16 +538,16 @@ TEST_F(ChartCrosshairTest, PriceBoxFollowsThePercentAndIndexedScales)
     ChartCanvasV3& c = loadedChart();
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13"));
     c.setScaleMode(2);
-    ASSERT_EQ(c.percentBase(), 0.0);
+    ASSERT_EQ(c.priceScale().percentBase(), 0.0);
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13")) << "percent without a base";
     c.layoutFrame();
-    const double base = c.percentBase();
+    const double base = c.priceScale().percentBase();
     ASSERT_GT(base, 0);
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 1.015), QStringLiteral("+1.50%"));
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 0.99), QStringLiteral("-1.00%"));
     c.setScaleMode(3);
     c.layoutFrame();
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.percentBase() * 1.05), QStringLiteral("105.0"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.priceScale().percentBase() * 1.05), QStringLiteral("105.0"));
 }
 
 TEST_F(ChartCrosshairTest, TimeBoxReadsTheClockWithTheZoneIntradayAndTheDateForDays)

@@ -420,7 +420,7 @@ TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
         QImage image(c.width(), c.height(), QImage::Format_RGB32);
         image.fill(QColor::fromRgba(c.theme().bg));
         QPainter painter(&image);
-        c.drawSelectionBox(painter);
+        c.drawingGesture().paintBox(painter, c.drawingSelection(), c.theme());
         return image;
     };
     press(from, Qt::ControlModifier);

@@ -2,6 +2,10 @@
 
 #include "journal/LevelObject.h"
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -159,6 +163,51 @@ TEST(ChartDrawingGestureTest, EachCancelEndsOnlyItsOwnGesture)
     EXPECT_TRUE(g.cancel());
     EXPECT_FALSE(g.cancel());
     EXPECT_EQ(g.mode(), DrawingMode::None);
+}
+
+TEST(ChartDrawingGestureTest, AbandoningEndsWhateverRanAndTheSelectionsGroupDrag)
+{
+    QList<LevelObject> levels(2);
+    levels[0].id = 1;
+    levels[1].id = 2;
+    for (const DrawingGestureBegin& begin : drawingGestureBegins()) {
+        ChartDrawingGesture g;
+        ChartDrawingSelection selection;
+        selection.select(1);
+        selection.toggle(2);
+        selection.beginDrag(levels[0], true, QPointF(100, 100), 5000, 1'000, levels);
+        ASSERT_TRUE(selection.isGroupDrag()) << begin.name;
+        ASSERT_TRUE(begin.run(g)) << begin.name;
+        g.abandon(selection);
+        EXPECT_FALSE(g.active()) << begin.name;
+        EXPECT_FALSE(selection.isGroupDrag()) << begin.name;
+        EXPECT_EQ(selection.selected().size(), 2) << begin.name << ": the selection itself stays";
+    }
+}
+
+TEST(ChartDrawingGestureTest, TheSelectionRectangleIsPaintedOnlyWhileItIsDragged)
+{
+    const ChartTheme theme;
+    ChartDrawingSelection selection;
+    selection.beginBox(QPointF(10, 10));
+    selection.moveBox(QPointF(90, 70));
+    const auto painted = [&](const ChartDrawingGesture& g) {
+        QImage image(100, 80, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        g.paintBox(painter, selection, theme);
+        painter.end();
+        return image.pixel(50, 40) != QColor(Qt::black).rgb();
+    };
+    ChartDrawingGesture g;
+    EXPECT_FALSE(painted(g)) << "no gesture";
+    ASSERT_TRUE(g.beginBox());
+    EXPECT_FALSE(painted(g)) << "armed, within the slop";
+    g.move(4.0, 4, 0);
+    ASSERT_TRUE(g.boxSelecting());
+    EXPECT_TRUE(painted(g));
+    g.release();
+    EXPECT_FALSE(painted(g)) << "released";
 }
 
 } // namespace

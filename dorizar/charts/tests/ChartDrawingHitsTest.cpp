@@ -301,8 +301,9 @@ TEST_F(ChartMagnetTest, ClicksWithinTwelvePixelsOfABarPriceTakeThatExactPrice)
 TEST_F(ChartMagnetTest, AChartThatNeverStoredTheSettingSnapsAndTheProbeSaysSo)
 {
     ChartCanvasV3& c = chartOver(swingingBars());
-    EXPECT_TRUE(c.magnetOhlc());
     const std::optional<ChartCanvasV3::MagnetProbe> probe = c.magnetProbe(kBar);
+    EXPECT_TRUE(c.magnet().loaded()) << "the probe's snap read the setting";
+    EXPECT_TRUE(c.magnet().enabled());
     ASSERT_TRUE(probe.has_value());
     EXPECT_TRUE(probe->snapped);
     EXPECT_TRUE(probe->exact);

@@ -1,11 +1,14 @@
 #include "charts/ChartDrawingMagnet.h"
 
+#include "ScopedSettingsStore.h"
+
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace veltrane {
@@ -178,6 +181,38 @@ TEST(ChartDrawingMagnetAngleTest, ALineGoesFlatUprightOrDiagonalByItsSectorAndSt
         EXPECT_NEAR(at.x(), c.expected.x(), 1e-9) << c.name;
         EXPECT_NEAR(at.y(), c.expected.y(), 1e-9) << c.name;
     }
+}
+
+TEST(ChartDrawingMagnetSettingTest, ItReadsTheStoredSettingOnceUnlessItWasSetFirst)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> stored;
+        std::optional<bool> setFirst;
+        bool on;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored: on", std::nullopt, std::nullopt, true},
+        {"stored off", false, std::nullopt, false},
+        {"stored on", true, std::nullopt, true},
+        {"set on over a stored off", false, true, true},
+        {"set off with nothing stored", std::nullopt, false, false},
+    };
+    for (const Case& k : cases) {
+        testing_support::TestSettings settings;
+        if (k.stored)
+            settings.setValue(QLatin1String(kMagnetOhlcKey), *k.stored);
+        else
+            settings.remove(QLatin1String(kMagnetOhlcKey));
+        ChartDrawingMagnet magnet;
+        if (k.setFirst)
+            magnet.setEnabled(*k.setFirst);
+        EXPECT_EQ(magnet.isOn(), k.on) << k.name;
+        EXPECT_TRUE(magnet.loaded()) << k.name;
+        settings.setValue(QLatin1String(kMagnetOhlcKey), !k.on);
+        EXPECT_EQ(magnet.isOn(), k.on) << k.name << ": read once";
+    }
+    testing_support::TestSettings().remove(QLatin1String(kMagnetOhlcKey));
 }
 
 } // namespace

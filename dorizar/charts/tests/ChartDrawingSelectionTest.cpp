@@ -247,5 +247,29 @@ TEST(ChartDrawingSelectionTest, OnlyABodyPressOnAMemberOfTheGroupDragsTheGroup)
     }
 }
 
+TEST(ChartDrawingSelectionTest, DeleteTakesThePrimaryAloneOrTheWholeGroupAndClearsTheSelection)
+{
+    struct Case {
+        const char* name;
+        QList<qint64> picked;
+        QSet<qint64> taken;
+    };
+    const std::vector<Case> cases = {
+        {"nothing selected", {}, {}},
+        {"one drawing", {7}, {7}},
+        {"a group", {7, 3, 9}, {3, 7, 9}},
+    };
+    for (const Case& k : cases) {
+        ChartDrawingSelection selection;
+        for (qint64 id : k.picked)
+            selection.toggle(id);
+        const QList<qint64> ids = selection.takeForDelete();
+        EXPECT_EQ(ids.size(), k.taken.size()) << k.name << ": each id once";
+        EXPECT_EQ(QSet<qint64>(ids.cbegin(), ids.cend()), k.taken) << k.name;
+        EXPECT_EQ(selection.primary(), 0) << k.name;
+        EXPECT_TRUE(selection.selected().isEmpty()) << k.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

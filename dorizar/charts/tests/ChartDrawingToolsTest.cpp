@@ -180,14 +180,20 @@ TEST_F(ChartDrawingToolsTest, ADrawingNobodyStoresLeavesTheToolInForce)
 TEST_F(ChartDrawingToolsTest, AZoneOfOneTickOrLessCreatesNothingAndKeepsTheTool)
 {
     ChartCanvasV3& c = drawingChart();
+    c.setMagnetOhlc(false);
     c.setDrawTool(ChartCanvasV3::Zone);
     ASSERT_DOUBLE_EQ(c.tickSize(), 0.25);
-    EXPECT_FALSE(c.createZoneDrawing(5000, 5000.25));
-    EXPECT_FALSE(c.createZoneDrawing(0, 5010));
+    const double x = c.plotGeometry().left + c.plotGeometry().width / 2;
+    // A press at one price, the release at the other: the zone gesture.
+    const auto drag = [&c, x](double from, double to) {
+        EXPECT_TRUE(c.pressDrawingTool(QPointF(x, c.priceToYNow(from)), Qt::NoModifier));
+        EXPECT_TRUE(c.releasePlacementGesture(QPointF(x, c.priceToYNow(to))));
+    };
+    drag(5000, 5000.25);
     EXPECT_TRUE(created.isEmpty());
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Zone);
 
-    EXPECT_TRUE(c.createZoneDrawing(5010, 5000.5));
+    drag(5010, 5000.5);
     ASSERT_EQ(created.size(), 1);
     EXPECT_EQ(created.first().kind, LevelObject::kZone);
     EXPECT_DOUBLE_EQ(created.first().price1, 5010);
@@ -347,7 +353,7 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         magnet->trigger();
     }), 0);
-    EXPECT_FALSE(c.magnetOhlc());
+    EXPECT_FALSE(c.magnet().enabled());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }

@@ -117,7 +117,7 @@ TEST_F(ChartFramePrepTest, KineticScrollAdvancesByTheClampedFrameTime)
         c.startKineticScroll(velocity);
         frameAfter(c, tc.gapMs);
         EXPECT_NEAR(position(c), start + velocity * tc.expectedSec, 1e-6);
-        EXPECT_NEAR(c.kineticVelocity(), velocity * std::pow(0.94, tc.expectedSec * 60.0), 1e-9);
+        EXPECT_NEAR(c.timeScale().kineticVelocity(), velocity * std::pow(0.94, tc.expectedSec * 60.0), 1e-9);
         EXPECT_TRUE(c.isKineticActive());
         EXPECT_TRUE(c.isAnimating());
     }
@@ -146,7 +146,7 @@ TEST_F(ChartFramePrepTest, KineticScrollStopsAtOnceAtEitherEndOrWhenSlow)
         c.startKineticScroll(tc.velocity);
         frameAfter(c, 16);
         EXPECT_FALSE(c.isKineticActive());
-        EXPECT_EQ(c.kineticVelocity(), 0.0);
+        EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
         if (tc.moves)
             EXPECT_NE(position(c), start);
         else
@@ -193,7 +193,7 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         frameAfter(c, 16);
         const float after = spacing(c);
         EXPECT_NEAR(after, before + (target - before) * easing(0.016, 0.02), 1e-3);
-        EXPECT_TRUE(c.isSpacingAnimating());
+        EXPECT_TRUE(c.timeScale().isSpacingAnimating());
         if (tc.lastBarHeld) {
             EXPECT_DOUBLE_EQ(position(c) + double(c.viewState().barCount) - double(series.count),
                              std::max(0.0, slotsAfterLast));
@@ -201,9 +201,9 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         } else
             EXPECT_NEAR((anchorX - kPlotLeft) / after + position(c), barAtAnchor, 1e-3);
         // A few more frames bring it within 0.05 px: the target is set exactly and it ends.
-        for (int i = 0; i < 20 && c.isSpacingAnimating(); ++i)
+        for (int i = 0; i < 20 && c.timeScale().isSpacingAnimating(); ++i)
             frameAfter(c, 16);
-        EXPECT_FALSE(c.isSpacingAnimating());
+        EXPECT_FALSE(c.timeScale().isSpacingAnimating());
         EXPECT_FLOAT_EQ(spacing(c), target);
     }
 }
@@ -214,7 +214,7 @@ TEST_F(ChartFramePrepTest, DisplayedRangeSnapsFirstEasesLaterAndFollowsDrags)
     ChartCanvasV3& c = laidOutChart(series);
     fit(c, series, 100, 160);
     frameAfter(c, 0);
-    ASSERT_TRUE(c.isRangeInitialised());
+    ASSERT_TRUE(c.priceScale().isDisplayInitialised());
     EXPECT_EQ(c.displayLow(), c.priceLow());
     EXPECT_EQ(c.displayHigh(), c.priceHigh());
     EXPECT_FALSE(c.isRangeAnimating());
@@ -298,13 +298,13 @@ TEST_F(ChartFramePrepTest, NewTimeframeCancelsDragsAndAnimations)
         c.startKineticScroll(-20.0);
         c.startSpacingAnimation(12.0f, 300.0f, false);
         ASSERT_TRUE(c.isKineticActive());
-        ASSERT_TRUE(c.isSpacingAnimating());
+        ASSERT_TRUE(c.timeScale().isSpacingAnimating());
         c.setTimeframe(QString::fromLatin1(timeframes[i]));
         EXPECT_EQ(c.gestures().drag(), ChartGestureState::Drag::None);
         EXPECT_FALSE(c.isKineticActive());
-        EXPECT_EQ(c.kineticVelocity(), 0.0);
+        EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
     }
-    EXPECT_FALSE(c.isSpacingAnimating());
+    EXPECT_FALSE(c.timeScale().isSpacingAnimating());
     EXPECT_FALSE(c.workspaceBuild().hasParked());
 }
 

@@ -95,15 +95,15 @@ TEST_F(ChartGesturesTest, PanReleasedAsAClickRestoresThePriceRangeAndStartsNoKin
     press(kPlotPoint);
     moveTo(kPlotPoint + QPoint(1, 12));
     moveTo(kPlotPoint + QPoint(2, 60));
-    ASSERT_TRUE(c.isManualPriceScale());
+    ASSERT_TRUE(c.priceScale().isManual());
     ASSERT_NE(c.priceLow(), low) << "the vertical pan moved the range";
     steadyMs += 5;
     moveTo(kPlotPoint + QPoint(2, 3));
     release(kPlotPoint + QPoint(2, 3));
 
     EXPECT_FALSE(c.gestures().panning());
-    EXPECT_FALSE(c.isManualPriceScale());
-    EXPECT_FALSE(c.isManualRangeSet());
+    EXPECT_FALSE(c.priceScale().isManual());
+    EXPECT_FALSE(c.priceScale().isManualRangeSet());
     EXPECT_DOUBLE_EQ(c.priceLow(), low);
     EXPECT_DOUBLE_EQ(c.priceHigh(), high);
     EXPECT_FALSE(c.isKineticActive());
@@ -143,13 +143,13 @@ TEST_F(ChartGesturesTest, PanReleaseStartsKineticOnlyWhenFastAndFresh)
         EXPECT_EQ(c.isKineticActive(), k.kinetic) << k.name;
         EXPECT_TRUE(c.gestures().moved()) << k.name;
         if (!k.kinetic) {
-            EXPECT_EQ(c.kineticVelocity(), 0.0) << k.name;
+            EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0) << k.name;
             continue;
         }
         // Dragging right shows older bars, so the scroll runs backwards.
         const double pointerSpeed = k.pxPerMove / spacing / (k.msPerMove / 1000.0);
         const double smoothed = pointerSpeed * (1 - std::pow(0.55, 9));
-        EXPECT_NEAR(c.kineticVelocity(), -std::min(220.0, smoothed), 1e-3) << k.name;
+        EXPECT_NEAR(c.timeScale().kineticVelocity(), -std::min(220.0, smoothed), 1e-3) << k.name;
         chart.reset();
     }
 }
@@ -184,14 +184,14 @@ TEST_F(ChartGesturesTest, VerticalPanEngagesOnlyForClearlyVerticalDrags)
         moveTo(kPlotPoint + k.endAt);
 
         EXPECT_EQ(c.gestures().verticalPanEngaged(), k.engaged) << k.name;
-        EXPECT_EQ(c.isManualPriceScale(), k.engaged) << k.name;
+        EXPECT_EQ(c.priceScale().isManual(), k.engaged) << k.name;
         if (k.engaged) {
             const double sign = k.inverted ? -1 : 1;
             const double shift = sign * (k.endAt.y() - k.engageAt.y()) / plotHeight * (high - low);
             EXPECT_NEAR(c.priceLow(), low + shift, 1e-9) << k.name;
             EXPECT_NEAR(c.priceHigh(), high + shift, 1e-9) << k.name;
             EXPECT_DOUBLE_EQ(c.displayLow(), c.priceLow()) << k.name;
-            EXPECT_TRUE(c.isManualRangeSet()) << k.name;
+            EXPECT_TRUE(c.priceScale().isManualRangeSet()) << k.name;
         } else {
             EXPECT_DOUBLE_EQ(c.priceLow(), low) << k.name;
             EXPECT_DOUBLE_EQ(c.priceHigh(), high) << k.name;
@@ -222,9 +222,9 @@ TEST_F(ChartGesturesTest, CtrlWheelZoomsThePriceScaleWithinItsLimits)
         ChartCanvasV3& c = loadedChart();
         for (int d : k.deltas)
             EXPECT_TRUE(wheel(d, Qt::ControlModifier, k.phase)) << k.name;
-        EXPECT_NEAR(c.priceScaleFactor(), k.zoom, 1e-9) << k.name;
-        EXPECT_FALSE(c.isManualPriceScale()) << k.name;
-        EXPECT_FALSE(c.isSpacingAnimating()) << k.name << ": the time axis is left alone";
+        EXPECT_NEAR(c.priceScale().scaleFactor(), k.zoom, 1e-9) << k.name;
+        EXPECT_FALSE(c.priceScale().isManual()) << k.name;
+        EXPECT_FALSE(c.timeScale().isSpacingAnimating()) << k.name << ": the time axis is left alone";
         chart.reset();
     }
 }
@@ -244,8 +244,8 @@ TEST_F(ChartGesturesTest, CtrlWheelOnAManualRangeNarrowsItAboutItsCentre)
         moveTo(kPlotPoint + QPoint(0, 20));
         moveTo(kPlotPoint + QPoint(0, 80));
         release(kPlotPoint + QPoint(0, 80));
-        ASSERT_TRUE(c.isManualPriceScale()) << k.name;
-        ASSERT_TRUE(c.isManualRangeSet()) << k.name;
+        ASSERT_TRUE(c.priceScale().isManual()) << k.name;
+        ASSERT_TRUE(c.priceScale().isManualRangeSet()) << k.name;
         // On a log scale the zoom works on log prices.
         const auto toAxis = [&](double p) { return k.scaleMode == 1 ? std::log(p) : p; };
         const double centre = (toAxis(c.priceLow()) + toAxis(c.priceHigh())) / 2;
@@ -256,7 +256,7 @@ TEST_F(ChartGesturesTest, CtrlWheelOnAManualRangeNarrowsItAboutItsCentre)
         EXPECT_NEAR(toAxis(c.priceHigh()) - toAxis(c.priceLow()), span / 1.3 / 1.3, 1e-9) << k.name;
         EXPECT_NEAR((toAxis(c.priceLow()) + toAxis(c.priceHigh())) / 2, centre, 1e-9) << k.name;
         EXPECT_DOUBLE_EQ(c.displayHigh(), c.priceHigh()) << k.name;
-        EXPECT_DOUBLE_EQ(c.priceScaleFactor(), 1.0) << k.name;
+        EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0) << k.name;
         chart.reset();
     }
 }
@@ -270,12 +270,12 @@ TEST_F(ChartGesturesTest, WheelNotchesCompoundFromThePendingTarget)
         EXPECT_TRUE(wheel(120));
         expected = clampBarWidth(expected * 1.2f, kInputWidth, c.loadedBars());
     }
-    ASSERT_TRUE(c.isSpacingAnimating());
-    EXPECT_FLOAT_EQ(c.spacingTarget(), expected);
+    ASSERT_TRUE(c.timeScale().isSpacingAnimating());
+    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), expected);
     EXPECT_FLOAT_EQ(spacingOf(c), start) << "the wheel only sets the target";
 
     wheel(-120);
-    EXPECT_FLOAT_EQ(c.spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.loadedBars()));
+    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.loadedBars()));
 }
 
 // A bar that opens while the view follows the newest one, after the last frame or while a zoom
@@ -317,11 +317,11 @@ TEST_F(ChartGesturesTest, AZoomAtTheLiveEdgeKeepsItWhenABarOpensMeanwhile)
         c.prepareFrame();
         if (k.opens && !k.opensBeforeTheWheel)
             loadBars(grown);
-        for (int frame = 0; frame < 200 && c.isSpacingAnimating(); ++frame) {
+        for (int frame = 0; frame < 200 && c.timeScale().isSpacingAnimating(); ++frame) {
             steadyMs += 16;
             c.prepareFrame();
         }
-        ASSERT_FALSE(c.isSpacingAnimating());
+        ASSERT_FALSE(c.timeScale().isSpacingAnimating());
         ASSERT_GT(c.viewState().barSpacing, 0.0f) << "the zoom took";
         ASSERT_EQ(c.loadedBars(), grown.count);
         EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.firstVisibleBar() << " to "
@@ -335,7 +335,7 @@ TEST_F(ChartGesturesTest, WheelWithoutBarsIsPassedOn)
     makeChart();
     chart->resize(kWidth, kHeight);
     EXPECT_FALSE(wheel(120));
-    EXPECT_FALSE(chart->isSpacingAnimating());
+    EXPECT_FALSE(chart->timeScale().isSpacingAnimating());
 }
 
 TEST_F(ChartGesturesTest, PinchZoomsLikeTheWheel)
@@ -356,9 +356,9 @@ TEST_F(ChartGesturesTest, PinchZoomsLikeTheWheel)
         QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
                                   QPointF(kPlotPoint), QPointF(kPlotPoint), QPointF(kPlotPoint), k.value, QPointF());
         EXPECT_TRUE(QCoreApplication::sendEvent(&c, &pinch)) << k.name;
-        EXPECT_EQ(c.isSpacingAnimating(), k.factor != 0.0f) << k.name;
+        EXPECT_EQ(c.timeScale().isSpacingAnimating(), k.factor != 0.0f) << k.name;
         if (k.factor != 0.0f) {
-            EXPECT_FLOAT_EQ(c.spacingTarget(), start * k.factor) << k.name;
+            EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), start * k.factor) << k.name;
         }
         chart.reset();
     }
@@ -383,7 +383,7 @@ TEST_F(ChartGesturesTest, PriceAxisDragScalesTheZoom)
         press(kPriceAxisPoint);
         EXPECT_TRUE(c.gestures().priceAxisDragging()) << k.name;
         moveTo(kPriceAxisPoint + QPoint(0, k.dy));
-        EXPECT_NEAR(c.priceScaleFactor(), k.zoom, 1e-9) << k.name;
+        EXPECT_NEAR(c.priceScale().scaleFactor(), k.zoom, 1e-9) << k.name;
         release(kPriceAxisPoint + QPoint(0, k.dy));
         EXPECT_FALSE(c.gestures().priceAxisDragging()) << k.name;
         EXPECT_TRUE(c.gestures().moved()) << k.name;
@@ -438,7 +438,7 @@ TEST_F(ChartGesturesTest, DoubleClickOnTheTimeBandShowsTheLatest120Bars)
     EXPECT_EQ(c.viewState().firstBar, 0u);
     EXPECT_EQ(c.viewState().barCount, 120);
     EXPECT_EQ(c.viewState().barSpacing, 0.0f);
-    EXPECT_FALSE(c.isSpacingAnimating());
+    EXPECT_FALSE(c.timeScale().isSpacingAnimating());
     EXPECT_FALSE(c.gestures().moved());
 }
 
@@ -462,13 +462,13 @@ TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
         doubleClick(kPlotPoint);
         // Either way the double-click grabs, as a press does.
         EXPECT_TRUE(c.gestures().panning()) << k.name;
-        EXPECT_DOUBLE_EQ(c.priceScaleFactor(), k.pansAgain ? 1.3 : 1.0) << k.name;
+        EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), k.pansAgain ? 1.3 : 1.0) << k.name;
         release(kPlotPoint);
         if (!k.pansAgain) {
             // Reset to the newest 120 bars; the double-click's own grab keeps them in place.
             EXPECT_EQ(c.viewState().barCount, 120) << k.name;
             EXPECT_EQ(c.viewState().firstBar, uint64_t(c.loadedBars() - 120)) << k.name;
-            EXPECT_FALSE(c.isManualPriceScale()) << k.name;
+            EXPECT_FALSE(c.priceScale().isManual()) << k.name;
         }
         chart.reset();
     }
@@ -528,8 +528,8 @@ TEST_F(ChartGesturesTest, WheelDuringAPanDoesNothing)
     press(kPlotPoint);
     EXPECT_TRUE(wheel(120));
     EXPECT_TRUE(wheel(120, Qt::ControlModifier));
-    EXPECT_FALSE(c.isSpacingAnimating());
-    EXPECT_DOUBLE_EQ(c.priceScaleFactor(), 1.0);
+    EXPECT_FALSE(c.timeScale().isSpacingAnimating());
+    EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0);
 }
 
 TEST_F(ChartGesturesTest, UndoAndRedoKeysAskTheOwner)

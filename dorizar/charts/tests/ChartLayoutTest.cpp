@@ -468,11 +468,11 @@ TEST_F(ChartLayoutTest, PriceRangeCoversTheVisibleBarsAndPercentBaseIsTheFirstCl
     // Visible bars 380..499: lows from 5000 + 0.25 * 380 - 0.75, highs up to 5000 + 0.25 * 499 + 0.5.
     EXPECT_LT(c.priceLow(), 5000 + 0.25 * 380 - 0.75);
     EXPECT_GT(c.priceHigh(), 5000 + 0.25 * 499 + 0.5);
-    EXPECT_DOUBLE_EQ(c.percentBase(), 5000 + 0.25 * 380);
+    EXPECT_DOUBLE_EQ(c.priceScale().percentBase(), 5000 + 0.25 * 380);
     c.setScaleMode(3);
-    EXPECT_EQ(c.percentBase(), 0.0) << "a new mode chooses its base again";
+    EXPECT_EQ(c.priceScale().percentBase(), 0.0) << "a new mode chooses its base again";
     ASSERT_TRUE(c.layoutFrame());
-    EXPECT_DOUBLE_EQ(c.percentBase(), 5000 + 0.25 * 380);
+    EXPECT_DOUBLE_EQ(c.priceScale().percentBase(), 5000 + 0.25 * 380);
 }
 
 TEST_F(ChartLayoutTest, AHeldPriceRangeGivesWayOnlyWhenTheBarsHaveLeftIt)
@@ -492,16 +492,16 @@ TEST_F(ChartLayoutTest, AHeldPriceRangeGivesWayOnlyWhenTheBarsHaveLeftIt)
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         const double autoLow = c.priceLow();
         const int endY = verticalPan(c, int(std::lround(k.plotHeights * c.plotGeometry().height)));
-        ASSERT_TRUE(c.isManualPriceScale() && c.isManualRangeSet()) << k.name;
+        ASSERT_TRUE(c.priceScale().isManual() && c.priceScale().isManualRangeSet()) << k.name;
         const double heldLow = c.priceLow();
         ASSERT_NE(heldLow, autoLow) << k.name;
         c.layoutFrame();
-        EXPECT_TRUE(c.isManualPriceScale()) << k.name << ": never while the drag runs";
+        EXPECT_TRUE(c.priceScale().isManual()) << k.name << ": never while the drag runs";
         EXPECT_EQ(c.priceLow(), heldLow) << k.name;
         release(c, endY);
         c.layoutFrame();
-        EXPECT_EQ(c.isManualPriceScale(), k.held) << k.name;
-        EXPECT_EQ(c.isManualRangeSet(), k.held) << k.name;
+        EXPECT_EQ(c.priceScale().isManual(), k.held) << k.name;
+        EXPECT_EQ(c.priceScale().isManualRangeSet(), k.held) << k.name;
         EXPECT_DOUBLE_EQ(c.priceLow(), k.held ? heldLow : autoLow) << k.name;
     }
 }
@@ -523,10 +523,10 @@ TEST_F(ChartLayoutTest, LogarithmicScaleDropsAHeldRangeReachingZero)
         // Dragging up by (high / span + 1) plot heights moves the low below zero.
         const double heights = k.reachZero ? -(c.priceHigh() / span + 1) : -0.3;
         release(c, verticalPan(c, int(std::lround(heights * h))));
-        ASSERT_TRUE(c.isManualPriceScale()) << k.name;
+        ASSERT_TRUE(c.priceScale().isManual()) << k.name;
         ASSERT_EQ(c.priceLow() <= 0, k.reachZero) << k.name;
         c.setScaleMode(1);
-        EXPECT_EQ(c.isManualPriceScale(), k.held) << k.name;
+        EXPECT_EQ(c.priceScale().isManual(), k.held) << k.name;
     }
 }
 

@@ -278,5 +278,47 @@ TEST(ChartNavigationDragsTest, APanEndingAsAClickPutsBackThePressRangeAndAFlickL
     }
 }
 
+TEST(ChartNavigationDragsTest, ResetViewShowsTheDefaultBarsOnTheAutomaticFitWithoutTheVerticalPan)
+{
+    NavDragsRig rig;
+    ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth));
+    rig.drags().movePan(302, 209, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1000.0);
+    ASSERT_TRUE(rig.gesture.verticalPanEngaged());
+    ASSERT_TRUE(rig.price.isManual());
+
+    rig.drags().resetView(120);
+    EXPECT_EQ(rig.time.view().barCount, 120);
+    EXPECT_EQ(rig.time.view().firstBar, 0u);
+    EXPECT_FALSE(rig.price.isManual()) << "the automatic fit owns the range again";
+    EXPECT_DOUBLE_EQ(rig.price.scaleFactor(), 1.0);
+    EXPECT_FALSE(rig.gesture.verticalPanEngaged());
+}
+
+TEST(ChartNavigationDragsTest, AMenuEndsTheDragInProgressAndSaysWhetherOneRan)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NavDragsRig&, ChartDrawingGesture&)> start;
+        bool ended;
+    };
+    const std::vector<Case> cases = {
+        {"nothing runs", [](NavDragsRig&, ChartDrawingGesture&) {}, false},
+        {"a pan", [](NavDragsRig& rig, ChartDrawingGesture&) {
+             rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth);
+         }, true},
+        {"a price-axis drag", [](NavDragsRig& rig, ChartDrawingGesture&) { rig.drags().beginPriceAxisDrag(200); }, true},
+        {"a selection rectangle", [](NavDragsRig&, ChartDrawingGesture& drawing) { drawing.beginBox(); }, true},
+    };
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        ChartDrawingGesture drawing;
+        k.start(rig, drawing);
+        EXPECT_EQ(rig.drags().endForMenu(drawing), k.ended) << k.name;
+        EXPECT_FALSE(rig.gesture.panning()) << k.name;
+        EXPECT_FALSE(rig.gesture.priceAxisDragging()) << k.name;
+        EXPECT_FALSE(drawing.active()) << k.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

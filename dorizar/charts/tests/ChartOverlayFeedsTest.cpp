@@ -190,7 +190,7 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
     settleFrames(c);
     EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
     EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic width";
-    EXPECT_FALSE(c.isManualPriceScale());
+    EXPECT_FALSE(c.priceScale().isManual());
     EXPECT_TRUE(c.liveEdgeVisible());
     EXPECT_EQ(c.overlays().market.gexLevels().size(), 1) << "overlays stay";
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));

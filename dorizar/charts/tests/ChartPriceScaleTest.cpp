@@ -1,10 +1,12 @@
 #include "charts/ChartPriceScale.h"
+#include "charts/ChartLiveBar.h"
 #include "charts/ChartViewport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -356,6 +358,49 @@ TEST(ChartPriceTagTest, TagsStackTopFirstInsideThePlotWithoutOverlap)
     ChartPriceTag equal[2] = {{250, 1, 0}, {250, 2, 0}};
     ChartPriceScale::layoutTags(equal, 2, viewport, top, bottom);
     EXPECT_EQ(equal[0].argb, 1u);
+}
+
+TEST(ChartPriceScaleTest, TheFitStretchesToTheFormingBarElseTheLiveTradeElseKeepsTheLastClose)
+{
+    ChartLiveBar forming;
+    forming.valid = true;
+    forming.low = 95;
+    forming.high = 212;
+    forming.close = 210;
+    forming.secondaryLow = 96;
+    forming.secondaryHigh = 211;
+    forming.secondaryClose = 209;
+    ChartLiveBar none;
+    struct Case {
+        const char* name;
+        ChartPriceScale::FitEnd end;
+        bool extent;
+        double liveLow;
+        double liveHigh;
+        double lastPrice;
+    };
+    const std::vector<Case> cases = {
+        {"a view short of the last bar reads nothing of the end", {false, false, true, &forming, true, 205, 150},
+         false, 0, 0, 0},
+        {"the forming candle's extent", {true, false, true, &forming, true, 205, 150}, true, 95, 212, 210},
+        {"a Heikin-Ashi chart's plain prices", {true, true, true, &forming, true, 205, 150}, true, 96, 211, 209},
+        {"a line stretches to the forming close", {true, false, false, &forming, true, 205, 150}, true, 210, 210,
+         210},
+        {"no forming bar: the live trade", {true, false, true, &none, true, 205, 150}, true, 205, 205, 205},
+        {"no print yet: the last close", {true, false, true, &none, true, 0, 150}, false, 0, 0, 150},
+        {"not live: the last close", {true, false, true, nullptr, false, 205, 150}, false, 0, 0, 150},
+    };
+    for (const Case& k : cases) {
+        const AutoPriceInputs in = ChartPriceScale::fitInputs({100, 200}, true, 400, k.end);
+        EXPECT_DOUBLE_EQ(in.low, 100) << k.name;
+        EXPECT_DOUBLE_EQ(in.high, 200) << k.name;
+        EXPECT_TRUE(in.logarithmic) << k.name;
+        EXPECT_DOUBLE_EQ(in.headroomHeight, 400) << k.name;
+        EXPECT_EQ(in.hasLiveExtent, k.extent) << k.name;
+        EXPECT_DOUBLE_EQ(in.liveLow, k.liveLow) << k.name;
+        EXPECT_DOUBLE_EQ(in.liveHigh, k.liveHigh) << k.name;
+        EXPECT_DOUBLE_EQ(in.lastPrice, k.lastPrice) << k.name;
+    }
 }
 
 } // namespace

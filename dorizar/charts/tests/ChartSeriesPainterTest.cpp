@@ -80,6 +80,33 @@ TEST(ChartSeriesPainter, StyleSettersReportARealChangeAndRefuseTypesOutOfRange)
     EXPECT_TRUE(painter.areaFill());
 }
 
+TEST(ChartSeriesPainter, ATypeChipAsksForItsTypeAndCandleOnACandleChartCyclesTheStyle)
+{
+    struct Case {
+        const char* name;
+        int type;
+        int style;
+        int chip;
+        int askedType;
+        int askedStyle;
+    };
+    const std::vector<Case> cases = {
+        {"CANDLE on candles: the next style", 0, 1, 0, -1, 2},
+        {"CANDLE after the last style: the first", 0, ChartSeriesPainter::kLastCandleStyle, 0, -1, 0},
+        {"CANDLE on a line chart: candles", 1, 1, 0, 0, -1},
+        {"another type", 0, 1, 2, 2, -1},
+        {"the type shown: nothing", 3, 1, 3, -1, -1},
+    };
+    for (const Case& k : cases) {
+        ChartSeriesPainter series;
+        series.setChartType(k.type);
+        series.setCandleStyle(k.style);
+        const ChartSeriesPainter::ChipChoice choice = series.chipChoice(k.chip);
+        EXPECT_EQ(choice.chartType, k.askedType) << k.name;
+        EXPECT_EQ(choice.candleStyle, k.askedStyle) << k.name;
+    }
+}
+
 TEST(ChartSeriesPainter, CandleStylesStayInRangeAndOneAndTwoDrawPlainPrices)
 {
     struct Case {

@@ -156,15 +156,15 @@ TEST_F(DomBasketTest, FootprintPanelShowsTheBasketCandlesWithBuysLeftAndSellsRig
     EXPECT_GT(countIn(image, panel, magentaish), 50) << "sell volume";
 
     // Frames between two pushes reuse the panel's picture; new candles repaint it.
-    const uint64_t paints = window->basketStrip().panelPaints();
+    const uint64_t paints = window->parts().basket.panelPaints();
     EXPECT_EQ(frame(*window), image);
     feed(*window, tracker);
     frame(*window);
-    EXPECT_EQ(window->basketStrip().panelPaints(), paints);
+    EXPECT_EQ(window->parts().basket.panelPaints(), paints);
     tracker.ingestTrade(QStringLiteral("AAPL"), 201, 100, true);
     feed(*window, tracker);
     frame(*window);
-    EXPECT_EQ(window->basketStrip().panelPaints(), paints + 1);
+    EXPECT_EQ(window->parts().basket.panelPaints(), paints + 1);
 }
 
 } // namespace

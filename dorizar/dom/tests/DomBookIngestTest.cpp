@@ -92,7 +92,7 @@ TEST_F(DomBookIngestTest, SymbolMatchRule)
         {"crypto other base", "BTC-USD", "ETH-USD", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DomV2Window::ladderSymbolMatches(c.ladder, c.incoming), c.matches) << c.name;
+        EXPECT_EQ(DomIdentity::matches(c.ladder, c.incoming), c.matches) << c.name;
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(DomBookIngestTest, FrameIsTakenOnlyForTheLaddersSymbolOrAnEmptyOne)
         auto window = makeWindow();
         window->setSymbol(c.ladder);
         window->ingestDepthBook(c.incoming, touchBook(4500.0));
-        EXPECT_EQ(window->bookQuote().hasBook, c.taken) << c.name;
+        EXPECT_EQ(window->parts().quote.hasBook, c.taken) << c.name;
     }
 }
 
@@ -123,13 +123,13 @@ TEST_F(DomBookIngestTest, NullAndEmptyBooksInstallNothing)
 {
     auto window = makeWindow();
     window->ingestDepthBook(kEs, nullptr, true);
-    EXPECT_FALSE(window->bookQuote().hasBook);
+    EXPECT_FALSE(window->parts().quote.hasBook);
 
     // An empty broker book still passes the relay guard, so the relay copy right after is dropped.
     window->ingestDepthBook(kEs, makeBook({}, {}), true);
-    EXPECT_FALSE(window->bookQuote().hasBook);
+    EXPECT_FALSE(window->parts().quote.hasBook);
     window->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_FALSE(window->bookQuote().hasBook);
+    EXPECT_FALSE(window->parts().quote.hasBook);
 }
 
 TEST_F(DomBookIngestTest, RelayFramesWaitFiveSecondsAfterABrokerFrame)
@@ -146,7 +146,7 @@ TEST_F(DomBookIngestTest, RelayFramesWaitFiveSecondsAfterABrokerFrame)
         window->ingestDepthBook(kEs, touchBook(4500.0), true);
         setNow(kDomNowMs + c.afterMs);
         window->ingestDepthBook(kEs, touchBook(4501.0));
-        EXPECT_EQ(window->bookQuote().bid, c.taken ? 4501.0 : 4500.0) << c.name;
+        EXPECT_EQ(window->parts().quote.bid, c.taken ? 4501.0 : 4500.0) << c.name;
     }
 }
 
@@ -161,17 +161,17 @@ TEST_F(DomBookIngestTest, CrossedFramesAreHeldThreeTimesThenShownAsARebase)
     for (int i = 1; i <= 3; ++i) {
         window->ingestDepthBook(kEs, crossedBook());
         EXPECT_EQ(window->parts().grid.rows(), good) << "crossed frame " << i;
-        EXPECT_EQ(window->bookQuote().bid, 4500.0) << "crossed frame " << i;
+        EXPECT_EQ(window->parts().quote.bid, 4500.0) << "crossed frame " << i;
     }
     window->ingestDepthBook(kEs, crossedBook());
-    EXPECT_EQ(window->bookQuote().bid, 4501.0);
-    EXPECT_EQ(window->bookQuote().ask, 4500.5);
+    EXPECT_EQ(window->parts().quote.bid, 4501.0);
+    EXPECT_EQ(window->parts().quote.ask, 4500.5);
     EXPECT_FALSE(anyChange(*window));
 
     // One good frame resets the run: the next crossed one is held again.
     window->ingestDepthBook(kEs, touchBook(4500.0));
     window->ingestDepthBook(kEs, crossedBook());
-    EXPECT_EQ(window->bookQuote().bid, 4500.0);
+    EXPECT_EQ(window->parts().quote.bid, 4500.0);
 
     EXPECT_EQ(occurrences(logText(), "DomV2Window: crossed depth frame for ES (bid 4501 >= ask 4500.5) - holding "
                                      "last good book (card 90fb20)"),
@@ -184,21 +184,21 @@ TEST_F(DomBookIngestTest, BackwardKeysAreDroppedTwentyTimesThenRebased)
     window->ingestDepthBook(kEs, touchBook(4500.0, 10));
     for (int i = 1; i <= 20; ++i) {
         window->ingestDepthBook(kEs, touchBook(4490.0, 9));
-        EXPECT_EQ(window->bookQuote().bid, 4500.0) << "backward frame " << i;
+        EXPECT_EQ(window->parts().quote.bid, 4500.0) << "backward frame " << i;
     }
-    EXPECT_EQ(window->bookGuards().outOfOrderDrops(), 20u);
+    EXPECT_EQ(window->parts().bookGuards.outOfOrderDrops(), 20u);
 
     window->ingestDepthBook(kEs, touchBook(4490.0, 9));
-    EXPECT_EQ(window->bookQuote().bid, 4490.0);
+    EXPECT_EQ(window->parts().quote.bid, 4490.0);
     EXPECT_FALSE(anyChange(*window));
 
     // 9 is now the reference: equal keys pass and are diffed, 8 is dropped.
     window->ingestDepthBook(kEs, touchBook(4490.0, 9, 25));
     EXPECT_TRUE(anyChange(*window));
     window->ingestDepthBook(kEs, touchBook(4480.0, 8));
-    EXPECT_EQ(window->bookQuote().bid, 4490.0);
-    EXPECT_EQ(window->bookGuards().outOfOrderDrops(), 22u);
-    EXPECT_EQ(window->bookGuards().orderingSource(), QStringLiteral("seq"));
+    EXPECT_EQ(window->parts().quote.bid, 4490.0);
+    EXPECT_EQ(window->parts().bookGuards.outOfOrderDrops(), 22u);
+    EXPECT_EQ(window->parts().bookGuards.orderingSource(), QStringLiteral("seq"));
 
     const std::string log = logText();
     EXPECT_EQ(occurrences(log, "DomV2Window: out-of-order depth frame for ES (seq 9 < last 10) - dropped, not "
@@ -222,7 +222,7 @@ TEST_F(DomBookIngestTest, EveryClockStepAfterAForwardFrameIsLoggedAgain)
     stepBack(4480.0, 8);
     window->ingestDepthBook(kEs, touchBook(4485.0, 12));
     stepBack(4470.0, 4);
-    EXPECT_EQ(window->bookQuote().bid, 4470.0);
+    EXPECT_EQ(window->parts().quote.bid, 4470.0);
 
     const std::string log = logText();
     EXPECT_EQ(occurrences(log, "moved BACKWARD for 20 frames (seq 9 < last 10)"), 1u);
@@ -257,8 +257,8 @@ TEST_F(DomBookIngestTest, FramesThatCannotBeComparedAreAccepted)
         auto window = makeWindow();
         window->ingestDepthBook(kEs, stampedBook(4500.0, c.first.kind, c.first.value), c.first.brokerDirect);
         window->ingestDepthBook(kEs, stampedBook(4501.0, c.second.kind, c.second.value), c.second.brokerDirect);
-        EXPECT_EQ(window->bookQuote().bid, c.taken ? 4501.0 : 4500.0) << c.name;
-        EXPECT_EQ(window->bookGuards().orderingSource(), QString::fromLatin1(c.source)) << c.name;
+        EXPECT_EQ(window->parts().quote.bid, c.taken ? 4501.0 : 4500.0) << c.name;
+        EXPECT_EQ(window->parts().bookGuards.orderingSource(), QString::fromLatin1(c.source)) << c.name;
     }
     EXPECT_EQ(occurrences(logText(), "carries no seq/timestamp"), 1u);
 }
@@ -277,9 +277,9 @@ TEST_F(DomBookIngestTest, AFrameAfterAReconnectGapIsNotDiffed)
         window->ingestDepthBook(kEs, makeBook({{4500.0, 20}, {4499.75, 10}}, {{4500.25, 10}, {4500.5, 10}}));
         setNow(kDomNowMs + c.gapMs);
         window->ingestDepthBook(kEs, makeBook({{4500.0, 5}, {4499.75, 30}}, {{4500.25, 10}, {4500.5, 10}}));
-        EXPECT_EQ(window->bookGuards().lastDepthMs(), kDomNowMs + c.gapMs) << c.name;
+        EXPECT_EQ(window->parts().bookGuards.lastDepthMs(), kDomNowMs + c.gapMs) << c.name;
         EXPECT_EQ(anyChange(*window), c.diffed) << c.name;
-        EXPECT_EQ(window->bookMemory().pullEvents().size(), c.diffed ? 1u : 0u) << c.name;
+        EXPECT_EQ(window->parts().bookMemory.pullEvents().size(), c.diffed ? 1u : 0u) << c.name;
     }
 }
 
@@ -301,15 +301,15 @@ TEST_F(DomBookIngestTest, AcceptedFrameRecordsChangesPullsAndPeaks)
     EXPECT_EQ(second->bidAdded, 15u);
 
     // 20 → 14 is pulled (6), 9 → 4 is not (5).
-    ASSERT_EQ(window->bookMemory().pullEvents().size(), 1u);
-    const DomPullEvent& pull = window->bookMemory().pullEvents().front();
+    ASSERT_EQ(window->parts().bookMemory.pullEvents().size(), 1u);
+    const DomPullEvent& pull = window->parts().bookMemory.pullEvents().front();
     EXPECT_EQ(pull.price, 4500.0);
     EXPECT_EQ(pull.size, 6.0);
     EXPECT_TRUE(pull.isBid);
     EXPECT_EQ(pull.timeMs, kDomNowMs + 100);
     // The first book adds 49 against nothing, the second a net +4, all within 15 ticks of the mid.
-    EXPECT_DOUBLE_EQ(window->bookMemory().liquidityFlow15(), 0.15 * 4 + 0.85 * (0.15 * 49));
-    EXPECT_DOUBLE_EQ(window->bookMemory().liquidityFlow100(), window->bookMemory().liquidityFlow15());
+    EXPECT_DOUBLE_EQ(window->parts().bookMemory.liquidityFlow15(), 0.15 * 4 + 0.85 * (0.15 * 49));
+    EXPECT_DOUBLE_EQ(window->parts().bookMemory.liquidityFlow100(), window->parts().bookMemory.liquidityFlow15());
 }
 
 TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
@@ -409,7 +409,7 @@ TEST_F(DomBookIngestTest, UnreadableLevelsAreNeverStored)
     book.asks.push_back({4500.75, -40});
     window->ingestDepthBook(kEs, std::make_shared<const DepthBook>(book));
 
-    ASSERT_TRUE(window->bookQuote().hasBook);
+    ASSERT_TRUE(window->parts().quote.hasBook);
     uint32_t bidTotal = 0;
     uint32_t askTotal = 0;
     for (const DomRow& row : window->parts().grid.rows()) {
@@ -418,8 +418,8 @@ TEST_F(DomBookIngestTest, UnreadableLevelsAreNeverStored)
     }
     EXPECT_EQ(bidTotal, 20u);
     EXPECT_EQ(askTotal, 20u);
-    EXPECT_EQ(window->bookMemory().depthProfileBids().size(), 2);
-    EXPECT_EQ(window->bookMemory().depthProfileAsks().size(), 2);
+    EXPECT_EQ(window->parts().bookMemory.depthProfileBids().size(), 2);
+    EXPECT_EQ(window->parts().bookMemory.depthProfileAsks().size(), 2);
 }
 
 TEST_F(DomBookIngestTest, FirstBookIsAnnouncedOnce)
@@ -452,13 +452,13 @@ TEST_F(DomBookIngestTest, HarnessAgesTheBookOnlyWhileTheClockIsPinned)
     ScopedEnv age("VELTRANE_DOMSHOT_STALEAGE", "6000");
     auto pinned = makeWindow();
     pinned->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_EQ(pinned->bookGuards().lastBookMs(), kDomNowMs - 6000);
+    EXPECT_EQ(pinned->parts().bookGuards.lastBookMs(), kDomNowMs - 6000);
 
     setNow(0);
     auto live = makeWindow();
     const int64_t before = depthClockMs();
     live->ingestDepthBook(kEs, touchBook(4500.0));
-    EXPECT_GE(live->bookGuards().lastBookMs(), before);
+    EXPECT_GE(live->parts().bookGuards.lastBookMs(), before);
 }
 
 TEST_F(DomBookIngestTest, PureGuardHelpers)

@@ -51,9 +51,9 @@ TEST_F(DomBookPanelTest, LevelsAreBarsScaledToTheLargestWithTheirShade)
     const QImage image = frame(*window);
     const QRectF area = panelArea(*window);
     ASSERT_GT(area.width(), 4);
-    EXPECT_EQ(window->bookPanel().low(), 4990.0);
-    EXPECT_EQ(window->bookPanel().high(), 5010.0);
-    EXPECT_EQ(window->bookPanel().maxSize(), 1000);
+    EXPECT_EQ(window->parts().bookPanel.low(), 4990.0);
+    EXPECT_EQ(window->parts().bookPanel.high(), 5010.0);
+    EXPECT_EQ(window->parts().bookPanel.maxSize(), 1000);
 
     const auto yOf = [&](double price) { return area.top() + (5010.0 - price) / 20.0 * area.height(); };
     // The largest level spans the panel in the deepest blue, except where the mid line and
@@ -71,18 +71,18 @@ TEST_F(DomBookPanelTest, ThePictureIsReusedUntilTheBookOrThePanelChanges)
     frame(*window);
     window->ingestDepthBook(QStringLiteral("ES"), makeBook({{5000.00, 10}, {4999.75, 7}}, {{5000.25, 4}}, 1));
     frame(*window);
-    const uint64_t painted = window->bookPanel().paints();
+    const uint64_t painted = window->parts().bookPanel.paints();
     frame(*window);
     frame(*window);
-    EXPECT_EQ(window->bookPanel().paints(), painted) << "an unchanged book is one blit";
+    EXPECT_EQ(window->parts().bookPanel.paints(), painted) << "an unchanged book is one blit";
 
     window->ingestDepthBook(QStringLiteral("ES"), makeBook({{5000.00, 12}, {4999.75, 7}}, {{5000.25, 4}}, 2));
     frame(*window);
-    EXPECT_EQ(window->bookPanel().paints(), painted + 1);
+    EXPECT_EQ(window->parts().bookPanel.paints(), painted + 1);
 
     sizeLadderSurface(*window, kFrameWidth - 100, kFrameHeight);
     renderLadder(*window, kFrameWidth - 100, kFrameHeight);
-    EXPECT_EQ(window->bookPanel().paints(), painted + 2) << "a resize moves the panel";
+    EXPECT_EQ(window->parts().bookPanel.paints(), painted + 2) << "a resize moves the panel";
 }
 
 TEST_F(DomBookPanelTest, NoBookNoPanelAndOneLevelOnlyTheFill)
@@ -93,7 +93,7 @@ TEST_F(DomBookPanelTest, NoBookNoPanelAndOneLevelOnlyTheFill)
     frame(*window);
     const QImage image = frame(*window);
     const QRectF area = panelArea(*window);
-    EXPECT_EQ(window->bookPanel().low(), window->bookPanel().high());
+    EXPECT_EQ(window->parts().bookPanel.low(), window->parts().bookPanel.high());
     // One price: the fill, the frame and the title, no bar and no mid line.
     for (int y = int(area.top()) + 2; y < int(area.bottom()) - 2; y += 7)
         EXPECT_EQ(colorAt(image, area.center().x(), y), QColor::fromRgba(DomPalette::bookBg).rgb()) << y;

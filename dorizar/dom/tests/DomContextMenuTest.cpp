@@ -24,6 +24,7 @@ namespace {
 using testing_support::DomLadderFrameFixture;
 using testing_support::kDomNowMs;
 using testing_support::makeBook;
+using testing_support::sizeLadderSurface;
 
 // The action with this text anywhere in the menu tree; null when none.
 QAction* findAction(QMenu* menu, const QString& text)
@@ -139,7 +140,7 @@ TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSe
     ASSERT_NE(findAction(menu.get(), QStringLiteral("Native (1 tick)")), nullptr);
     EXPECT_TRUE(findAction(menu.get(), QStringLiteral("Native (1 tick)"))->isChecked());
     findAction(menu.get(), QStringLiteral("4 ticks"))->trigger();
-    EXPECT_EQ(window->tickGroup(), 4);
+    EXPECT_EQ(window->parts().grid.tickGroup(), 4);
 
     EXPECT_TRUE(findAction(menu.get(), QStringLiteral("Whole session"))->isChecked());
     findAction(menu.get(), QStringLiteral("Reset all prices"))->trigger();
@@ -149,7 +150,7 @@ TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSe
     EXPECT_EQ(findAction(menu.get(), QStringLiteral("Alert at 4502.00")), nullptr) << "no row, no alert";
 
     findAction(menu.get(), QStringLiteral("Renko, 2 point bricks"))->trigger();
-    EXPECT_EQ(window->footprintBrick(), 2);
+    EXPECT_EQ(window->parts().settings.fpBrick, 2);
     findAction(menu.get(), QStringLiteral("Bottom strip"))->trigger();
     EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 3);
 
@@ -175,7 +176,7 @@ TEST_F(DomContextMenuTest, MenuChoicesReachTheSettingsFileOffTheGuiThread)
         // A symbol switched away and back reads the choice as made.
         window->setSymbol(QStringLiteral("NQ"));
         window->setSymbol(QStringLiteral("ES"));
-        EXPECT_EQ(window->tickGroup(), 4);
+        EXPECT_EQ(window->parts().grid.tickGroup(), 4);
     }), 0);
     EXPECT_EQ(stored(QStringLiteral("dom/tick_group/ES")).toInt(), 4);
     EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 2);
@@ -225,7 +226,7 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
     window->setColumns(*chosen, true);
     EXPECT_EQ(stored(QStringLiteral("dom/columns")).toString(),
               QStringLiteral("gexLevels:0|depthProfile:0|volumeBuckets:0|tapeStrip:0|reconTape:0|cumDepth:0"));
-    EXPECT_FALSE(window->viewSwitches().gex);
+    EXPECT_FALSE(window->parts().switches.gex);
 }
 
 TEST_F(DomContextMenuTest, ALadderDestroyedWhileItsMenuIsOpenIsLeftAlone)

@@ -40,10 +40,10 @@ protected:
     // Runs `change` and reports whether it made the ladder paint.
     static bool repaints(DomV2Window& window, const std::function<void()>& change)
     {
-        const uint64_t before = window.framePump().paints;
+        const uint64_t before = window.parts().frames.paints;
         change();
         settle();
-        return window.framePump().paints != before;
+        return window.parts().frames.paints != before;
     }
 
     static int64_t key(double price) { return ladderPriceKey(price); }
@@ -54,7 +54,7 @@ protected:
 template <bool DomViewSwitches::*Flag>
 bool domSwitchIsOn(const DomV2Window& w)
 {
-    return w.viewSwitches().*Flag;
+    return w.parts().switches.*Flag;
 }
 
 struct SwitchCase {
@@ -67,17 +67,17 @@ struct SwitchCase {
 const SwitchCase kSwitchCases[] = {
     {"VolumeBuckets", &domSwitchIsOn<&DomViewSwitches::volumeBuckets>, &DomV2Window::setVolumeBucketsEnabled, false},
     {"TapeStrip", &domSwitchIsOn<&DomViewSwitches::tapeStrip>, &DomV2Window::setTapeStripEnabled, false},
-    {"ReconTape", &DomV2Window::isReconTapeEnabled, &DomV2Window::setReconTapeEnabled, true},
-    {"CumDepth", &DomV2Window::isCumDepthEnabled, &DomV2Window::setCumDepthEnabled, true},
+    {"ReconTape", [](const DomV2Window& w) { return w.parts().switches.reconTape; }, &DomV2Window::setReconTapeEnabled, true},
+    {"CumDepth", [](const DomV2Window& w) { return w.parts().switches.cumDepth; }, &DomV2Window::setCumDepthEnabled, true},
     {"DepthProfile", &domSwitchIsOn<&DomViewSwitches::depthProfile>, &DomV2Window::setDepthProfileEnabled, true},
     {"Gex", &domSwitchIsOn<&DomViewSwitches::gex>, &DomV2Window::setGexEnabled, false},
     {"MtfVa", &domSwitchIsOn<&DomViewSwitches::mtfVa>, &DomV2Window::setMtfVaEnabled, true},
     {"Footprint", &domSwitchIsOn<&DomViewSwitches::footprint>, &DomV2Window::setFootprintEnabled, true},
     {"ClusterBubbles", &domSwitchIsOn<&DomViewSwitches::clusterBubbles>, &DomV2Window::setClusterBubblesEnabled, false},
     {"Mag7", &domSwitchIsOn<&DomViewSwitches::mag7>, &DomV2Window::setMag7Enabled, true},
-    {"ScreenshotMode", &DomV2Window::isScreenshotMode, &DomV2Window::setScreenshotMode, true},
+    {"ScreenshotMode", [](const DomV2Window& w) { return w.parts().modes.screenshot; }, &DomV2Window::setScreenshotMode, true},
     {"ReconTapeStyle",
-     [](const DomV2Window& w) { return w.reconTapeStyle() == DomV2Window::CometStreaks; },
+     [](const DomV2Window& w) { return w.parts().settings.reconTapeStyle == DomV2Window::CometStreaks; },
      [](DomV2Window& w, bool on) { w.setReconTapeStyle(on ? DomV2Window::CometStreaks : DomV2Window::BlocksReference); },
      true},
 };
@@ -96,7 +96,7 @@ TEST_P(DomSwitchTest, RepaintsOnlyOnChange)
     EXPECT_TRUE(repaints(*window, [&] { c.set(*window, !current); }));
     EXPECT_EQ(c.get(*window), !current);
     if (c.invalidatesLayer) {
-        EXPECT_FALSE(window->staticLayerValid());
+        EXPECT_FALSE(window->parts().staticLayer.valid);
     }
 }
 
@@ -107,12 +107,12 @@ TEST_F(DomDisplayTest, DepthProfileOffDropsBothSnapshots)
 {
     auto window = makeWindow();
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
-    ASSERT_TRUE(window->viewSwitches().depthProfile);
-    ASSERT_FALSE(window->bookMemory().depthProfileBids().isEmpty());
-    ASSERT_FALSE(window->bookMemory().depthProfileAsks().isEmpty());
+    ASSERT_TRUE(window->parts().switches.depthProfile);
+    ASSERT_FALSE(window->parts().bookMemory.depthProfileBids().isEmpty());
+    ASSERT_FALSE(window->parts().bookMemory.depthProfileAsks().isEmpty());
     window->setDepthProfileEnabled(false);
-    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
-    EXPECT_TRUE(window->bookMemory().depthProfileAsks().isEmpty());
+    EXPECT_TRUE(window->parts().bookMemory.depthProfileBids().isEmpty());
+    EXPECT_TRUE(window->parts().bookMemory.depthProfileAsks().isEmpty());
 }
 
 TEST_F(DomDisplayTest, MtfValueAreaOffEmptiesItsPrints)
@@ -122,9 +122,9 @@ TEST_F(DomDisplayTest, MtfValueAreaOffEmptiesItsPrints)
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 10, 10, 1));
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 3, true);
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 2, false);
-    ASSERT_EQ(window->prints().mtfPrints().size(), 2u);
+    ASSERT_EQ(window->parts().prints.mtfPrints().size(), 2u);
     window->setMtfVaEnabled(false);
-    EXPECT_TRUE(window->prints().mtfPrints().empty());
+    EXPECT_TRUE(window->parts().prints.mtfPrints().empty());
 }
 
 TEST_F(DomDisplayTest, SameThemeTwiceKeepsTheLayer)
@@ -136,7 +136,7 @@ TEST_F(DomDisplayTest, SameThemeTwiceKeepsTheLayer)
     other.bgPanel = 0xFF123456;
     EXPECT_TRUE(repaints(*window, [&] { window->setTheme(other); }));
     EXPECT_EQ(window->theme().bgPanel, 0xFF123456u);
-    EXPECT_FALSE(window->staticLayerValid());
+    EXPECT_FALSE(window->parts().staticLayer.valid);
 }
 
 TEST_F(DomDisplayTest, GexStatusRepaintsOnlyWhenItChanges)
@@ -144,7 +144,7 @@ TEST_F(DomDisplayTest, GexStatusRepaintsOnlyWhenItChanges)
     auto window = paintedWindow();
     EXPECT_TRUE(repaints(*window, [&] { window->setGexStatus(QStringLiteral("GEX loading")); }));
     EXPECT_FALSE(repaints(*window, [&] { window->setGexStatus(QStringLiteral("GEX loading")); }));
-    EXPECT_EQ(window->gammaLevels().status, QStringLiteral("GEX loading"));
+    EXPECT_EQ(window->parts().gamma.status, QStringLiteral("GEX loading"));
 }
 
 // -- basket --
@@ -155,23 +155,23 @@ TEST_F(DomDisplayTest, Mag7StateBumpsTheVersionOnlyForNewContent)
     const QList<DomV2Window::Mag7Leg> legs{{QStringLiteral("AAPL"), QStringLiteral("A"), 1.5, 0.2, 1.0}};
     DomV2Window::Mag7Candle candle;
     candle.levels.insert(3, DomBuySell{10, 4});
-    const uint64_t v0 = window->basketStrip().version();
+    const uint64_t v0 = window->parts().basket.version();
 
     window->setMag7State(legs, 2.0, {candle}, 0.5);
-    EXPECT_EQ(window->basketStrip().version(), v0 + 1);
+    EXPECT_EQ(window->parts().basket.version(), v0 + 1);
     window->setMag7State(legs, 2.0, {candle}, 0.5);
-    EXPECT_EQ(window->basketStrip().version(), v0 + 1);
+    EXPECT_EQ(window->parts().basket.version(), v0 + 1);
 
     // A norm or tick too small to divide by counts as 1.
     window->setMag7State(legs, 1.0, {candle}, 1.0);
-    EXPECT_EQ(window->basketStrip().version(), v0 + 2);
+    EXPECT_EQ(window->parts().basket.version(), v0 + 2);
     window->setMag7State(legs, 0.0, {candle}, 1e-13);
-    EXPECT_EQ(window->basketStrip().version(), v0 + 2);
+    EXPECT_EQ(window->parts().basket.version(), v0 + 2);
 
     DomV2Window::Mag7Candle moved = candle;
     moved.levels[3].buy = 11;
     window->setMag7State(legs, 1.0, {moved}, 1.0);
-    EXPECT_EQ(window->basketStrip().version(), v0 + 3);
+    EXPECT_EQ(window->parts().basket.version(), v0 + 3);
 }
 
 TEST_F(DomDisplayTest, ScreenshotModeIgnoresBasketCandles)
@@ -184,9 +184,9 @@ TEST_F(DomDisplayTest, ScreenshotModeIgnoresBasketCandles)
     DomV2Window::Mag7Candle b;
     b.levels.insert(2, DomBuySell{5, 5});
     window->setMag7State(legs, 1, {a}, 1);
-    const uint64_t v = window->basketStrip().version();
+    const uint64_t v = window->parts().basket.version();
     window->setMag7State(legs, 1, {b}, 1);
-    EXPECT_EQ(window->basketStrip().version(), v);
+    EXPECT_EQ(window->parts().basket.version(), v);
 }
 
 // -- delta-profile baseline --
@@ -212,12 +212,12 @@ TEST_F(DomBaselineTest, AboveOrBelowNeedsALastPriceButAllPricesDoesNot)
     for (int mode : {1, 2}) {
         window->resetDelta(mode, 0);
         EXPECT_FALSE(window->deltaResetActive()) << "mode " << mode;
-        EXPECT_TRUE(window->deltaBaseline().profile().isEmpty()) << "mode " << mode;
+        EXPECT_TRUE(window->parts().deltaBaseline.profile().isEmpty()) << "mode " << mode;
     }
     window->resetDelta(0, 0);
     EXPECT_TRUE(window->deltaResetActive());
-    EXPECT_EQ(window->deltaBaseline().profile(), window->prints().sessionProfile());
-    EXPECT_EQ(window->deltaBaseline().ms(), kDomNowMs);
+    EXPECT_EQ(window->parts().deltaBaseline.profile(), window->parts().prints.sessionProfile());
+    EXPECT_EQ(window->parts().deltaBaseline.ms(), kDomNowMs);
 }
 
 TEST_F(DomBaselineTest, AfterResettingAllOnlyNewVolumeShows)
@@ -267,7 +267,7 @@ TEST_P(DomSideResetTest, ZeroesOnlyOneSideOfThePrice)
         EXPECT_FALSE(shown.contains(key(p))) << p;
     }
     for (double p : c.shownPrices) {
-        EXPECT_EQ(shown.value(key(p)), window->prints().sessionProfile().value(key(p))) << p;
+        EXPECT_EQ(shown.value(key(p)), window->parts().prints.sessionProfile().value(key(p))) << p;
     }
 }
 
@@ -280,9 +280,9 @@ TEST_F(DomBaselineTest, WholeSessionDropsTheBaseline)
     window->resetDelta(0, 0);
     window->resetDelta(3, 0);
     EXPECT_FALSE(window->deltaResetActive());
-    EXPECT_EQ(window->deltaBaseline().ms(), 0);
-    EXPECT_TRUE(window->deltaBaseline().profile().isEmpty());
-    EXPECT_EQ(window->deltaView().size(), window->prints().sessionProfile().size());
+    EXPECT_EQ(window->parts().deltaBaseline.ms(), 0);
+    EXPECT_TRUE(window->parts().deltaBaseline.profile().isEmpty());
+    EXPECT_EQ(window->deltaView().size(), window->parts().prints.sessionProfile().size());
 }
 
 // -- snapshot --
@@ -294,24 +294,24 @@ TEST_F(DomDisplayTest, LiveSnapshotRebuildsOncePerSecondUnlessDirty)
     const int64_t t = kDomNowMs;
     window->ingestTrade(QStringLiteral("ES"), 5000.00, 4, true);
     window->snapshotForPaint(t);
-    const int v1 = window->paintSnapshot().version;
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 1);
+    const int v1 = window->parts().paintSnapshot.version;
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 1);
 
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(t + 500);
-    EXPECT_EQ(window->paintSnapshot().version, v1);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 1) << "same second: the old copy stays";
+    EXPECT_EQ(window->parts().paintSnapshot.version, v1);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 1) << "same second: the old copy stays";
 
     window->snapshotForPaint(t + 1000);
-    EXPECT_EQ(window->paintSnapshot().version, v1 + 1);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
+    EXPECT_EQ(window->parts().paintSnapshot.version, v1 + 1);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 2);
 
     // Dirty buckets force a rebuild inside the second.
     window->ingestTrade(QStringLiteral("ES"), 5000.50, 1, true);
-    window->setVolumeBucketsEnabled(!window->viewSwitches().volumeBuckets);
+    window->setVolumeBucketsEnabled(!window->parts().switches.volumeBuckets);
     window->snapshotForPaint(t + 1100);
-    EXPECT_EQ(window->paintSnapshot().version, v1 + 2);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 3);
+    EXPECT_EQ(window->parts().paintSnapshot.version, v1 + 2);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 3);
 }
 
 TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
@@ -321,7 +321,7 @@ TEST_F(DomDisplayTest, PinnedClockRebuildsEveryFrame)
     window->snapshotForPaint(kDomNowMs);
     window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, true);
     window->snapshotForPaint(kDomNowMs);
-    EXPECT_EQ(window->paintSnapshot().profile.size(), 2);
+    EXPECT_EQ(window->parts().paintSnapshot.profile.size(), 2);
 }
 
 TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)
@@ -335,8 +335,8 @@ TEST_F(DomDisplayTest, SummaryTextIsEmptyWithoutProfiling)
 TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
 {
     auto window = paintedWindow();
-    ASSERT_TRUE(window->surface().painted);
-    const uint64_t frames = window->framePump().paints;
+    ASSERT_TRUE(window->parts().surface.painted);
+    const uint64_t frames = window->parts().frames.paints;
 
     // This resize counts as part of a drag however long the machine took since the last one.
     window->setResizeBurstMs(3'600'000);
@@ -344,17 +344,17 @@ TEST_F(DomDisplayTest, PaintDuringDeferredResizeStretchesTheLastFrame)
     ASSERT_TRUE(window->parts().resize.rebuildPending());
     const QImage shown = window->grab().toImage();
     EXPECT_EQ(shown.size(), QSize(760, 740));
-    EXPECT_EQ(window->framePump().paints, frames) << "no new frame while the surface is stale";
-    EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
+    EXPECT_EQ(window->parts().frames.paints, frames) << "no new frame while the surface is stale";
+    EXPECT_EQ(window->parts().surface.image.size(), QSize(700, 676));
 }
 
 TEST_F(DomDisplayTest, InSyncPaintRendersIntoTheSurface)
 {
     auto window = paintedWindow();
-    const uint64_t frames = window->framePump().paints;
+    const uint64_t frames = window->parts().frames.paints;
     window->repaint();
-    EXPECT_EQ(window->framePump().paints, frames + 1);
-    EXPECT_TRUE(window->surface().painted);
+    EXPECT_EQ(window->parts().frames.paints, frames + 1);
+    EXPECT_TRUE(window->parts().surface.painted);
 }
 
 } // namespace

@@ -50,13 +50,13 @@ TEST_F(DomFeedOverlayTest, AFrameWithoutABookSaysWhyInTheMiddle)
         {7, "NO LIVE FEED"},
     };
     auto window = ladder();
-    ASSERT_FALSE(window->bookQuote().hasBook);
+    ASSERT_FALSE(window->parts().quote.hasBook);
     const int cy = kFrameHeight / 2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.headline);
         if (c.state >= 0) {
             window->setFeedState(c.state);
-            EXPECT_EQ(window->bookQuote().feedState, c.state);
+            EXPECT_EQ(window->parts().quote.feedState, c.state);
         }
         const QImage image = frame(*window);
 
@@ -102,7 +102,7 @@ TEST_F(DomFeedOverlayTest, OnceABookIsInTheFeedStateChangesNothingOnScreen)
     auto window = ladder();
     window->setFeedState(1);
     window->ingestDepthBook(QStringLiteral("ES"), testing_support::makeLadderBook(5000.0, 0.25, 10, 20, 1), false);
-    ASSERT_TRUE(window->bookQuote().hasBook);
+    ASSERT_TRUE(window->parts().quote.hasBook);
     const QImage reconnecting = frame(*window);
     window->setFeedState(2);
     EXPECT_EQ(frame(*window), reconnecting);

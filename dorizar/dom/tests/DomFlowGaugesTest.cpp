@@ -29,7 +29,7 @@ protected:
     // The gauges of the window's rows, book and recent prints, stepped on `gauges`.
     static DomFlowGauges::Values stepOn(DomFlowGauges& gauges, const DomV2Window& window)
     {
-        return gauges.stepFrom(window.parts().grid.rows(), window.bookMemory(), window.prints().recentPrintSizes());
+        return gauges.stepFrom(window.parts().grid.rows(), window.parts().bookMemory, window.parts().prints.recentPrintSizes());
     }
     // Pixels of the gauge k's slot at x that differ from the column fill.
     static int paintedRows(const QImage& image, const DomV2Window& window, int k)

@@ -685,14 +685,14 @@ TEST_F(DomFrameWindowTest, EmptySurfaceDrawsNothingAndChangesNothing)
         auto window = makeWindow();
         installBook(*window);
         sizeSurface(*window, w, h);
-        ASSERT_EQ(window->surface().width, w);
-        ASSERT_EQ(window->surface().height, h);
+        ASSERT_EQ(window->parts().surface.width, w);
+        ASSERT_EQ(window->parts().surface.height, h);
         const int rowsBefore = window->parts().grid.visibleRows();
-        const uint64_t framesBefore = window->framePump().paints;
+        const uint64_t framesBefore = window->parts().frames.paints;
         const QRectF titleBefore = window->parts().header.title();
         const float rowHBefore = window->parts().grid.rowHeight();
         const QImage image = render(*window, w, h);
-        EXPECT_EQ(window->framePump().paints, framesBefore) << w << "x" << h;
+        EXPECT_EQ(window->parts().frames.paints, framesBefore) << w << "x" << h;
         EXPECT_EQ(window->parts().grid.visibleRows(), rowsBefore);
         EXPECT_EQ(window->parts().header.title(), titleBefore);
         EXPECT_FLOAT_EQ(window->parts().grid.rowHeight(), rowHBefore);
@@ -704,13 +704,13 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
 {
     auto window = makeWindow();
     installBook(*window);
-    ASSERT_TRUE(window->bookQuote().hasBook);
+    ASSERT_TRUE(window->parts().quote.hasBook);
     sizeSurface(*window, 1200, 900);
     const QImage image = render(*window, 1200, 900);
     if (const QByteArray path = qgetenv("VELTRANE_DOM_FRAME_PNG"); !path.isEmpty())
         image.save(QString::fromLocal8Bit(path));
 
-    EXPECT_EQ(window->framePump().paints, 1u);
+    EXPECT_EQ(window->parts().frames.paints, 1u);
     // ladderH 814: 58 rows fit, raised to 60 rows of 13 px, centred under the header.
     EXPECT_EQ(window->parts().grid.visibleRows(), 60);
     EXPECT_EQ(window->parts().grid.rows().size(), 60u);
@@ -745,7 +745,7 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
     sizeSurface(*window, 800, 600);
     const QImage image = render(*window, 800, 600);
 
-    EXPECT_EQ(window->framePump().paints, 1u);
+    EXPECT_EQ(window->parts().frames.paints, 1u);
     EXPECT_GT(window->parts().header.title().width(), 0);
     EXPECT_GT(window->parts().header.rect(ChipFollow).width(), 0);
     EXPECT_EQ(window->bidColumnRect(), QRectF());

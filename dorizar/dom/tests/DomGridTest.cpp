@@ -52,8 +52,8 @@ TEST_F(DomGridTest, FirstBookPlacesTheAnchorOnTheCentreRow)
     ASSERT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 4500.0);
     ASSERT_EQ(window->parts().grid.visibleRows(), 60);
     EXPECT_DOUBLE_EQ(window->parts().grid.rowStep(), 0.25);
-    EXPECT_DOUBLE_EQ(window->rowPrice(30), 4500.00);
-    EXPECT_DOUBLE_EQ(window->rowPrice(0), 4507.50);
+    EXPECT_DOUBLE_EQ(window->parts().grid.rowPrice(30), 4500.00);
+    EXPECT_DOUBLE_EQ(window->parts().grid.rowPrice(0), 4507.50);
     EXPECT_EQ(window->parts().grid.rowForPrice(4507.50), 0);
     EXPECT_EQ(window->parts().grid.rowForPrice(4492.75), 59);
     EXPECT_EQ(window->parts().grid.rowForPrice(4507.75), -1);
@@ -122,7 +122,7 @@ TEST_F(DomGridTest, GroupPriceFloorsOntoTheGroupedStepOnly)
         SCOPED_TRACE(c.name);
         auto window = anchoredAt4500();
         window->setTickGroup(c.group);
-        ASSERT_EQ(window->tickGroup(), c.group);
+        ASSERT_EQ(window->parts().grid.tickGroup(), c.group);
         EXPECT_DOUBLE_EQ(window->groupPrice(c.price, c.tick), c.expected);
     }
 }
@@ -142,10 +142,10 @@ TEST_F(DomGridTest, EveryRowPriceMapsBackToItsRow)
         window->domshotApplyScroll(c.scroll);
         ASSERT_EQ(window->parts().grid.scrollTicks(), c.scroll);
         for (int i = 0; i < window->parts().grid.visibleRows(); ++i) {
-            EXPECT_EQ(window->parts().grid.rowForPrice(window->rowPrice(i)), i) << "row " << i;
+            EXPECT_EQ(window->parts().grid.rowForPrice(window->parts().grid.rowPrice(i)), i) << "row " << i;
         }
         // Positive scroll shows higher prices.
-        EXPECT_DOUBLE_EQ(window->rowPrice(30), window->parts().grid.anchorPrice() + c.scroll * window->parts().grid.rowStep());
+        EXPECT_DOUBLE_EQ(window->parts().grid.rowPrice(30), window->parts().grid.anchorPrice() + c.scroll * window->parts().grid.rowStep());
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(DomGridTest, RowAtYIsMinusOneAboveTheFirstRow)
     window->resize(900, 900 + DomV2Window::kOrderBarHeight);
     window->rebuildSurface();
     const auto paint = [&window] {
-        QImage image(window->surface().width, window->surface().height, QImage::Format_ARGB32_Premultiplied);
+        QImage image(window->parts().surface.width, window->parts().surface.height, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         window->renderScene(painter);
     };

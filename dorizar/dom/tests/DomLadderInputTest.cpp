@@ -84,7 +84,7 @@ protected:
 
     static QImage render(DomV2Window& w)
     {
-        QImage image(w.surface().width, w.surface().height, QImage::Format_ARGB32_Premultiplied);
+        QImage image(w.parts().surface.width, w.parts().surface.height, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
         w.renderScene(painter);
@@ -213,7 +213,7 @@ TEST_F(DomLadderInputTest, RefusalBannerIsPaintedOverTheLadder)
     const int baseline = int(w->parts().grid.rowsTop()) + 26;
     const int y = baseline - 5;
     bool changed = false;
-    for (int x = w->surface().width / 2 - 100; x < w->surface().width / 2 + 100 && !changed; ++x)
+    for (int x = w->parts().surface.width / 2 - 100; x < w->parts().surface.width / 2 + 100 && !changed; ++x)
         changed = before.pixel(x, y) != after.pixel(x, y);
     EXPECT_TRUE(changed);
 }
@@ -258,13 +258,13 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
         auto w = makeLadder();
         w->setWorkingOrders({makeWorkingOrder(42, true, 4999.00)});
         render(*w);
-        ASSERT_EQ(w->orderDrag().markers().size(), 1u);
-        const QPointF start = w->orderDrag().markers().front().rect.center();
+        ASSERT_EQ(w->parts().orderDrag.markers().size(), 1u);
+        const QPointF start = w->parts().orderDrag.markers().front().rect.center();
         QSignalSpy cancel(w.get(), &DomV2Window::cancelOrderRequested);
         QSignalSpy modify(w.get(), &DomV2Window::modifyOrderRequested);
 
         press(*w, start);
-        ASSERT_EQ(w->orderDrag().orderId(), 42u);
+        ASSERT_EQ(w->parts().orderDrag.orderId(), 42u);
         QPointF end = start + QPointF(2, 1);
         if (c.dropAt > 0) {
             // Away first, so a drop on the order's own row is a real round trip.
@@ -285,7 +285,7 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
             EXPECT_EQ(modify.first()[0].toLongLong(), 42);
             EXPECT_DOUBLE_EQ(modify.first()[1].toDouble(), c.newPrice);
         }
-        EXPECT_EQ(w->orderDrag().orderId(), 0u);
+        EXPECT_EQ(w->parts().orderDrag.orderId(), 0u);
     }
 }
 
@@ -293,14 +293,14 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
 {
     auto w = makeLadder();
     const int rows = w->parts().grid.visibleRows();
-    const double top = w->rowPrice(0);
-    const double bottom = w->rowPrice(rows - 1);
+    const double top = w->parts().grid.rowPrice(0);
+    const double bottom = w->parts().grid.rowPrice(rows - 1);
     w->setWorkingOrders({makeWorkingOrder(1, true, top + 10 * kTick), makeWorkingOrder(2, true, top + 20 * kTick),
                          makeWorkingOrder(3, false, top + 30 * kTick), makeWorkingOrder(4, true, bottom - 5 * kTick),
                          makeWorkingOrder(5, false, bottom - 9 * kTick)});
     render(*w);
 
-    const auto& markers = w->orderDrag().markers();
+    const auto& markers = w->parts().orderDrag.markers();
     ASSERT_EQ(markers.size(), 5u);
     const int expectedRows[] = {0, 1, 2, rows - 1, rows - 2};
     for (size_t i = 0; i < markers.size(); ++i)
@@ -311,11 +311,11 @@ TEST_F(DomLadderInputTest, SecondBadgeOnARowMovesAwayFromTheMiddleOnlyOnItsOwnSi
 {
     auto w = makeLadder();
     const int row = w->parts().grid.visibleRows() / 2 + 5; // lower half: the second badge steps down
-    const double price = w->rowPrice(row);
+    const double price = w->parts().grid.rowPrice(row);
     w->setWorkingOrders({makeWorkingOrder(1, true, price), makeWorkingOrder(2, true, price), makeWorkingOrder(3, false, price)});
     render(*w);
 
-    const auto& markers = w->orderDrag().markers();
+    const auto& markers = w->parts().orderDrag.markers();
     ASSERT_EQ(markers.size(), 3u);
     EXPECT_FLOAT_EQ(float(markers[0].rect.top()), rowTop(*w, row) + 1);
     EXPECT_FLOAT_EQ(float(markers[1].rect.top()), rowTop(*w, row + 1) + 1);
@@ -351,8 +351,8 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
     const int quietY = int(rowTop(*w, w->parts().grid.rowForPrice(4995.00))) + 2;
     EXPECT_EQ(differsOnLine(quietY), 0) << "rows with neither stay as they were";
 
-    ASSERT_EQ(w->orderDrag().markers().size(), 1u);
-    const QRect badge = w->orderDrag().markers().front().rect.toRect();
+    ASSERT_EQ(w->parts().orderDrag.markers().size(), 1u);
+    const QRect badge = w->parts().orderDrag.markers().front().rect.toRect();
     EXPECT_NE(plain.pixel(badge.left() + 3, badge.center().y()), shown.pixel(badge.left() + 3, badge.center().y()));
 }
 
@@ -374,7 +374,7 @@ TEST_F(DomLadderInputTest, BracketLegsAreTiedTogetherThroughThePosition)
     w->setWorkingOrders(legs(9));
     const QImage tied = render(*w);
 
-    const auto& markers = w->orderDrag().markers();
+    const auto& markers = w->parts().orderDrag.markers();
     ASSERT_EQ(markers.size(), 2u);
     const int spineX = int(std::min(markers[0].rect.left(), markers[1].rect.left()) - 5);
     const int fromY = int(markers[0].rect.center().y()) + 2;
@@ -436,7 +436,7 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
          [](const DomV2Window& w) { return w.parts().header.rect(ChipFollow); }, followState, {2, 0, 1}},
         {"tick group outside the table goes to 2, then wraps", [](DomV2Window& w) { w.setTickGroup(3); },
          [](const DomV2Window& w) { return w.parts().header.rect(ChipTickGroup); },
-         [](const DomV2Window& w) { return w.tickGroup(); }, {2, 4, 8, 1}},
+         [](const DomV2Window& w) { return w.parts().grid.tickGroup(); }, {2, 4, 8, 1}},
         {"take-profit between steps goes to the next, 40 wraps to 0",
          [](DomV2Window& w) {
              w.cycleBracketPreset();
@@ -540,9 +540,9 @@ TEST_F(DomLadderInputTest, ColumnKeysToggleAndSaveTheColumn)
 TEST_F(DomLadderInputTest, FKeyTogglesTheFootprintWithoutSavingColumns)
 {
     auto w = makeLadder();
-    const bool before = w->viewSwitches().footprint;
+    const bool before = w->parts().switches.footprint;
     key(*w, Qt::Key_F);
-    EXPECT_EQ(w->viewSwitches().footprint, !before);
+    EXPECT_EQ(w->parts().switches.footprint, !before);
     EXPECT_FALSE(stored(QStringLiteral("dom/columns")).isValid());
 }
 

@@ -153,7 +153,7 @@ TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
 {
     auto window = ladderOnEs();
     QImage image = frame(*window);
-    EXPECT_EQ(window->prints().sessionVwap(), 0);
+    EXPECT_EQ(window->parts().prints.sessionVwap(), 0);
     EXPECT_EQ(pixelsOnRow(image, *window, lineY(*window, 5000.0), DomPalette::vwapLine), 0)
         << "no prints, no VWAP line";
 
@@ -164,7 +164,7 @@ TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
     const float span = window->parts().frame.ladderRight - window->parts().frame.x0;
     // VWAP 5000.33 snaps to the row of 5000.25; the busiest price 4999 is the POC.
     EXPECT_GT(pixelsOnRow(image, *window, lineY(*window, 5000.33), DomPalette::vwapLine), span / 3);
-    EXPECT_EQ(window->rowScales().visiblePoc(), 4999.0);
+    EXPECT_EQ(window->parts().rowScales.visiblePoc(), 4999.0);
     EXPECT_GT(pixelsOnRow(image, *window, lineY(*window, 4999.0), DomPalette::pocLine), span / 3);
 }
 
@@ -268,8 +268,8 @@ TEST_F(DomLevelLinesTest, LevelLabelsKeepOffTheCumulativeDeltaFigures)
         window->setGexLevels(levels);
         frame(*window);
         frame(*window);
-        expected << QStringLiteral("VWAP  %1").arg(window->prints().sessionVwap(), 0, 'f', 2)
-                 << QStringLiteral("SessPOC  %1").arg(window->rowScales().visiblePoc(), 0, 'f', 2);
+        expected << QStringLiteral("VWAP  %1").arg(window->parts().prints.sessionVwap(), 0, 'f', 2)
+                 << QStringLiteral("SessPOC  %1").arg(window->parts().rowScales.visiblePoc(), 0, 'f', 2);
 
         TextPlacingDevice device(QSize(kFrameWidth, kFrameHeight));
         {
@@ -393,7 +393,7 @@ TEST_F(DomLevelLinesTest, NoTagOrLabelCoversTheRowPrices)
         window->setWorkingOrders({buy, sell});
         renderLadder(*window, width, kHeight);
         renderLadder(*window, width, kHeight);
-        ASSERT_GT(window->rowScales().visiblePoc(), 0);
+        ASSERT_GT(window->parts().rowScales.visiblePoc(), 0);
 
         TextPlacingDevice device(QSize(width, kHeight));
         {

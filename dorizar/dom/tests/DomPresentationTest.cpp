@@ -157,8 +157,8 @@ TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
 
     auto window = shownWindow();
 
-    EXPECT_EQ(window->gpuPath().canvas() != nullptr, c.expectCanvas);
-    EXPECT_EQ(window->gpuPath().active(), c.expectCanvas);
+    EXPECT_EQ(window->parts().gpu.canvas() != nullptr, c.expectCanvas);
+    EXPECT_EQ(window->parts().gpu.active(), c.expectCanvas);
     EXPECT_EQ(gpu.created, c.expectCanvas ? 1 : 0);
     if (c.expectLine) {
         EXPECT_TRUE(logged(c.expectLine)) << logText();
@@ -171,7 +171,7 @@ TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
     if (c.expectCanvas) {
         // Set before the canvas exists, so a driver crash leaves it behind.
         EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
-        EXPECT_EQ(window->gpuPath().canvas()->geometry(), QRect(0, 0, 700, window->surface().height));
+        EXPECT_EQ(window->parts().gpu.canvas()->geometry(), QRect(0, 0, 700, window->parts().surface.height));
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(DomPresentationTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNev
     gpu.verdict = kGpuVerdictSafe;
     std::unique_ptr<DomV2Window> window;
     EXPECT_EQ(settingsFileCallsDuring([&] { window = shownWindow(); }), 0);
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     EXPECT_EQ(gpu.createdWithTheFlagOnDisk, 1);
 
     // Hidden before the flag landed: GL is never touched and the flag goes again.
@@ -196,7 +196,7 @@ TEST_F(DomPresentationTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNev
     hidden->show();
     hidden->hide();
     landAdoption();
-    EXPECT_FALSE(hidden->gpuPath().active());
+    EXPECT_FALSE(hidden->parts().gpu.active());
     EXPECT_EQ(gpu.created, 1);
 }
 
@@ -208,7 +208,7 @@ TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
     gpu.verdict = kGpuVerdictPending;
     window->retryGpuAdoption();
     EXPECT_EQ(gpu.scheduled, 1);
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
 
     // The probe finishes later: the verdict is safe and the default now wants GL.
     gpu.verdict = kGpuVerdictSafe;
@@ -216,7 +216,7 @@ TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
     window->show();
     window->onGpuVerdictReady(true);
     landAdoption();
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
     EXPECT_EQ(gpu.created, 1);
 }
 
@@ -224,16 +224,16 @@ TEST_F(DomPresentationTest, ProbeVerdictsReachTheLadderAndOnlyASafeOneAdopts)
 {
     gpu.verdict = kGpuVerdictPending;
     auto window = shownWindow();
-    ASSERT_EQ(window->gpuPath().canvas(), nullptr);
+    ASSERT_EQ(window->parts().gpu.canvas(), nullptr);
     gpu.verdict = kGpuVerdictSafe;
 
     emit GpuProbeNotifier::instance()->verdictReady(false);
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr) << "an unsafe verdict leaves the ladder on raster";
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr) << "an unsafe verdict leaves the ladder on raster";
     EXPECT_EQ(gpu.created, 0);
 
     emit GpuProbeNotifier::instance()->verdictReady(true);
     landAdoption();
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
     EXPECT_EQ(gpu.created, 1);
     EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool())
         << "marked before the first frame";
@@ -243,21 +243,21 @@ TEST_F(DomPresentationTest, WatchdogClearsCrashFlagOncePresented)
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     gpu.presented = true;
-    window->gpuFirstFrameWatchdog(window->gpuPath().canvas());
+    window->gpuFirstFrameWatchdog(window->parts().gpu.canvas());
     EXPECT_FALSE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
 }
 
 TEST_F(DomPresentationTest, WatchdogWithoutPresentFallsBackToRaster)
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
-    window->gpuFirstFrameWatchdog(window->gpuPath().canvas());
-    EXPECT_FALSE(window->gpuPath().active());
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
+    ASSERT_TRUE(window->parts().gpu.active());
+    window->gpuFirstFrameWatchdog(window->parts().gpu.canvas());
+    EXPECT_FALSE(window->parts().gpu.active());
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
     EXPECT_TRUE(logged("dom v2 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
     EXPECT_TRUE(logged("dom v2 [ES]: GPU path unavailable -> reverting to CPU raster"));
     // The flag stays: this driver never showed a frame.
@@ -270,7 +270,7 @@ TEST_F(DomPresentationTest, WatchdogIgnoresACanvasThatIsNoLongerTheWindows)
     auto window = shownWindow();
     QWidget stranger;
     window->gpuFirstFrameWatchdog(&stranger);
-    EXPECT_TRUE(window->gpuPath().active());
+    EXPECT_TRUE(window->parts().gpu.active());
     EXPECT_FALSE(logged("watchdog fired"));
 }
 
@@ -287,13 +287,13 @@ TEST_F(DomPresentationTest, ACanvasDeletedUnderTheLadderReturnsItToARasterSurfac
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
-    delete window->gpuPath().canvas();
-    EXPECT_FALSE(window->gpuPath().active()) << "no GPU path without its canvas";
+    ASSERT_TRUE(window->parts().gpu.active());
+    delete window->parts().gpu.canvas();
+    EXPECT_FALSE(window->parts().gpu.active()) << "no GPU path without its canvas";
     QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
     EXPECT_TRUE(window->surfaceMatchesSize());
-    EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(window->parts().surface.image.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(countOf(logText(), "GPU path unavailable"), 1);
 }
 
@@ -301,13 +301,13 @@ TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
 {
     gpu.verdict = kGpuVerdictSafe;
     auto window = shownWindow();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     window->onGpuPathLost();
-    EXPECT_FALSE(window->gpuPath().active());
-    EXPECT_EQ(window->gpuPath().canvas(), nullptr);
-    EXPECT_FALSE(window->staticLayerValid());
+    EXPECT_FALSE(window->parts().gpu.active());
+    EXPECT_EQ(window->parts().gpu.canvas(), nullptr);
+    EXPECT_FALSE(window->parts().staticLayer.valid);
     EXPECT_TRUE(window->surfaceMatchesSize());
-    EXPECT_EQ(window->surface().image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(window->parts().surface.image.format(), QImage::Format_ARGB32_Premultiplied);
 
     // A second report has nothing left to drop and logs nothing.
     const int lines = countOf(logText(), "GPU path unavailable");
@@ -350,7 +350,7 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
     if (c.bookAgeMs >= 0) {
         setNow(start - c.bookAgeMs);
         window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
-        ASSERT_TRUE(window->bookQuote().hasBook);
+        ASSERT_TRUE(window->parts().quote.hasBook);
     }
     if (c.printAgeMs >= 0) {
         setNow(start - c.printAgeMs);
@@ -424,21 +424,21 @@ public:
 TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surface().painted);
+    ASSERT_TRUE(window->parts().surface.painted);
 
     PaintCounter counter;
-    const QList<QPushButton*> buttons = window->orderBar().buttons();
+    const QList<QPushButton*> buttons = window->parts().orderBar.buttons();
     for (QPushButton* button : buttons)
         button->installEventFilter(&counter);
 
     for (int frame = 1; frame <= 3; ++frame) {
         setNow(kDomNowMs + frame * 100);
         window->ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
-        const uint64_t before = window->framePump().paints;
+        const uint64_t before = window->parts().frames.paints;
         ASSERT_TRUE(window->paceFrame()) << "frame " << frame;
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        EXPECT_GT(window->framePump().paints, before) << "frame " << frame;
+        EXPECT_GT(window->parts().frames.paints, before) << "frame " << frame;
     }
     EXPECT_EQ(counter.paints, 0);
 
@@ -448,8 +448,8 @@ TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
         const QPoint centre = button->geometry().center();
         EXPECT_EQ(region.contains(centre), !button->isVisibleTo(window.get())) << button->text().toStdString();
     }
-    window->orderBar().buttons().constLast()->hide();
-    EXPECT_TRUE(window->liveFrameRegion().contains(window->orderBar().buttons().constLast()->geometry().center()));
+    window->parts().orderBar.buttons().constLast()->hide();
+    EXPECT_TRUE(window->liveFrameRegion().contains(window->parts().orderBar.buttons().constLast()->geometry().center()));
 }
 
 // Levels, the basket and the session's stats arrive with the data: each paints at the
@@ -478,14 +478,14 @@ class DomDataRepaintTest : public DomPresentationTest, public ::testing::WithPar
 TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surface().painted);
+    ASSERT_TRUE(window->parts().surface.painted);
     // A paced frame at +100 ms, painted before the count starts: the first frame already
     // showed the book, so the tick is asked for.
     setNow(kDomNowMs + 100);
-    const uint64_t frames = window->framePump().paints;
+    const uint64_t frames = window->parts().frames.paints;
     window->requestRepaintSoon();
     ASSERT_TRUE(window->paceFrame());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > frames; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->parts().frames.paints > frames; }, 2000));
     QCoreApplication::processEvents();
     PaintCounter counter;
     window->installEventFilter(&counter);
@@ -494,7 +494,7 @@ TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 0) << "painted outside its paced frame";
-    ASSERT_TRUE(window->repaintSoon());
+    ASSERT_TRUE(window->parts().frames.repaintSoon);
     setNow(kDomNowMs + 200);
     ASSERT_TRUE(window->paceFrame());
     for (int i = 0; i < 3; ++i)
@@ -502,7 +502,7 @@ TEST_P(DomDataRepaintTest, PaintsAtTheNextPacedFrameAndTheSameValuesPaintNothing
     EXPECT_GT(counter.paints, 0);
 
     GetParam().set(*window);
-    EXPECT_FALSE(window->repaintSoon()) << "the same values asked for a frame";
+    EXPECT_FALSE(window->parts().frames.repaintSoon) << "the same values asked for a frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DomDataRepaintTest, ::testing::ValuesIn(kDataRepaintCases),
@@ -516,7 +516,7 @@ TEST_F(DomPresentationTest, StaleBookRepaintsOnlyAtItsCadence)
     setNow(t0);
     window->snapshotForPaint(t0);
     ASSERT_TRUE(window->paceFrame());
-    EXPECT_EQ(window->lastPaintTickMs(), t0);
+    EXPECT_EQ(window->parts().surface.lastPaintTickMs, t0);
     int repaints = 0;
     for (int64_t t = 16; t <= 2000; t += 16) {
         setNow(t0 + t);
@@ -531,7 +531,7 @@ TEST_F(DomPresentationTest, RepaintSoonIsConsumedByOneFrame)
     auto window = makeWindow();
     window->requestRepaintSoon();
     EXPECT_TRUE(window->paceFrame());
-    EXPECT_FALSE(window->repaintSoon());
+    EXPECT_FALSE(window->parts().frames.repaintSoon);
     EXPECT_FALSE(window->paceFrame());
 }
 
@@ -563,9 +563,9 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     window->resize(700, 700);
     window->show();
     EXPECT_TRUE(window->surfaceMatchesSize());
-    EXPECT_FALSE(window->surface().painted);
+    EXPECT_FALSE(window->parts().surface.painted);
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->surface().image.size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->parts().surface.image.size(), QSize(700, 700 - DomV2Window::kOrderBarHeight));
 }
 
 TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheChartsShare)
@@ -581,7 +581,7 @@ TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheCha
     pacer.spend(0); // opens a window at the steered time
     ASSERT_EQ(pacer.spentInWindowMs(), 0.0);
     window->repaint();
-    ASSERT_TRUE(window->surface().painted);
+    ASSERT_TRUE(window->parts().surface.painted);
     EXPECT_GT(pacer.spentInWindowMs(), 0.0);
     pacer.setClock({});
 }
@@ -611,7 +611,7 @@ TEST_F(DomPresentationTest, ALadderFrameClaimsWhatItsLargerFramesCost)
 TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPaintsInTheNextOne)
 {
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surface().painted);
+    ASSERT_TRUE(window->parts().surface.painted);
 
     int64_t nowUs = 9'000'000;
     PaintPacer& pacer = PaintPacer::instance();
@@ -630,8 +630,8 @@ TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPain
     EXPECT_EQ(pacer.leadingCount(), 1);
 
     pacer.painted(&chart);
-    const uint64_t held = window->framePump().paints;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->framePump().paints > held; }, 2000));
+    const uint64_t held = window->parts().frames.paints;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->parts().frames.paints > held; }, 2000));
     pacer.setClock({});
 }
 
@@ -642,14 +642,14 @@ TEST_F(DomPresentationTest, FirstShowPaintsTheLadderOnce)
     window->resize(700, 700);
     window->show();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 2000));
-    ASSERT_EQ(window->framePump().paints, 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->parts().frames.paints > 0; }, 2000));
+    ASSERT_EQ(window->parts().frames.paints, 1u);
     // The pacing tick of the same pass: the book it would show is the one just painted.
     setNow(kDomNowMs + 5);
     EXPECT_FALSE(window->paceFrame());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(window->framePump().paints, 1u);
+    EXPECT_EQ(window->parts().frames.paints, 1u);
 }
 
 // A pool the test holds up: what the ladder asks of it waits until release().
@@ -678,24 +678,24 @@ TEST_F(DomPresentationTest, AResizedLaddersImagesAreMadeOnThePoolAndTheOldFrameS
 {
     HeldPool held;
     auto window = paintedLadderWithBook();
-    ASSERT_TRUE(window->surface().painted);
+    ASSERT_TRUE(window->parts().surface.painted);
     window->setSurfaceImagePool(&held.pool);
     window->setResizeBurstMs(0);
-    const QImage before = window->surface().image;
-    const uint64_t frames = window->framePump().paints;
+    const QImage before = window->parts().surface.image;
+    const uint64_t frames = window->parts().frames.paints;
 
     window->resize(760, 740);
-    ASSERT_TRUE(window->surface().images.pending());
+    ASSERT_TRUE(window->parts().surface.images.pending());
     EXPECT_TRUE(window->surfaceMatchesSize()) << "the new size holds for input meanwhile";
     window->repaint();
-    EXPECT_EQ(window->framePump().paints, frames) << "no frame before the pool's images land";
-    EXPECT_EQ(window->surface().image.cacheKey(), before.cacheKey()) << "the old frame is what is shown";
+    EXPECT_EQ(window->parts().frames.paints, frames) << "no frame before the pool's images land";
+    EXPECT_EQ(window->parts().surface.image.cacheKey(), before.cacheKey()) << "the old frame is what is shown";
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->surface().image.size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
+    EXPECT_EQ(window->parts().surface.image.size(), QSize(760, 740 - DomV2Window::kOrderBarHeight));
     // The ladder is not held back past the images: they ask for its frame as they land.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > frames; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->parts().frames.paints > frames; }, 2000));
 }
 
 TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLand)
@@ -706,14 +706,14 @@ TEST_F(DomPresentationTest, AFirstShownLadderShowsItsBackgroundUntilItsImagesLan
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
     window->resize(700, 700);
     window->show();
-    ASSERT_TRUE(window->surface().images.pending());
+    ASSERT_TRUE(window->parts().surface.images.pending());
     const QImage shown = window->grab().toImage();
-    EXPECT_EQ(window->framePump().paints, 0u);
+    EXPECT_EQ(window->parts().frames.paints, 0u);
     EXPECT_EQ(shown.pixel(350, 300), DomPalette::frameBg);
 
     held.release();
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->parts().frames.paints > 0; }, 2000));
 }
 
 // Every thread of the global pool busy with jobs that do not end until release(). Their
@@ -765,9 +765,9 @@ TEST_F(DomPresentationTest, ALaddersImagesLandWhileTheGlobalPoolIsBusy)
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
     window->resize(700, 700);
     window->show();
-    ASSERT_TRUE(window->surface().images.pending());
+    ASSERT_TRUE(window->parts().surface.images.pending());
     QSignalSpy landed(window.get(), &DomV2Window::surfaceImagesLanded);
-    const bool painted = QTest::qWaitFor([&] { return window->framePump().paints > 0; }, 5000);
+    const bool painted = QTest::qWaitFor([&] { return window->parts().frames.paints > 0; }, 5000);
     busy.release();
     EXPECT_TRUE(painted) << "the book waited behind the global pool's long jobs";
     EXPECT_EQ(landed.count(), 1);
@@ -779,11 +779,11 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     auto window = shownWindow();
     window->setSurfaceImagePool(&held.pool);
     window->resize(720, 700);
-    ASSERT_TRUE(window->surface().images.pending());
+    ASSERT_TRUE(window->parts().surface.images.pending());
     gpu.verdict = kGpuVerdictSafe;
     window->onGpuVerdictReady(true);
     landAdoption();
-    ASSERT_TRUE(window->gpuPath().active());
+    ASSERT_TRUE(window->parts().gpu.active());
     // Rebuilt on the GPU path at once; the images asked for before come too late.
     window->resize(760, 740);
     held.release();
@@ -791,10 +791,10 @@ TEST_F(DomPresentationTest, ImagesOnTheirWayWhenTheGpuTakesOverDoNotHoldTheRaste
     QCoreApplication::processEvents();
 
     window->onGpuPathLost();
-    EXPECT_FALSE(window->surface().images.pending());
-    const uint64_t frames = window->framePump().paints;
+    EXPECT_FALSE(window->parts().surface.images.pending());
+    const uint64_t frames = window->parts().frames.paints;
     window->repaint();
-    EXPECT_GT(window->framePump().paints, frames) << "the raster ladder paints its frame again";
+    EXPECT_GT(window->parts().frames.paints, frames) << "the raster ladder paints its frame again";
 }
 
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
@@ -806,12 +806,12 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(waitForSurfaceImages(*window));
     window->repaint();
-    ASSERT_TRUE(window->surface().painted);
+    ASSERT_TRUE(window->parts().surface.painted);
 
     window->resize(720, 720);
     EXPECT_TRUE(window->parts().resize.rebuildPending());
     EXPECT_FALSE(window->surfaceMatchesSize());
-    EXPECT_EQ(window->surface().image.size(), QSize(700, 676));
+    EXPECT_EQ(window->parts().surface.image.size(), QSize(700, 676));
 
     QElapsedTimer waited;
     waited.start();
@@ -819,7 +819,7 @@ TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(window->surfaceMatchesSize());
     ASSERT_TRUE(waitForSurfaceImages(*window));
-    EXPECT_EQ(window->surface().image.size(), QSize(720, 696));
+    EXPECT_EQ(window->parts().surface.image.size(), QSize(720, 696));
 }
 
 TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)

@@ -45,13 +45,13 @@ TEST_F(DomRenkoTest, BrickSizeIsOneTwoOrFourStoredPerSymbolAndDrivesTheRefresh)
     EXPECT_EQ(window->setFootprintBrick(2), 0);
     EXPECT_EQ(stored(QStringLiteral("dom/fp_brick/ES")).toDouble(), 2);
     EXPECT_EQ(window->renkoStatusText(), QStringLiteral("loading"));
-    EXPECT_TRUE(window->renkoRefreshRunning());
+    EXPECT_TRUE(window->parts().renkoRefresh.running());
 
     EXPECT_EQ(window->setFootprintBrick(3), 2);
-    EXPECT_EQ(window->footprintBrick(), 0);
+    EXPECT_EQ(window->parts().settings.fpBrick, 0);
     EXPECT_EQ(stored(QStringLiteral("dom/fp_brick/ES")).toDouble(), 0);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
-    EXPECT_FALSE(window->renkoRefreshRunning());
+    EXPECT_FALSE(window->parts().renkoRefresh.running());
 }
 
 TEST_F(DomRenkoTest, AStoredBrickIsReappliedOnceTheEventLoopRunsAndOthersAreIgnored)
@@ -64,10 +64,10 @@ TEST_F(DomRenkoTest, AStoredBrickIsReappliedOnceTheEventLoopRunsAndOthersAreIgno
         SCOPED_TRACE(c.stored);
         store(QStringLiteral("dom/fp_brick/ES"), c.stored);
         auto window = makeWindow();
-        EXPECT_FALSE(window->renkoRefreshRunning()) << "nothing runs before the event loop turns";
+        EXPECT_FALSE(window->parts().renkoRefresh.running()) << "nothing runs before the event loop turns";
         QCoreApplication::processEvents();
-        EXPECT_EQ(window->footprintBrick(), c.applied);
-        EXPECT_EQ(window->renkoRefreshRunning(), c.applied > 0);
+        EXPECT_EQ(window->parts().settings.fpBrick, c.applied);
+        EXPECT_EQ(window->parts().renkoRefresh.running(), c.applied > 0);
     }
 }
 
@@ -94,8 +94,8 @@ TEST_F(DomRenkoTest, BackendBricksCarryTheirLevelsAndOnlyTheLastFortyStay)
     EXPECT_EQ(last.low, 4553.5);
     EXPECT_EQ(last.high, 4555);
     EXPECT_FALSE(last.flag);
-    EXPECT_EQ(window->renko().lastBrickMs(), (kBrickTimeS + 54) * 1000);
-    EXPECT_EQ(window->renko().lastBrickClose(), 4555);
+    EXPECT_EQ(window->parts().renko.lastBrickMs(), (kBrickTimeS + 54) * 1000);
+    EXPECT_EQ(window->parts().renko.lastBrickClose(), 4555);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
 }
 
@@ -120,9 +120,9 @@ TEST_F(DomRenkoTest, AnswersThatCarryNoBricks)
         EXPECT_TRUE(window->renkoBricks().empty()) << c.name;
     }
 
-    // A failure later keeps the bricks already shown.
+    // A failed answer later keeps the bricks already shown.
     auto window = ladderAfterBrickAt4500();
-    window->onRenkoFailed(QStringLiteral("timeout"));
+    window->setRenkoPayload(QByteArrayLiteral("<html>"));
     EXPECT_EQ(window->renkoBricks().size(), 1u);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
 }
@@ -130,10 +130,10 @@ TEST_F(DomRenkoTest, AnswersThatCarryNoBricks)
 TEST_F(DomRenkoTest, ALoadedPayloadSwitchesTheColumnToBricksThatLivePrintsContinue)
 {
     auto window = makeWindow();
-    ASSERT_EQ(window->footprintBrick(), 0);
+    ASSERT_EQ(window->parts().settings.fpBrick, 0);
     window->setRenkoPayload(brickAnswer({brickJson(kBrickTimeS, 4499, 4500)}));
-    EXPECT_EQ(window->footprintBrick(), 1);
-    EXPECT_FALSE(window->renkoRefreshRunning()) << "a loaded payload starts no fetch";
+    EXPECT_EQ(window->parts().settings.fpBrick, 1);
+    EXPECT_FALSE(window->parts().renkoRefresh.running()) << "a loaded payload starts no fetch";
     print(*window, 5, 4500.5, 3, true);
     const std::vector<FootprintBar> bricks = window->renkoBricks();
     ASSERT_EQ(bricks.size(), 2u);
@@ -142,7 +142,7 @@ TEST_F(DomRenkoTest, ALoadedPayloadSwitchesTheColumnToBricksThatLivePrintsContin
     // An answer that names no brick size of the menu leaves the column as it was.
     auto other = makeWindow();
     other->setRenkoPayload(QByteArrayLiteral("<html>"));
-    EXPECT_EQ(other->footprintBrick(), 0);
+    EXPECT_EQ(other->parts().settings.fpBrick, 0);
 }
 
 TEST_F(DomRenkoTest, LivePrintsContinueTheBricksFromTheLastClose)
@@ -186,7 +186,7 @@ TEST_F(DomRenkoTest, ADownPrintEmitsOneDownBrickAndDelayedDataShowsOnlyTheBacken
     delayed->setRenkoPayload(brickAnswer({brickJson(kBrickTimeS, 4499, 4500)}, true));
     print(*delayed, 2, 4503.0, 1, true);
     EXPECT_EQ(delayed->renkoBricks().size(), 1u);
-    EXPECT_TRUE(delayed->renko().delayed());
+    EXPECT_TRUE(delayed->parts().renko.delayed());
 }
 
 } // namespace

@@ -193,7 +193,7 @@ TEST_F(DomRowCellsTest, BidBarIsItsShareOfTheScale)
         bids.push_back({5000.0 - 0.25 * i, 20});
     window->ingestDepthBook(window->symbol(), makeBook(bids, {{5000.25, 3}}, 1));
     const QImage image = frame(*window);
-    ASSERT_DOUBLE_EQ(window->rowScales().frame().bidScale, 20);
+    ASSERT_DOUBLE_EQ(window->parts().rowScales.frame().bidScale, 20);
 
     const DomFrameLayout& l = window->parts().frame;
     const int row = window->parts().grid.rowForPrice(5000.0);

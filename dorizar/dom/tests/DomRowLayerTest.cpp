@@ -53,8 +53,8 @@ TEST_F(DomRowLayerTest, SizeScalesAreTheQuantileOfTheVisibleSizes)
         window->ingestDepthBook(window->symbol(),
                                 makeBook(levels(5000.0, -0.25, c.bids), levels(5000.25, 0.25, c.asks), 1));
         frame(*window);
-        EXPECT_DOUBLE_EQ(window->rowScales().frame().bidScale, c.bidScale) << c.name;
-        EXPECT_DOUBLE_EQ(window->rowScales().frame().askScale, c.askScale) << c.name;
+        EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().bidScale, c.bidScale) << c.name;
+        EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().askScale, c.askScale) << c.name;
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(DomRowLayerTest, SpreadRowsAndCurrentRow)
         if (c.tradePrice)
             window->ingestTradeAtTime(window->symbol(), *c.tradePrice, 1, true, -1);
         frame(*window);
-        const DomV2Window::FrameScales& s = window->rowScales().frame();
+        const DomV2Window::FrameScales& s = window->parts().rowScales.frame();
         EXPECT_EQ(s.firstBidRow >= 0, c.bidsInView) << c.name;
         if (c.bidsInView) {
             EXPECT_EQ(s.firstBidRow, window->parts().grid.rowForPrice(5000.0)) << c.name;
@@ -108,26 +108,26 @@ TEST_F(DomRowLayerTest, TradeScalesFollowTheVisiblePrints)
     window->ingestTradeAtTime(symbol, 5000.25, 30, true, -1);
     frame(*window);
 
-    const DomV2Window::FrameScales& s = window->rowScales().frame();
+    const DomV2Window::FrameScales& s = window->parts().rowScales.frame();
     EXPECT_DOUBLE_EQ(s.volMax, 50);                       // the busiest visible price
-    EXPECT_DOUBLE_EQ(window->rowScales().visiblePoc(), 4999.75);
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.visiblePoc(), 4999.75);
     EXPECT_DOUBLE_EQ(s.deltaScale, 50);                   // |buy - sell| 50, 6, 30
     EXPECT_DOUBLE_EQ(s.printsScale, 30);                  // 14 and 30 in the last five seconds
     EXPECT_DOUBLE_EQ(s.flowScale, 50);                    // all within 30 s
-    EXPECT_DOUBLE_EQ(s.markScale, window->prints().avgPrintSize() * 3);
+    EXPECT_DOUBLE_EQ(s.markScale, window->parts().prints.avgPrintSize() * 3);
     EXPECT_DOUBLE_EQ(s.reconMax, 50);
     EXPECT_EQ(s.lastTradeKey, ladderPriceKey(5000.25));
-    ASSERT_EQ(window->rowScales().prints5s().size(), 2u);
-    EXPECT_EQ(window->rowScales().prints5s()[0].key, ladderPriceKey(5000.0));
-    EXPECT_DOUBLE_EQ(window->rowScales().prints5s()[0].buy, 10);
-    EXPECT_DOUBLE_EQ(window->rowScales().prints5s()[0].sell, 4);
+    ASSERT_EQ(window->parts().rowScales.prints5s().size(), 2u);
+    EXPECT_EQ(window->parts().rowScales.prints5s()[0].key, ladderPriceKey(5000.0));
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.prints5s()[0].buy, 10);
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.prints5s()[0].sell, 4);
 
     // Thirty seconds on, the flow has faded out of its scale.
     setNow(kDomNowMs + 5001 + 30000);
     frame(*window);
-    EXPECT_DOUBLE_EQ(window->rowScales().frame().flowScale, 1);
-    EXPECT_DOUBLE_EQ(window->rowScales().frame().printsScale, 1);
-    EXPECT_TRUE(window->rowScales().prints5s().empty());
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().flowScale, 1);
+    EXPECT_DOUBLE_EQ(window->parts().rowScales.frame().printsScale, 1);
+    EXPECT_TRUE(window->parts().rowScales.prints5s().empty());
 }
 
 TEST_F(DomRowLayerTest, SmallClustersLeaveTheReconTapeBeforeBigOnes)
@@ -149,9 +149,9 @@ TEST_F(DomRowLayerTest, SmallClustersLeaveTheReconTapeBeforeBigOnes)
         window->ingestTradeAtTime(symbol, 4999.0, c.firstPrint, true, -1);
         for (int i = 0; i < 150; ++i)
             window->ingestTradeAtTime(symbol, 5001.0, 0.01, true, -1);
-        ASSERT_EQ(window->symbolConstants().fadePrints, 100) << c.name;
+        ASSERT_EQ(window->parts().symbolConstants.fadePrints, 100) << c.name;
         frame(*window);
-        EXPECT_NEAR(window->rowScales().frame().reconMax, c.reconMax, 1e-9) << c.name;
+        EXPECT_NEAR(window->parts().rowScales.frame().reconMax, c.reconMax, 1e-9) << c.name;
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(DomRowLayerTest, TheBodyRegenerationCountGrowsOnlyWithAWholeRepaint)
     frame(*window);
     frame(*window);
     EXPECT_EQ(window->bodyRegenCount(), first) << "one changed row repaints that row only";
-    EXPECT_EQ(window->layerInvalidationCount(), window->rebuildPacing().rebuilds);
+    EXPECT_EQ(window->layerInvalidationCount(), window->parts().pacing.rebuilds);
     EXPECT_TRUE(window->profileReport().isEmpty()) << "no profile unless asked for";
 }
 
@@ -188,17 +188,17 @@ TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     window->ingestDepthBook(window->symbol(), evenBook(2));
     frame(*window);
-    const uint64_t fullPaints = window->rowLayer().paintCount;
-    ASSERT_EQ(window->rowLayer().paintedRows.size(), size_t(window->parts().grid.visibleRows()));
+    const uint64_t fullPaints = window->parts().rowLayer.paintCount;
+    ASSERT_EQ(window->parts().rowLayer.paintedRows.size(), size_t(window->parts().grid.visibleRows()));
 
     frame(*window);
-    EXPECT_TRUE(window->rowLayer().paintedRows.empty()) << "nothing changed";
+    EXPECT_TRUE(window->parts().rowLayer.paintedRows.empty()) << "nothing changed";
 
     window->ingestDepthBook(window->symbol(), evenBook(3, 6));
     frame(*window);
-    EXPECT_EQ(window->rowLayer().paintCount, fullPaints);
-    EXPECT_EQ(window->rowLayer().paintedRows, std::vector<int>{window->parts().grid.rowForPrice(5000.0 - 6 * 0.25)});
-    EXPECT_EQ(window->rowLayer().rowSnapshot, window->parts().grid.rows());
+    EXPECT_EQ(window->parts().rowLayer.paintCount, fullPaints);
+    EXPECT_EQ(window->parts().rowLayer.paintedRows, std::vector<int>{window->parts().grid.rowForPrice(5000.0 - 6 * 0.25)});
+    EXPECT_EQ(window->parts().rowLayer.rowSnapshot, window->parts().grid.rows());
 }
 
 TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
@@ -211,12 +211,12 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
     };
     window->ingestDepthBook(symbol, bookOfSize(10, 1));
     frame(*window);
-    const uint64_t first = window->rowLayer().paintCount;
+    const uint64_t first = window->parts().rowLayer.paintCount;
 
     window->ingestDepthBook(symbol, bookOfSize(11, 2));
     frame(*window);
-    EXPECT_EQ(window->rowLayer().paintCount, first + 1) << "first scale change repaints";
-    const qint64 shown = window->rowLayer().image.cacheKey();
+    EXPECT_EQ(window->parts().rowLayer.paintCount, first + 1) << "first scale change repaints";
+    const qint64 shown = window->parts().rowLayer.image.cacheKey();
 
     const struct {
         int64_t afterMs;
@@ -227,9 +227,9 @@ TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
         setNow(kDomNowMs + step.afterMs);
         window->ingestDepthBook(symbol, bookOfSize(step.size, step.size));
         frame(*window);
-        EXPECT_EQ(window->rowLayer().paintCount, step.paints) << step.afterMs << " ms";
+        EXPECT_EQ(window->parts().rowLayer.paintCount, step.paints) << step.afterMs << " ms";
         if (step.paints == first + 1) {
-            EXPECT_EQ(window->rowLayer().image.cacheKey(), shown) << "the previous layer is shown unchanged";
+            EXPECT_EQ(window->parts().rowLayer.image.cacheKey(), shown) << "the previous layer is shown unchanged";
         }
     }
 }
@@ -239,38 +239,38 @@ TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
     auto window = ladder();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
-    ASSERT_TRUE(window->rowLayer().isViewport);
+    ASSERT_TRUE(window->parts().rowLayer.isViewport);
     const float rowH = window->parts().grid.rowHeight();
     const float rowsTop = window->parts().grid.rowsTop();
 
     window->domshotApplyScroll(5);
     frame(*window);
-    const uint64_t paints = window->rowLayer().paintCount;
-    EXPECT_FALSE(window->rowLayer().isViewport);
-    EXPECT_EQ(window->rowLayer().scrollTicks, 5);
+    const uint64_t paints = window->parts().rowLayer.paintCount;
+    EXPECT_FALSE(window->parts().rowLayer.isViewport);
+    EXPECT_EQ(window->parts().rowLayer.scrollTicks, 5);
     // Repainted in this frame: drawn with no row difference.
-    EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 20.0 * rowH);
+    EXPECT_DOUBLE_EQ(window->parts().rowLayer.blitY, rowsTop - 20.0 * rowH);
     // Layer row r + 20 holds visible row r, built from the book maps.
     const int row = window->parts().grid.rowForPrice(4999.5);
     ASSERT_GE(row, 0);
-    const DomRow& held = window->rowLayer().rowSnapshot.at(size_t(row + DomV2Window::kLayerSpareRows));
+    const DomRow& held = window->parts().rowLayer.rowSnapshot.at(size_t(row + DomV2Window::kLayerSpareRows));
     EXPECT_DOUBLE_EQ(held.price, 4999.5);
     EXPECT_EQ(held.bidSize, 10u);
-    EXPECT_EQ(window->rowLayer().rowSnapshot.size(), size_t(window->parts().grid.visibleRows() + 40));
+    EXPECT_EQ(window->parts().rowLayer.rowSnapshot.size(), size_t(window->parts().grid.visibleRows() + 40));
 
     window->domshotApplyScroll(6);
     frame(*window);
-    EXPECT_EQ(window->rowLayer().paintCount, paints) << "one row of scroll";
-    EXPECT_DOUBLE_EQ(window->rowLayer().blitY, rowsTop - 19.0 * rowH);
+    EXPECT_EQ(window->parts().rowLayer.paintCount, paints) << "one row of scroll";
+    EXPECT_DOUBLE_EQ(window->parts().rowLayer.blitY, rowsTop - 19.0 * rowH);
 
     window->domshotApplyScroll(25);
     frame(*window);
-    EXPECT_EQ(window->rowLayer().paintCount, paints) << "twenty rows of scroll";
+    EXPECT_EQ(window->parts().rowLayer.paintCount, paints) << "twenty rows of scroll";
 
     window->domshotApplyScroll(26);
     frame(*window);
-    EXPECT_EQ(window->rowLayer().paintCount, paints + 1) << "twenty-one rows of scroll";
-    EXPECT_EQ(window->rowLayer().scrollTicks, 26);
+    EXPECT_EQ(window->parts().rowLayer.paintCount, paints + 1) << "twenty-one rows of scroll";
+    EXPECT_EQ(window->parts().rowLayer.scrollTicks, 26);
 }
 
 TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
@@ -278,16 +278,16 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
     auto window = ladder();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
-    const uint64_t paints = window->rowLayer().paintCount;
+    const uint64_t paints = window->parts().rowLayer.paintCount;
     window->setCumDepthEnabled(true);
     frame(*window);
-    EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
+    EXPECT_EQ(window->parts().rowLayer.paintCount, paints + 1);
     // Asks summed upward from the best ask, bids downward from the best bid.
     const std::vector<double>& cum = window->cumDepthColumn();
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(5000.25))), 10);
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(5001.0))), 40);
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(4999.5))), 30);
-    EXPECT_DOUBLE_EQ(window->cumDepthMax(), 200);
+    EXPECT_DOUBLE_EQ(window->parts().rowCells.cumulativeDepth().max, 200);
 }
 
 // ---- rebuilding only the rows that changed ----
@@ -296,8 +296,8 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
 // every row from scratch.
 void forceWholeLayerRepaint(DomV2Window& window)
 {
-    window.setCumDepthEnabled(!window.isCumDepthEnabled());
-    window.setCumDepthEnabled(!window.isCumDepthEnabled());
+    window.setCumDepthEnabled(!window.parts().switches.cumDepth);
+    window.setCumDepthEnabled(!window.parts().switches.cumDepth);
 }
 
 // The picture of the layer after a whole repaint of the ladder as it is now.
@@ -305,8 +305,8 @@ QImage wholeLayerRepaint(DomV2Window& window)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, 1200, 900);
-    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
-    return window.rowLayer().image.copy();
+    EXPECT_EQ(window.parts().rowLayer.paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
+    return window.parts().rowLayer.image.copy();
 }
 
 std::vector<int> bidSizesOneToTwenty()
@@ -321,8 +321,8 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     const std::vector<DomLevel> asks = levels(5000.25, 0.25, std::vector<int>(20, 10));
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bidSizesOneToTwenty()), asks, 1));
     frame(*window);
-    const uint64_t paints = window->rowLayer().paintCount;
-    const double bidScale = window->rowScales().frame().bidScale;
+    const uint64_t paints = window->parts().rowLayer.paintCount;
+    const double bidScale = window->parts().rowScales.frame().bidScale;
 
     // One bid level grows past the quantile: every bid bar moves against the new scale,
     // the asks and the empty rows do not.
@@ -332,14 +332,14 @@ TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAW
     setNow(kDomNowMs + 50);
     window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bids), asks, 2));
     frame(*window);
-    ASSERT_NE(window->rowScales().frame().bidScale, bidScale);
-    EXPECT_EQ(window->rowLayer().paintCount, paints + 1);
+    ASSERT_NE(window->parts().rowScales.frame().bidScale, bidScale);
+    EXPECT_EQ(window->parts().rowLayer.paintCount, paints + 1);
     std::vector<int> bidRows;
     for (int k = 0; k < 20; ++k)
         bidRows.push_back(window->parts().grid.rowForPrice(5000.0 - 0.25 * k));
     std::sort(bidRows.begin(), bidRows.end());
-    EXPECT_EQ(window->rowLayer().paintedRows, bidRows);
-    const QImage changedRows = window->rowLayer().image.copy();
+    EXPECT_EQ(window->parts().rowLayer.paintedRows, bidRows);
+    const QImage changedRows = window->parts().rowLayer.image.copy();
 
     EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
 }
@@ -354,10 +354,10 @@ TEST_F(DomRowLayerTest, APrintRepaintsTheRowsItTouchesAndMatchesAWholeRepaint)
     setNow(kDomNowMs + 60);
     window->ingestTradeAtTime(symbol, 5000.0, 12, true, -1);
     frame(*window);
-    const std::vector<int>& painted = window->rowLayer().paintedRows;
+    const std::vector<int>& painted = window->parts().rowLayer.paintedRows;
     EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->parts().grid.rowForPrice(5000.0)) != painted.end());
     EXPECT_LE(painted.size(), 3u) << "the print's row and the rows that compare with it";
-    const QImage changedRows = window->rowLayer().image.copy();
+    const QImage changedRows = window->parts().rowLayer.image.copy();
 
     EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
 }
@@ -406,9 +406,9 @@ TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
         forceWholeLayerRepaint(*ladders[1]);
         frame(*ladders[0]);
         frame(*ladders[1]);
-        ASSERT_EQ(ladders[1]->rowLayer().paintedRows.size(), size_t(ladders[1]->parts().grid.visibleRows())) << "step " << step;
-        ASSERT_TRUE(ladders[0]->rowLayer().image == ladders[1]->rowLayer().image) << "step " << step;
-        paintedRows += ladders[0]->rowLayer().paintedRows.size();
+        ASSERT_EQ(ladders[1]->parts().rowLayer.paintedRows.size(), size_t(ladders[1]->parts().grid.visibleRows())) << "step " << step;
+        ASSERT_TRUE(ladders[0]->parts().rowLayer.image == ladders[1]->parts().rowLayer.image) << "step " << step;
+        paintedRows += ladders[0]->parts().rowLayer.paintedRows.size();
         allRows += size_t(ladders[0]->parts().grid.visibleRows());
     }
     EXPECT_LT(paintedRows, allRows) << "rows that held still were not repainted";
@@ -419,12 +419,12 @@ TEST_F(DomRowLayerTest, ASwitchOfPaletteRepaintsEveryRow)
     auto window = ladder();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     frame(*window);
-    const QImage dark = window->rowLayer().image.copy();
+    const QImage dark = window->parts().rowLayer.image.copy();
 
     setDomLightPalette(true);
     frame(*window);
-    const size_t painted = window->rowLayer().paintedRows.size();
-    const QImage light = window->rowLayer().image.copy();
+    const size_t painted = window->parts().rowLayer.paintedRows.size();
+    const QImage light = window->parts().rowLayer.image.copy();
     setDomLightPalette(false);
 
     EXPECT_EQ(painted, size_t(window->parts().grid.visibleRows()));
@@ -513,8 +513,8 @@ QImage wholeLayerRepaintAt(DomV2Window& window, int width, int height)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, width, height);
-    EXPECT_EQ(window.rowLayer().paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
-    return window.rowLayer().image.copy();
+    EXPECT_EQ(window.parts().rowLayer.paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
+    return window.parts().rowLayer.image.copy();
 }
 
 struct VolumeLadderCase {
@@ -567,8 +567,8 @@ TEST_F(DomRowLayerTest, AMovedVolumeScaleRepaintsTheVolumeColumnsAloneAndMatches
         setNow(kDomNowMs + 100);
         window->ingestTradeAtTime(symbol, 5000.0, 60 * c.sizeFactor, true, -1);
         testing_support::renderLadder(*window, c.width, c.height);
-        const std::vector<int> volumeOnly = window->rowLayer().volumeOnlyRows;
-        const QImage changedRows = window->rowLayer().image.copy();
+        const std::vector<int> volumeOnly = window->parts().rowLayer.volumeOnlyRows;
+        const QImage changedRows = window->parts().rowLayer.image.copy();
         if (c.volumeAlone) {
             EXPECT_GE(volumeOnly.size(), 8u) << c.name << ": the traded rows away from the print";
         }
@@ -594,23 +594,23 @@ TEST_F(DomRowLayerTest, AVolumeScaleMoveThatLeavesARowsPixelsKeepsTheRow)
         }
         setNow(kDomNowMs);
         testing_support::renderLadder(*window, c.width, c.height);
-        const double volMax = window->rowScales().frame().volMax;
-        const double deltaScale = window->rowScales().frame().deltaScale;
+        const double volMax = window->parts().rowScales.frame().volMax;
+        const double deltaScale = window->parts().rowScales.frame().deltaScale;
 
         setNow(kDomNowMs + 100);
         window->ingestTradeAtTime(symbol, 5000.0, 1 * c.sizeFactor, true, -1);
         window->ingestTradeAtTime(symbol, 5000.0, 1 * c.sizeFactor, false, -1);
         testing_support::renderLadder(*window, c.width, c.height);
-        ASSERT_GT(window->rowScales().frame().volMax, volMax) << c.name;
-        ASSERT_EQ(window->rowScales().frame().deltaScale, deltaScale) << c.name;
+        ASSERT_GT(window->parts().rowScales.frame().volMax, volMax) << c.name;
+        ASSERT_EQ(window->parts().rowScales.frame().deltaScale, deltaScale) << c.name;
         std::vector<int> readers;
         for (const double price : {5000.25, 5000.0, 4999.75})
             readers.push_back(window->parts().grid.rowForPrice(price));
-        for (const int row : window->rowLayer().paintedRows) {
+        for (const int row : window->parts().rowLayer.paintedRows) {
             EXPECT_TRUE(std::find(readers.begin(), readers.end(), row) != readers.end())
                 << c.name << ": row " << row << " repainted";
         }
-        const QImage changedRows = window->rowLayer().image.copy();
+        const QImage changedRows = window->parts().rowLayer.image.copy();
         EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << c.name;
     }
 }
@@ -641,7 +641,7 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
                 window->ingestTradeAtTime(symbol, 5000.0 + 0.25 * k, (8 + std::abs(k)) * c.sizeFactor, k % 2 == 0, -1);
             setNow(kDomNowMs);
             testing_support::renderLadder(*window, c.width, c.height);
-            ASSERT_EQ(window->rowScales().prints5s().size(), a.recentAtFirst ? std::size(ks) : 0u)
+            ASSERT_EQ(window->parts().rowScales.prints5s().size(), a.recentAtFirst ? std::size(ks) : 0u)
                 << a.name << ", " << c.name;
             // The last print's row outlines the size it hit, which reaches past the volume columns.
             std::vector<int> printed;
@@ -656,10 +656,10 @@ TEST_F(DomRowLayerTest, ActivityCellsMovingAloneRepaintTheVolumeColumnsAlone)
 
             setNow(kDomNowMs + 400);
             testing_support::renderLadder(*window, c.width, c.height);
-            ASSERT_TRUE(window->rowScales().prints5s().empty()) << a.name << ", " << c.name;
-            EXPECT_EQ(window->rowLayer().paintedRows, printed) << a.name << ", " << c.name;
-            EXPECT_EQ(window->rowLayer().volumeOnlyRows, volumeAlone) << a.name << ", " << c.name;
-            const QImage changedRows = window->rowLayer().image.copy();
+            ASSERT_TRUE(window->parts().rowScales.prints5s().empty()) << a.name << ", " << c.name;
+            EXPECT_EQ(window->parts().rowLayer.paintedRows, printed) << a.name << ", " << c.name;
+            EXPECT_EQ(window->parts().rowLayer.volumeOnlyRows, volumeAlone) << a.name << ", " << c.name;
+            const QImage changedRows = window->parts().rowLayer.image.copy();
             EXPECT_TRUE(wholeLayerRepaintAt(*window, c.width, c.height) == changedRows) << a.name << ", " << c.name;
         }
     }
@@ -699,8 +699,8 @@ TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
             forceWholeLayerRepaint(*whole);
             testing_support::renderLadder(*cached, c.width, c.height);
             testing_support::renderLadder(*whole, c.width, c.height);
-            ASSERT_TRUE(cached->rowLayer().image == whole->rowLayer().image) << c.name << " step " << step;
-            volumeOnlyRows += cached->rowLayer().volumeOnlyRows.size();
+            ASSERT_TRUE(cached->parts().rowLayer.image == whole->parts().rowLayer.image) << c.name << " step " << step;
+            volumeOnlyRows += cached->parts().rowLayer.volumeOnlyRows.size();
         }
         if (c.volumeAlone) {
             EXPECT_GT(volumeOnlyRows, 0u) << c.name << ": some rows had only their volume columns repainted";
@@ -729,11 +729,11 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     testing_support::sizeLadderSurface(*window, 620, 1294);
     EXPECT_TRUE(window->textWarmupPending());
-    EXPECT_EQ(window->warmedRowHeight(), 0.0f) << "nothing is warmed inside the resize";
+    EXPECT_EQ(window->parts().warmup.warmedRowH(), 0.0f) << "nothing is warmed inside the resize";
     EXPECT_GT(finishTextWarmup(*window), 2) << "one font an event";
     testing_support::renderLadder(*window, 620, 1294);
     const float tall = window->parts().grid.rowHeight();
-    EXPECT_EQ(window->warmedRowHeight(), tall);
+    EXPECT_EQ(window->parts().warmup.warmedRowH(), tall);
 
     testing_support::sizeLadderSurface(*window, 700, 1294);
     EXPECT_FALSE(window->textWarmupPending()) << "the same row height";
@@ -743,7 +743,7 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     finishTextWarmup(*window);
     testing_support::renderLadder(*window, 620, 300);
     ASSERT_NE(window->parts().grid.rowHeight(), tall);
-    EXPECT_EQ(window->warmedRowHeight(), window->parts().grid.rowHeight());
+    EXPECT_EQ(window->parts().warmup.warmedRowH(), window->parts().grid.rowHeight());
 }
 
 // Once warmed, the first frame with a book measures no character the header strip or the
@@ -835,10 +835,10 @@ TEST_F(DomRowLayerTest, InkThatAChangedRowRepaintAddsBesideTheBandReachesTheFram
         for (auto* window : {shown.get(), whole.get()})
             window->ingestTradeAtTime(window->symbol(), 5000.25, 7, true, -1);
         const QImage frame = testing_support::renderLadder(*shown, kFrameWidth, c.height);
-        ASSERT_GT(shown->rowLayer().paintedRows.size(), size_t(0)) << c.name;
-        ASSERT_LT(shown->rowLayer().paintedRows.size(), size_t(shown->parts().grid.visibleRows())) << c.name << ": rows alone";
-        const QRect ink = inkBesideTheBand(shown->rowLayer().image, shown->rowLayer().opaqueBand);
-        EXPECT_TRUE(shown->rowLayer().inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
+        ASSERT_GT(shown->parts().rowLayer.paintedRows.size(), size_t(0)) << c.name;
+        ASSERT_LT(shown->parts().rowLayer.paintedRows.size(), size_t(shown->parts().grid.visibleRows())) << c.name << ": rows alone";
+        const QRect ink = inkBesideTheBand(shown->parts().rowLayer.image, shown->parts().rowLayer.opaqueBand);
+        EXPECT_TRUE(shown->parts().rowLayer.inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
         EXPECT_TRUE(frame == testing_support::renderLadder(*whole, kFrameWidth, c.height)) << c.name;
     }
     DomPalette::rowBg = savedRowBg;

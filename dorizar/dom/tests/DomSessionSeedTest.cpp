@@ -63,7 +63,7 @@ TEST_F(DomSessionSeedTest, SessionStartsAtSixInTheEveningNewYorkTime)
         {"across the spring change", seedNewYorkMs(2026, 3, 8, 12, 0), seedNewYorkMs(2026, 3, 7, 18, 0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DomV2Window::sessionStartFor(c.at), c.start) << c.name;
+        EXPECT_EQ(DomSessionSeed::sessionStartFor(c.at), c.start) << c.name;
 }
 
 TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSeedSpan)
@@ -74,8 +74,8 @@ TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSee
     ASSERT_EQ(seed->requests.size(), 1u);
     EXPECT_EQ(seed->requests[0].fromMs, end - kSeedWindowMs);
     EXPECT_EQ(seed->requests[0].toMs, end);
-    EXPECT_EQ(window->sessionSeed().state(), 1);
-    EXPECT_TRUE(window->sessionSeed().holdsSlot());
+    EXPECT_EQ(window->parts().sessionSeed.state(), 1);
+    EXPECT_TRUE(window->parts().sessionSeed.holdsSlot());
 
     seed->answer({{end - 1000, 5000.0, 2, true},
                   // Inside the live prints' span: not the seed's.
@@ -89,10 +89,10 @@ TEST_F(DomSessionSeedTest, WalksBackInWindowsToTheSessionStartAndFoldsOnlyTheSee
     seed->answer({{kSeedSessionStart + 10, 5010.0, 2, false},
                   // Before the session: yesterday's.
                   {kSeedSessionStart - 10, 1.0, 100, false}});
-    EXPECT_EQ(window->sessionSeed().state(), 2);
-    EXPECT_FALSE(window->sessionSeed().holdsSlot());
-    EXPECT_EQ(window->sessionSeed().coveredFromMs(), kSeedSessionStart);
-    EXPECT_DOUBLE_EQ(window->prints().sessionVwap(), 5005.0);
+    EXPECT_EQ(window->parts().sessionSeed.state(), 2);
+    EXPECT_FALSE(window->parts().sessionSeed.holdsSlot());
+    EXPECT_EQ(window->parts().sessionSeed.coveredFromMs(), kSeedSessionStart);
+    EXPECT_DOUBLE_EQ(window->parts().prints.sessionVwap(), 5005.0);
     const QMap<int64_t, DomBuySell> profile = window->deltaView();
     ASSERT_EQ(profile.size(), 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(5000.0)).buy, 2);
@@ -144,14 +144,14 @@ TEST_F(DomSessionSeedTest, EndingsOfTheSeed)
     for (const Case& c : cases) {
         FakeTickFetcher* seed = nullptr;
         auto window = seedingLadder(seed, c.now);
-        for (int i = 0; i < c.emptyWindowsFirst && window->sessionSeed().state() == 1; ++i)
+        for (int i = 0; i < c.emptyWindowsFirst && window->parts().sessionSeed.state() == 1; ++i)
             seed->answer({});
-        while (window->sessionSeed().state() == 1) {
-            const bool last = seed->requests.back().fromMs == DomV2Window::sessionStartFor(c.now);
+        while (window->parts().sessionSeed.state() == 1) {
+            const bool last = seed->requests.back().fromMs == DomSessionSeed::sessionStartFor(c.now);
             seed->answer(someTicks, c.truncatedAtLast && last);
         }
-        EXPECT_EQ(window->sessionSeed().state(), c.state) << c.name;
-        EXPECT_FALSE(window->sessionSeed().holdsSlot()) << c.name;
+        EXPECT_EQ(window->parts().sessionSeed.state(), c.state) << c.name;
+        EXPECT_FALSE(window->parts().sessionSeed.holdsSlot()) << c.name;
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(DomSessionSeedTest, AFailedWindowStopsTheSeedWithTheCoveredSpan)
     seed->answer({{kSeedSessionStart + 3'000'000, 5000.0, 1, true}});
     const FakeTickFetcher::Request last = seed->requests.back();
     emit seed->windowFailed(last.symbol, last.fromMs, last.toMs, 503, QStringLiteral("Service Unavailable"));
-    EXPECT_EQ(window->sessionSeed().state(), 3);
+    EXPECT_EQ(window->parts().sessionSeed.state(), 3);
     EXPECT_TRUE(logged("DomV2Window: session VWAP seed stopped (NQ: http 503 - Service Unavailable), covered 15 min "
                        "of session"));
 }
@@ -175,19 +175,19 @@ TEST_F(DomSessionSeedTest, LaddersSeedOneAtATimeAndAClosedLadderHandsTheSlotOn)
     auto first = seedingLadder(firstSeed);
     auto second = seedingLadder(secondSeed);
     auto third = seedingLadder(thirdSeed);
-    EXPECT_EQ(second->sessionSeed().state(), 1) << "queued";
+    EXPECT_EQ(second->parts().sessionSeed.state(), 1) << "queued";
     EXPECT_TRUE(secondSeed->requests.empty());
     EXPECT_TRUE(thirdSeed->requests.empty());
 
     firstSeed->answer({});
     firstSeed->answer({});
-    EXPECT_EQ(first->sessionSeed().state(), 4);
+    EXPECT_EQ(first->parts().sessionSeed.state(), 4);
     ASSERT_EQ(secondSeed->requests.size(), 1u) << "the second starts once the first finished";
     EXPECT_TRUE(thirdSeed->requests.empty());
 
     second.reset();
     ASSERT_EQ(thirdSeed->requests.size(), 1u) << "closing a seeding ladder lets the next one start";
-    EXPECT_TRUE(third->sessionSeed().holdsSlot());
+    EXPECT_TRUE(third->parts().sessionSeed.holdsSlot());
 }
 
 TEST_F(DomSessionSeedTest, ANewSessionClearsTheSumsAndSeedsAgain)
@@ -198,16 +198,16 @@ TEST_F(DomSessionSeedTest, ANewSessionClearsTheSumsAndSeedsAgain)
     window->setSeedClock([&now] { return now; });
     seed->answer({{kSeedNow - 600'000, 5000.0, 4, true}});
     seed->answer({});
-    ASSERT_EQ(window->sessionSeed().state(), 2);
-    ASSERT_GT(window->prints().sessionVwap(), 0);
+    ASSERT_EQ(window->parts().sessionSeed.state(), 2);
+    ASSERT_GT(window->parts().prints.sessionVwap(), 0);
 
     now = kSeedSessionStart + 24 * 3'600'000 + 60'000;
     window->startNewSession();
-    EXPECT_EQ(window->prints().sessionVwap(), 0);
+    EXPECT_EQ(window->parts().prints.sessionVwap(), 0);
     EXPECT_TRUE(window->deltaView().isEmpty());
-    EXPECT_EQ(window->sessionSeed().anchorMs(), now);
-    EXPECT_EQ(window->sessionSeed().state(), 1);
-    EXPECT_EQ(window->sessionSeed().sessionStartMs(), kSeedSessionStart + 24 * 3'600'000);
+    EXPECT_EQ(window->parts().sessionSeed.anchorMs(), now);
+    EXPECT_EQ(window->parts().sessionSeed.state(), 1);
+    EXPECT_EQ(window->parts().sessionSeed.sessionStartMs(), kSeedSessionStart + 24 * 3'600'000);
     EXPECT_EQ(seed->requests.back().toMs, now - kSeedOverlapMs);
 }
 
@@ -218,7 +218,7 @@ TEST_F(DomSessionSeedTest, NoSeedUnderTheHarnessClockOrWithoutASession)
         FakeTickFetcher* seed = nullptr;
         auto window = seedingLadder(seed);
         EXPECT_TRUE(seed->requests.empty());
-        EXPECT_EQ(window->sessionSeed().state(), 0);
+        EXPECT_EQ(window->parts().sessionSeed.state(), 0);
         setDepthClockMs(0);
     }
     {
@@ -226,7 +226,7 @@ TEST_F(DomSessionSeedTest, NoSeedUnderTheHarnessClockOrWithoutASession)
         FakeTickFetcher* seed = nullptr;
         auto window = seedingLadder(seed);
         EXPECT_TRUE(seed->requests.empty());
-        EXPECT_EQ(window->sessionSeed().state(), 0);
+        EXPECT_EQ(window->parts().sessionSeed.state(), 0);
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(DomSessionSeedTest, AHistoryWindowIsShownByTheNextPacedFrame)
     window->resize(700, 600);
     window->show();
     window->setSymbol(QStringLiteral("NQ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->surface().painted; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->parts().surface.painted; }, 5000));
 
     const int64_t seedEnd = kSeedNow - kSeedOverlapMs;
     struct Case {
@@ -259,15 +259,15 @@ TEST_F(DomSessionSeedTest, AHistoryWindowIsShownByTheNextPacedFrame)
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.fetcher->requests.empty());
         QCoreApplication::sendPostedEvents();
-        const uint64_t before = window->framePump().paints;
+        const uint64_t before = window->parts().frames.paints;
         c.fetcher->answer({c.tick});
         // Posted events alone: a frame asked for at once paints here, a paced one waits for the pacing timer.
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(window->framePump().paints, before);
-        EXPECT_TRUE(window->repaintSoon());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->framePump().paints > before; }, 2000));
+        EXPECT_EQ(window->parts().frames.paints, before);
+        EXPECT_TRUE(window->parts().frames.repaintSoon);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->parts().frames.paints > before; }, 2000));
     }
-    EXPECT_EQ(window->sessionSeed().state(), 1);
+    EXPECT_EQ(window->parts().sessionSeed.state(), 1);
 }
 
 } // namespace

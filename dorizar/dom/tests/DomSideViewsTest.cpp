@@ -89,7 +89,7 @@ TEST_F(DomSideViewsTest, TheProfileWindowsHoldOnlyTheirSpanOfPrints)
     window->ingestTradeAtTime(QStringLiteral("ES"), 4999.50, 8, false, kDomNowMs - 1'000'000);
     window->ingestTradeAtTime(QStringLiteral("ES"), 4999.25, 9, false, kDomNowMs - 2'000'000);
     frame(*window);
-    const std::array<QHash<int64_t, double>, 4>& windows = window->mtfWindows();
+    const std::array<QHash<int64_t, double>, 4>& windows = window->parts().mtf.volume();
     const auto key = [](double price) { return std::llround(price / 0.25); };
     struct Case {
         double price;
@@ -182,10 +182,10 @@ TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
         // Kept after two frames alike, copied from the third.
         for (int i = 0; i < 3; ++i)
             frame(*window);
-        const uint64_t paints = window->footprintColumn().columnPaints();
+        const uint64_t paints = window->parts().footprintColumn.columnPaints();
         c.change(*window);
         const QImage shown = testing_support::renderLadder(*window, c.width, kFrameHeight);
-        const uint64_t painted = window->footprintColumn().columnPaints() - paints;
+        const uint64_t painted = window->parts().footprintColumn.columnPaints() - paints;
 
         auto fresh = ladderOnEs();
         fresh->setFootprintEnabled(true);
@@ -241,14 +241,14 @@ TEST_F(DomSideViewsTest, TheFormingFootprintBarRedrawsOnlyTheCellsThatMoved)
                       kDomNowMs - 30'000 + step * 100};
         prints.push_back(p);
         feed(*cached, {p});
-        const uint64_t cellsBefore = cached->footprintColumn().cellPaints();
-        const uint64_t barsBefore = cached->footprintColumn().columnPaints();
+        const uint64_t cellsBefore = cached->parts().footprintColumn.cellPaints();
+        const uint64_t barsBefore = cached->parts().footprintColumn.columnPaints();
         const QImage shown = frame(*cached);
         // A print that leaves the bars' shared delta scale alone changes the forming bar only:
         // its cell, and the cells the point of control left and moved to.
-        if (cached->footprintColumn().columnPaints() - barsBefore == 1) {
+        if (cached->parts().footprintColumn.columnPaints() - barsBefore == 1) {
             ++newestAlone;
-            EXPECT_LE(cached->footprintColumn().cellPaints() - cellsBefore, 3u) << "step " << step;
+            EXPECT_LE(cached->parts().footprintColumn.cellPaints() - cellsBefore, 3u) << "step " << step;
         }
 
         auto fresh = ladderOnEs();

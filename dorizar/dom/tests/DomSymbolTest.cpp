@@ -38,10 +38,10 @@ TEST_P(DomSymbolConstantsTest, FollowTheSymbol)
     auto window = makeWindow();
     window->setSymbol(QString::fromLatin1(c.symbol));
     EXPECT_DOUBLE_EQ(window->parts().grid.baseTick(), c.baseTick);
-    EXPECT_EQ(window->symbolConstants().isCrypto, c.crypto);
-    EXPECT_EQ(window->symbolConstants().clusterGridTicks, c.gridTicks);
-    EXPECT_EQ(window->symbolConstants().fadePrints, c.fadePrints);
-    EXPECT_DOUBLE_EQ(window->symbolConstants().clusterBigVolume, c.bigVolume);
+    EXPECT_EQ(window->parts().symbolConstants.isCrypto, c.crypto);
+    EXPECT_EQ(window->parts().symbolConstants.clusterGridTicks, c.gridTicks);
+    EXPECT_EQ(window->parts().symbolConstants.fadePrints, c.fadePrints);
+    EXPECT_DOUBLE_EQ(window->parts().symbolConstants.clusterBigVolume, c.bigVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,16 +84,16 @@ protected:
 TEST_F(DomSymbolTest, SameSymbolKeepsTheLadder)
 {
     auto window = tradedLadder();
-    ASSERT_TRUE(window->bookQuote().hasBook);
+    ASSERT_TRUE(window->parts().quote.hasBook);
     ASSERT_EQ(window->footprintBars().size(), 1u);
     const std::vector<DomRow> rows = window->parts().grid.rows();
 
     window->setSymbol(QStringLiteral("ES"));
-    EXPECT_TRUE(window->bookQuote().hasBook);
+    EXPECT_TRUE(window->parts().quote.hasBook);
     EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 4500.0);
     EXPECT_EQ(window->parts().grid.rows(), rows);
     EXPECT_EQ(window->footprintBars().size(), 1u);
-    EXPECT_DOUBLE_EQ(window->prints().lastTradePrice(), 4500.25);
+    EXPECT_DOUBLE_EQ(window->parts().prints.lastTradePrice(), 4500.25);
 }
 
 TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
@@ -111,22 +111,22 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
     window->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(window->symbolHash(), fnv1a64(QStringLiteral("NQ")));
-    EXPECT_FALSE(window->bookQuote().hasBook);
+    EXPECT_FALSE(window->parts().quote.hasBook);
     EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 0.0);
     EXPECT_DOUBLE_EQ(window->parts().grid.bookTick(), 0.0);
     EXPECT_EQ(window->parts().grid.scrollTicks(), 0);
-    EXPECT_DOUBLE_EQ(window->bookQuote().bid, 0.0);
-    EXPECT_DOUBLE_EQ(window->prints().lastTradePrice(), 0.0);
-    EXPECT_EQ(window->prints().lastTradeMs(), 0);
+    EXPECT_DOUBLE_EQ(window->parts().quote.bid, 0.0);
+    EXPECT_DOUBLE_EQ(window->parts().prints.lastTradePrice(), 0.0);
+    EXPECT_EQ(window->parts().prints.lastTradeMs(), 0);
     EXPECT_TRUE(window->footprintBars().empty());
-    EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
-    EXPECT_TRUE(window->prints().tape().empty());
+    EXPECT_TRUE(window->parts().prints.sessionProfile().isEmpty());
+    EXPECT_TRUE(window->parts().prints.tape().empty());
     EXPECT_TRUE(window->parts().orders.workingOrders().isEmpty());
-    EXPECT_TRUE(window->bookMemory().depthProfileBids().isEmpty());
-    EXPECT_EQ(window->prints().printSeq(), 0u);
-    EXPECT_DOUBLE_EQ(window->prints().maxPriceDelta(), 1.0);
-    EXPECT_EQ(window->tickGroup(), 2);
-    EXPECT_EQ(window->footprintMinutes(), 5);
+    EXPECT_TRUE(window->parts().bookMemory.depthProfileBids().isEmpty());
+    EXPECT_EQ(window->parts().prints.printSeq(), 0u);
+    EXPECT_DOUBLE_EQ(window->parts().prints.maxPriceDelta(), 1.0);
+    EXPECT_EQ(window->parts().grid.tickGroup(), 2);
+    EXPECT_EQ(window->parts().settings.fpTimeframeMin, 5);
     ASSERT_EQ(window->parts().grid.rows().size(), size_t(window->parts().grid.visibleRows()));
     for (const DomRow& row : window->parts().grid.rows()) {
         EXPECT_EQ(row, DomRow{});
@@ -134,7 +134,7 @@ TEST_F(DomSymbolTest, AnotherSymbolLeavesNothingOfTheOldMarket)
 
     // The next book places the anchor again.
     window->ingestDepthBook(QStringLiteral("NQ"), makeLadderBook(18000.0, 0.25, 10, 5, 1));
-    EXPECT_TRUE(window->bookQuote().hasBook);
+    EXPECT_TRUE(window->parts().quote.hasBook);
     EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 18000.0);
 }
 
@@ -159,13 +159,13 @@ TEST_F(DomSymbolTest, BackfillAsksForTheLastFifteenMinutesOnlyWhenAllowed)
         window->setSymbol(QStringLiteral("NQ"));
         ASSERT_EQ(fetcher_->requests.size(), c.requests);
         if (c.requests == 0) {
-            EXPECT_TRUE(window->tickBackfill().symbol().isEmpty());
+            EXPECT_TRUE(window->parts().tickBackfill.symbol().isEmpty());
             continue;
         }
         EXPECT_EQ(fetcher_->requests[0].symbol, QStringLiteral("NQ"));
         EXPECT_EQ(fetcher_->requests[0].fromMs, kDomNowMs - kWindowMs);
         EXPECT_EQ(fetcher_->requests[0].toMs, kDomNowMs);
-        EXPECT_EQ(window->tickBackfill().symbol(), QStringLiteral("NQ"));
+        EXPECT_EQ(window->parts().tickBackfill.symbol(), QStringLiteral("NQ"));
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(DomSymbolTest, BackfillWalksBackAtMostThreeWindows)
         EXPECT_EQ(fetcher_->requests[i].toMs, fetcher_->requests[i - 1].fromMs);
         EXPECT_EQ(fetcher_->requests[i].fromMs, fetcher_->requests[i - 1].fromMs - kWindowMs);
     }
-    EXPECT_EQ(window->tickBackfill().windowsLeft(), 0);
+    EXPECT_EQ(window->parts().tickBackfill.windowsLeft(), 0);
 }
 
 // Ticks backfilled before the first book land in footprint rows of the instrument's own tick.
@@ -241,7 +241,7 @@ TEST_F(DomSymbolTest, LateAnswerForThePreviousSymbolChangesNothing)
 
     emit fetcher_->windowReady(nq.symbol, nq.fromMs, nq.toMs, {tickAt(kNowMinute, 18000.0, 4, true)}, false, false);
     EXPECT_TRUE(window->footprintBars().empty());
-    EXPECT_TRUE(window->prints().sessionProfile().isEmpty());
+    EXPECT_TRUE(window->parts().prints.sessionProfile().isEmpty());
     EXPECT_EQ(fetcher_->requests.size(), 2u);
 }
 
@@ -277,11 +277,11 @@ TEST_F(DomSymbolTest, FoldsUsableTicksIntoMinuteBarsAndSeedsTheProfile)
     EXPECT_DOUBLE_EQ(first.low, 18000.0);
     EXPECT_EQ(bars[1].timeKey, kNowMinute - 1);
 
-    const DomProfile& profile = window->prints().sessionProfile();
+    const DomProfile& profile = window->parts().prints.sessionProfile();
     ASSERT_EQ(profile.size(), 3);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(18000.0)).buy, 2);
     EXPECT_DOUBLE_EQ(profile.value(ladderPriceKey(18000.0)).sell, 3);
-    EXPECT_DOUBLE_EQ(window->prints().maxPriceDelta(), 4); // 17999.75: four bought
+    EXPECT_DOUBLE_EQ(window->parts().prints.maxPriceDelta(), 4); // 17999.75: four bought
 }
 
 TEST_F(DomSymbolTest, PointOfControlMovesOnlyOnAStrictlyLargerLevel)
@@ -345,7 +345,7 @@ TEST(DomFootprintMergeTest, RescalesLevelsOfAnotherTick)
     source.levels.insert(201, DomBuySell{2, 1}); // 100.5
     source.high = 100.5;
     source.low = 100.5;
-    DomV2Window::mergeFootprintBar(destination, source);
+    DomPrintMemory::mergeFootprintBar(destination, source);
     ASSERT_EQ(destination.levels.size(), 1);
     EXPECT_DOUBLE_EQ(destination.levels.value(402).buy, 2);
     EXPECT_DOUBLE_EQ(destination.levels.value(402).sell, 1);
@@ -362,7 +362,7 @@ TEST_F(DomSymbolTest, ThreeMinuteBarsStartOnWallClockBoundaries)
     ASSERT_EQ(kNowMinute % 3, 0);
     fetcher_->answer({tickAt(kNowMinute - 1, 18000.0, 2, true), tickAt(kNowMinute, 18000.0, 1, true),
                       tickAt(kNowMinute + 1, 18001.0, 1, true), tickAt(kNowMinute + 2, 17999.0, 1, false)});
-    const std::vector<FootprintBarSummary> summaries = window->footprintBarSummaries(3);
+    const std::vector<FootprintBarSummary> summaries = summarizeFootprintBars(window->parts().prints.footprintBarsOf(3), false);
     ASSERT_EQ(summaries.size(), 2u);
     EXPECT_EQ(summaries[0].timeKey, kNowMinute - 3);
     EXPECT_DOUBLE_EQ(summaries[0].buy, 2);
@@ -376,7 +376,7 @@ TEST_F(DomSymbolTest, ThreeMinuteBarsStartOnWallClockBoundaries)
     EXPECT_DOUBLE_EQ(summaries[1].high, 18001.0);
     EXPECT_DOUBLE_EQ(summaries[1].low, 17999.0);
     EXPECT_FALSE(summaries[1].flag);
-    EXPECT_EQ(window->footprintBarSummaries(1).size(), 4u);
+    EXPECT_EQ(summarizeFootprintBars(window->parts().prints.footprintBarsOf(1), false).size(), 4u);
 }
 
 } // namespace

@@ -180,7 +180,7 @@ TEST_F(DomTapeStripTest, StripShowsWhatChangedSinceTheLastFrame)
         const int64_t changedAt = depthClockMs();
         c.change(*window);
         const QImage shown = testing_support::renderLadder(*window, c.width, kFrameHeight);
-        const int drawnFrom = window->tapeStrip().lastRepaintX();
+        const int drawnFrom = window->parts().tapeStrip.lastRepaintX();
 
         auto fresh = ladderOnEs();
         tapeOf(*fresh);
@@ -210,7 +210,7 @@ TEST_F(DomTapeStripTest, PartlyRedrawnStripsMatchWholeOnesAcrossATape)
         setNow(now);
         window->ingestTrade(QStringLiteral("ES"), 5000.25, 1 + double(random() % 25), random() % 2 == 0);
         const QImage shown = frame(*window);
-        if (window->tapeStrip().lastRepaintX() <= 0)
+        if (window->parts().tapeStrip.lastRepaintX() <= 0)
             continue;
         QImage whole(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
         whole.fill(QColor(1, 2, 3));

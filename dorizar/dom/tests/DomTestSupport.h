@@ -192,7 +192,7 @@ inline void sizeLadderSurface(DomV2Window& window, int width, int height)
     window.setMinimumSize(0, 0);
     // The bar's rows depend on the width.
     window.resize(width, height);
-    window.resize(width, height + window.orderBar().heightAt(width));
+    window.resize(width, height + window.parts().orderBar.heightAt(width));
     window.rebuildSurface();
 }
 
@@ -212,7 +212,7 @@ inline QImage renderLadder(DomV2Window& window, int width, int height)
 inline bool waitForSurfaceImages(DomV2Window& window)
 {
     return QTest::qWaitFor(
-        [&] { return !window.surface().images.pending() && (!window.isVisible() || window.surface().painted); }, 5000);
+        [&] { return !window.parts().surface.images.pending() && (!window.isVisible() || window.parts().surface.painted); }, 5000);
 }
 
 // A ladder with a 1200 x 900 surface, drawn a frame at a time.

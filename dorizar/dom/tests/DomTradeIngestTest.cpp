@@ -37,10 +37,10 @@ TEST_F(DomTradeIngestTest, UnreadableOrForeignPrintsAreIgnored)
     for (const Case& c : cases) {
         auto window = makeWindow();
         window->ingestTrade(c.symbol, c.price, c.size, true);
-        EXPECT_EQ(window->prints().tape().size(), c.taken ? 1u : 0u) << c.name;
-        EXPECT_EQ(window->prints().lastTradePrice(), c.taken ? c.price : 0.0) << c.name;
-        EXPECT_EQ(window->prints().sessionVwap(), c.taken ? c.price : 0.0) << c.name;
-        EXPECT_EQ(window->prints().sessionProfile().size(), c.taken ? 1 : 0) << c.name;
+        EXPECT_EQ(window->parts().prints.tape().size(), c.taken ? 1u : 0u) << c.name;
+        EXPECT_EQ(window->parts().prints.lastTradePrice(), c.taken ? c.price : 0.0) << c.name;
+        EXPECT_EQ(window->parts().prints.sessionVwap(), c.taken ? c.price : 0.0) << c.name;
+        EXPECT_EQ(window->parts().prints.sessionProfile().size(), c.taken ? 1 : 0) << c.name;
     }
 }
 
@@ -58,8 +58,8 @@ TEST_F(DomTradeIngestTest, RelayPrintsWaitFiveSecondsAfterABrokerPrint)
         window->ingestTrade(kEs, 4500.0, 1, true, true);
         setNow(kDomNowMs + c.afterMs);
         window->ingestTrade(kEs, 4501.0, 1, false);
-        EXPECT_EQ(window->prints().tape().size(), c.taken ? 2u : 1u) << c.name;
-        EXPECT_EQ(window->prints().lastTradePrice(), c.taken ? 4501.0 : 4500.0) << c.name;
+        EXPECT_EQ(window->parts().prints.tape().size(), c.taken ? 2u : 1u) << c.name;
+        EXPECT_EQ(window->parts().prints.lastTradePrice(), c.taken ? 4501.0 : 4500.0) << c.name;
     }
 }
 
@@ -78,10 +78,10 @@ TEST_F(DomTradeIngestTest, TradeTimeIsTheGivenTimeElseNow)
     for (const Case& c : cases) {
         auto window = makeWindow();
         window->ingestTradeAtTime(kEs, 4500.0, 3, false, c.mtfTimeMs);
-        ASSERT_EQ(window->prints().tape().size(), 1u) << c.name;
-        EXPECT_EQ(window->prints().tape().back().timeMs, c.expected) << c.name;
+        ASSERT_EQ(window->parts().prints.tape().size(), 1u) << c.name;
+        EXPECT_EQ(window->parts().prints.tape().back().timeMs, c.expected) << c.name;
         EXPECT_EQ(window->footprintBars().back().timeKey, c.expected / 60000) << c.name;
-        EXPECT_EQ(window->prints().lastTradeMs(), kDomNowMs) << c.name;
+        EXPECT_EQ(window->parts().prints.lastTradeMs(), kDomNowMs) << c.name;
     }
 }
 
@@ -146,9 +146,9 @@ TEST_F(DomTradeIngestTest, NeighbouringRowsOfEveryTickKeepTheirOwnFlow)
         window->setSymbol(symbol);
         window->ingestTrade(symbol, c.price, 3, true);
         window->ingestTrade(symbol, c.price + c.tick, 2, false);
-        EXPECT_EQ(window->prints().priceFlow().size(), 2) << "two prints a tick apart share one row's flow";
-        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(c.price)).signedVolume, 3);
-        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(c.price + c.tick)).signedVolume, -2);
+        EXPECT_EQ(window->parts().prints.priceFlow().size(), 2) << "two prints a tick apart share one row's flow";
+        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(c.price)).signedVolume, 3);
+        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(c.price + c.tick)).signedVolume, -2);
     }
     InstrumentCatalogue::instance().forget();
 }
@@ -165,13 +165,13 @@ TEST_F(DomTradeIngestTest, TapePacedFlowRestartsAfterMoreThanFadePrints)
     for (const Case& c : cases) {
         store(QStringLiteral("dom/feel/tape_paced_fade"), true);
         auto window = makeWindow();
-        ASSERT_TRUE(window->tapePacedFade());
+        ASSERT_TRUE(window->parts().settings.tapePacedFade);
         window->ingestTrade(kEs, 4500.0, 3, true);
         // All on one pinned instant: only the count of prints can fade the entry.
         for (int i = 0; i < c.printsBetween; ++i)
             window->ingestTrade(kEs, 4510.0, 1, true);
         window->ingestTrade(kEs, 4500.0, 2, false);
-        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
+        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(DomTradeIngestTest, TimeFadedFlowRestartsAfterThirtySeconds)
         window->ingestTrade(kEs, 4500.0, 3, true);
         setNow(kDomNowMs + c.afterMs);
         window->ingestTrade(kEs, 4500.0, 2, true);
-        EXPECT_EQ(window->prints().priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
+        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
     }
 }
 
@@ -208,10 +208,10 @@ TEST_F(DomTradeIngestTest, VolumeBucketsCloseAtTheSymbolsSize)
         window->setSymbol(c.symbol);
         window->setVolumeBucketsEnabled(true);
         window->ingestTrade(c.symbol, 100.0, c.bucketSize - 1, true);
-        EXPECT_TRUE(window->prints().volumeBuckets().isEmpty()) << c.name;
+        EXPECT_TRUE(window->parts().prints.volumeBuckets().isEmpty()) << c.name;
         window->ingestTrade(c.symbol, 101.0, 1, false);
-        ASSERT_EQ(window->prints().volumeBuckets().size(), 1) << c.name;
-        const DomVolumeBucket& bucket = window->prints().volumeBuckets().front();
+        ASSERT_EQ(window->parts().prints.volumeBuckets().size(), 1) << c.name;
+        const DomVolumeBucket& bucket = window->parts().prints.volumeBuckets().front();
         EXPECT_EQ(bucket.volume, c.bucketSize) << c.name;
         EXPECT_EQ(bucket.byPrice.value(ladderPriceKey(100.0)), c.bucketSize - 1) << c.name;
         EXPECT_EQ(bucket.byPrice.value(ladderPriceKey(101.0)), -1) << c.name;
@@ -226,9 +226,9 @@ TEST_F(DomTradeIngestTest, FourthClosedBucketEvictsTheFirst)
         for (int n = 0; n < 3; ++n)
             window->ingestTrade(kEs, 4500.0 + i, 1000, true);
     }
-    ASSERT_EQ(window->prints().volumeBuckets().size(), 3);
-    EXPECT_TRUE(window->prints().volumeBuckets().front().byPrice.contains(ladderPriceKey(4501.0)));
-    EXPECT_TRUE(window->prints().volumeBuckets().back().byPrice.contains(ladderPriceKey(4503.0)));
+    ASSERT_EQ(window->parts().prints.volumeBuckets().size(), 3);
+    EXPECT_TRUE(window->parts().prints.volumeBuckets().front().byPrice.contains(ladderPriceKey(4501.0)));
+    EXPECT_TRUE(window->parts().prints.volumeBuckets().back().byPrice.contains(ladderPriceKey(4503.0)));
 }
 
 TEST_F(DomTradeIngestTest, FlowDetectorSeesOnlyRecentPrints)
@@ -256,14 +256,14 @@ TEST_F(DomTradeIngestTest, SessionVwapAndProfileAccumulate)
     window->ingestTrade(kEs, 4500.0, 1, true);
     window->ingestTrade(kEs, 4501.0, 3, false);
     window->ingestTrade(kEs, 4501.0, 1, true);
-    EXPECT_DOUBLE_EQ(window->prints().sessionVwap(), (4500.0 + 3 * 4501.0 + 4501.0) / 5);
-    EXPECT_EQ(window->prints().sessionProfile().value(ladderPriceKey(4501.0)), (DomBuySell{1, 3}));
-    EXPECT_EQ(window->prints().maxPriceDelta(), 3.0); // the largest imbalance seen, not the current one
-    EXPECT_DOUBLE_EQ(window->prints().avgPrintSize(), 0.01 * 1 + 0.99 * (0.01 * 3 + 0.99 * 1));
-    EXPECT_EQ(window->prints().printSeq(), 3u);
-    ASSERT_EQ(window->prints().secondBuckets().size(), 1u);
-    EXPECT_EQ(window->prints().secondBuckets().back().buy, 2.0);
-    EXPECT_EQ(window->prints().secondBuckets().back().sell, 3.0);
+    EXPECT_DOUBLE_EQ(window->parts().prints.sessionVwap(), (4500.0 + 3 * 4501.0 + 4501.0) / 5);
+    EXPECT_EQ(window->parts().prints.sessionProfile().value(ladderPriceKey(4501.0)), (DomBuySell{1, 3}));
+    EXPECT_EQ(window->parts().prints.maxPriceDelta(), 3.0); // the largest imbalance seen, not the current one
+    EXPECT_DOUBLE_EQ(window->parts().prints.avgPrintSize(), 0.01 * 1 + 0.99 * (0.01 * 3 + 0.99 * 1));
+    EXPECT_EQ(window->parts().prints.printSeq(), 3u);
+    ASSERT_EQ(window->parts().prints.secondBuckets().size(), 1u);
+    EXPECT_EQ(window->parts().prints.secondBuckets().back().buy, 2.0);
+    EXPECT_EQ(window->parts().prints.secondBuckets().back().sell, 3.0);
 }
 
 } // namespace

@@ -192,8 +192,8 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
         setNow(kDomNowMs);
         auto w = makeTradingWindow();
         giveBook(*w);
-        ASSERT_TRUE(w->bookQuote().hasBook);
-        ASSERT_EQ(w->bookGuards().lastBookMs(), kDomNowMs);
+        ASSERT_TRUE(w->parts().quote.hasBook);
+        ASSERT_EQ(w->parts().bookGuards.lastBookMs(), kDomNowMs);
         arm(*w);
         EXPECT_TRUE(w->hotkeyQtyPreset(2));
         QSignalSpy limit(w.get(), &DomV2Window::orderClickRequested);
@@ -206,7 +206,7 @@ TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
             EXPECT_EQ(args.at(0).toString(), QStringLiteral("ES"));
             EXPECT_EQ(args.at(1).toBool(), c.buy);
             EXPECT_EQ(args.at(2).toInt(), 2);
-            EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bookQuote().bid : w->bookQuote().ask);
+            EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->parts().quote.bid : w->parts().quote.ask);
             EXPECT_DOUBLE_EQ(args.at(6).toDouble(), w->tickInUse());
             EXPECT_DOUBLE_EQ(w->parts().orders.clickFlash().price, args.at(3).toDouble());
             EXPECT_EQ(w->parts().orders.clickFlash().ms, kDomNowMs + c.ageMs);
@@ -306,7 +306,7 @@ TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
         w->setWorkingOrders(rest);
     });
 
-    w->orderBar().buttons().at(Cancel)->click();
+    w->parts().orderBar.buttons().at(Cancel)->click();
 
     EXPECT_EQ(cancelled, (QList<qint64>{3, 8, 11})) << "a locked, disarmed ladder still cancels everything";
     EXPECT_TRUE(w->parts().orders.workingOrders().isEmpty());
@@ -319,8 +319,8 @@ TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
     w->setZorevavEnabled(false);
     RequestSpies spies(w.get());
 
-    w->orderBar().buttons().at(Cancel)->click();
-    w->orderBar().buttons().at(Flatten)->click();
+    w->parts().orderBar.buttons().at(Cancel)->click();
+    w->parts().orderBar.buttons().at(Flatten)->click();
 
     EXPECT_EQ(spies.total(), 0);
     EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "not even the not-armed cue";
@@ -411,19 +411,19 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_FALSE(w->isArmed());
     ASSERT_EQ(armed.count(), 1);
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty());
-    for (QPushButton* button : w->orderBar().buttons()) {
+    for (QPushButton* button : w->parts().orderBar.buttons()) {
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
     }
-    EXPECT_EQ(w->surface().height, fullHeight);
+    EXPECT_EQ(w->parts().surface.height, fullHeight);
     EXPECT_FALSE(w->hotkeyFlatten());
     EXPECT_FALSE(w->cycleBracketPreset());
     EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
-    ASSERT_GE(w->orderBar().heightAt(w->width()), DomV2Window::kOrderBarHeight);
-    EXPECT_EQ(w->surface().height, fullHeight - w->orderBar().heightAt(w->width()));
-    EXPECT_TRUE(w->orderBar().buttons().front()->isVisible());
+    ASSERT_GE(w->parts().orderBar.heightAt(w->width()), DomV2Window::kOrderBarHeight);
+    EXPECT_EQ(w->parts().surface.height, fullHeight - w->parts().orderBar.heightAt(w->width()));
+    EXPECT_TRUE(w->parts().orderBar.buttons().front()->isVisible());
 }
 
 TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
@@ -485,7 +485,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
         w->setRiskLockout(c.locked);
         RequestSpies spies(w.get());
 
-        w->orderBar().buttons().at(c.button)->click();
+        w->parts().orderBar.buttons().at(c.button)->click();
 
         const QString signal = QString::fromLatin1(c.signal ? c.signal : "");
         EXPECT_EQ(spies.market.count(), signal == QStringLiteral("market") ? 1 : 0);
@@ -504,7 +504,7 @@ TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
 TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
 {
     auto w = makeTradingWindow();
-    const QList<QPushButton*> buttons = w->orderBar().buttons();
+    const QList<QPushButton*> buttons = w->parts().orderBar.buttons();
     ASSERT_EQ(buttons.size(), 8);
     const QStringList texts{"BUY", "SELL", "Mkt", "Lmt", "Cancel", "Flatten", "Reverse", "Hedge: Off"};
     for (int i = 0; i < buttons.size(); ++i) {
@@ -544,11 +544,11 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
             retranslateWidgetTree(w.get());
             QCoreApplication::processEvents();
             ASSERT_EQ(w->width(), width);
-            const QList<QPushButton*> buttons = w->orderBar().buttons();
+            const QList<QPushButton*> buttons = w->parts().orderBar.buttons();
             if (std::string(language) != "en") {
                 ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
             }
-            ASSERT_EQ(w->surface().height, w->height() - w->orderBar().heightAt(w->width()));
+            ASSERT_EQ(w->parts().surface.height, w->height() - w->parts().orderBar.heightAt(w->width()));
             for (int i = 0; i < buttons.size(); ++i) {
                 QPushButton* button = buttons[i];
                 const std::string name = button->text().toStdString();
@@ -558,7 +558,7 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
                 EXPECT_GE(button->width(), needed) << name;
                 EXPECT_GE(button->x(), 0) << name;
                 EXPECT_LE(button->geometry().right(), width - 1) << name;
-                EXPECT_GE(button->y(), w->surface().height) << name << " lies over the ladder's frame";
+                EXPECT_GE(button->y(), w->parts().surface.height) << name << " lies over the ladder's frame";
                 EXPECT_LE(button->geometry().bottom(), w->height() - 1) << name;
                 for (int j = 0; j < i; ++j)
                     EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))
@@ -577,7 +577,7 @@ TEST_F(DomTradingTest, TheOrderBarFollowsADragBackToTheSurfacesWidth)
     w->resize(900, 700);
     w->show();
     ASSERT_TRUE(waitForSurfaceImages(*w));
-    const QList<QPushButton*> buttons = w->orderBar().buttons();
+    const QList<QPushButton*> buttons = w->parts().orderBar.buttons();
     const int rowTop = buttons[Buy]->y();
     ASSERT_EQ(buttons[Hedge]->y(), rowTop) << "one row at 900 px";
 
@@ -613,7 +613,7 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
     w->setSessionStats(stats);
     EXPECT_EQ(w->parts().stats.edgeMs(), kDomNowMs);
     EXPECT_EQ(w->parts().stats.edge().symbol, QStringLiteral("ES"));
-    EXPECT_EQ(w->statsBox().sessionStats(), stats);
+    EXPECT_EQ(w->parts().stats.sessionStats(), stats);
 
     struct Case {
         const char* name;

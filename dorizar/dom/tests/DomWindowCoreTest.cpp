@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace veltrane::testing_support {
 namespace {
 
@@ -111,27 +113,27 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("DOM"));
     ASSERT_EQ(window->minimumWidth(), domLadderMinimumWidth());
     window->resize(window->minimumSize());
-    EXPECT_EQ(window->minimumHeight(), domLadderMinimumHeight() + window->orderBar().heightAt(window->width()))
+    EXPECT_EQ(window->minimumHeight(), domLadderMinimumHeight() + window->parts().orderBar.heightAt(window->width()))
         << "the least height holds the rows and the order bar's rows at the least width";
     EXPECT_EQ(window->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(window->parts().grid.rows().size(), size_t(window->parts().grid.visibleRows()));
-    EXPECT_EQ(window->sessionSeed().anchorMs(), kDomNowMs);
+    EXPECT_EQ(window->parts().sessionSeed.anchorMs(), kDomNowMs);
     EXPECT_EQ(DomV2Window::serializeColumns(window->columns()), kDefaultColumnsText);
-    EXPECT_TRUE(window->viewSwitches().depthProfile);
-    EXPECT_TRUE(window->viewSwitches().gex);
-    EXPECT_FALSE(window->isCumDepthEnabled());
+    EXPECT_TRUE(window->parts().switches.depthProfile);
+    EXPECT_TRUE(window->parts().switches.gex);
+    EXPECT_FALSE(window->parts().switches.cumDepth);
 }
 
 TEST_F(DomWindowCoreTest, StoredColumnsDriveTheSwitchesAndTheirOrder)
 {
     store(QStringLiteral("dom/columns"), QStringLiteral("cumDepth:1|bogus:1|cumDepth:0|gexLevels:0"));
     auto window = makeWindow();
-    EXPECT_TRUE(window->isCumDepthEnabled());
-    EXPECT_FALSE(window->viewSwitches().gex);
-    EXPECT_TRUE(window->viewSwitches().depthProfile);
-    EXPECT_FALSE(window->viewSwitches().volumeBuckets);
-    EXPECT_FALSE(window->viewSwitches().tapeStrip);
-    EXPECT_FALSE(window->isReconTapeEnabled());
+    EXPECT_TRUE(window->parts().switches.cumDepth);
+    EXPECT_FALSE(window->parts().switches.gex);
+    EXPECT_TRUE(window->parts().switches.depthProfile);
+    EXPECT_FALSE(window->parts().switches.volumeBuckets);
+    EXPECT_FALSE(window->parts().switches.tapeStrip);
+    EXPECT_FALSE(window->parts().switches.reconTape);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("cumDepth")), 0);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("gexLevels")), 1);
     EXPECT_EQ(DomColumns::indexOf(window->columns(), QStringLiteral("reconTape")), 5);
@@ -146,7 +148,7 @@ TEST_F(DomWindowCoreTest, SetColumnsNormalisesAndSavesOnlyWhenAsked)
                                  {QStringLiteral("bogus"), true},
                                  {QStringLiteral("tapeStrip"), false}};
     window->setColumns(asked, false);
-    EXPECT_TRUE(window->viewSwitches().tapeStrip);
+    EXPECT_TRUE(window->parts().switches.tapeStrip);
     EXPECT_EQ(window->columns().size(), 6);
     EXPECT_FALSE(stored(QStringLiteral("dom/columns")).isValid());
 
@@ -174,10 +176,10 @@ TEST_P(DomStoredSettingTest, ReadsBackNormalised)
 }
 
 int sizePctOf(const DomV2Window& w) { return w.parts().settings.sizePct; }
-int rtapeOf(const DomV2Window& w) { return int(w.reconTapeStyle()); }
+int rtapeOf(const DomV2Window& w) { return int(w.parts().settings.reconTapeStyle); }
 int placementOf(const DomV2Window& w) { return w.parts().settings.statsBoxPlacement; }
-int minutesOf(const DomV2Window& w) { return w.footprintMinutes(); }
-int groupOf(const DomV2Window& w) { return w.tickGroup(); }
+int minutesOf(const DomV2Window& w) { return w.parts().settings.fpTimeframeMin; }
+int groupOf(const DomV2Window& w) { return w.parts().grid.tickGroup(); }
 int keepCentredOf(const DomV2Window& w) { return w.keepCentered() ? 1 : 0; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,9 +210,9 @@ TEST_F(DomWindowCoreTest, StoredBrickIsAppliedOnceTheEventLoopRuns)
         SCOPED_TRACE(c.name);
         store(QStringLiteral("dom/fp_brick/ES"), c.stored);
         auto window = makeWindow();
-        EXPECT_DOUBLE_EQ(window->footprintBrick(), c.expected);
+        EXPECT_DOUBLE_EQ(window->parts().settings.fpBrick, c.expected);
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(window->footprintBrick(), c.expected);
+        EXPECT_DOUBLE_EQ(window->parts().settings.fpBrick, c.expected);
     }
 }
 
@@ -219,10 +221,10 @@ TEST_F(DomWindowCoreTest, TickGroupIsStoredOnlyWhenItChanges)
     const QString key = QStringLiteral("dom/tick_group/ES");
     store(key, 4);
     auto window = makeWindow();
-    ASSERT_EQ(window->tickGroup(), 4);
+    ASSERT_EQ(window->parts().grid.tickGroup(), 4);
 
     window->setTickGroup(0);
-    EXPECT_EQ(window->tickGroup(), 1);
+    EXPECT_EQ(window->parts().grid.tickGroup(), 1);
     EXPECT_EQ(stored(key).toInt(), 1);
 
     testing_support::TestSettings().remove(key);
@@ -238,7 +240,7 @@ TEST_F(DomWindowCoreTest, TickGroupChangeResnapsTheAnchor)
     window->setTickGroup(4);
     EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), 4500.0);
     EXPECT_DOUBLE_EQ(window->parts().grid.rowStep(), 1.0);
-    EXPECT_DOUBLE_EQ(window->rowPrice(30), 4500.0);
+    EXPECT_DOUBLE_EQ(window->parts().grid.rowPrice(30), 4500.0);
     // The book's sizes land in the new, wider rows.
     EXPECT_EQ(window->parts().grid.rows()[30].bidSize, 5u * 4);
 }
@@ -250,10 +252,10 @@ TEST_F(DomWindowCoreTest, FootprintMinutesNormaliseAndStore)
     window->setFootprintMinutes(4); // reads as 1, the current value
     EXPECT_FALSE(stored(key).isValid());
     window->setFootprintMinutes(3);
-    EXPECT_EQ(window->footprintMinutes(), 3);
+    EXPECT_EQ(window->parts().settings.fpTimeframeMin, 3);
     EXPECT_EQ(stored(key).toInt(), 3);
     window->setFootprintMinutes(7);
-    EXPECT_EQ(window->footprintMinutes(), 1);
+    EXPECT_EQ(window->parts().settings.fpTimeframeMin, 1);
     EXPECT_EQ(stored(key).toInt(), 1);
 }
 
@@ -282,7 +284,7 @@ TEST_F(DomWindowCoreTest, HarnessScrollIsClampedAndStopsFollowing)
         EXPECT_FALSE(window->parts().settings.followPrice);
         EXPECT_EQ(window->parts().grid.scrollTicks(), c.expectedTicks);
         EXPECT_DOUBLE_EQ(window->parts().grid.scrollFrac(), c.expectedFrac);
-        EXPECT_DOUBLE_EQ(window->parts().grid.rows().front().price, window->rowPrice(0));
+        EXPECT_DOUBLE_EQ(window->parts().grid.rows().front().price, window->parts().grid.rowPrice(0));
     }
     // A new scroll drops the fractional part.
     auto window = makeWindow();
@@ -291,16 +293,22 @@ TEST_F(DomWindowCoreTest, HarnessScrollIsClampedAndStopsFollowing)
     EXPECT_DOUBLE_EQ(window->parts().grid.scrollFrac(), 0.0);
 }
 
+// Signed whole rows between the last trade and the anchor; 0 when either is unknown.
+int coreRowsFromAnchor(const DomV2Window& w)
+{
+    return int(std::lround(w.parts().grid.rowsFromAnchorOnBookTick(w.parts().prints.lastTradePrice())));
+}
+
 TEST_F(DomWindowCoreTest, RowsFromAnchorCountsSignedRowsToTheLastTrade)
 {
     auto window = makeWindow();
-    EXPECT_EQ(window->rowsFromAnchor(), 0);
+    EXPECT_EQ(coreRowsFromAnchor(*window), 0);
     window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(4500.0, 0.25, 10, 5, 1));
-    EXPECT_EQ(window->rowsFromAnchor(), 0); // no trade yet
+    EXPECT_EQ(coreRowsFromAnchor(*window), 0); // no trade yet
     window->ingestTradeAtTime(QStringLiteral("ES"), 4501.0, 2, true, kDomNowMs);
-    EXPECT_EQ(window->rowsFromAnchor(), 4);
+    EXPECT_EQ(coreRowsFromAnchor(*window), 4);
     window->ingestTradeAtTime(QStringLiteral("ES"), 4499.5, 2, false, kDomNowMs);
-    EXPECT_EQ(window->rowsFromAnchor(), -2);
+    EXPECT_EQ(coreRowsFromAnchor(*window), -2);
 }
 
 TEST_F(DomWindowCoreTest, FollowModeIsSetWithoutSaving)

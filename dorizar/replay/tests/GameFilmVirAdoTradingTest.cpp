@@ -173,27 +173,27 @@ TEST_F(GameFilmVirAdoTest, TheDrillLaddersSessionBoxCountsTheAttemptsOwnTrips)
     GameFilmWindow film(nullptr, true);
     const QString es = QStringLiteral("ES");
     film.resetForWindow(es, virAdoFromMs(), virAdoFromMs() + 60'000, QString());
-    const SymbolSessionStats& stats = film.ladder()->statsBox().sessionStats();
+    const SymbolSessionStats& stats = film.ladder()->parts().stats.sessionStats();
     EXPECT_TRUE(stats.valid) << "a drill with no trip yet has a session, not a wait";
     EXPECT_EQ(stats.trades, 0);
 
     film.placeSimOrder(es, true, 1, 0.0, true, 0, 0, 0.25, 0);
     film.paper()->onReplayTrade(es, 5000.0, 1, true);
     film.paper()->onReplayTrade(es, 5000.5, 1, true);
-    EXPECT_TRUE(film.ladder()->statsBox().sessionStats().positionOpen);
-    EXPECT_DOUBLE_EQ(film.ladder()->statsBox().sessionStats().unrealizedPnl, 25.0);
+    EXPECT_TRUE(film.ladder()->parts().stats.sessionStats().positionOpen);
+    EXPECT_DOUBLE_EQ(film.ladder()->parts().stats.sessionStats().unrealizedPnl, 25.0);
 
     film.placeSimOrder(es, false, 1, 0.0, true, 0, 0, 0.25, 0);
     film.paper()->onReplayTrade(es, 5001.0, 1, false);
     TradeStore::instance().flushWrites();
-    EXPECT_EQ(film.ladder()->statsBox().sessionStats().trades, 1);
-    EXPECT_NEAR(film.ladder()->statsBox().sessionStats().net, film.paper()->positionFor(es).realized * 50.0, 1e-6);
-    EXPECT_FALSE(film.ladder()->statsBox().sessionStats().positionOpen);
+    EXPECT_EQ(film.ladder()->parts().stats.sessionStats().trades, 1);
+    EXPECT_NEAR(film.ladder()->parts().stats.sessionStats().net, film.paper()->positionFor(es).realized * 50.0, 1e-6);
+    EXPECT_FALSE(film.ladder()->parts().stats.sessionStats().positionOpen);
 
     // Another attempt starts its own session.
     film.resetForWindow(es, virAdoFromMs(), virAdoFromMs() + 60'000, QString());
-    EXPECT_TRUE(film.ladder()->statsBox().sessionStats().valid);
-    EXPECT_EQ(film.ladder()->statsBox().sessionStats().trades, 0);
+    EXPECT_TRUE(film.ladder()->parts().stats.sessionStats().valid);
+    EXPECT_EQ(film.ladder()->parts().stats.sessionStats().trades, 0);
 }
 
 // A click where SELL MKT was must sell, however long the position's text has become.

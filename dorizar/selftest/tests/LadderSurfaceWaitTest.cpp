@@ -25,8 +25,8 @@ TEST(LadderSurfaceWaitTest, AGrabRightAfterTheFirstResizeShowsTheBook)
                                linearDepthBookFixture(4511.5, 0.25, 4511.75, QStringLiteral("ES")), false);
 
     const QImage shot = grabLadderBook(ladder).toImage();
-    EXPECT_FALSE(ladder.surface().images.pending());
-    EXPECT_EQ(ladder.framePump().paints, 1u) << "one frame, of the book";
+    EXPECT_FALSE(ladder.parts().surface.images.pending());
+    EXPECT_EQ(ladder.parts().frames.paints, 1u) << "one frame, of the book";
     // The background alone is one colour over the whole ladder.
     int other = 0;
     for (int y = 0; y < shot.height(); y += 8) {

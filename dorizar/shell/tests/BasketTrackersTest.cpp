@@ -89,22 +89,22 @@ TEST_F(BasketTrackersTest, BusPrintsReachTheTrackersAndTheTimerPushesThemToEvery
     // The strip timer, not a direct call, brings the baskets to the ladders.
     ASSERT_TRUE(shell->basketState->basketStripTimer->isActive());
     EXPECT_EQ(shell->basketState->basketStripTimer->interval(), 300);
-    ASSERT_TRUE(waitFor([&] { return !es->basketStrip().legs().isEmpty() && !fdax->basketStrip().legs().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !es->parts().basket.legs().isEmpty() && !fdax->parts().basket.legs().isEmpty(); }));
 
-    EXPECT_EQ(es->basketStrip().legs().size(), 7);
-    EXPECT_DOUBLE_EQ(legValue(es->basketStrip().legs(), "AAPL"), 1);
-    EXPECT_DOUBLE_EQ(legValue(es->basketStrip().legs(), "MSFT"), -1);
-    EXPECT_EQ(legValue(es->basketStrip().legs(), "FDAX"), -99);
-    EXPECT_FALSE(es->basketStrip().candles().isEmpty()) << "the mega-cap composite has a candle";
+    EXPECT_EQ(es->parts().basket.legs().size(), 7);
+    EXPECT_DOUBLE_EQ(legValue(es->parts().basket.legs(), "AAPL"), 1);
+    EXPECT_DOUBLE_EQ(legValue(es->parts().basket.legs(), "MSFT"), -1);
+    EXPECT_EQ(legValue(es->parts().basket.legs(), "FDAX"), -99);
+    EXPECT_FALSE(es->parts().basket.candles().isEmpty()) << "the mega-cap composite has a candle";
 
-    ASSERT_EQ(fdax->basketStrip().legs().size(), 5);
-    EXPECT_EQ(fdax->basketStrip().legs()[0].letter, QStringLiteral("D"));
+    ASSERT_EQ(fdax->parts().basket.legs().size(), 5);
+    EXPECT_EQ(fdax->parts().basket.legs()[0].letter, QStringLiteral("D"));
     // "fdax" is no leg of either basket: only the upper-case print counts.
-    EXPECT_DOUBLE_EQ(legValue(fdax->basketStrip().legs(), "FDAX"), 1);
-    EXPECT_DOUBLE_EQ(legValue(fdax->basketStrip().legs(), "FESX"), -1);
-    ASSERT_EQ(fdax->basketStrip().candles().size(), 1) << "the Eurex candles follow FDAX alone";
+    EXPECT_DOUBLE_EQ(legValue(fdax->parts().basket.legs(), "FDAX"), 1);
+    EXPECT_DOUBLE_EQ(legValue(fdax->parts().basket.legs(), "FESX"), -1);
+    ASSERT_EQ(fdax->parts().basket.candles().size(), 1) << "the Eurex candles follow FDAX alone";
     double volume = 0;
-    for (const BuySellVolume& level : fdax->basketStrip().candles()[0].levels)
+    for (const BuySellVolume& level : fdax->parts().basket.candles()[0].levels)
         volume += level.buy + level.sell;
     EXPECT_DOUBLE_EQ(volume, 5);
 }
@@ -217,7 +217,7 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
     // In the first minutes after 18:00 New York the new session holds almost no tape;
     // the seed then looks at the hour before instead of reading the wall clock.
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    const int64_t seedAt = now - DomV2Window::sessionStartFor(now) < 3'600'000 ? now - 3'600'000 : now;
+    const int64_t seedAt = now - DomSessionSeed::sessionStartFor(now) < 3'600'000 ? now - 3'600'000 : now;
     for (DomV2Window* ladder : {main, extra})
         ladder->setSeedClock([seedAt] { return seedAt; });
     const auto askedFor = [&](const char* symbol) {
@@ -232,8 +232,8 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
     signIn();
     shell->refetchSymbolSurfaces();
     // One ladder seeds at a time: the second waits for the first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->prints().sessionVwap() > 0 && extra->prints().sessionVwap() > 0; }, 20000))
-        << main->prints().sessionVwap() << " " << extra->prints().sessionVwap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->parts().prints.sessionVwap() > 0 && extra->parts().prints.sessionVwap() > 0; }, 20000))
+        << main->parts().prints.sessionVwap() << " " << extra->parts().prints.sessionVwap();
     EXPECT_TRUE(askedFor("ES"));
     EXPECT_TRUE(askedFor("NQ"));
 }
@@ -300,7 +300,7 @@ TEST_F(WeekendBackfillTest, ALadderSeedsTheVwapOfFridaysFuturesSession)
     ladder->setSeedClock([] { return kSaturdayMs; });
     signIn();
     shell->refetchSymbolSurfaces();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->prints().sessionVwap() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->parts().prints.sessionVwap() > 0; }, 20000));
     const QList<standin::HttpRequest> requests = tickRequests("ES");
     ASSERT_FALSE(requests.isEmpty());
     // From Thursday 18:00 to Friday 17:00, the session that ended last.
@@ -311,8 +311,8 @@ TEST_F(WeekendBackfillTest, ALadderSeedsTheVwapOfFridaysFuturesSession)
     }
     // Near where the stand-in's market closed that week.
     const double close = standin::lastCloseOf(QStringLiteral("ES"), standin::StandinOptions{}.seed, kSaturdayMs);
-    EXPECT_LE(ladder->prints().sessionVwap(), 1.05 * close);
-    EXPECT_GE(ladder->prints().sessionVwap(), 0.95 * close);
+    EXPECT_LE(ladder->parts().prints.sessionVwap(), 1.05 * close);
+    EXPECT_GE(ladder->parts().prints.sessionVwap(), 0.95 * close);
 }
 
 TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)
@@ -385,12 +385,12 @@ TEST_F(BasketStartedShellTest, StreamPrintsOfTheLegsReachTheDockedLadder)
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const QList<Mag7Leg>& legs = ladder->basketStrip().legs();
+            const QList<Mag7Leg>& legs = ladder->parts().basket.legs();
             return std::count_if(legs.begin(), legs.end(), [](const Mag7Leg& leg) { return leg.value != 0; }) >= 3;
         },
         60000));
-    EXPECT_EQ(ladder->basketStrip().legs().size(), 7);
-    EXPECT_FALSE(ladder->basketStrip().candles().isEmpty());
+    EXPECT_EQ(ladder->parts().basket.legs().size(), 7);
+    EXPECT_FALSE(ladder->parts().basket.candles().isEmpty());
     const QString frames = streamText();
     for (const char* symbol : {"trades:AAPL", "trades:TSLA", "trades:FDAX", "trades:FGBL"})
         EXPECT_TRUE(frames.contains(QLatin1String(symbol))) << symbol;

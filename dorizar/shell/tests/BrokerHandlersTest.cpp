@@ -310,9 +310,9 @@ TEST_F(BrokerHandlersTest, CryptoBooksLandUnderTheLaddersSpellingOfTheSameAsset)
         SCOPED_TRACE(c.name);
         DomV2Window* ladder = giveShellALadder(c.ladderSymbol);
         emit session->marketDepthReceived(c.bookSymbol, depthRecord(100.0, 100.5));
-        ASSERT_EQ(ladder->bookQuote().hasBook, c.lands);
+        ASSERT_EQ(ladder->parts().quote.hasBook, c.lands);
         if (c.lands) {
-            EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 100.0);
+            EXPECT_DOUBLE_EQ(ladder->parts().quote.bid, 100.0);
         }
     }
 }
@@ -348,11 +348,11 @@ TEST_F(BrokerHandlersTest, BrokerBooksReachEveryLadderOfTheirContract)
         ASSERT_TRUE(month && otherMonth && otherRoot);
         ask += 0.25;
         c.send(*shell, depthRecord(5000.25, ask));
-        EXPECT_DOUBLE_EQ(root->bookQuote().ask, ask) << "the root's ladder takes its contracts";
-        ASSERT_TRUE(month->bookQuote().hasBook);
-        EXPECT_DOUBLE_EQ(month->bookQuote().ask, ask);
-        EXPECT_FALSE(otherMonth->bookQuote().hasBook);
-        EXPECT_FALSE(otherRoot->bookQuote().hasBook);
+        EXPECT_DOUBLE_EQ(root->parts().quote.ask, ask) << "the root's ladder takes its contracts";
+        ASSERT_TRUE(month->parts().quote.hasBook);
+        EXPECT_DOUBLE_EQ(month->parts().quote.ask, ask);
+        EXPECT_FALSE(otherMonth->parts().quote.hasBook);
+        EXPECT_FALSE(otherRoot->parts().quote.hasBook);
     }
 }
 
@@ -395,19 +395,19 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSe
     ASSERT_TRUE(ironbeam.waitForSubscriptions(1, 5000ms));
     ASSERT_TRUE(ironbeam.sendStreamText(
         R"({"d":[{"s":"XCME:ES.Z25","b":[{"p":5000.25,"sz":3}],"a":[{"p":5000.5,"sz":4}]}]})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->bookQuote().hasBook; }, 5000));
-    EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 5000.25);
-    EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 5000.5);
-    ASSERT_TRUE(december->bookQuote().hasBook) << "the month's own ladder";
-    EXPECT_DOUBLE_EQ(december->bookQuote().bid, 5000.25);
-    EXPECT_FALSE(march->bookQuote().hasBook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->parts().quote.hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->parts().quote.bid, 5000.25);
+    EXPECT_DOUBLE_EQ(ladder->parts().quote.ask, 5000.5);
+    ASSERT_TRUE(december->parts().quote.hasBook) << "the month's own ladder";
+    EXPECT_DOUBLE_EQ(december->parts().quote.bid, 5000.25);
+    EXPECT_FALSE(march->parts().quote.hasBook);
 
     // Another month is another book: it leaves December's ladder as it was.
     ASSERT_TRUE(ironbeam.sendStreamText(
         R"({"d":[{"s":"XCME:ES.H26","b":[{"p":5060.25,"sz":1}],"a":[{"p":5060.5,"sz":2}]}]})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return march->bookQuote().hasBook; }, 5000));
-    EXPECT_DOUBLE_EQ(march->bookQuote().bid, 5060.25);
-    EXPECT_DOUBLE_EQ(december->bookQuote().bid, 5000.25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return march->parts().quote.hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(march->parts().quote.bid, 5060.25);
+    EXPECT_DOUBLE_EQ(december->parts().quote.bid, 5000.25);
 
     // An open stream takes the new list at once, and the request still signs in again.
     runDialog([](ConnectionsWindow* dialog) {
@@ -509,15 +509,15 @@ TEST_F(CryptoLadderRoadTest, ChosenVenueStreamsItsBooksIntoTheLaddersOfTheirSymb
     EXPECT_EQ(venue->requestPaths(), QStringList{"/stream?streams=btcusdt@depth20@100ms/ethusdt@depth20@100ms"});
 
     venue->sendText(R"({"stream":"btcusdt@depth20@100ms","data":{"s":"BTCUSDT","b":[["37000.10","1.25"],["37000.00","0.3"]],"a":[["37000.20","0.8"]]}})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->bookQuote().hasBook; }, 5000));
-    EXPECT_DOUBLE_EQ(btc->bookQuote().bid, 37000.1);
-    EXPECT_DOUBLE_EQ(btc->bookQuote().ask, 37000.2);
-    EXPECT_FALSE(eth->bookQuote().hasBook) << "another coin's book stays off this ladder";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->parts().quote.hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(btc->parts().quote.bid, 37000.1);
+    EXPECT_DOUBLE_EQ(btc->parts().quote.ask, 37000.2);
+    EXPECT_FALSE(eth->parts().quote.hasBook) << "another coin's book stays off this ladder";
 
     venue->sendText(R"({"stream":"ethusdt@depth20@100ms","data":{"s":"ETHUSDT","b":[["2000.5","3"]],"a":[["2000.6","2"]]}})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eth->bookQuote().hasBook; }, 5000));
-    EXPECT_DOUBLE_EQ(eth->bookQuote().bid, 2000.5);
-    EXPECT_DOUBLE_EQ(btc->bookQuote().bid, 37000.1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eth->parts().quote.hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(eth->parts().quote.bid, 2000.5);
+    EXPECT_DOUBLE_EQ(btc->parts().quote.bid, 37000.1);
 }
 
 TEST_F(CryptoLadderRoadTest, AVenueThatCallsBitcoinXbtFeedsTheBitcoinLadder)
@@ -529,10 +529,10 @@ TEST_F(CryptoLadderRoadTest, AVenueThatCallsBitcoinXbtFeedsTheBitcoinLadder)
     ASSERT_TRUE(waitForLive()) << chipText("CRYPTO").toStdString();
 
     venue->sendText(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[{"price":34892.5,"qty":2}],"asks":[{"price":34911.5,"qty":3}]})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->bookQuote().hasBook; }, 5000));
-    EXPECT_DOUBLE_EQ(btc->bookQuote().bid, 34892.5);
-    EXPECT_DOUBLE_EQ(btc->bookQuote().ask, 34911.5);
-    EXPECT_FALSE(eth->bookQuote().hasBook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->parts().quote.hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(btc->parts().quote.bid, 34892.5);
+    EXPECT_DOUBLE_EQ(btc->parts().quote.ask, 34911.5);
+    EXPECT_FALSE(eth->parts().quote.hasBook);
 }
 
 TEST_F(CryptoLadderRoadTest, ContractVenueBookLandsInCoinsOnTheLadderOfThatCoin)
@@ -546,9 +546,9 @@ TEST_F(CryptoLadderRoadTest, ContractVenueBookLandsInCoinsOnTheLadderOfThatCoin)
     EXPECT_EQ(venue->requestPaths(), QStringList{"/v4/ws/usdt"});
 
     venue->sendText(R"({"channel":"futures.order_book","event":"all","result":{"contract":"BTC_USDT","bids":[{"p":"97000.5","s":500}],"asks":[{"p":"97001","s":"20"}]}})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->bookQuote().hasBook; }, 5000));
-    EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 97000.5);
-    EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 97001.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->parts().quote.hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->parts().quote.bid, 97000.5);
+    EXPECT_DOUBLE_EQ(ladder->parts().quote.ask, 97001.0);
     ASSERT_EQ(depths.size(), 1);
     const QJsonObject depth = depths.first().at(1).toJsonObject();
     EXPECT_DOUBLE_EQ(depth["bids"].toArray().first().toObject()["size"].toDouble(), 500 * 0.0001) << "contracts to coins";
@@ -623,15 +623,15 @@ TEST_F(CryptoLadderRoadTest, EveryVenuesSpellingReachesTheChartsAndLaddersOfItsC
         EXPECT_EQ(extraChart->heatLayer().store().size(), 2) << "an extra chart of the perpetual";
         EXPECT_EQ(gridCell->heatLayer().store().size(), cellHeat + 2) << "a grid cell of the pair " << c.pair;
         EXPECT_EQ(otherCoinChart->heatLayer().store().size(), 0);
-        ASSERT_TRUE(perpetualLadder->bookQuote().hasBook);
-        EXPECT_DOUBLE_EQ(perpetualLadder->bookQuote().bid, bid);
-        EXPECT_FALSE(otherCoinLadder->bookQuote().hasBook);
+        ASSERT_TRUE(perpetualLadder->parts().quote.hasBook);
+        EXPECT_DOUBLE_EQ(perpetualLadder->parts().quote.bid, bid);
+        EXPECT_FALSE(otherCoinLadder->parts().quote.hasBook);
 
         emit session->marketDepthReceived(QLatin1String(c.otherQuoteBook), depthRecord(bid + 5.0, bid + 5.5));
         EXPECT_EQ(mainChart->heatLayer().store().size(), mainHeat + 2) << c.otherQuoteBook;
         EXPECT_EQ(extraChart->heatLayer().store().size(), 2) << c.otherQuoteBook;
         EXPECT_EQ(gridCell->heatLayer().store().size(), cellHeat + 2) << c.otherQuoteBook;
-        EXPECT_DOUBLE_EQ(perpetualLadder->bookQuote().bid, bid) << c.otherQuoteBook;
+        EXPECT_DOUBLE_EQ(perpetualLadder->parts().quote.bid, bid) << c.otherQuoteBook;
     }
 }
 
@@ -902,9 +902,9 @@ TEST_F(BrokerHandlersTest, IbkrBooksFromTheGatewayReachTheLadderOfTheirSymbol)
     ASSERT_TRUE(standin->waitForText("sbd+DU123+265598+NASDAQ", 5s));
     ASSERT_TRUE(standin->sendText(
         R"({"topic":"sbd+265598","data":[{"row":0,"price":"190.05","ask":"3"},{"row":1,"price":"190.04","bid":"2"}]})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder && ladder->bookQuote().hasBook; }, 5000));
-    EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 190.04);
-    EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 190.05);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder && ladder->parts().quote.hasBook; }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->parts().quote.bid, 190.04);
+    EXPECT_DOUBLE_EQ(ladder->parts().quote.ask, 190.05);
     shell.reset();  // before the dispatcher it holds
 }
 

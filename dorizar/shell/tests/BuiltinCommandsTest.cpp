@@ -291,11 +291,11 @@ TEST_F(BuiltinCommandsTest, FocusedPanelCommandsActOnlyOnTheirKindAndTwiceRestor
         const char* id;
         std::function<bool()> state;
     } flips[] = {
-        {"panel.dom.toggleGex", [&] { return ladder->viewSwitches().gex; }},
-        {"panel.dom.toggleFootprint", [&] { return ladder->viewSwitches().footprint; }},
-        {"panel.dom.toggleVolumeBuckets", [&] { return ladder->viewSwitches().volumeBuckets; }},
-        {"panel.dom.toggleTapeStrip", [&] { return ladder->viewSwitches().tapeStrip; }},
-        {"panel.dom.toggleDepthProfile", [&] { return ladder->viewSwitches().depthProfile; }},
+        {"panel.dom.toggleGex", [&] { return ladder->parts().switches.gex; }},
+        {"panel.dom.toggleFootprint", [&] { return ladder->parts().switches.footprint; }},
+        {"panel.dom.toggleVolumeBuckets", [&] { return ladder->parts().switches.volumeBuckets; }},
+        {"panel.dom.toggleTapeStrip", [&] { return ladder->parts().switches.tapeStrip; }},
+        {"panel.dom.toggleDepthProfile", [&] { return ladder->parts().switches.depthProfile; }},
     };
     for (const auto& c : flips) {
         SCOPED_TRACE(c.id);

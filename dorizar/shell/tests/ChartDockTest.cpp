@@ -970,13 +970,13 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     EXPECT_FALSE(extra->isHeatmapEnabled());
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
-    EXPECT_TRUE(ladder->viewSwitches().gex);
+    EXPECT_TRUE(ladder->parts().switches.gex);
     EXPECT_TRUE(chart->isVolumeProfileEnabled()) << "one switch at a time";
 
     shell->gexLevelsAction->setChecked(false);
     EXPECT_FALSE(chart->isGexEnabled());
     EXPECT_FALSE(extra->isGexEnabled());
-    EXPECT_FALSE(ladder->viewSwitches().gex);
+    EXPECT_FALSE(ladder->parts().switches.gex);
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
 }

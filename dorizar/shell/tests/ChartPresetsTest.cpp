@@ -271,7 +271,7 @@ TEST_F(ChartPresetsTest, BuiltInGexReachesFootprintAndExtraChartsButAUserPresetO
         }
 
         EXPECT_TRUE(chart->isGexEnabled());
-        EXPECT_TRUE(ladder->viewSwitches().gex);
+        EXPECT_TRUE(ladder->parts().switches.gex);
         EXPECT_EQ(extra->isGexEnabled(), c.footprintAndExtraChart);
         EXPECT_EQ(shell->marketDockState->footprintV2Window->showLevels, c.footprintAndExtraChart);
     }

@@ -384,8 +384,8 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     EXPECT_EQ(ladder->parts().orders.workingOrders().size(), 2) << "the root's and the contract's orders, not NQ's";
     EXPECT_EQ(ladder->parts().orders.position().qty, 3);
     EXPECT_DOUBLE_EQ(ladder->parts().orders.position().avg, (2 * 5000.0 + 5003.0) / 3) << "the sum's break-even";
-    EXPECT_EQ(ladder->gammaLevels().status, QStringLiteral("GEX offline"));
-    EXPECT_EQ(ladder->gammaLevels().levels, QList<DorizarGexLevel>{wall});
+    EXPECT_EQ(ladder->parts().gamma.status, QStringLiteral("GEX offline"));
+    EXPECT_EQ(ladder->parts().gamma.levels, QList<DorizarGexLevel>{wall});
 
     // A print of the contract moves only its part; the ladder still shows the sum.
     book->onLiveTrade(QStringLiteral("ESZ5"), 5004.0);
@@ -397,7 +397,7 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
 
     shell->gammaState->gexStatusText = QStringLiteral("Sign in for GEX");
     shell->fanOutGexLevels();
-    EXPECT_EQ(ladder->gammaLevels().status, QStringLiteral("Sign in for GEX")) << "every ladder hears the gamma status";
+    EXPECT_EQ(ladder->parts().gamma.status, QStringLiteral("Sign in for GEX")) << "every ladder hears the gamma status";
     setDepthClockMs(0);
 }
 
@@ -419,7 +419,7 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     ASSERT_EQ(depthFrames(), QStringList{frame("subscribe", QStringLiteral("depth:ES"))});
     server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
                                R"("asks":[{"price":5000.25,"size":9}]}})"));
-    ASSERT_TRUE(waitFor([&] { return first->bookQuote().hasBook; }));
+    ASSERT_TRUE(waitFor([&] { return first->parts().quote.hasBook; }));
 
     // Add Panel ▸ Another DOM on the same market.
     ads::CDockWidget* dock = shell->openExtraDomV2(false);
@@ -427,7 +427,7 @@ TEST_F(ExtraDocksTest, ASecondLadderOnAStreamedSymbolShowsTheBookAtOnceInAClosed
     auto* second = qobject_cast<DomV2Window*>(dock->widget());
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->symbol(), QStringLiteral("ES"));
-    ASSERT_TRUE(waitFor([&] { return second->bookQuote().hasBook; })) << "the second ladder says NO LIVE FEED";
+    ASSERT_TRUE(waitFor([&] { return second->parts().quote.hasBook; })) << "the second ladder says NO LIVE FEED";
     const auto sizeAt = [](const DomV2Window& ladder, double price, uint32_t DomRow::*side) {
         for (const DomRow& row : ladder.parts().grid.rows()) {
             if (row.price == price)
@@ -456,8 +456,8 @@ TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToTha
     settle(1);
     server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
                                R"("asks":[{"price":5000.25,"size":9}]}})"));
-    ASSERT_TRUE(waitFor([&] { return first->bookQuote().hasBook; }));
-    const int64_t firstAge = first->bookGuards().lastBookMs();
+    ASSERT_TRUE(waitFor([&] { return first->parts().quote.hasBook; }));
+    const int64_t firstAge = first->parts().bookGuards.lastBookMs();
     ASSERT_TRUE(waitFor([&] { return shell->printState->depthTopSummaries.contains(QStringLiteral("ES")); }));
 
     // A quiet market: 35 s later a second ladder opens on it, and no new book comes.
@@ -466,11 +466,11 @@ TEST_F(ExtraDocksTest, ABookHandedToASecondLadderKeepsItsOwnTimeAndGoesOnlyToTha
     ASSERT_NE(dock, nullptr);
     auto* second = qobject_cast<DomV2Window*>(dock->widget());
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitFor([&] { return second->bookQuote().hasBook; }));
+    ASSERT_TRUE(waitFor([&] { return second->parts().quote.hasBook; }));
     QTest::qWait(50);
 
-    EXPECT_EQ(first->bookGuards().lastBookMs(), firstAge) << "the first ladder's book did not get younger";
-    EXPECT_EQ(second->bookGuards().lastBookMs(), firstAge) << "the second ladder's book is as old as it is";
+    EXPECT_EQ(first->parts().bookGuards.lastBookMs(), firstAge) << "the first ladder's book did not get younger";
+    EXPECT_EQ(second->parts().bookGuards.lastBookMs(), firstAge) << "the second ladder's book is as old as it is";
     EXPECT_EQ(shell->printState->depthTopSummaries.value(QStringLiteral("ES")).receivedMs, cameAt)
         << "the depth-top summary is not restamped";
 }
@@ -486,7 +486,7 @@ TEST_F(ExtraDocksTest, TheMainLadderMovedByItsGroupOntoTheStreamedSymbolShowsIts
     settle(1);
     server.push(QStringLiteral(R"({"channel":"depth:ES","data":{"symbol":"ES","bids":[{"price":5000.0,"size":7}],)"
                                R"("asks":[{"price":5000.25,"size":9}]}})"));
-    ASSERT_TRUE(waitFor([&] { return ladder->bookQuote().hasBook; }));
+    ASSERT_TRUE(waitFor([&] { return ladder->parts().quote.hasBook; }));
 
     // Its dock into group 2, on another market, and back onto the bus's: a quiet market
     // sends nothing more.
@@ -494,10 +494,10 @@ TEST_F(ExtraDocksTest, TheMainLadderMovedByItsGroupOntoTheStreamedSymbolShowsIts
     shell->linkGroupManager->assign(dockName, 2);
     shell->linkGroupManager->publish(2, QStringLiteral("NQ"));
     ASSERT_EQ(ladder->symbol(), QStringLiteral("NQ"));
-    ASSERT_FALSE(ladder->bookQuote().hasBook);
+    ASSERT_FALSE(ladder->parts().quote.hasBook);
     shell->linkGroupManager->publish(2, QStringLiteral("ES"));
     ASSERT_EQ(ladder->symbol(), QStringLiteral("ES"));
-    EXPECT_TRUE(waitFor([&] { return ladder->bookQuote().hasBook; })) << "the ladder says NO LIVE FEED beside the streamed book";
+    EXPECT_TRUE(waitFor([&] { return ladder->parts().quote.hasBook; })) << "the ladder says NO LIVE FEED beside the streamed book";
 }
 
 TEST_F(ExtraDocksTest, ALadderWithoutABookSaysWhetherAFeedIsThere)
@@ -508,16 +508,16 @@ TEST_F(ExtraDocksTest, ALadderWithoutABookSaysWhetherAFeedIsThere)
     shell->onAddDomV2Panel();
     DomV2Window* ladder = shell->tradeDockState->domV2Window;
     ASSERT_NE(ladder, nullptr);
-    EXPECT_EQ(ladder->bookQuote().feedState, DomV2Window::kFeedNone) << "no feed told of yet";
+    EXPECT_EQ(ladder->parts().quote.feedState, DomV2Window::kFeedNone) << "no feed told of yet";
     wireStreamLiveness(shell.get(), client.get());
     emit client->connectionStateChanged(true);
-    EXPECT_EQ(ladder->bookQuote().feedState, DomV2Window::kFeedConnected);
+    EXPECT_EQ(ladder->parts().quote.feedState, DomV2Window::kFeedConnected);
     ads::CDockWidget* dock = shell->openExtraDomV2(false);
     ASSERT_NE(dock, nullptr);
-    EXPECT_EQ(qobject_cast<DomV2Window*>(dock->widget())->bookQuote().feedState, DomV2Window::kFeedConnected)
+    EXPECT_EQ(qobject_cast<DomV2Window*>(dock->widget())->parts().quote.feedState, DomV2Window::kFeedConnected)
         << "a ladder made on a connected feed waits for its book";
     emit client->connectionStateChanged(false);
-    EXPECT_EQ(ladder->bookQuote().feedState, DomV2Window::kFeedNone);
+    EXPECT_EQ(ladder->parts().quote.feedState, DomV2Window::kFeedNone);
 }
 
 TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNextPrint)
@@ -532,32 +532,32 @@ TEST_F(ExtraDocksTest, ASecondLadderShowsTheLastTradesTheFirstHasSeenBeforeTheNe
     settle(1);
     server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.25,"size":3,"side":"buy"}})"));
     server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.0,"size":4,"side":"sell"}})"));
-    ASSERT_TRUE(waitFor([&] { return first->prints().tape().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return first->parts().prints.tape().size() == 2; }));
 
     // The market then prints no more; Add Panel ▸ Another DOM on it, and one on NQ.
     ads::CDockWidget* dock = shell->openExtraDomV2(false);
     ASSERT_NE(dock, nullptr);
     auto* second = qobject_cast<DomV2Window*>(dock->widget());
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(second->prints().tape().size(), 2u) << "the second ladder's tape strip is empty";
-    EXPECT_DOUBLE_EQ(second->prints().tape().back().price, 5000.0);
-    EXPECT_DOUBLE_EQ(second->prints().lastTradePrice(), 5000.0);
-    EXPECT_FALSE(second->prints().lastTradeIsBuy());
+    ASSERT_EQ(second->parts().prints.tape().size(), 2u) << "the second ladder's tape strip is empty";
+    EXPECT_DOUBLE_EQ(second->parts().prints.tape().back().price, 5000.0);
+    EXPECT_DOUBLE_EQ(second->parts().prints.lastTradePrice(), 5000.0);
+    EXPECT_FALSE(second->parts().prints.lastTradeIsBuy());
     ASSERT_NE(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false), nullptr);
     auto* other = qobject_cast<DomV2Window*>(shell->extraPanels.back().window.data());
     ASSERT_NE(other, nullptr);
-    EXPECT_TRUE(other->prints().tape().empty()) << "another market's prints are not its";
+    EXPECT_TRUE(other->parts().prints.tape().empty()) << "another market's prints are not its";
 
     // The next print reaches each ladder once.
     server.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.5,"size":1,"side":"buy"}})"));
-    ASSERT_TRUE(waitFor([&] { return second->prints().tape().size() == 3; }));
-    EXPECT_EQ(first->prints().tape().size(), 3u);
+    ASSERT_TRUE(waitFor([&] { return second->parts().prints.tape().size() == 3; }));
+    EXPECT_EQ(first->parts().prints.tape().size(), 3u);
 
     // The NQ ladder's group moves it onto ES.
     shell->retargetDomWindow(other, QStringLiteral("ES"));
     ASSERT_EQ(other->symbol(), QStringLiteral("ES"));
-    EXPECT_EQ(other->prints().tape().size(), 3u);
-    EXPECT_DOUBLE_EQ(other->prints().lastTradePrice(), 5000.5);
+    EXPECT_EQ(other->parts().prints.tape().size(), 3u);
+    EXPECT_DOUBLE_EQ(other->parts().prints.lastTradePrice(), 5000.5);
 }
 
 TEST_F(ExtraDocksTest, TradeSubscriptionToNothingOnlyUnsubscribesAndEmptiesTheSymbol)

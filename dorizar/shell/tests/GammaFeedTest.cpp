@@ -556,9 +556,9 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
 
     EXPECT_EQ(chart->overlays().market.gexLevels(), stored);
     EXPECT_TRUE(chart->overlays().market.gexStatus().isEmpty());
-    EXPECT_EQ(shell->tradeDockState->domV2Window->gammaLevels().levels, stored) << "the main ladder";
-    EXPECT_TRUE(shell->tradeDockState->domV2Window->gammaLevels().status.isEmpty());
-    EXPECT_EQ(micro->gammaLevels().levels, stored) << "a micro contract shows its root's levels";
+    EXPECT_EQ(shell->tradeDockState->domV2Window->parts().gamma.levels, stored) << "the main ladder";
+    EXPECT_TRUE(shell->tradeDockState->domV2Window->parts().gamma.status.isEmpty());
+    EXPECT_EQ(micro->parts().gamma.levels, stored) << "a micro contract shows its root's levels";
     EXPECT_EQ(gamma->levels, stored);
     ASSERT_EQ(gamma->strikes.size(), 2) << "a strike of 0 is no strike";
     EXPECT_EQ(gamma->measuredStrikeStep, 10.0);

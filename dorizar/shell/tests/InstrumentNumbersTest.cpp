@@ -123,7 +123,7 @@ protected:
 
     static QPushButton* button(const DomV2Window& ladder, const char* text)
     {
-        for (QPushButton* candidate : ladder.orderBar().buttons()) {
+        for (QPushButton* candidate : ladder.parts().orderBar.buttons()) {
             if (candidate && candidate->text() == QLatin1String(text))
                 return candidate;
         }
@@ -418,8 +418,8 @@ TEST_F(InstrumentNumbersTest, EveryFigureOfAPositionMovesWithItsOneMark)
         EXPECT_NEAR(tag.qty * (tag.last - tag.avg) * pointValueFor(symbol), open, 1e-6) << "the tag's points";
         // The session box and the strip repaint on the session clock's tick.
         shell->tickSessionClock();
-        EXPECT_TRUE(ladder->statsBox().sessionStats().unrealizedKnown);
-        EXPECT_NEAR(ladder->statsBox().sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
+        EXPECT_TRUE(ladder->parts().stats.sessionStats().unrealizedKnown);
+        EXPECT_NEAR(ladder->parts().stats.sessionStats().unrealizedPnl, open, 1e-6) << "the ladder's session box";
         PositionsModel* model = shell->tradeDockState->positionsWindow->model();
         const int row = model->rowForSymbol(symbol);
         ASSERT_GE(row, 0);

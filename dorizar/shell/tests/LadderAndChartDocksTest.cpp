@@ -100,16 +100,16 @@ TEST_F(LadderAndChartDocksTest, TheSessionBoundaryRestartsEveryLaddersSession)
     setDepthClockMs(restartMs);
     for (DomV2Window* ladder : {main, extra})
         ladder->ingestTrade(ladder->symbol(), 5000.0, 2, true);
-    ASSERT_GT(main->prints().sessionVwap(), 0);
+    ASSERT_GT(main->parts().prints.sessionVwap(), 0);
 
     restartLadderSessionsAtBoundary(shell.get(), at(17, 59, 58));
     restartLadderSessionsAtBoundary(shell.get(), at(17, 59, 59));
-    EXPECT_GT(main->prints().sessionVwap(), 0) << "the same session";
+    EXPECT_GT(main->parts().prints.sessionVwap(), 0) << "the same session";
 
     restartLadderSessionsAtBoundary(shell.get(), restartMs);
     for (DomV2Window* ladder : {main, extra}) {
-        EXPECT_EQ(ladder->prints().sessionVwap(), 0) << ladder->symbol().toStdString();
-        EXPECT_EQ(ladder->sessionSeed().anchorMs(), restartMs) << ladder->symbol().toStdString();
+        EXPECT_EQ(ladder->parts().prints.sessionVwap(), 0) << ladder->symbol().toStdString();
+        EXPECT_EQ(ladder->parts().sessionSeed.anchorMs(), restartMs) << ladder->symbol().toStdString();
     }
     setDepthClockMs(0);
 }

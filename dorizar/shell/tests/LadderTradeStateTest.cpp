@@ -92,7 +92,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         ladder->resize(ladder->minimumSize());
         ladder->rebuildSurface();
         ASSERT_EQ(ladder->width(), domLadderMinimumWidth());
-        QImage frame(ladder->surface().width, ladder->surface().height, QImage::Format_ARGB32_Premultiplied);
+        QImage frame(ladder->parts().surface.width, ladder->parts().surface.height, QImage::Format_ARGB32_Premultiplied);
         {
             QPainter painter(&frame);
             ladder->renderScene(painter);
@@ -115,7 +115,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
 
         if (!kind.trades)
             continue;
-        const QList<QPushButton*> buttons = ladder->orderBar().buttons();
+        const QList<QPushButton*> buttons = ladder->parts().orderBar.buttons();
         for (int i = 0; i < buttons.size(); ++i) {
             const QPushButton* button = buttons[i];
             const std::string name = button->text().toStdString();
@@ -123,7 +123,7 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 16) << name;
             EXPECT_GE(button->x(), 0) << name;
             EXPECT_LE(button->geometry().right(), ladder->width() - 1) << name;
-            EXPECT_GE(button->y(), ladder->surface().height) << name << " lies over the ladder's frame";
+            EXPECT_GE(button->y(), ladder->parts().surface.height) << name << " lies over the ladder's frame";
             for (int j = 0; j < i; ++j)
                 EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))
                     << name << " covers " << buttons[j]->text().toStdString();

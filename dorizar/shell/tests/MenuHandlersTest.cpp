@@ -758,16 +758,16 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
     ASSERT_NE(extraLadder, nullptr);
     studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
     EXPECT_FALSE(shell->chartCanvas->isGexEnabled());
-    EXPECT_FALSE(shell->tradeDockState->domV2Window->viewSwitches().gex);
-    EXPECT_FALSE(extraLadder->viewSwitches().gex);
+    EXPECT_FALSE(shell->tradeDockState->domV2Window->parts().switches.gex);
+    EXPECT_FALSE(extraLadder->parts().switches.gex);
 
     const bool chartBubbles = shell->chartCanvas->isClusterBubblesEnabled();
     QAction* ladderBubbles = ladderBubblesEntry();
     ASSERT_NE(ladderBubbles, nullptr);
     EXPECT_FALSE(ladderBubbles->isChecked());
     ladderBubbles->trigger();
-    EXPECT_TRUE(shell->tradeDockState->domV2Window->viewSwitches().clusterBubbles);
-    EXPECT_TRUE(extraLadder->viewSwitches().clusterBubbles);
+    EXPECT_TRUE(shell->tradeDockState->domV2Window->parts().switches.clusterBubbles);
+    EXPECT_TRUE(extraLadder->parts().switches.clusterBubbles);
     EXPECT_EQ(shell->chartCanvas->isClusterBubblesEnabled(), chartBubbles) << "the chart's bubbles are another entry";
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
@@ -790,17 +790,17 @@ TEST_F(MenuHandlersTest, FootprintOffAndOnAgainLeavesEveryLadderShowingItsFootpr
 
     extra->setFootprintEnabled(false);
     footprint->trigger();
-    EXPECT_FALSE(main->viewSwitches().footprint);
-    EXPECT_FALSE(extra->viewSwitches().footprint);
+    EXPECT_FALSE(main->parts().switches.footprint);
+    EXPECT_FALSE(extra->parts().switches.footprint);
     footprint->trigger();
-    EXPECT_TRUE(main->viewSwitches().footprint);
-    EXPECT_TRUE(extra->viewSwitches().footprint);
+    EXPECT_TRUE(main->parts().switches.footprint);
+    EXPECT_TRUE(extra->parts().switches.footprint);
 
     mag7->trigger();
     mtf->trigger();
     for (const DomV2Window* ladder : {static_cast<const DomV2Window*>(main), static_cast<const DomV2Window*>(extra)}) {
-        EXPECT_FALSE(ladder->viewSwitches().mag7);
-        EXPECT_TRUE(ladder->viewSwitches().mtfVa);
+        EXPECT_FALSE(ladder->parts().switches.mag7);
+        EXPECT_TRUE(ladder->parts().switches.mtfVa);
     }
 }
 
@@ -855,7 +855,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
             if (QLatin1String(overlay.key) != QLatin1String("overlays/gex"))
                 continue;
             for (const DomV2Window* ladder : ladders)
-                EXPECT_EQ(ladder->viewSwitches().gex, target) << "ladder " << ladders.indexOf(ladder);
+                EXPECT_EQ(ladder->parts().switches.gex, target) << "ladder " << ladders.indexOf(ladder);
             EXPECT_EQ(shell->marketDockState->footprintV2Window->showLevels, target);
         }
     }
@@ -876,7 +876,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
             const bool target = !action->isChecked();
             action->trigger();
             for (const DomV2Window* ladder : ladders)
-                EXPECT_EQ(ladder->viewSwitches().*ladderSwitch.isOn, target) << ladderSwitch.text << " ladder " << ladders.indexOf(ladder);
+                EXPECT_EQ(ladder->parts().switches.*ladderSwitch.isOn, target) << ladderSwitch.text << " ladder " << ladders.indexOf(ladder);
         }
     }
     waitForSettingsBehind();
@@ -1322,9 +1322,9 @@ TEST_F(MenuHandlersStudyToolsTest, EveryLadderOpensWithTheMenusSwitchesAndTakesI
 
         DomV2Window* ladder = c.open(*shell);
         ASSERT_NE(ladder, nullptr);
-        EXPECT_FALSE(ladder->viewSwitches().gex) << "the stored GEX Levels off";
-        EXPECT_TRUE(ladder->viewSwitches().mtfVa);
-        EXPECT_FALSE(ladder->viewSwitches().footprint);
+        EXPECT_FALSE(ladder->parts().switches.gex) << "the stored GEX Levels off";
+        EXPECT_TRUE(ladder->parts().switches.mtfVa);
+        EXPECT_FALSE(ladder->parts().switches.footprint);
 
         shell->gammaState->gexLevelCache.insert(QStringLiteral("NQ"), nqLevels);
         ads::CDockWidget* dock = qobject_cast<ads::CDockWidget*>(ladder->parentWidget());
@@ -1335,7 +1335,7 @@ TEST_F(MenuHandlersStudyToolsTest, EveryLadderOpensWithTheMenusSwitchesAndTakesI
         const int refreshes = shell->marketDockState->symbolContextRefreshes;
         shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
         EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
-        EXPECT_EQ(ladder->gammaLevels().levels, nqLevels) << "the cached levels of its new market, not the next cycle's";
+        EXPECT_EQ(ladder->parts().gamma.levels, nqLevels) << "the cached levels of its new market, not the next cycle's";
         EXPECT_GT(shell->marketDockState->symbolContextRefreshes, refreshes) << "its market joins the gamma cycle";
         EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
     }
@@ -1349,11 +1349,11 @@ TEST_F(MenuHandlersStudyToolsTest, ALadderOpenedLaterTakesTheOrderFlowAndGexChec
     auto* ladder =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     ASSERT_NE(ladder, nullptr);
-    EXPECT_FALSE(ladder->viewSwitches().mag7);
-    EXPECT_TRUE(ladder->viewSwitches().mtfVa);
-    EXPECT_TRUE(ladder->viewSwitches().footprint);
-    EXPECT_FALSE(ladder->viewSwitches().clusterBubbles);
-    EXPECT_FALSE(ladder->viewSwitches().gex);
+    EXPECT_FALSE(ladder->parts().switches.mag7);
+    EXPECT_TRUE(ladder->parts().switches.mtfVa);
+    EXPECT_TRUE(ladder->parts().switches.footprint);
+    EXPECT_FALSE(ladder->parts().switches.clusterBubbles);
+    EXPECT_FALSE(ladder->parts().switches.gex);
 }
 
 } // namespace

@@ -232,7 +232,7 @@ TEST_F(MnemonicBarTest, ALadderOpenedOnAnUnlistedInstrumentTakesItsRecordsTickBe
     EXPECT_EQ(QString::fromUtf8(ladder->headerState().symbol), QStringLiteral("ETH-PERP"))
         << "no default is claimed while it is awaited";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->parts().grid.baseTick() == 0.05; }, 15000));
-    EXPECT_FALSE(ladder->bookQuote().hasBook);
+    EXPECT_FALSE(ladder->parts().quote.hasBook);
     EXPECT_EQ(QString::fromUtf8(ladder->headerState().symbol), QStringLiteral("ETH-PERP"));
 }
 

@@ -285,7 +285,7 @@ protected:
     void paintLadder()
     {
         ladder->rebuildSurface();
-        QImage frame(std::max(1, ladder->surface().width), std::max(1, ladder->surface().height),
+        QImage frame(std::max(1, ladder->parts().surface.width), std::max(1, ladder->parts().surface.height),
                      QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&frame);
         ladder->renderScene(painter);
@@ -295,8 +295,8 @@ protected:
     void dragLadderBadge(double price)
     {
         paintLadder();
-        ASSERT_EQ(ladder->orderDrag().markers().size(), 1u);
-        const QPointF start = ladder->orderDrag().markers().front().rect.center();
+        ASSERT_EQ(ladder->parts().orderDrag.markers().size(), 1u);
+        const QPointF start = ladder->parts().orderDrag.markers().front().rect.center();
         const QPointF end(start.x(), bidCell(price).y());
         mouseEvent(*ladder, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
         mouseEvent(*ladder, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);

@@ -465,14 +465,14 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
     shell->extraPanels.append(entry);
 
     shell->pushDomSessionStats();
-    const SymbolSessionStats& es = shell->tradeDockState->domV2Window->statsBox().sessionStats();
+    const SymbolSessionStats& es = shell->tradeDockState->domV2Window->parts().stats.sessionStats();
     EXPECT_EQ(es.trades, 1);
     EXPECT_DOUBLE_EQ(es.net, 100.0);
     EXPECT_TRUE(es.positionOpen);
     EXPECT_TRUE(es.unrealizedKnown);
     EXPECT_DOUBLE_EQ(es.unrealizedPnl, 25.0);
-    EXPECT_EQ(extra->statsBox().sessionStats().trades, 0);
-    EXPECT_FALSE(extra->statsBox().sessionStats().positionOpen);
+    EXPECT_EQ(extra->parts().stats.sessionStats().trades, 0);
+    EXPECT_FALSE(extra->parts().stats.sessionStats().positionOpen);
 }
 
 } // namespace

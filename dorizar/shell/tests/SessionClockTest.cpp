@@ -322,14 +322,14 @@ TEST_F(SessionClockTest, The1800TickRollsEveryLadderIntoTheNewTradeDay)
     const int64_t before = clockNewYorkAt(2024, 3, 5, 17, 59, 59).toMSecsSinceEpoch();
     setDepthClockMs(before);
     ladder->ingestTrade(QStringLiteral("ES"), 5000.0, 2, true);
-    ASSERT_GT(ladder->prints().sessionVwap(), 0);
+    ASSERT_GT(ladder->parts().prints.sessionVwap(), 0);
 
     tickAt(clockNewYorkAt(2024, 3, 5, 17, 59, 59));
-    EXPECT_GT(ladder->prints().sessionVwap(), 0) << "the first tick only remembers the trade date";
+    EXPECT_GT(ladder->parts().prints.sessionVwap(), 0) << "the first tick only remembers the trade date";
     EXPECT_EQ(shell->tradeDockState->ladderTradeDate, QDate(2024, 3, 5));
 
     tickAt(clockNewYorkAt(2024, 3, 5, 18, 0));
-    EXPECT_EQ(ladder->prints().sessionVwap(), 0);
+    EXPECT_EQ(ladder->parts().prints.sessionVwap(), 0);
     EXPECT_EQ(shell->tradeDockState->ladderTradeDate, QDate(2024, 3, 6));
     EXPECT_NE(renderLogRing().text.find(
                   "DOM day-roll: session stats reset at the 18:00-ET reopen (trade day 2024-03-06)"),

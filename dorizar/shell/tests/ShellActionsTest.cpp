@@ -679,7 +679,7 @@ TEST_F(FocusedLadderTest, LadderCommandsReachTheFocusedLadder)
 {
     registerBuiltinCommands(shell.get());
     ladder->ingestDepthBook(ladder->symbol(), testing_support::ladderBook(5000.0, 0.25), false);
-    ASSERT_TRUE(ladder->bookQuote().hasBook);
+    ASSERT_TRUE(ladder->parts().quote.hasBook);
     PaperOrder entry;
     entry.id = 5;
     entry.symbol = ladder->symbol();

@@ -123,9 +123,9 @@ TEST_F(ShellFeedsTest, LadderFeedsWaitForBothSourcesThenConnectOnce)
     emit client->depthBookReceived(QStringLiteral("ES"), makeBook(ladderSide(100, -1, 2), ladderSide(101, 1, 2)));
     tradeBus->inject(QStringLiteral("ES"), 100.25, 3, true);
     deliverQueuedCalls();
-    EXPECT_TRUE(early->bookQuote().hasBook);
-    EXPECT_DOUBLE_EQ(early->bookQuote().bid, 100);
-    EXPECT_EQ(early->prints().tape().size(), 1u);
+    EXPECT_TRUE(early->parts().quote.hasBook);
+    EXPECT_DOUBLE_EQ(early->parts().quote.bid, 100);
+    EXPECT_EQ(early->parts().prints.tape().size(), 1u);
 }
 
 TEST_F(ShellFeedsTest, OneDrainReachesEveryLiveLadderInPrintOrder)
@@ -144,17 +144,17 @@ TEST_F(ShellFeedsTest, OneDrainReachesEveryLiveLadderInPrintOrder)
 
     EXPECT_EQ(batches, 1);
     for (DomV2Window* ladder : {esFirst, esSecond}) {
-        ASSERT_EQ(ladder->prints().tape().size(), 3u);
-        const std::vector<double> prices = {ladder->prints().tape()[0].price, ladder->prints().tape()[1].price, ladder->prints().tape()[2].price};
+        ASSERT_EQ(ladder->parts().prints.tape().size(), 3u);
+        const std::vector<double> prices = {ladder->parts().prints.tape()[0].price, ladder->parts().prints.tape()[1].price, ladder->parts().prints.tape()[2].price};
         EXPECT_EQ(prices, (std::vector<double>{5000.25, 5000.5, 5000}));
-        const DomTapePrint& last = ladder->prints().tape().back();
+        const DomTapePrint& last = ladder->parts().prints.tape().back();
         EXPECT_EQ(last.size, 7);
         EXPECT_TRUE(last.isBuy);
-        EXPECT_DOUBLE_EQ(ladder->prints().lastTradePrice(), 5000);
+        EXPECT_DOUBLE_EQ(ladder->parts().prints.lastTradePrice(), 5000);
     }
-    ASSERT_EQ(nq->prints().tape().size(), 1u);
-    EXPECT_FALSE(nq->prints().tape()[0].isBuy);
-    EXPECT_EQ(anySymbol->prints().tape().size(), 4u);
+    ASSERT_EQ(nq->parts().prints.tape().size(), 1u);
+    EXPECT_FALSE(nq->parts().prints.tape()[0].isBuy);
+    EXPECT_EQ(anySymbol->parts().prints.tape().size(), 4u);
 }
 
 TEST_F(ShellFeedsTest, ClosedLadderIsPrunedAndTheOthersGetTheSameBook)
@@ -172,16 +172,16 @@ TEST_F(ShellFeedsTest, ClosedLadderIsPrunedAndTheOthersGetTheSameBook)
 
     EXPECT_EQ(shell->domWindows.size(), 2);
     for (DomV2Window* ladder : {first, last}) {
-        EXPECT_TRUE(ladder->bookQuote().hasBook);
-        EXPECT_DOUBLE_EQ(ladder->bookQuote().bid, 99);
-        EXPECT_DOUBLE_EQ(ladder->bookQuote().ask, 100);
+        EXPECT_TRUE(ladder->parts().quote.hasBook);
+        EXPECT_DOUBLE_EQ(ladder->parts().quote.bid, 99);
+        EXPECT_DOUBLE_EQ(ladder->parts().quote.ask, 100);
     }
 
     delete first;
     tradeBus->inject(QStringLiteral("CL"), 99.5, 1, false);
     deliverQueuedCalls();
     EXPECT_EQ(shell->domWindows.size(), 1);
-    EXPECT_EQ(last->prints().tape().size(), 1u);
+    EXPECT_EQ(last->parts().prints.tape().size(), 1u);
 }
 
 TEST_F(ShellFeedsTest, LadderKeepsOnlyWhatConcernsItsSymbol)
@@ -211,10 +211,10 @@ TEST_F(ShellFeedsTest, LadderKeepsOnlyWhatConcernsItsSymbol)
         DomV2Window ladder;
         ladder.setSymbol(QString::fromUtf8(c.ladderSymbol));
         ladder.ingestTradeAtTime(QString::fromUtf8(c.feedSymbol), c.price, c.size, true, -1, false);
-        EXPECT_EQ(ladder.prints().tape().size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(ladder.parts().prints.tape().size(), c.kept ? 1u : 0u);
         if (c.size == 1 && std::isfinite(c.price)) {
             ladder.ingestDepthBook(QString::fromUtf8(c.feedSymbol), makeBook(ladderSide(1, -1, 1), {}), false);
-            EXPECT_EQ(ladder.bookQuote().hasBook, c.kept);
+            EXPECT_EQ(ladder.parts().quote.hasBook, c.kept);
         }
     }
 }

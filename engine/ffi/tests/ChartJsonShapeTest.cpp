@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <initializer_list>
+
 #include <string>
 #include <string_view>
 #include <variant>
@@ -79,6 +85,24 @@ std::string laidOut(std::string_view compact, std::string_view afterComma, std::
     return out;
 }
 
+// Bars holding as many levels as `counts` gives, one after another, each level's numbers
+// its own so that a level left from the bar before shows.
+std::string levelsCounted(std::initializer_list<int> counts) {
+    std::string document = R"({"ohlc":[)";
+    int bar = 0;
+    for (const int count : counts) {
+        if (bar++) document += ',';
+        document += R"({"time":)" + std::to_string(bar) + R"(,"open":1,"high":2,"low":0.5,"close":1.25,"volume":3,"levels":[)";
+        for (int level = 0; level < count; ++level) {
+            if (level) document += ',';
+            document += R"({"p":)" + std::to_string(bar * 10 + level) + R"(.5,"bv":)" + std::to_string(level + 1) +
+                        R"(,"sv":2,"tc":)" + std::to_string(bar) + "}";
+        }
+        document += "]}";
+    }
+    return document + "]}";
+}
+
 struct ShapeCase {
     const char* name;
     std::string document;
@@ -104,6 +128,7 @@ std::vector<ShapeCase> shapeCases() {
         {"levels empty", replaced(R"({"ohlc":[)" + bar + "]}", "}]", R"(,"levels":[]}])"), true},
         {"levels empty with a space", replaced(R"({"ohlc":[)" + bar + "]}", "}]", R"(,"levels":[ ]}])"), true},
         {"no bars", R"({"symbol":"ES","ohlc":[]})", true},
+        {"levels of another count bar after bar", levelsCounted({3, 1, 4, 0, 2}), true},
         {"negative price", withFirstPrice("-4499.25"), true},
         {"negative zero", withFirstPrice("-0"), true},
         {"price with an exponent", withFirstPrice("4.49925e3"), false},
@@ -136,6 +161,8 @@ std::vector<ShapeCase> shapeCases() {
         {"a key twice", replaced(doc, R"("open":)", R"("time":1,"open":)"), false},
         {"a level that is empty", replaced(doc, R"("levels":[{)", R"("levels":[{},{)"), false},
         {"a trailing comma in the levels", replaced(doc, "}]}", "},]}"), false},
+        {"a level's '}' left out before the next", replaced(doc, R"(},{"p":)", R"(,{"p":)"), false},
+        {"a bar's '}' left out before the next", replaced(doc, R"(]},{"time":)", R"(],{"time":)"), false},
         {"a trailing comma in the bars", replaced(doc, "}]}]}", "}]},]}"), false},
         {"a raw line feed in the symbol", replaced(doc, R"("ES")", "\"E\nS\""), false},
         {"a NUL inside the document", replaced(doc, R"("bv":)", std::string("\"bv\":\0", 6)), false},
@@ -170,6 +197,100 @@ TEST(ChartJsonShapeTest, TakesTheLayoutsWritersUseAndLeavesTheRest) {
     for (const ShapeCase& c : shapeCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.roadTakesIt, roadTakes(c.document));
+    }
+}
+
+// Every double of the records as its bits: -0 and 0 compare equal, and are not the same read.
+std::vector<uint64_t> bitsOf(const ChartJsonRoot& root) {
+    std::vector<uint64_t> bits;
+    for (const ChartJsonBar& bar : root.ohlc) {
+        for (const double value : {bar.open, bar.high, bar.low, bar.close, bar.volume, bar.buyVolume, bar.sellVolume})
+            bits.push_back(std::bit_cast<uint64_t>(value));
+        for (const ChartJsonLevel& level : bar.levels)
+            for (const double value : {level.price, level.buyVolume, level.sellVolume})
+                bits.push_back(std::bit_cast<uint64_t>(value));
+    }
+    return bits;
+}
+
+// `document` with the value of the `nth` (from 0; -1 the last) `"key":` written `to`.
+std::string withValue(const std::string& document, std::string_view key, int nth, std::string_view to) {
+    const std::string marker = "\"" + std::string(key) + "\":";
+    std::size_t at = nth < 0 ? document.rfind(marker) : document.find(marker);
+    for (int i = 0; i < nth && at != std::string::npos; ++i) at = document.find(marker, at + 1);
+    at += marker.size();
+    const std::size_t end = document.find_first_of(",}", at);
+    return document.substr(0, at) + std::string(to) + document.substr(end);
+}
+
+// Number texts of every length the short forms meet and pass: 1 to 20 integer digits, each
+// with no fraction and with fractions of 1 to 8 digits (so that the number and the byte after
+// it end before, at and past eight bytes), and the forms JSON refuses or the short scan leaves
+// to the general one.
+std::vector<std::string> numberTexts() {
+    const std::string digits = "98765432109876543210";
+    std::vector<std::string> texts;
+    for (std::size_t whole = 1; whole <= digits.size(); ++whole) {
+        texts.push_back(digits.substr(0, whole));
+        for (std::size_t fraction = 1; fraction <= 8; ++fraction)
+            texts.push_back(digits.substr(0, whole) + "." + digits.substr(20 - fraction - 1, fraction));
+    }
+    for (const char* text : {"0", "-0", "0.0", "-0.0", "0.5", "-0.25", "00", "01", "007", "0.", "1.", ".5", "-",
+                             "--1", "-1", "-4499.25", "1e2", "1E2", "1.5e1", "1.5E-1", "4499.25.", "4499..25",
+                             "1234567", "12345678", "1234567.", "123456.7", "1234.5678", "0.1", "0.30000000000000004",
+                             "9007199254740992", "9007199254740993", "4294967295", "4294967296", "18446744073709551616",
+                             "1/2", "1:2", "4499 ", "\"1\"", "true", "null"})
+        texts.emplace_back(text);
+    return texts;
+}
+
+// Each number text in each kind of field, first in the document and last, the last level's
+// trade count a few bytes before the document's end: the road reads the same records, to the
+// bit, or fails with the same text, as the general reader.
+TEST(ChartJsonShapeTest, ReadsEveryNumberAsTheGeneralReaderDoes) {
+    const std::string base = testing::generateChartJson({.seed = 5, .barCount = 2, .levelsPerBar = 2});
+    struct Place {
+        const char* key;
+        int nth;
+    };
+    const Place places[] = {{"p", 0}, {"p", -1}, {"bv", 0}, {"sv", -1}, {"tc", 0}, {"tc", -1}, {"time", 0}, {"close", -1}};
+    for (const std::string& text : numberTexts()) {
+        for (const Place& place : places) {
+            const std::string document = withValue(base, place.key, place.nth, text);
+            SCOPED_TRACE(std::string(place.key) + " " + std::to_string(place.nth) + ": " + text);
+            const Outcome expected = general(document);
+            const Outcome found = shaped(document);
+            ASSERT_EQ(expected.index(), found.index()) << "general: " << describe(expected) << ", shaped: " << describe(found);
+            if (expected.index() == 0) {
+                EXPECT_TRUE(std::get<ChartJsonRoot>(expected) == std::get<ChartJsonRoot>(found));
+                EXPECT_EQ(bitsOf(std::get<ChartJsonRoot>(expected)), bitsOf(std::get<ChartJsonRoot>(found)));
+            } else {
+                EXPECT_EQ(std::get<std::string>(expected), std::get<std::string>(found));
+            }
+        }
+    }
+}
+
+// A document that ends inside or right after its last number, held in a block of exactly its
+// size, so that a read past its end is one the address sanitizer reports.
+TEST(ChartJsonShapeTest, RefusesADocumentCutAtItsLastNumberAsTheGeneralReaderDoes) {
+    const std::string base = testing::generateChartJson({.seed = 5, .barCount = 2, .levelsPerBar = 2});
+    for (const std::string& text : {std::string("7"), std::string("4499.25"), std::string("1234567"),
+                                    std::string("12345678901")}) {
+        const std::string document = withValue(base, "tc", -1, text);
+        const std::size_t numberEnd = document.rfind(text) + text.size();
+        for (std::size_t cut = numberEnd - text.size() + 1; cut <= numberEnd; ++cut) {
+            const auto block = std::make_unique<char[]>(cut);
+            std::memcpy(block.get(), document.data(), cut);
+            const std::string_view cutDocument(block.get(), cut);
+            SCOPED_TRACE(std::string(cutDocument.substr(cutDocument.size() - 12)));
+            const Outcome expected = general(cutDocument);
+            const Outcome found = shaped(cutDocument);
+            ASSERT_EQ(expected.index(), found.index());
+            if (expected.index() == 1) {
+                EXPECT_EQ(std::get<std::string>(expected), std::get<std::string>(found));
+            }
+        }
     }
 }
 

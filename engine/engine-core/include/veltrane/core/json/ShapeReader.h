@@ -2,8 +2,9 @@
 // way object after object (a chart's bars and their footprint levels): the keys in the order
 // the record declares them, each field's value a short number or a plain string, and the
 // white space between two values the same bytes as in the object before. Those bytes, learned
-// from the first objects, are then passed in one compare of up to 32 bytes, and each number
-// is read with the reader's own short-number scan, on a cursor held in a register.
+// from the first objects, are then passed in one compare of up to 32 bytes (between two
+// elements of an array, the one's '}' through the next one's first key), and each number
+// is read with the reader's own word scan, on a cursor held in a register.
 //
 // The road reads no document differently from the general reader: it takes only what it can
 // read exactly as that reader would, and gives up, with nothing to report, at the first byte
@@ -186,6 +187,7 @@ struct FieldLayouts;
 template <class T>
 struct Layout<std::vector<T>> {
     Span open;       // '[' and white space, to the first element
+    Span between;    // the element's '}', ',', the next one's '{' and first key, to its value
     Span next;       // white space, ',' and white space, to the next element
     Span close;      // white space and ']'
     Layout<T> element;
@@ -212,6 +214,14 @@ struct FieldLayouts {
     using type = decltype(layouts(T::jsonFields()));
 };
 
+template <JsonRecord T>
+[[gnu::always_inline]] inline bool passClose(Cursor& c, Layout<T>& layout) {
+    return pass(c, layout.close, [](const char* at, const char* end) -> const char* {
+        at = pastWhitespace(at, end);
+        return at != end && *at == '}' ? at + 1 : nullptr;
+    });
+}
+
 // A string the general reader takes whole: no escape and no control byte. The bytes from
 // 0x80 up are taken as they stand, as it takes them.
 [[gnu::always_inline]] inline bool readText(Cursor& c, std::string& out) {
@@ -232,6 +242,20 @@ struct FieldLayouts {
 // The short form only, as the general reader reads it first; any other form is left to it.
 template <ShortNumber Number>
 [[gnu::always_inline]] inline bool readValue(Cursor& c, Number& out, Layout<Number>&) {
+    // Most numbers lie within eight bytes and have no sign: read as the short-number scan
+    // reads them first, without its checks for a sign and for the end of the text.
+    if (detail::JsonShortNumber quick;
+        detail::jsonScanWordNumber(c.at, static_cast<std::size_t>(c.end - c.at), false, quick)) [[likely]] {
+        if constexpr (std::is_same_v<Number, double>) {
+            out = quick.fractionCount == 0 ? static_cast<double>(quick.digits) : quick.value();
+            c.at += quick.length;
+            return true;
+        } else if (!quick.hasFraction) {
+            out = static_cast<Number>(quick.digits);  // seven digits at most: in range of every kind
+            c.at += quick.length;
+            return true;
+        }
+    }
     const std::size_t used = readShortNumber(std::string_view(c.at, static_cast<std::size_t>(c.end - c.at)), out);
     c.at += used;
     return used != 0;
@@ -251,8 +275,11 @@ template <ShortNumber Number>
     return readText(c, out.emplace());
 }
 
+// `entered`: the cursor is at the first field's value already, its key passed; `leaveOpen`:
+// the '}' is left to the caller (an array, which passes it with what follows in one compare).
 template <JsonRecord T>
-[[gnu::always_inline]] inline bool readValue(Cursor& c, T& out, Layout<T>& layout) {
+[[gnu::always_inline]] inline bool readValue(Cursor& c, T& out, Layout<T>& layout, bool entered = false,
+                                             bool leaveOpen = false) {
     static constexpr auto fields = T::jsonFields();
     bool opened = false;  // a field read, so the next comes after a comma
     // Each field in declared order, present or, when not required, left out.
@@ -264,6 +291,12 @@ template <JsonRecord T>
             auto value = [&]() __attribute__((always_inline)) {
                 return readValue(c, out.*(spec.member), std::get<F>(layout.members));
             };
+            if constexpr (F == 0) {
+                if (entered) {
+                    opened = true;
+                    return value();
+                }
+            }
             // One call for both spans: each nesting's values are inlined once, not once a span.
             const Passed passed = passToValue(
                 c, opened ? layout.later[F] : layout.first[F],
@@ -281,10 +314,7 @@ template <JsonRecord T>
     }(std::make_index_sequence<Layout<T>::kFields>{});
     // No field at all: an empty object, which the general reader takes with its defaults.
     if (!read || !opened) return false;
-    return pass(c, layout.close, [](const char* at, const char* end) -> const char* {
-        at = pastWhitespace(at, end);
-        return at != end && *at == '}' ? at + 1 : nullptr;
-    });
+    return leaveOpen || passClose(c, layout);
 }
 
 template <class T>
@@ -295,19 +325,45 @@ template <class T>
         c.at = inside + 1;
         return true;
     }
-    auto element = [&]() __attribute__((always_inline)) { return readValue(c, out.emplace_back(), layout.element); };
-    out.reserve(layout.lastCount);
-    // The first element past the '[', the others past a comma, through one call.
-    for (bool first = true;; first = false) {
+    // As many elements as the array before held are made in one go and read in place; a
+    // call to grow the array per element kept the cursor in memory across it.
+    out.resize(layout.lastCount);
+    std::size_t count = 0;
+    static constexpr std::string_view firstKey = std::get<0>(T::jsonFields()).key;
+    // The first element past the '['; the next, mostly, past the element before's '}', the
+    // comma, its own '{' and first key in one compare; else past the '}' and the comma apart.
+    enum class Lead : uint8_t { Open, Between, Next };
+    Lead lead = Lead::Open;
+    auto element = [&]() __attribute__((always_inline)) {
+        if (count == out.size()) [[unlikely]]
+            out.emplace_back();
+        return readValue(c, out[count++], layout.element, lead == Lead::Between, true);
+    };
+    // Every element through one call, so that each nesting's reading is inlined once.
+    for (;;) {
         const Passed passed = passToValue(
-            c, first ? layout.open : layout.next,
-            [first](const char* at, const char* end) -> const char* {
-                if (first) return pastWhitespace(at + 1, end);
-                return pastByte(at, end, ',');
+            c, lead == Lead::Open ? layout.open : lead == Lead::Between ? layout.between : layout.next,
+            [lead](const char* at, const char* end) -> const char* {
+                if (lead == Lead::Open) return pastWhitespace(at + 1, end);
+                if (lead == Lead::Next) return pastByte(at, end, ',');
+                at = pastWhitespace(at, end);
+                if (at == end || *at != '}') return nullptr;
+                at = pastByte(at + 1, end, ',');
+                if (!at || at == end || *at != '{') return nullptr;
+                return pastKey(pastWhitespace(at + 1, end), end, firstKey);
             },
             element);
-        if (passed == Passed::Read) continue;
-        if (passed == Passed::Failed || first) return false;
+        if (passed == Passed::Read) {
+            lead = Lead::Between;
+            continue;
+        }
+        if (passed == Passed::Failed || lead == Lead::Open) return false;
+        if (lead == Lead::Between) {
+            // No next element that opens with its first key: the '}' on its own.
+            if (!passClose(c, layout.element)) return false;
+            lead = Lead::Next;
+            continue;
+        }
         // The document's last ']' may end it; the root's '}' must still follow then.
         if (!pass(c, layout.close, [](const char* at, const char* end) -> const char* {
                 at = pastWhitespace(at, end);
@@ -316,7 +372,8 @@ template <class T>
             return false;
         break;
     }
-    layout.lastCount = out.size();
+    out.resize(count);
+    layout.lastCount = count;
     return true;
 }
 
