@@ -498,9 +498,6 @@ private:
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
     // What a press at pos hits, from the last frame's rows and columns.
     DomRowPress rowPressAt(const QPointF& pos) const;
-
-    // The grid moved: rows from the size memories when a book is shown, else a repaint.
-    void rebuildRowsOrRepaint();
     // (end of input: members)
 
     // -- presentation: members --

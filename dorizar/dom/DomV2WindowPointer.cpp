@@ -61,7 +61,8 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
             staticLayerValid_ = false;
             grid_.anchorOn(quote_.bid);
         }
-        rebuildRowsOrRepaint();
+        if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+            update();
         break;
     }
     case ChipTickGroup:
@@ -106,14 +107,6 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
     return true;
 }
 
-void DomV2Window::rebuildRowsOrRepaint()
-{
-    if (quote_.hasBook)
-        rebuildRowsFromMaps();
-    else
-        update();
-}
-
 DomRowPress DomV2Window::rowPressAt(const QPointF& pos) const
 {
     return DomPointerState::rowPressAt(
@@ -137,7 +130,8 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
         if (const std::optional<double> scrolled = pointer_.dragTo(float(pos.y()), grid_.rowHeight())) {
             settings_.followPrice = false;
             grid_.scrollToRows(*scrolled);
-            rebuildRowsOrRepaint();
+            if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+                update();
         }
         e->accept();
         return;
@@ -189,7 +183,8 @@ void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
     grid_.setScroll(0, 0);
     staticLayerValid_ = false;
     grid_.anchorOn(quote_.bid);
-    rebuildRowsOrRepaint();
+    if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+        update();
     e->accept();
 }
 
@@ -227,7 +222,8 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     if (scrolled == grid_.scrollTicks())
         return;
     grid_.setScrollTicks(scrolled);
-    rebuildRowsOrRepaint();
+    if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+        update();
 }
 
 void DomV2Window::keyPressEvent(QKeyEvent* e)
