@@ -132,8 +132,7 @@ public:
     // A limit at the best bid (buy) or ask (sell) from a hotkey.
     DomClickAnswer limitAtBest(bool buy, bool hasBook, double bestBid, double bestAsk, bool bookTooOld) const;
     // An armed right-press beyond the far side of the book asks for a stop there, refused
-    // on a stale book; any other comes to PassOn. rowsLaidOut counts only rows in step
-    // with the surface.
+    // on a stale book; any other, a press without a row price among them, comes to PassOn.
     DomClickAnswer stopAt(const DomRowPress& press, double bestBid, double bestAsk) const;
 
     DomOrderAsk ask(bool buy, double price) const;

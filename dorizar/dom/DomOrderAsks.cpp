@@ -1,6 +1,7 @@
 #include "dom/DomOrderAsks.h"
 
 #include "dom/DomOrderMarks.h"
+#include "dom/DomPointerState.h"
 
 namespace veltrane {
 
@@ -33,6 +34,41 @@ void DomOrderAsks::flash(bool buy, int qty, double price)
 {
     marks_.recordClick(buy, qty, price, sink_.nowMs());
     sink_.flashed();
+}
+
+bool DomOrderAsks::pressRows(const DomRowPress& press, float y, DomPointerState& pointer, int scrollTicks,
+                             double scrollFrac)
+{
+    const DomClickAnswer answer = ticket_.pressRow(press);
+    switch (answer.kind) {
+    case DomClickAnswer::PassOn:
+        return false;
+    case DomClickAnswer::HoldForDrag:
+    case DomClickAnswer::ViewDrag:
+        pointer.pressRows(y, answer.kind == DomClickAnswer::HoldForDrag, scrollTicks, scrollFrac);
+        return true;
+    case DomClickAnswer::Ignore:
+    case DomClickAnswer::Refuse:
+    case DomClickAnswer::Order:
+        send(answer);
+        return true;
+    }
+    return false;
+}
+
+bool DomOrderAsks::stopAt(const DomRowPress& press, double bestBid, double bestAsk)
+{
+    const DomClickAnswer answer = ticket_.stopAt(press, bestBid, bestAsk);
+    if (answer.kind == DomClickAnswer::Refuse) {
+        refuse(answer.refusal);
+        return true;
+    }
+    if (answer.kind != DomClickAnswer::Order)
+        return false;
+    const DomOrderAsk& o = answer.order;
+    flash(o.buy, o.qty, o.price);
+    sink_.stop(o);
+    return true;
 }
 
 void DomOrderAsks::market(bool buy, double flashPrice)
@@ -72,6 +108,45 @@ void DomOrderAsks::pressBar(DomBarButton button, double flashPrice)
     case DomBarButton::Lmt:
         break;
     }
+}
+
+void DomOrderAsks::setQty(int qty, int cap)
+{
+    if (ticket_.setQty(qty, cap))
+        sink_.qtyChanged(ticket_.qty());
+}
+
+void DomOrderAsks::toggleArmed()
+{
+    if (!ticket_.toggleArmed()) {
+        refuse(DomClickRefusal::NotArmed);
+        return;
+    }
+    sink_.armedChanged(ticket_.armed());
+}
+
+DomTicketChange DomOrderAsks::setRiskLockout(bool locked)
+{
+    const DomTicketChange change = ticket_.setRiskLockout(locked);
+    if (change == DomTicketChange::Disarmed)
+        sink_.armedChanged(false);
+    return change;
+}
+
+void DomOrderAsks::stepQty(int cap)
+{
+    if (ticket_.stepQtyChip(cap))
+        sink_.qtyChanged(ticket_.qty());
+}
+
+bool DomOrderAsks::takeQtyPreset(int index, int cap)
+{
+    bool changed = false;
+    if (!ticket_.takeQtyPreset(index, cap, changed))
+        return false;
+    if (changed)
+        sink_.qtyChanged(ticket_.qty());
+    return true;
 }
 
 } // namespace veltrane

@@ -124,7 +124,30 @@ DomOrderBar::Places DomOrderBar::placesAt(int ladderWidth) const
     return places;
 }
 
-void DomOrderBar::layOut(int width, int height, bool trading)
+int DomOrderBar::heightAt(int ladderWidth) const
+{
+    return shown_ ? heightOfRows(placesAt(ladderWidth).rows) : 0;
+}
+
+QSize DomOrderBar::surfaceSize(const QSize& ladder) const
+{
+    return {std::max(0, ladder.width()), std::max(0, ladder.height() - heightAt(ladder.width()))};
+}
+
+std::optional<int> DomOrderBar::leastHeight(int minimumInForce, int rowsLeast, int leastWidth)
+{
+    if (askedLeast_ && minimumInForce != *askedLeast_)
+        return std::nullopt;
+    const int rowsAtLeast = shown_ ? placesAt(leastWidth).rows : 0;
+    const int least = rowsLeast + (rowsAtLeast > 0 ? heightOfRows(rowsAtLeast) : 0);
+    const bool changed = least != askedLeast_.value_or(minimumInForce);
+    askedLeast_ = least;
+    if (!changed)
+        return std::nullopt;
+    return least;
+}
+
+void DomOrderBar::layOut(int width, int height)
 {
     const Places places = placesAt(width);
     const int top = height - kBarButtonLift - (places.rows - 1) * kBarRowPitch;
@@ -134,7 +157,7 @@ void DomOrderBar::layOut(int width, int height, bool trading)
             all[i]->setGeometry(places.rects[size_t(i)].translated(0, top));
     }
     if (hedge_)
-        hedge_->setVisible(trading);
+        hedge_->setVisible(shown_);
 }
 
 void DomOrderBar::setHedgingAllowed(bool allowed)
@@ -145,6 +168,7 @@ void DomOrderBar::setHedgingAllowed(bool allowed)
 
 void DomOrderBar::setVisible(bool visible)
 {
+    shown_ = visible;
     for (QPushButton* button : buttons()) {
         if (button)
             button->setVisible(visible);

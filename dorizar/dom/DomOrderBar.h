@@ -5,8 +5,10 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 
 #include <array>
+#include <optional>
 
 class QPushButton;
 class QWidget;
@@ -40,12 +42,25 @@ public:
     Places placesAt(int ladderWidth) const;
     // The height of this many rows of buttons.
     static int heightOfRows(int rows);
+    // What the bar takes off the foot of a ladder this wide: its rows, none while hidden.
+    int heightAt(int ladderWidth) const;
+    // The frame left above the bar on a ladder of this size, never negative.
+    QSize surfaceSize(const QSize& ladder) const;
+    // The least height the ladder sets for itself: its rows' least, then the bar's rows at
+    // the least width. A minimum in force other than the one last returned here is the
+    // owner's own and stands; nothing is returned then, nor when the least is unchanged.
+    std::optional<int> leastHeight(int minimumInForce, int rowsLeast, int leastWidth);
     // Places the buttons on a ladder of this size, the last row above its bottom edge.
-    void layOut(int width, int height, bool trading);
+    void layOut(int width, int height);
     void setHedgingAllowed(bool allowed);
+    // The bar shows while clicks can trade; hidden, it takes no rows.
     void setVisible(bool visible);
+    bool shown() const { return shown_; }
 
 private:
+    bool shown_ = true;
+    // The least height last returned; before any, the minimum in force is the ladder's.
+    std::optional<int> askedLeast_;
     QPushButton* buy_ = nullptr;
     QPushButton* sell_ = nullptr;
     QPushButton* mkt_ = nullptr;

@@ -1,11 +1,29 @@
 #include "dom/DomPointerState.h"
 
+#include "dom/DomFrameLayout.h"
 #include "dom/DomRowGrid.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace veltrane {
+
+DomRowPress DomPointerState::rowPressAt(const QPointF& pos, const DomPressTargets& targets, const DomRowGrid& grid,
+                                        const DomPressFacts& facts)
+{
+    const double y = pos.y();
+    DomRowPress press;
+    press.hasBook = facts.hasBook;
+    press.belowHeader = y >= kDomHeaderHeight && y < facts.surfaceHeight;
+    press.inBid = targets.bidColumn.contains(pos);
+    press.inAsk = targets.askColumn.contains(pos);
+    press.rowsLaidOut = grid.rowHeight() > 0;
+    press.inRows = y >= grid.rowsTop() && y < grid.rowsTop() + grid.visibleRows() * double(grid.rowHeight());
+    press.bookTooOld = facts.bookTooOld;
+    const int row = facts.surfaceInStep ? grid.rowAtY(y) : -1;
+    press.rowPrice = row >= 0 && size_t(row) < grid.rows().size() ? grid.rows()[size_t(row)].price : 0;
+    return press;
+}
 
 void DomPointerState::pressRows(float y, bool priceColumn, int scrollTicks, double scrollFrac)
 {

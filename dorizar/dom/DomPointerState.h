@@ -2,6 +2,7 @@
 // wheel's remainder and last scroll, and the hovered row.
 #pragma once
 
+#include "dom/DomClickTrading.h"
 #include "dom/DomPressTargets.h"
 
 #include <QPointF>
@@ -13,6 +14,14 @@ namespace veltrane {
 
 class DomRowGrid;
 
+// What the ladder knows of its surface and book at a press.
+struct DomPressFacts {
+    bool hasBook = false;
+    int surfaceHeight = 0;
+    bool surfaceInStep = false; // the surface has the widget's size, so the rows are where it drew them
+    bool bookTooOld = false;
+};
+
 // The wheel's remainder stays within two steps; a drag of the view is one only past a few
 // pixels, and scrolls at most kMaxScrollRows either way.
 class DomPointerState {
@@ -23,6 +32,12 @@ public:
     static constexpr int kWheelStep = 120;
     static constexpr int kMaxWheelAccum = 240;
     static constexpr int64_t kWheelPauseMs = 120;
+
+    // What a press at `pos` hits: the last frame's columns, the rows, and the price of the
+    // row under it as the rows hold (and the frame drew) it; no price off the rows or while
+    // the surface is out of step.
+    static DomRowPress rowPressAt(const QPointF& pos, const DomPressTargets& targets, const DomRowGrid& grid,
+                                  const DomPressFacts& facts);
 
     // A press on the rows at y with the view scrolled so; on the price columns it is a
     // refused click unless it turns into a drag.

@@ -175,6 +175,8 @@ public:
 
     int64_t brokerTradeUntilMs() const { return brokerTradeUntilMs_; }
     double lastTradePrice() const { return lastTradePrice_; }
+    // The last trade's price, else `fallback` (the book's reference) before any trade.
+    double lastTradeOr(double fallback) const { return lastTradePrice_ > 0 ? lastTradePrice_ : fallback; }
     bool lastTradeIsBuy() const { return lastTradeIsBuy_; }
     int64_t lastTradeMs() const { return lastTradeMs_; }
     int64_t lastTradeRowKey() const { return lastTradeRowKey_; }

@@ -116,6 +116,11 @@ bool DomRowGrid::rebuildFromBook(const DomBookMemory& book)
     return true;
 }
 
+bool DomRowGrid::rebuildAfterMove(const DomBookMemory& book, bool bookShown)
+{
+    return !bookShown || rebuildFromBook(book);
+}
+
 double DomRowGrid::tickInUse() const
 {
     if (bookTick_ > 0)

@@ -66,6 +66,9 @@ public:
     // Rows at the grid's prices with the sizes and peaks of the book's memory; false (and
     // nothing changed) without an anchor or rows.
     bool rebuildFromBook(const DomBookMemory& book);
+    // The view moved: the rows afresh from the book while one is shown. True when the
+    // ladder owes a repaint: the rows were rebuilt, or no book is shown to build them from.
+    bool rebuildAfterMove(const DomBookMemory& book, bool bookShown);
 
     double tickInUse() const; // bookTick, else baseTick, else 0.25
     double snapToGrid(double price, double tick) const; // floor onto tickGroup × tick

@@ -58,7 +58,6 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     // prices past the edge; at this width its own layout keeps them in. Lower than this
     // height its least row count squeezes the rows below their text.
     setMinimumSize(domLadderMinimumWidth(), domLadderMinimumHeight() + kOrderBarHeight);
-    automaticMinimumHeight_ = minimumHeight();
     setFocusPolicy(Qt::StrongFocus);
     // The armed ladder outlines the row under the pointer.
     setMouseTracking(true);
@@ -126,7 +125,8 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     seed_.restart(seed_.nowMs());
 
     buildOrderBar();
-    applyLeastHeight();
+    if (const std::optional<int> least = orderBar_.leastHeight(minimumHeight(), domLadderMinimumHeight(), minimumWidth()))
+        setMinimumHeight(*least);
 
     surface_.paceTimer = new QTimer(this);
     surface_.paceTimer->setInterval(kFramePacingMs);
@@ -204,7 +204,7 @@ void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)
 
 double DomV2Window::centreOffsetRows() const
 {
-    const double tracked = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
+    const double tracked = prints_.lastTradeOr(quote_.reference);
     return grid_.rowsFromAnchorOnBookTick(tracked);
 }
 

@@ -247,7 +247,6 @@ public:
     // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
     void addRowFlash(double price, bool buy, bool strong);
 
-    void recordClickFlash(bool buy, int qty, double price);
     // The header's arm chip: arming flips unless the risk manager forbids trading.
     void toggleArmedFromChip();
     // Makes the eight order-bar buttons and wires what the ladder asks the shell for (the
@@ -284,15 +283,11 @@ public:
     // The order bar's height with one row of buttons; a narrow ladder wraps them onto more.
     static constexpr int kOrderBarHeight = DomOrderBar::kOneRowHeight;
     static constexpr int kOrderBarButtons = DomOrderBar::kButtons;
-    // What the bar takes off the bottom of the frame now: its rows, none without the bar.
-    int orderBarHeight() const;
 
     // The GPU calls (policy, verdict, canvas creation); tests replace them.
     void setGpuHooks(GpuCanvasHooks hooks);
     // Remembers `canvas`: acts only while it is still this window's canvas.
     void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
-    // Frame size for the current widget size: the order bar takes the bottom rows.
-    QSize targetSurfaceSize() const;
     bool surfaceMatchesSize() const;
     // A rebuilt surface's images are made and first touched on a pool; until they land the
     // ladder shows its last frame stretched, or its background (surfaceImagesLanded says when).
@@ -302,9 +297,6 @@ public:
     // machine widens it so that its two quick resizes still read as one drag.
     void setResizeBurstMs(int ms) { resize_.burstMs = ms; }
     void rebuildSurface();
-    void layoutOrderBar();
-    // The least height: the rows, then the order bar's rows at the least width.
-    void applyLeastHeight();
     void requestRepaintSoon() { frames_.repaintSoon = true; }
     // (end of presentation: interface)
 
@@ -419,8 +411,6 @@ protected:
 
 private:
     EngineHandle* engine_ = nullptr;
-    // The least height the ladder set for itself (the order bar's rows at its least width).
-    int automaticMinimumHeight_ = 0;
 
     // -- core: members --
     DomIdentity identity_;
@@ -506,12 +496,8 @@ private:
     DomOrderDrag orderDrag_;
 
     bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
-    // The ticket's size, capped; says so when it changed.
-    void setTradeQtyCapped(int qty);
-    bool pressLadderRows(const QPointF& pos);
-
-    // The grid moved: rows from the size memories when a book is shown, else a repaint.
-    void rebuildRowsOrRepaint();
+    // What a press at pos hits, from the last frame's rows and columns.
+    DomRowPress rowPressAt(const QPointF& pos) const;
     // (end of input: members)
 
     // -- presentation: members --
@@ -569,8 +555,6 @@ private:
 
 
 public:
-    // An armed right-click beyond the market asks for a stop at that row; true when it did.
-    bool placeArmedStopAt(const QPointF& pos);
     // The right-click menu for a click at pos (widget coordinates), not yet shown.
     std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
     void applyMenuChoice(const DomContextMenu::Entry& entry, bool on);

@@ -17,28 +17,18 @@ constexpr int kDeferredRebuildMs = 90;
 
 } // namespace
 
-QSize DomV2Window::targetSurfaceSize() const
-{
-    return {std::max(0, width()), std::max(0, height() - orderBarHeight())};
-}
-
-int DomV2Window::orderBarHeight() const
-{
-    return trading_.zorevavEnabled() ? DomOrderBar::heightOfRows(orderBar_.placesAt(width()).rows) : 0;
-}
-
 bool DomV2Window::surfaceMatchesSize() const
 {
     // A surface whose images are on their way already has its size.
     const QSize made = surface_.images.pending() ? QSize(surface_.width, surface_.height) : surface_.image.size();
-    return !made.isEmpty() && made == targetSurfaceSize();
+    return !made.isEmpty() && made == orderBar_.surfaceSize(size());
 }
 
 void DomV2Window::rebuildSurface()
 {
     if (resize_.rebuildTimer)
         resize_.rebuildTimer->stop();
-    const QSize target = targetSurfaceSize();
+    const QSize target = orderBar_.surfaceSize(size());
     if (target == QSize(surface_.width, surface_.height) && (!surface_.image.isNull() || surface_.images.pending())) {
         update();
         return;
@@ -71,7 +61,7 @@ void DomV2Window::rebuildSurface()
     }
     surface_.painted = false;
     staticLayerValid_ = false;
-    layoutOrderBar();
+    orderBar_.layOut(width(), height());
     resizeGlCanvas();
     // A first frame at a row height meets every glyph of its fonts for the first time;
     // they are drawn off the paint once the surface is sized.
@@ -86,12 +76,12 @@ void DomV2Window::rebuildSurface()
 void DomV2Window::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    const QSize target = targetSurfaceSize();
+    const QSize target = orderBar_.surfaceSize(size());
     if (!surface_.image.isNull() && target == QSize(surface_.width, surface_.height)) {
         if (resize_.rebuildTimer)
             resize_.rebuildTimer->stop();
         // Back at the surface's size within a drag: the bar was laid out for a size between.
-        layoutOrderBar();
+        orderBar_.layOut(width(), height());
         return;
     }
     const bool burst = resize_.sinceLast.isValid() && resize_.sinceLast.elapsed() < resize_.burstMs;
@@ -107,35 +97,20 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
         connect(resize_.rebuildTimer, &QTimer::timeout, this, &DomV2Window::rebuildSurface);
     }
     resize_.rebuildTimer->start(kDeferredRebuildMs);
-    layoutOrderBar();
+    orderBar_.layOut(width(), height());
     update();
-}
-
-void DomV2Window::applyLeastHeight()
-{
-    // The rows the bar takes at the least width; an owner's own minimum stands.
-    const int rowsAtLeast = trading_.zorevavEnabled() ? orderBar_.placesAt(minimumWidth()).rows : 0;
-    const int least = domLadderMinimumHeight() + (rowsAtLeast > 0 ? DomOrderBar::heightOfRows(rowsAtLeast) : 0);
-    if (minimumHeight() == automaticMinimumHeight_ && least != automaticMinimumHeight_) {
-        automaticMinimumHeight_ = least;
-        setMinimumHeight(least);
-    }
-}
-
-void DomV2Window::layoutOrderBar()
-{
-    orderBar_.layOut(width(), height(), trading_.zorevavEnabled());
 }
 
 bool DomV2Window::event(QEvent* e)
 {
     if (e->type() == QEvent::LayoutRequest) {
         // A button's new text (another language) may take the bar onto more rows or fewer.
-        applyLeastHeight();
-        if (targetSurfaceSize() != QSize(surface_.width, surface_.height))
+        if (const std::optional<int> least = orderBar_.leastHeight(minimumHeight(), domLadderMinimumHeight(), minimumWidth()))
+            setMinimumHeight(*least);
+        if (orderBar_.surfaceSize(size()) != QSize(surface_.width, surface_.height))
             rebuildSurface();
         else
-            layoutOrderBar();
+            orderBar_.layOut(width(), height());
     }
     return QWidget::event(e);
 }
@@ -151,7 +126,7 @@ void DomV2Window::enforcePriceOnLadder()
 {
     if (!settings_.followPrice)
         return;
-    const double reference = prints_.lastTradePrice() > 0 ? prints_.lastTradePrice() : quote_.reference;
+    const double reference = prints_.lastTradeOr(quote_.reference);
     if (!grid_.recentreOn(reference))
         return;
     staticLayerValid_ = false;

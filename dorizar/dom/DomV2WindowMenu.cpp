@@ -28,34 +28,10 @@ constexpr auto kStatsPlacementSetting = "dom/stats_box/placement";
 
 } // namespace
 
-bool DomV2Window::placeArmedStopAt(const QPointF& pos)
-{
-    DomRowPress press;
-    press.hasBook = quote_.hasBook;
-    press.rowsLaidOut = grid_.rowHeight() > 0 && surfaceMatchesSize();
-    press.inBid = targets_.bidColumn.contains(pos);
-    press.inAsk = targets_.askColumn.contains(pos);
-    const int row = press.rowsLaidOut ? grid_.rowAtY(pos.y()) : -1;
-    press.rowPrice = row >= 0 && row < grid_.visibleRows() ? grid_.rowPrice(row) : 0;
-    press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
-    const DomClickAnswer answer = trading_.stopAt(press, quote_.bid, quote_.ask);
-    if (answer.kind == DomClickAnswer::Refuse) {
-        asks_.refuse(answer.refusal);
-        return true;
-    }
-    if (answer.kind != DomClickAnswer::Order)
-        return false;
-    const DomOrderAsk& o = answer.order;
-    recordClickFlash(o.buy, o.qty, o.price);
-    emit stopOrderRequested(identity_.symbol, o.buy, o.qty, o.price, o.tpTicks, o.slTicks, tickInUse());
-    update();
-    return true;
-}
-
 void DomV2Window::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    if (placeArmedStopAt(event->pos()))
+    if (asks_.stopAt(rowPressAt(event->pos()), quote_.bid, quote_.ask))
         return;
     execParentedMenu(buildContextMenu(event->pos()).release(), event->globalPos());
 }
@@ -63,8 +39,7 @@ void DomV2Window::contextMenuEvent(QContextMenuEvent* event)
 std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
 {
     DomContextMenu::State state;
-    const int row = quote_.hasBook && grid_.rowHeight() > 0 ? grid_.rowAtY(pos.y()) : -1;
-    state.rowPrice = row >= 0 && row < grid_.visibleRows() ? grid_.rowPrice(row) : 0;
+    state.rowPrice = quote_.hasBook ? rowPressAt(pos).rowPrice : 0;
     if (state.rowPrice > 0) {
         state.rowPriceText = priceFormatForSymbol(identity_.symbol) == 1
                                  ? formatPrice32nds(state.rowPrice, grid_.baseTick())

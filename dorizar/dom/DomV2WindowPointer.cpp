@@ -39,7 +39,7 @@ void DomV2Window::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         const QPointF pos = e->position();
         if (pressHeaderChip(pos, e->globalPosition().toPoint()) || orderDrag_.press(pos, orders_.workingOrders())
-            || pressLadderRows(pos)) {
+            || asks_.pressRows(rowPressAt(pos), float(pos.y()), pointer_, grid_.scrollTicks(), grid_.scrollFrac())) {
             e->accept();
             return;
         }
@@ -61,7 +61,8 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
             staticLayerValid_ = false;
             grid_.anchorOn(quote_.bid);
         }
-        rebuildRowsOrRepaint();
+        if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+            update();
         break;
     }
     case ChipTickGroup:
@@ -82,8 +83,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
         toggleArmedFromChip();
         break;
     case ChipQty:
-        if (trading_.stepQtyChip(maxOrderQty()))
-            emit tradeQtyChanged(trading_.qty());
+        asks_.stepQty(maxOrderQty());
         update();
         break;
     case ChipPreset:
@@ -92,7 +92,7 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
             const int index = DomBracketPresetMenu::presetOf(*chosen);
             trading_.applyBracketPreset(index);
             if (DomClickTrading::bracketPresetContracts(index) >= 1)
-                setTradeQtyCapped(DomClickTrading::bracketPresetContracts(index));
+                asks_.setQty(DomClickTrading::bracketPresetContracts(index), maxOrderQty());
             update();
         }
         break;
@@ -107,49 +107,11 @@ bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
     return true;
 }
 
-void DomV2Window::rebuildRowsOrRepaint()
+DomRowPress DomV2Window::rowPressAt(const QPointF& pos) const
 {
-    if (quote_.hasBook)
-        rebuildRowsFromMaps();
-    else
-        update();
-}
-
-void DomV2Window::setTradeQtyCapped(int qty)
-{
-    if (trading_.setQty(qty, maxOrderQty()))
-        emit tradeQtyChanged(trading_.qty());
-    update();
-}
-
-bool DomV2Window::pressLadderRows(const QPointF& pos)
-{
-    const double y = pos.y();
-    DomRowPress press;
-    press.hasBook = quote_.hasBook;
-    press.belowHeader = y >= kDomHeaderHeight && y < surface_.height;
-    press.inBid = targets_.bidColumn.contains(pos);
-    press.inAsk = targets_.askColumn.contains(pos);
-    press.rowsLaidOut = grid_.rowHeight() > 0;
-    press.inRows = y >= grid_.rowsTop() && y < grid_.rowsTop() + grid_.visibleRows() * double(grid_.rowHeight());
-    press.bookTooOld = guards_.tooOldToTrade(depthClockMs());
-    const int row = surfaceMatchesSize() ? grid_.rowAtY(y) : -1;
-    press.rowPrice = row >= 0 && size_t(row) < grid_.rows().size() ? grid_.rows()[size_t(row)].price : 0;
-    const DomClickAnswer answer = trading_.pressRow(press);
-    switch (answer.kind) {
-    case DomClickAnswer::PassOn:
-        return false;
-    case DomClickAnswer::HoldForDrag:
-    case DomClickAnswer::ViewDrag:
-        pointer_.pressRows(float(y), answer.kind == DomClickAnswer::HoldForDrag, grid_.scrollTicks(), grid_.scrollFrac());
-        return true;
-    case DomClickAnswer::Ignore:
-    case DomClickAnswer::Refuse:
-    case DomClickAnswer::Order:
-        asks_.send(answer);
-        return true;
-    }
-    return false;
+    return DomPointerState::rowPressAt(
+        pos, targets_, grid_,
+        {quote_.hasBook, surface_.height, surfaceMatchesSize(), guards_.tooOldToTrade(depthClockMs())});
 }
 
 void DomV2Window::mouseMoveEvent(QMouseEvent* e)
@@ -168,7 +130,8 @@ void DomV2Window::mouseMoveEvent(QMouseEvent* e)
         if (const std::optional<double> scrolled = pointer_.dragTo(float(pos.y()), grid_.rowHeight())) {
             settings_.followPrice = false;
             grid_.scrollToRows(*scrolled);
-            rebuildRowsOrRepaint();
+            if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+                update();
         }
         e->accept();
         return;
@@ -220,7 +183,8 @@ void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
     grid_.setScroll(0, 0);
     staticLayerValid_ = false;
     grid_.anchorOn(quote_.bid);
-    rebuildRowsOrRepaint();
+    if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+        update();
     e->accept();
 }
 
@@ -238,8 +202,10 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     const QPointF pos = e->position();
     e->accept();
     if (header_.rect(ChipQty).contains(pos)) {
-        if (steps != 0)
-            setTradeQtyCapped(std::max(1, trading_.qty() + steps));
+        if (steps != 0) {
+            asks_.setQty(std::max(1, trading_.qty() + steps), maxOrderQty());
+            update();
+        }
         return;
     }
     const bool tp = header_.rect(ChipTakeProfit).contains(pos);
@@ -256,7 +222,8 @@ void DomV2Window::wheelEvent(QWheelEvent* e)
     if (scrolled == grid_.scrollTicks())
         return;
     grid_.setScrollTicks(scrolled);
-    rebuildRowsOrRepaint();
+    if (grid_.rebuildAfterMove(bookMemory_, quote_.hasBook))
+        update();
 }
 
 void DomV2Window::keyPressEvent(QKeyEvent* e)

@@ -15,12 +15,6 @@ namespace {
 const QString kArmClip = QStringLiteral("sfx/veltrane-arm.wav");
 const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
 
-// A market order's flash: at the last trade, else the reference price.
-double marketFlashPrice(const DomPrintMemory& prints, const DomBookQuote& quote)
-{
-    return prints.lastTradePrice() > 0 ? prints.lastTradePrice() : quote.reference;
-}
-
 } // namespace
 
 void DomV2Window::buildOrderBar()
@@ -33,6 +27,10 @@ void DomV2Window::buildOrderBar()
     };
     sink.market = [this](const DomOrderAsk& o) {
         emit marketOrderRequested(identity_.symbol, o.buy, o.qty, o.tpTicks, o.slTicks, tickInUse(), o.bracketMode);
+    };
+    sink.stop = [this](const DomOrderAsk& o) {
+        emit stopOrderRequested(identity_.symbol, o.buy, o.qty, o.price, o.tpTicks, o.slTicks, tickInUse());
+        update();
     };
     sink.cancel = [this](qint64 orderId) { emit cancelOrderRequested(orderId); };
     sink.position = [this](DomBarButton button) {
@@ -48,6 +46,12 @@ void DomV2Window::buildOrderBar()
         update();
     };
     sink.flashed = [this] { frames_.repaintSoon = true; };
+    sink.qtyChanged = [this](int qty) { emit tradeQtyChanged(qty); };
+    sink.armedChanged = [this](bool armed) {
+        SoundEngine::instance().playClip(armed ? kArmClip : kDisarmClip, 1);
+        emit armedChanged(armed);
+        update();
+    };
     sink.nowMs = [this] { return depthClockMs(); };
     asks_.setSink(std::move(sink));
 
@@ -56,13 +60,8 @@ void DomV2Window::buildOrderBar()
     for (int i = 0; i < buttons.size(); ++i) {
         const auto button = DomBarButton(i);
         connect(buttons[i], &QPushButton::clicked, this,
-                [this, button] { asks_.pressBar(button, marketFlashPrice(prints_, quote_)); });
+                [this, button] { asks_.pressBar(button, prints_.lastTradeOr(quote_.reference)); });
     }
-}
-
-void DomV2Window::recordClickFlash(bool buy, int qty, double price)
-{
-    asks_.flash(buy, qty, price);
 }
 
 bool DomV2Window::hotkeyBuyBid()
@@ -81,17 +80,14 @@ bool DomV2Window::hotkeyMarket(bool buy)
 {
     if (!asks_.passGate(trading_.entryCheck()))
         return false;
-    asks_.market(buy, marketFlashPrice(prints_, quote_));
+    asks_.market(buy, prints_.lastTradeOr(quote_.reference));
     return true;
 }
 
 bool DomV2Window::hotkeyQtyPreset(int index)
 {
-    bool changed = false;
-    if (!trading_.takeQtyPreset(index, maxOrderQty(), changed))
+    if (!asks_.takeQtyPreset(index, maxOrderQty()))
         return false;
-    if (changed)
-        emit tradeQtyChanged(trading_.qty());
     update();
     return true;
 }
@@ -133,13 +129,7 @@ bool DomV2Window::hotkeyFlatten()
 
 void DomV2Window::toggleArmedFromChip()
 {
-    if (!trading_.toggleArmed()) {
-        asks_.refuse(ClickRefusal::NotArmed);
-        return;
-    }
-    SoundEngine::instance().playClip(trading_.armed() ? kArmClip : kDisarmClip, 1);
-    emit armedChanged(trading_.armed());
-    update();
+    asks_.toggleArmed();
 }
 
 void DomV2Window::addRowFlash(double price, bool buy, bool strong)
@@ -151,13 +141,8 @@ void DomV2Window::addRowFlash(double price, bool buy, bool strong)
 
 void DomV2Window::setRiskLockout(bool locked)
 {
-    const DomTicketChange change = trading_.setRiskLockout(locked);
-    if (change == DomTicketChange::Same)
+    if (asks_.setRiskLockout(locked) == DomTicketChange::Same)
         return;
-    if (change == DomTicketChange::Disarmed) {
-        SoundEngine::instance().playClip(kDisarmClip, 1);
-        emit armedChanged(false);
-    }
     frames_.repaintSoon = true;
     update();
 }
@@ -171,9 +156,10 @@ void DomV2Window::setZorevavEnabled(bool enabled)
         emit armedChanged(false);
     orderBar_.setVisible(enabled);
     // The order bar's rows come off (or back onto) the frame.
-    applyLeastHeight();
+    if (const std::optional<int> least = orderBar_.leastHeight(minimumHeight(), domLadderMinimumHeight(), minimumWidth()))
+        setMinimumHeight(*least);
     rebuildSurface();
-    layoutOrderBar();
+    orderBar_.layOut(width(), height());
     surface_.painted = false;
     staticLayerValid_ = false;
     if (gl_.canvas())

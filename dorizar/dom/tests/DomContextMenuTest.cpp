@@ -63,6 +63,23 @@ protected:
         const int row = window.parts().grid.rowForPrice(price);
         return {column.center().x(), window.parts().grid.rowsTop() + (row + 0.5) * window.parts().grid.rowHeight()};
     }
+
+    // A right-click at pos; true when it opened the menu, which is closed at once.
+    static bool rightClickOpensMenu(DomV2Window& window, const QPointF& pos)
+    {
+        bool menuOpened = false;
+        // Gone with this call, so that a click that opened no menu leaves no timer behind.
+        QObject closer;
+        QTimer::singleShot(0, &closer, [&menuOpened] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                menuOpened = true;
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos.toPoint(), window.mapToGlobal(pos.toPoint()));
+        QApplication::sendEvent(&window, &event);
+        return menuOpened;
+    }
 };
 
 TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
@@ -84,7 +101,7 @@ TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
     };
     for (const Case& c : cases) {
         const QRectF column = c.bidColumn ? window->bidColumnRect() : window->parts().targets.askColumn;
-        EXPECT_EQ(window->placeArmedStopAt(inColumn(*window, column, c.price)), c.stop) << c.name;
+        EXPECT_EQ(rightClickOpensMenu(*window, inColumn(*window, column, c.price)), !c.stop) << c.name;
     }
     ASSERT_EQ(stops.count(), 2);
     EXPECT_EQ(stops.at(0).at(1).toBool(), true);
@@ -99,13 +116,13 @@ TEST_F(DomContextMenuTest, AnArmedStopOffAStaleBookIsRefusedWithTheBanner)
     auto window = armedLadder();
     QSignalSpy stops(window.get(), &DomV2Window::stopOrderRequested);
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1);
-    EXPECT_TRUE(window->placeArmedStopAt(inColumn(*window, window->bidColumnRect(), 4501.00)));
+    EXPECT_FALSE(rightClickOpensMenu(*window, inColumn(*window, window->bidColumnRect(), 4501.00)));
     EXPECT_EQ(stops.count(), 0);
     EXPECT_EQ(window->parts().trading.bannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
               QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT"));
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 100);
     window->ingestDepthBook(QStringLiteral("ES"), makeBook({{4500.00, 5}, {4499.75, 7}}, {{4500.25, 4}, {4500.50, 6}}, 2));
-    EXPECT_TRUE(window->placeArmedStopAt(inColumn(*window, window->bidColumnRect(), 4501.00)));
+    EXPECT_FALSE(rightClickOpensMenu(*window, inColumn(*window, window->bidColumnRect(), 4501.00)));
     EXPECT_EQ(stops.count(), 1) << "a fresh book takes the stop";
 }
 
@@ -216,7 +233,7 @@ TEST_F(DomContextMenuTest, ALadderDestroyedWhileItsMenuIsOpenIsLeftAlone)
 {
     std::unique_ptr<DomV2Window> window = armedLadder();
     const QPointF at = inColumn(*window, window->bidColumnRect(), 4500.00);
-    ASSERT_FALSE(window->placeArmedStopAt(at));
+    ASSERT_TRUE(rightClickOpensMenu(*window, at));
     bool menuWasOpen = false;
     // A preset closing the ladder's dock while the menu is up.
     QTimer::singleShot(0, [&] {

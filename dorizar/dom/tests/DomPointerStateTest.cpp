@@ -1,5 +1,7 @@
 #include "dom/DomPointerState.h"
+#include "dom/DomBookMemory.h"
 #include "dom/DomRowGrid.h"
+#include "DomRowGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,52 @@ TEST(DomPointerState, HoverMarksTheRowUnderThePriceColumnsOnlyWhileClicksTrade)
         EXPECT_EQ(pointer.hoverRow(), c.row) << c.name;
         EXPECT_EQ(pointer.hoverIsBid(), c.bid) << c.name;
     }
+}
+
+TEST(DomPointerState, ARowPressReadsThePriceTheRowsHoldOnlyWhileTheSurfaceIsInStep)
+{
+    // 20 ES rows of 10 px from y 30 about 4500; the bid column at x 100..150, the ask at 150..200.
+    DomRowGrid grid = esRowGrid(20);
+    grid.setRowGeometry(30, 10);
+    ASSERT_TRUE(grid.rebuildFromBook(DomBookMemory()));
+    const double row2 = grid.rows()[2].price;
+    ASSERT_GT(row2, 0);
+    // Scrolled since the rows were made: the rows still show the prices they were made at.
+    grid.setScrollTicks(4);
+    ASSERT_NE(grid.rowPrice(2), row2);
+    const DomPressTargets targets{QRectF(100, 30, 50, 200), QRectF(150, 30, 50, 200)};
+    struct Case {
+        const char* name;
+        QPointF at;
+        bool inStep;
+        bool inBid;
+        bool inAsk;
+        bool belowHeader;
+        bool inRows;
+        double price;
+    };
+    const Case cases[] = {
+        {"the bid column's row 2", {120, 55}, true, true, false, true, true, row2},
+        {"the ask column's row 2", {170, 55}, true, false, true, true, true, row2},
+        {"the surface out of step: no price", {120, 55}, false, true, false, true, true, 0},
+        {"the header: no row", {120, 10}, true, false, false, false, false, 0},
+        {"past the rows: no row", {120, 245}, true, false, false, true, false, 0},
+        {"below the surface", {120, 320}, true, false, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const DomRowPress press =
+            DomPointerState::rowPressAt(c.at, targets, grid, DomPressFacts{true, 300, c.inStep, true});
+        EXPECT_TRUE(press.hasBook) << c.name;
+        EXPECT_TRUE(press.bookTooOld) << c.name;
+        EXPECT_TRUE(press.rowsLaidOut) << c.name;
+        EXPECT_EQ(press.inBid, c.inBid) << c.name;
+        EXPECT_EQ(press.inAsk, c.inAsk) << c.name;
+        EXPECT_EQ(press.belowHeader, c.belowHeader) << c.name;
+        EXPECT_EQ(press.inRows, c.inRows) << c.name;
+        EXPECT_DOUBLE_EQ(press.rowPrice, c.price) << c.name;
+    }
+    DomRowGrid unlaid;
+    EXPECT_FALSE(DomPointerState::rowPressAt({120, 55}, targets, unlaid, DomPressFacts{}).rowsLaidOut);
 }
 
 } // namespace

@@ -369,8 +369,11 @@ TEST_P(DomPacingTest, ChoosesTheCadence)
     // What ingest asked for is drawn first, and the frame took its snapshot.
     window->paceFrame();
     window->snapshotForPaint(start);
-    if (c.flash)
-        window->recordClickFlash(true, 1, 5000.25);
+    if (c.flash) {
+        // An armed hotkey's limit at the best bid flashes like a click.
+        window->toggleArmedFromChip();
+        ASSERT_TRUE(window->hotkeyBuyBid());
+    }
     if (c.repaintSoon)
         window->requestRepaintSoon();
     EXPECT_EQ(window->paceIntervalMs(), c.expectInterval);
@@ -824,7 +827,6 @@ TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)
     auto window = makeWindow();
     window->resize(700, 700);
     window->show();
-    window->layoutOrderBar();
     const auto buttons = window->findChildren<QPushButton*>();
     ASSERT_FALSE(buttons.isEmpty());
     int hedgeCount = 0;

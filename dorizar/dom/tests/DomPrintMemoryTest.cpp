@@ -112,6 +112,16 @@ TEST(DomPrintMemoryTest, TheLastTradeKeysOntoItsRowAndSaysWhenTheRowChanged)
     EXPECT_TRUE(memory.lastTradeRowChanged());
 }
 
+TEST(DomPrintMemoryTest, TheTrackedPriceIsTheLastTradeElseTheFallback)
+{
+    DomPrintMemory memory;
+    EXPECT_DOUBLE_EQ(memory.lastTradeOr(4500.5), 4500.5) << "no trade yet: the book's reference";
+    EXPECT_DOUBLE_EQ(memory.lastTradeOr(0), 0);
+    takePrint(memory, 4499.75, 1, false, kPrintT0);
+    EXPECT_DOUBLE_EQ(memory.lastTradeOr(4500.5), 4499.75);
+    EXPECT_DOUBLE_EQ(memory.lastTradeOr(0), 4499.75);
+}
+
 TEST(DomPrintMemoryTest, AClusterTurnsBigOnceItsVolumeReachesTheBigSize)
 {
     DomPrintRules rules = esPrintRules();

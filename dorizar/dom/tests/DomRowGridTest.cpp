@@ -135,6 +135,21 @@ TEST(DomRowGridTest, RebuildPlacesTheBooksSizesAndPeaksOnTheirRows)
     EXPECT_FALSE(unanchored.rebuildFromBook(book));
 }
 
+TEST(DomRowGridTest, AMovedViewRebuildsFromTheShownBookOrAsksARepaint)
+{
+    DomRowGrid grid = rowGridOnEs();
+    DomBookMemory book;
+    std::vector<DomRow> taken;
+    book.take({{4500.0, 12}}, {{4500.25, 7}}, {4500.0, 4500.125, 0.25, 0.25, false, false, 1000}, grid, taken);
+    grid.scrollToRows(1);
+    EXPECT_TRUE(grid.rebuildAfterMove(book, false)) << "no book shown: a repaint owed";
+    EXPECT_EQ(grid.rows()[31].bidSize, 0u) << "and the rows left alone";
+    EXPECT_TRUE(grid.rebuildAfterMove(book, true));
+    EXPECT_EQ(grid.rows()[31].bidSize, 12u);
+    DomRowGrid unanchored;
+    EXPECT_FALSE(unanchored.rebuildAfterMove(book, true)) << "nothing rebuilt, nothing to repaint";
+}
+
 // What each setter does with a value it must not keep.
 struct RefusedCase {
     const char* name;

@@ -192,7 +192,7 @@ inline void sizeLadderSurface(DomV2Window& window, int width, int height)
     window.setMinimumSize(0, 0);
     // The bar's rows depend on the width.
     window.resize(width, height);
-    window.resize(width, height + window.orderBarHeight());
+    window.resize(width, height + window.parts().orderBar.heightAt(width));
     window.rebuildSurface();
 }
 

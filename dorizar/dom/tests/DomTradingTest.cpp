@@ -421,8 +421,8 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
     EXPECT_EQ(w->parts().trading.refusedAtMs(), 0) << "hidden trading refuses without the not-armed cue";
 
     w->setZorevavEnabled(true);
-    ASSERT_GE(w->orderBarHeight(), DomV2Window::kOrderBarHeight);
-    EXPECT_EQ(w->parts().surface.height, fullHeight - w->orderBarHeight());
+    ASSERT_GE(w->parts().orderBar.heightAt(w->width()), DomV2Window::kOrderBarHeight);
+    EXPECT_EQ(w->parts().surface.height, fullHeight - w->parts().orderBar.heightAt(w->width()));
     EXPECT_TRUE(w->parts().orderBar.buttons().front()->isVisible());
 }
 
@@ -548,7 +548,7 @@ TEST_F(DomTradingTest, OrderBarLabelsFitTheirButtonsInEveryLanguage)
             if (std::string(language) != "en") {
                 ASSERT_NE(buttons[Cancel]->text(), QStringLiteral("Cancel")) << "translated";
             }
-            ASSERT_EQ(w->parts().surface.height, w->height() - w->orderBarHeight());
+            ASSERT_EQ(w->parts().surface.height, w->height() - w->parts().orderBar.heightAt(w->width()));
             for (int i = 0; i < buttons.size(); ++i) {
                 QPushButton* button = buttons[i];
                 const std::string name = button->text().toStdString();

@@ -113,7 +113,7 @@ TEST_F(DomWindowCoreTest, ConstructionSetsUpTheDefaultLadder)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("DOM"));
     ASSERT_EQ(window->minimumWidth(), domLadderMinimumWidth());
     window->resize(window->minimumSize());
-    EXPECT_EQ(window->minimumHeight(), domLadderMinimumHeight() + window->orderBarHeight())
+    EXPECT_EQ(window->minimumHeight(), domLadderMinimumHeight() + window->parts().orderBar.heightAt(window->width()))
         << "the least height holds the rows and the order bar's rows at the least width";
     EXPECT_EQ(window->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(window->parts().grid.rows().size(), size_t(window->parts().grid.visibleRows()));

@@ -138,7 +138,7 @@ TEST_F(LadderRoomTest, EveryLadderDeskFitsEveryScreenWithItsPricesAndOrderBarInV
                 const std::string name = ladder->parentWidget()->objectName().toStdString();
                 const QRect shown = ladder->visibleRegion().boundingRect();
                 EXPECT_GE(shown.width(), domLadderMinimumWidth()) << name << " shows " << shown.width() << " px";
-                const QSize surface = ladder->targetSurfaceSize();
+                const QSize surface = ladder->parts().orderBar.surfaceSize(ladder->size());
                 const float rowHeight = computeDomFrameLayout(float(surface.width()), float(surface.height()), {}).rowH;
                 EXPECT_GE(rowHeight, kDomTextRowHeight) << name << " rows of " << rowHeight << " px show no prices";
                 EXPECT_TRUE(shown.contains(QRect(QPoint(0, 0), ladder->size()))) << name << " is cut";
