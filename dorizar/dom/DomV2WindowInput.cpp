@@ -118,7 +118,7 @@ bool DomV2Window::event(QEvent* e)
 void DomV2Window::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    trading_.setQty(trading_.qty(), maxOrderQty());
+    asks_.setQty(trading_.qty(), maxOrderQty());
     retryGpuAdoption();
 }
 

@@ -155,6 +155,22 @@ TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
     }
 }
 
+TEST_F(DomTradingTest, ALowerCapMetAtShowCutsTheSizeAndSaysSo)
+{
+    testing_support::TestSettings().remove(QStringLiteral("risk/max_order_qty"));
+    auto w = makeTradingWindow();
+    ASSERT_TRUE(w->hotkeyQtyPreset(5));
+    const int before = w->parts().trading.qty();
+    ASSERT_GT(before, 3);
+    store(QStringLiteral("risk/max_order_qty"), 3);
+    QSignalSpy changed(w.get(), &DomV2Window::tradeQtyChanged);
+    w->show();
+    EXPECT_EQ(w->parts().trading.qty(), 3);
+    ASSERT_EQ(changed.count(), 1) << "whoever shows the size hears of the cut";
+    EXPECT_EQ(changed.first().first().toInt(), 3);
+    testing_support::TestSettings().remove(QStringLiteral("risk/max_order_qty"));
+}
+
 TEST_F(DomTradingTest, QuantityPresetOutsideOneToFiveOrHiddenTradingDoesNothing)
 {
     auto w = makeTradingWindow();
