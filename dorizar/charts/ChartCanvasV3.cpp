@@ -48,7 +48,8 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
             &ChartCanvasV3::onInstrumentRecordSettled);
 
-    chain_.owner = {this, [this] { return hasOptionStudy(); }, [this] { markFrameDirty(); }};
+    chain_.owner = {this, [this] { return ChartOptionsChain::wantedBy(studyList_.get()); },
+                    [this] { markFrameDirty(); }};
     chain_.fetcher = new PanelDataFetcher(this);
     connect(chain_.fetcher, &PanelDataFetcher::fetched, this, [this](const QByteArray& body) { chain_.takeReply(body); });
     connect(chain_.fetcher, &PanelDataFetcher::failed, this,

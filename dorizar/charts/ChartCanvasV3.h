@@ -366,8 +366,6 @@ public:
     // The Redav Uravizara panel: whether the trader hid it, and where the last frame drew
     // it (empty when it drew none).
     const ChartTrendPanel& trendPanel() const { return trendPanel_; }
-    // The periodic options-chain refresh that option studies need is running.
-    bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
     // process-wide one, or a test's own (null goes back to the process-wide one).
     void setBuildServiceForTests(WorkspaceBuildService* service);
@@ -496,8 +494,6 @@ private:
     ChartWorkspaceFlags flags_;
     ChartStudyBuild studyBuild_;
     ChartTrendPanel trendPanel_;
-    // A visible study that the options chain feeds.
-    bool hasOptionStudy() const;
     ChartStatusFlags statusFlags_;
 
     ChartRasterSurface surface_;

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <limits>
@@ -29,14 +28,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kTrendStudyType[] = "trendarchitect";
-constexpr std::array<const char*, 4> kChainStudyTypes = {"greeks", "payoff", "deltacone", "vegacone"};
-
-bool isChainStudyType(const QString& typeId)
-{
-    return std::any_of(kChainStudyTypes.begin(), kChainStudyTypes.end(),
-                       [&typeId](const char* type) { return typeId == QLatin1String(type); });
-}
-
 int32_t studyBarSeconds(int64_t timeframeMs)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(timeframeMs / 1000, 0, std::numeric_limits<int32_t>::max()));
@@ -75,7 +66,7 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     const quint64 id = studyList_->add(typeId);
     if (id == 0)
         return 0;
-    if (isChainStudyType(typeId)) {
+    if (ChartOptionsChain::feedsStudy(typeId)) {
         chain_.reparse(identity_.symbol, optionReferencePrice());
         chain_.fetch(identity_.symbol);
         chain_.timer->start();
@@ -95,26 +86,13 @@ bool ChartCanvasV3::removeStudy(quint64 id)
     const ChartStudyList::Entry* entry = studyList_->entry(id);
     const QString typeId = entry && entry->study ? QString::fromStdString(entry->study->typeId()) : QString();
     const bool removed = studyList_->remove(id);
-    if (chain_.timer->isActive() && !hasOptionStudy())
+    if (chain_.refreshActive() && !ChartOptionsChain::wantedBy(studyList_.get()))
         chain_.timer->stop();
     invalidateStudies();
     rebuildStudiesAsync();
     if (!typeId.isEmpty())
         emit studyRemoved(typeId);
     return removed;
-}
-
-bool ChartCanvasV3::hasOptionStudy() const
-{
-    if (!studyList_)
-        return false;
-    return std::any_of(studyList_->entries().begin(), studyList_->entries().end(),
-                       [](const ChartStudyList::Entry& e) { return e.visible && isChainStudyType(e.typeId); });
-}
-
-bool ChartCanvasV3::chainRefreshActive() const
-{
-    return chain_.timer != nullptr && chain_.timer->isActive();
 }
 
 // The list itself stays: its ids are never handed out again, so outputs of a build
