@@ -1,5 +1,6 @@
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBarTimes.h"
 #include "charts/SessionTemplates.h"
 #include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -236,8 +237,9 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
     const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     const ChartViewport viewport = displayedViewport();
     timeBands_.paint(painter, {bars ? bars->bars : nullptr, bars ? int64_t(bars->bar_count) : 0, frame_.firstVisibleBar,
-                               frame_.visibleBarCount, [this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_,
-                               look_.theme});
+                               frame_.visibleBarCount,
+                               ChartBarTimes(bars).xInBarOver(viewport, frame_.firstVisibleBar, frame_.visibleBarCount),
+                               viewport, plot_, look_.theme});
 }
 
 void ChartCanvasV3::setCrosshairFraction(double frac)

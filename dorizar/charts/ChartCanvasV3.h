@@ -1105,9 +1105,6 @@ public:
     void paintFilmFills(QPainter& painter) const;
     void paintFilmMarks(QPainter& painter) const;
     void paintTradeOverlay(QPainter& painter) const;
-    // x of a time inside its visible bar, in proportion to the bar's length; NaN when the
-    // time precedes the bars or its bar is not in view.
-    float timeToXInBar(int64_t ms) const;
 
 private:
     void bumpTradingOverlay();
