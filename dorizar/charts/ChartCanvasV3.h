@@ -473,7 +473,6 @@ protected:
 
 private slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
-    void onStudiesBuilt(qulonglong token, std::shared_ptr<void> result);
 
 private:
     void finishBuildResult();

@@ -222,22 +222,6 @@ void ChartCanvasV3::rebuildStudiesAsync()
     studyBuild_.submit(service, std::move(request), build_.generation(), studyLayoutKey());
 }
 
-void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> result)
-{
-    const bool current = studyBuild_.takeToken(token);
-    if (current && result && studyList_ && studyBuild_.fitsWorkspace(build_.generation())) {
-        if (studyBuild_.fitsLayout(studyLayoutKey())) {
-            const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
-            installComputedStudies(*studyList_, *snapshot);
-            studyBuild_.installedResult();
-        } else {
-            // Placement or candle prices changed with no build of their own.
-            rebuildStudiesAsync();
-        }
-    }
-    markFrameDirty();
-}
-
 void ChartCanvasV3::ensureStudiesCurrent()
 {
     if (!studyList_ || studyList_->entries().empty())

@@ -58,6 +58,18 @@ void ChartStudyBuild::installedResult()
     tailPending_ = true;
 }
 
+ChartStudyBuild::Taken ChartStudyBuild::take(qulonglong token, const std::shared_ptr<void>& result,
+                                              ChartStudyList* list, uint64_t workspaceGeneration, uint64_t layoutKey)
+{
+    if (!takeToken(token) || !result || list == nullptr || !fitsWorkspace(workspaceGeneration))
+        return Taken::Dropped;
+    if (!fitsLayout(layoutKey))
+        return Taken::Resubmit;
+    installComputedStudies(*list, *std::static_pointer_cast<ChartComputedSnapshot>(result));
+    installedResult();
+    return Taken::Installed;
+}
+
 ChartStudyBuild::Work ChartStudyBuild::takeSyncWork()
 {
     const bool full = generation_ != outputsGeneration_ && token_ == 0;

@@ -12,10 +12,12 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace veltrane {
 
+class ChartStudyList;
 class WorkspaceBuildService;
 
 class ChartStudyBuild {
@@ -60,6 +62,13 @@ public:
     bool fitsLayout(uint64_t layoutKey) const { return layoutKey == keyAtSubmit_; }
     // The taken result's outputs went into the list: current, with the tail to fold in.
     void installedResult();
+    // A studies-only build's result arrived. Installed into `list` when it is the build in
+    // flight over this workspace and layout; Resubmit when the layout or candle prices
+    // changed since with no build of their own; Dropped otherwise (another build, no
+    // result, no list or a new workspace since).
+    enum class Taken { Dropped, Installed, Resubmit };
+    Taken take(qulonglong token, const std::shared_ptr<void>& result, ChartStudyList* list,
+               uint64_t workspaceGeneration, uint64_t layoutKey);
 
     // -- computing on the GUI thread, as the last resort while a frame is prepared --
     enum class Work { None, Tail, Full };
