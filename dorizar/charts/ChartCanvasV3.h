@@ -426,8 +426,6 @@ public slots:
     // Asks for a symbol in the symbol search dialog and shows the chosen one; a film chart
     // keeps the film's symbol and asks nothing.
     void pickSymbol();
-    // The symbol picked in the search dialog, trimmed and upper-cased; empty when cancelled.
-    QString askSymbol();
     // Renders at twice the ratio, captions and puts the picture on the clipboard.
     void copySnapshotToClipboard();
 

@@ -3,6 +3,7 @@
 // chart's own setters, the ones about other windows only emit the chart's signals.
 #include "charts/ChartCanvasV3.h"
 
+#include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/Symbols.h"
 #include "ui/ParentedModal.h"
 #include "services/SettingsBehind.h"
@@ -209,7 +210,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
             QStringLiteral("%1 %2 bar").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()));
         return;
     case ChartMenuCommand::PickCompareSymbol:
-        if (const QString symbol = askSymbol(); !symbol.isEmpty())
+        if (const QString symbol = SymbolSearchDialog::askForPick(this); !symbol.isEmpty())
             setCompareSymbol(symbol);
         return;
     case ChartMenuCommand::ClearCompare:

@@ -12,7 +12,6 @@
 #include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
-#include "ui/ParentedModal.h"
 
 #include <QHash>
 #include <QSettings>
@@ -250,20 +249,11 @@ void ChartCanvasV3::ensureStudiesCurrent()
     ++perf.studyCompute;
 }
 
-QString ChartCanvasV3::askSymbol()
-{
-    auto* dialog = new SymbolSearchDialog(nullptr, this);
-    dialog->pickOnly = true;
-    if (!execParentedDialog(dialog))
-        return {};
-    return dialog->pickedSymbol.trimmed().toUpper();
-}
-
 void ChartCanvasV3::pickSymbol()
 {
     if (roles_.film)
         return;
-    if (const QString symbol = askSymbol(); !symbol.isEmpty())
+    if (const QString symbol = SymbolSearchDialog::askForPick(this); !symbol.isEmpty())
         setSymbol(symbol);
 }
 
