@@ -1459,7 +1459,6 @@ public:
     bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
 
 private:
-    void drawStudyOverlays(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
     // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
