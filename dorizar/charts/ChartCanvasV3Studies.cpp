@@ -5,7 +5,6 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/SessionTemplates.h"
-#include "studies/ThreadStudyNote.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
@@ -20,16 +19,22 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <limits>
 
 namespace veltrane {
 
 namespace {
 
 constexpr char kTrendStudyType[] = "trendarchitect";
-int32_t studyBarSeconds(int64_t timeframeMs)
+
+// What the studies are computed over besides the bars.
+ChartStudyBuild::Over studyBuildOver(const ChartIdentity& identity, bool live, bool plainPrices)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(timeframeMs / 1000, 0, std::numeric_limits<int32_t>::max()));
+    return {identity.symbol,
+            identity.tickSize,
+            live,
+            identity.sessionTemplate != nullptr ? identity.sessionTemplate->rollHour : 0,
+            identity.timeframeMs,
+            plainPrices};
 }
 
 } // namespace
@@ -200,53 +205,16 @@ void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
 
 void ChartCanvasV3::rebuildStudiesAsync()
 {
-    if (!studyList_ || studyList_->entries().empty()) {
-        studyBuild_.outputsCurrent();
-        return;
-    }
-    WorkspaceBuildService& service = build_.service();
-    if (service.runsInline())
-        return;
-    const ChartV2Result* result = chartBarsOf(build_.workspace().get());
-    if (result == nullptr)
-        return;
-    ChartStudyBuild::Request request;
-    request.symbol = identity_.symbol;
-    request.specs = studyList_->specs();
-    fillStudyBars(result, series_.usesPlainPrices(), request.bars);
-    request.tickSize = identity_.tickSize;
-    request.historyOnly = !isLive();
-    request.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
-    request.barSeconds = studyBarSeconds(identity_.timeframeMs);
-    studyBuild_.submit(service, std::move(request), build_.generation(), studyLayoutKey());
+    studyBuild_.submitFor(build_.service(), studyList_.get(), chartBarsOf(build_.workspace().get()),
+                          studyBuildOver(identity_, isLive(), series_.usesPlainPrices()), build_.generation(),
+                          studyLayoutKey());
 }
 
 void ChartCanvasV3::ensureStudiesCurrent()
 {
-    if (!studyList_ || studyList_->entries().empty())
-        return;
-    const ChartStudyBuild::Work work = studyBuild_.takeSyncWork();
-    if (work == ChartStudyBuild::Work::None)
-        return;
-    std::vector<studies::Bar>& bars = studyBuild_.bars();
-    fillStudyBars(chartBarsOf(build_.workspace().get()), series_.usesPlainPrices(), bars);
-    const studies::StudyContext context{
-        .bars = bars.data(),
-        .count = bars.size(),
-        .tickSize = identity_.tickSize,
-        .lastBarClosed = !isLive(),
-        .sessionHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0,
-        .barSeconds = studyBarSeconds(identity_.timeframeMs),
-        .derived = nullptr,
-    };
-    if (work == ChartStudyBuild::Work::Tail) {
-        studyBuild_.tailComputed(studyList_->computeTail(context));
-        return;
-    }
-    const StudyNoteScope note(identity_.symbol);
-    studyList_->computeAll(context);
-    studyBuild_.fullComputed();
-    ++perf.studyCompute;
+    if (studyBuild_.computeNow(studyList_.get(), chartBarsOf(build_.workspace().get()),
+                               studyBuildOver(identity_, isLive(), series_.usesPlainPrices())))
+        ++perf.studyCompute;
 }
 
 void ChartCanvasV3::pickSymbol()
