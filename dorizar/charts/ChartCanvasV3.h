@@ -1301,8 +1301,6 @@ public:
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
     void drawEconMarkers(QPainter& painter);
-    // Whether a countdown pill is due, so the frame ticks every second.
-    bool econCountdownDue() const;
 
 private:
     // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
