@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veltrane {
 
 namespace {
+
+constexpr int64_t kLastBarMs = 60000;
 
 int64_t barMs(const ChartV2Bar& bar)
 {
@@ -87,6 +90,34 @@ int64_t ChartBarTimes::timeAtX(float x, const ChartViewport& viewport, uint64_t 
     const uint64_t last = firstVisible + uint64_t(visibleCount) - 1;
     const uint64_t index = std::min({viewport.xToBar(x), last, uint64_t(count() - 1)});
     return timeAt(int64_t(index));
+}
+
+float ChartBarTimes::xInBar(int64_t timeMs, const ChartViewport& viewport, uint64_t firstVisible,
+                           int64_t visibleCount) const
+{
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    const int64_t n = count();
+    if (n == 0 || visibleCount <= 0)
+        return none;
+    const ChartV2Bar* begin = bars_->bars;
+    const int64_t upTo = std::upper_bound(begin, begin + n, timeMs,
+                                          [](int64_t value, const ChartV2Bar& bar) { return value < barMs(bar); })
+        - begin;
+    if (upTo == 0)
+        return none;
+    const int64_t bar = upTo - 1;
+    const int64_t first = int64_t(firstVisible);
+    if (bar < first || bar >= first + visibleCount)
+        return none;
+    const int64_t openMs = barMs(begin[bar]);
+    int64_t duration = kLastBarMs;
+    if (bar + 1 < n) {
+        const int64_t gap = barMs(begin[bar + 1]) - openMs;
+        if (gap >= 1)
+            duration = gap;
+    }
+    const double into = std::clamp(double(timeMs - openMs) / double(duration), 0.0, 1.0);
+    return viewport.barToX(uint64_t(bar)) + float(into - 0.5) * viewport.barWidth;
 }
 
 } // namespace veltrane

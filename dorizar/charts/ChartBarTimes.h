@@ -30,6 +30,16 @@ public:
                          int64_t visibleCount, float plotLeft, bool& inside) const;
     // Time of the visible bar under x; 0 without visible bars.
     int64_t timeAtX(float x, const ChartViewport& viewport, uint64_t firstVisible, int64_t visibleCount) const;
+    // x of a time inside its visible bar, in proportion to the bar's length (the last bar
+    // counts one minute); NaN when the time precedes the bars or its bar is not in view.
+    float xInBar(int64_t timeMs, const ChartViewport& viewport, uint64_t firstVisible, int64_t visibleCount) const;
+    // xInBar over one view, for the painters that place marks by time.
+    auto xInBarOver(const ChartViewport& viewport, uint64_t firstVisible, int64_t visibleCount) const
+    {
+        return [times = *this, viewport, firstVisible, visibleCount](int64_t timeMs) {
+            return times.xInBar(timeMs, viewport, firstVisible, visibleCount);
+        };
+    }
 
 private:
     const ChartV2Result* bars_;

@@ -1,5 +1,6 @@
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBarTimes.h"
 #include "charts/SessionTemplates.h"
 #include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -59,7 +60,8 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
             &ChartCanvasV3::onInstrumentRecordSettled);
 
-    chain_.owner = {this, [this] { return hasOptionStudy(); }, [this] { markFrameDirty(); }};
+    chain_.owner = {this, [this] { return ChartOptionsChain::wantedBy(studyList_.get()); },
+                    [this] { markFrameDirty(); }};
     chain_.fetcher = new PanelDataFetcher(this);
     connect(chain_.fetcher, &PanelDataFetcher::fetched, this, [this](const QByteArray& body) { chain_.takeReply(body); });
     connect(chain_.fetcher, &PanelDataFetcher::failed, this,
@@ -246,8 +248,9 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
     const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     const ChartViewport viewport = displayedViewport();
     timeBands_.paint(painter, {bars ? bars->bars : nullptr, bars ? int64_t(bars->bar_count) : 0, frame_.firstVisibleBar,
-                               frame_.visibleBarCount, [this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_,
-                               look_.theme});
+                               frame_.visibleBarCount,
+                               ChartBarTimes(bars).xInBarOver(viewport, frame_.firstVisibleBar, frame_.visibleBarCount),
+                               viewport, plot_, look_.theme});
 }
 
 void ChartCanvasV3::setCrosshairFraction(double frac)

@@ -363,8 +363,6 @@ public:
     // The Redav Uravizara panel: whether the trader hid it, and where the last frame drew
     // it (empty when it drew none).
     const ChartTrendPanel& trendPanel() const { return trendPanel_; }
-    // The periodic options-chain refresh that option studies need is running.
-    bool chainRefreshActive() const;
     // The service the chart submits its workspace and studies-only builds to: the
     // process-wide one, or a test's own (null goes back to the process-wide one).
     void setBuildServiceForTests(WorkspaceBuildService* service);
@@ -425,8 +423,6 @@ public slots:
     // Asks for a symbol in the symbol search dialog and shows the chosen one; a film chart
     // keeps the film's symbol and asks nothing.
     void pickSymbol();
-    // The symbol picked in the search dialog, trimmed and upper-cased; empty when cancelled.
-    QString askSymbol();
     // Renders at twice the ratio, captions and puts the picture on the clipboard.
     void copySnapshotToClipboard();
 
@@ -472,7 +468,6 @@ protected:
 
 private slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
-    void onStudiesBuilt(qulonglong token, std::shared_ptr<void> result);
 
 private:
     void finishBuildResult();
@@ -492,8 +487,6 @@ private:
     ChartWorkspaceFlags flags_;
     ChartStudyBuild studyBuild_;
     ChartTrendPanel trendPanel_;
-    // A visible study that the options chain feeds.
-    bool hasOptionStudy() const;
     ChartStatusFlags statusFlags_;
 
     ChartRasterSurface surface_;
@@ -1069,9 +1062,6 @@ public:
     void paintFilmFills(QPainter& painter) const;
     void paintFilmMarks(QPainter& painter) const;
     void paintTradeOverlay(QPainter& painter) const;
-    // x of a time inside its visible bar, in proportion to the bar's length; NaN when the
-    // time precedes the bars or its bar is not in view.
-    float timeToXInBar(int64_t ms) const;
 
 private:
     void bumpTradingOverlay();
@@ -1265,8 +1255,6 @@ public:
     // Markers of the economic events in view, the hovered one's card and the countdown
     // pill of a high-impact release due within 30 minutes.
     void drawEconMarkers(QPainter& painter);
-    // Whether a countdown pill is due, so the frame ticks every second.
-    bool econCountdownDue() const;
 
 private:
     ChartSessionStatsBox sessionStatsBox_;
@@ -1418,7 +1406,6 @@ public:
     bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
 
 private:
-    void drawStudyOverlays(QPainter& painter);
     // The study painter over this frame's theme, plot and visible bars.
     ChartStudyPainter studyPainter() const;
     // Where the kept panes and legend paint: the widget, the surface's ratio and the path.

@@ -98,7 +98,10 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
     if (token == 0)
         return;
     if (token == studyBuild_.token()) {
-        onStudiesBuilt(token, std::move(result));
+        if (studyBuild_.take(token, result, studyList_.get(), build_.generation(), studyLayoutKey())
+            == ChartStudyBuild::Taken::Resubmit)
+            rebuildStudiesAsync();
+        markFrameDirty();
         return;
     }
     if (token == compare_.token()) {

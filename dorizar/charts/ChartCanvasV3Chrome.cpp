@@ -6,6 +6,7 @@
 #include "charts/ChartChromeCache.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
+#include "charts/ChartStudyOverlays.h"
 #include "charts/SessionTemplates.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
@@ -30,10 +31,7 @@ namespace veltrane {
 namespace {
 
 constexpr float kChromeTopBarHeight = 24.0f;
-constexpr int kChromeStructureMax = 6;
 constexpr uint32_t kChromeLinkColours[] = {0xFFFF6B35u, 0xFF22C55Eu, 0xFFEF4444u, 0xFF3B82F6u, 0xFFE0479Eu};
-// Unlike the option overlays, these follow the pointer: they are left out during drags.
-constexpr const char* kChromeDragSkippedOverlays[] = {"greeks", "deltacone", "vegacone", "cone", "algocone"};
 
 QColor chromeColour(uint32_t argb)
 {
@@ -53,27 +51,6 @@ void chromeRule(QPainter& painter, float x0, float x1, float y, uint32_t argb)
 void chromeOutline(QPainter& painter, const QRectF& rect, uint32_t argb)
 {
     drawAliasedOutline(painter, rect, chromeColour(argb));
-}
-
-bool chromeSkippedWhileDragging(const std::string& typeId)
-{
-    return std::any_of(std::begin(kChromeDragSkippedOverlays), std::end(kChromeDragSkippedOverlays),
-                       [&typeId](const char* skipped) { return typeId == skipped; });
-}
-
-// The greeks study reads its flags while it declares them; until then delta is shown.
-bool chromeGreeksFlag(const studies::Study& study, const char* key, bool fallback)
-{
-    for (const studies::InputSpec& spec : study.inputs()) {
-        if (spec.key == key && spec.defaultValue.kind == studies::InputKind::Bool)
-            return study.inputValue(spec.key).b;
-    }
-    return fallback;
-}
-
-int chromeStructureInput(const studies::Study& study)
-{
-    return int(std::clamp<int64_t>(study.inputValue("structure").i, 0, kChromeStructureMax)) + 1;
 }
 
 } // namespace
@@ -178,54 +155,53 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     band.studies = studyCount();
     band.tool = int(tool_.current());
     chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
-    drawStudyOverlays(painter);
+    if (studyList_) {
+        const ChartViewport vp = displayedViewport();
+        using Kind = ChartStudyOverlays::Kind;
+        for (const ChartStudyOverlays::Overlay& overlay :
+             ChartStudyOverlays::plan(*studyList_, gesture_.panning() || gesture_.priceAxisDragging())) {
+            painter.save();
+            switch (overlay.kind) {
+            case Kind::Greeks:
+                drawGreeksProfile(painter, vp, overlay.delta, overlay.vega);
+                break;
+            case Kind::Payoff:
+                drawOptionPayoff(painter, vp, overlay.structure);
+                break;
+            case Kind::DeltaCone:
+                drawDeltaCone(painter, vp, overlay.structure);
+                break;
+            case Kind::VegaCone:
+                drawVegaCone(painter, vp, overlay.structure);
+                break;
+            case Kind::VolCone:
+                drawVolCone(painter, vp);
+                break;
+            case Kind::ForecastCone:
+                drawForecastCone(painter, vp, overlay.model);
+                break;
+            case Kind::Sigma:
+                drawSigmaBands(painter, vp);
+                break;
+            case Kind::RiskReward:
+                drawRiskReward(painter, vp, overlay.longPlan, overlay.ratio);
+                break;
+            case Kind::Structure:
+                // Skipped unless the study is of its type's class.
+                structurePainter(vp).paintOverlay(painter, *overlay.study);
+                break;
+            case Kind::TrendPanel:
+                if (!trendPanel_.hidden())
+                    trendPanel_.paint(painter,
+                                      {overlay.id, studyBuild_.resultsVersion(), look_.fingerprint, currentLanguage()},
+                                      look_.theme, plot_, overlay.trend->panelState());
+                break;
+            }
+            painter.restore();
+        }
+    }
     // The price labels along the right edge close the band.
     axes_.paintPriceLabels(painter, axesFrame(), price_);
-}
-
-// -- study overlays --
-
-void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
-{
-    if (!studyList_)
-        return;
-    const ChartViewport vp = displayedViewport();
-    const bool dragging = gesture_.panning() || gesture_.priceAxisDragging();
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (!entry.visible || !entry.study)
-            continue;
-        const studies::Study& study = *entry.study;
-        const std::string type = study.typeId();
-        if (dragging && chromeSkippedWhileDragging(type))
-            continue;
-        painter.save();
-        if (type == "greeks") {
-            drawGreeksProfile(painter, vp, chromeGreeksFlag(study, "delta", true), chromeGreeksFlag(study, "vega", false));
-        } else if (type == "payoff") {
-            drawOptionPayoff(painter, vp, chromeStructureInput(study));
-        } else if (type == "deltacone") {
-            drawDeltaCone(painter, vp, chromeStructureInput(study));
-        } else if (type == "vegacone") {
-            drawVegaCone(painter, vp, chromeStructureInput(study));
-        } else if (type == "cone") {
-            drawVolCone(painter, vp);
-        } else if (type == "algocone") {
-            drawForecastCone(painter, vp, int(study.inputValue("model").i));
-        } else if (type == "sigma") {
-            drawSigmaBands(painter, vp);
-        } else if (type == "rr") {
-            drawRiskReward(painter, vp, study.inputValue("dir").i == 0, study.inputValue("ratio").d);
-        } else if (type == "swings" || type == "srzones" || type == "sessions") {
-            // Skipped unless the study is of its type's class.
-            structurePainter(vp).paintOverlay(painter, study);
-        } else if (type == "trendarchitect") {
-            const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study);
-            if (trend != nullptr && !trendPanel_.hidden())
-                trendPanel_.paint(painter, {entry.id, studyBuild_.resultsVersion(), look_.fingerprint, currentLanguage()},
-                                  look_.theme, plot_, trend->panelState());
-        }
-        painter.restore();
-    }
 }
 
 } // namespace veltrane

@@ -4,7 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartNavigationDrags.h"
-
+#include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/Symbols.h"
 #include "ui/ParentedModal.h"
 #include "services/SettingsBehind.h"
@@ -203,7 +203,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
             QStringLiteral("%1 %2 bar").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()));
         return;
     case ChartMenuCommand::PickCompareSymbol:
-        if (const QString symbol = askSymbol(); !symbol.isEmpty())
+        if (const QString symbol = SymbolSearchDialog::askForPick(this); !symbol.isEmpty())
             setCompareSymbol(symbol);
         return;
     case ChartMenuCommand::ClearCompare:

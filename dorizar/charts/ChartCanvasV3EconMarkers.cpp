@@ -3,11 +3,6 @@
 
 namespace veltrane {
 
-bool ChartCanvasV3::econCountdownDue() const
-{
-    return ChartEconMarkerPainter(market_.econEvents(), depthClockMs()).countdownDue();
-}
-
 void ChartCanvasV3::drawEconMarkers(QPainter& painter)
 {
     if (loadedBars() == 0 || visibleBarCount() == 0)

@@ -232,7 +232,7 @@ uint64_t ChartCanvasV3::frameKey() const
     if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayIntervalMs)
         key = ChartFrameKeys::fold(key, uint64_t(depthClockMs() / 1000));
     // The economic countdown ticks too, and the price-limit wording follows the minute.
-    if (econCountdownDue())
+    if (ChartEconMarkerPainter(market_.econEvents(), depthClockMs()).countdownDue())
         key = ChartFrameKeys::fold(key, uint64_t(depthClockMs() / 1000));
     if (switches_.priceLimits)
         key = ChartFrameKeys::fold(key, uint64_t(depthClockMs() / 60000));

@@ -105,7 +105,7 @@ void ChartCanvasV3::frameTick()
         // The running bar's clock advances.
         if (!flags_.replay && flags_.live && identity_.timeframeMs >= 1 && identity_.timeframeMs <= kLastIntradayBarMs)
             markFrameDirty();
-        if (econCountdownDue())
+        if (ChartEconMarkerPainter(market_.econEvents(), depthClockMs()).countdownDue())
             markFrameDirty();
     }
     if (pump_.minuteTurned(now))

@@ -5,41 +5,36 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/SessionTemplates.h"
-#include "studies/ThreadStudyNote.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
-#include "ui/ParentedModal.h"
 
 #include <QHash>
 #include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
-#include <limits>
 
 namespace veltrane {
 
 namespace {
 
 constexpr char kTrendStudyType[] = "trendarchitect";
-constexpr std::array<const char*, 4> kChainStudyTypes = {"greeks", "payoff", "deltacone", "vegacone"};
 
-bool isChainStudyType(const QString& typeId)
+// What the studies are computed over besides the bars.
+ChartStudyBuild::Over studyBuildOver(const ChartIdentity& identity, bool live, bool plainPrices)
 {
-    return std::any_of(kChainStudyTypes.begin(), kChainStudyTypes.end(),
-                       [&typeId](const char* type) { return typeId == QLatin1String(type); });
-}
-
-int32_t studyBarSeconds(int64_t timeframeMs)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(timeframeMs / 1000, 0, std::numeric_limits<int32_t>::max()));
+    return {identity.symbol,
+            identity.tickSize,
+            live,
+            identity.sessionTemplate != nullptr ? identity.sessionTemplate->rollHour : 0,
+            identity.timeframeMs,
+            plainPrices};
 }
 
 } // namespace
@@ -75,7 +70,7 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     const quint64 id = studyList_->add(typeId);
     if (id == 0)
         return 0;
-    if (isChainStudyType(typeId)) {
+    if (ChartOptionsChain::feedsStudy(typeId)) {
         chain_.reparse(identity_.symbol, optionReferencePrice());
         chain_.fetch(identity_.symbol);
         chain_.timer->start();
@@ -95,26 +90,13 @@ bool ChartCanvasV3::removeStudy(quint64 id)
     const ChartStudyList::Entry* entry = studyList_->entry(id);
     const QString typeId = entry && entry->study ? QString::fromStdString(entry->study->typeId()) : QString();
     const bool removed = studyList_->remove(id);
-    if (chain_.timer->isActive() && !hasOptionStudy())
+    if (chain_.refreshActive() && !ChartOptionsChain::wantedBy(studyList_.get()))
         chain_.timer->stop();
     invalidateStudies();
     rebuildStudiesAsync();
     if (!typeId.isEmpty())
         emit studyRemoved(typeId);
     return removed;
-}
-
-bool ChartCanvasV3::hasOptionStudy() const
-{
-    if (!studyList_)
-        return false;
-    return std::any_of(studyList_->entries().begin(), studyList_->entries().end(),
-                       [](const ChartStudyList::Entry& e) { return e.visible && isChainStudyType(e.typeId); });
-}
-
-bool ChartCanvasV3::chainRefreshActive() const
-{
-    return chain_.timer != nullptr && chain_.timer->isActive();
 }
 
 // The list itself stays: its ids are never handed out again, so outputs of a build
@@ -223,85 +205,23 @@ void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
 
 void ChartCanvasV3::rebuildStudiesAsync()
 {
-    if (!studyList_ || studyList_->entries().empty()) {
-        studyBuild_.outputsCurrent();
-        return;
-    }
-    WorkspaceBuildService& service = build_.service();
-    if (service.runsInline())
-        return;
-    const ChartV2Result* result = chartBarsOf(build_.workspace().get());
-    if (result == nullptr)
-        return;
-    ChartStudyBuild::Request request;
-    request.symbol = identity_.symbol;
-    request.specs = studyList_->specs();
-    fillStudyBars(result, series_.usesPlainPrices(), request.bars);
-    request.tickSize = identity_.tickSize;
-    request.historyOnly = !isLive();
-    request.rollHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
-    request.barSeconds = studyBarSeconds(identity_.timeframeMs);
-    studyBuild_.submit(service, std::move(request), build_.generation(), studyLayoutKey());
-}
-
-void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> result)
-{
-    const bool current = studyBuild_.takeToken(token);
-    if (current && result && studyList_ && studyBuild_.fitsWorkspace(build_.generation())) {
-        if (studyBuild_.fitsLayout(studyLayoutKey())) {
-            const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
-            installComputedStudies(*studyList_, *snapshot);
-            studyBuild_.installedResult();
-        } else {
-            // Placement or candle prices changed with no build of their own.
-            rebuildStudiesAsync();
-        }
-    }
-    markFrameDirty();
+    studyBuild_.submitFor(build_.service(), studyList_.get(), chartBarsOf(build_.workspace().get()),
+                          studyBuildOver(identity_, isLive(), series_.usesPlainPrices()), build_.generation(),
+                          studyLayoutKey());
 }
 
 void ChartCanvasV3::ensureStudiesCurrent()
 {
-    if (!studyList_ || studyList_->entries().empty())
-        return;
-    const ChartStudyBuild::Work work = studyBuild_.takeSyncWork();
-    if (work == ChartStudyBuild::Work::None)
-        return;
-    std::vector<studies::Bar>& bars = studyBuild_.bars();
-    fillStudyBars(chartBarsOf(build_.workspace().get()), series_.usesPlainPrices(), bars);
-    const studies::StudyContext context{
-        .bars = bars.data(),
-        .count = bars.size(),
-        .tickSize = identity_.tickSize,
-        .lastBarClosed = !isLive(),
-        .sessionHour = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0,
-        .barSeconds = studyBarSeconds(identity_.timeframeMs),
-        .derived = nullptr,
-    };
-    if (work == ChartStudyBuild::Work::Tail) {
-        studyBuild_.tailComputed(studyList_->computeTail(context));
-        return;
-    }
-    const StudyNoteScope note(identity_.symbol);
-    studyList_->computeAll(context);
-    studyBuild_.fullComputed();
-    ++perf.studyCompute;
-}
-
-QString ChartCanvasV3::askSymbol()
-{
-    auto* dialog = new SymbolSearchDialog(nullptr, this);
-    dialog->pickOnly = true;
-    if (!execParentedDialog(dialog))
-        return {};
-    return dialog->pickedSymbol.trimmed().toUpper();
+    if (studyBuild_.computeNow(studyList_.get(), chartBarsOf(build_.workspace().get()),
+                               studyBuildOver(identity_, isLive(), series_.usesPlainPrices())))
+        ++perf.studyCompute;
 }
 
 void ChartCanvasV3::pickSymbol()
 {
     if (roles_.film)
         return;
-    if (const QString symbol = askSymbol(); !symbol.isEmpty())
+    if (const QString symbol = SymbolSearchDialog::askForPick(this); !symbol.isEmpty())
         setSymbol(symbol);
 }
 

@@ -17,7 +17,7 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
         return;
     if (made)
         studyList_ = std::move(made);
-    if (hasOptionStudy()) {
+    if (ChartOptionsChain::wantedBy(studyList_.get())) {
         chain_.reparse(identity_.symbol, optionReferencePrice());
         chain_.fetch(identity_.symbol);
         chain_.timer->start();

@@ -8,13 +8,17 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
+#include "studies/ChartStudyList.h"
 #include "ui/Translate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -101,6 +105,31 @@ QString ChartOptionsChain::replyUnderlying(const QByteArray& body)
         return {};
     const QJsonValue named = document.object().value(QLatin1String("underlying"));
     return named.isString() ? named.toString().toUpper() : QString();
+}
+
+namespace {
+
+constexpr std::array<const char*, 4> kChainStudyTypes = {"greeks", "payoff", "deltacone", "vegacone"};
+
+} // namespace
+
+bool ChartOptionsChain::feedsStudy(const QString& typeId)
+{
+    return std::any_of(kChainStudyTypes.begin(), kChainStudyTypes.end(),
+                       [&typeId](const char* type) { return typeId == QLatin1String(type); });
+}
+
+bool ChartOptionsChain::wantedBy(const ChartStudyList* list)
+{
+    if (list == nullptr)
+        return false;
+    return std::any_of(list->entries().begin(), list->entries().end(),
+                       [](const ChartStudyList::Entry& e) { return e.visible && feedsStudy(e.typeId); });
+}
+
+bool ChartOptionsChain::refreshActive() const
+{
+    return timer != nullptr && timer->isActive();
 }
 
 void ChartOptionsChain::fetch(const QString& chartSymbol)

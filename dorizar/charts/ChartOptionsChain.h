@@ -16,6 +16,7 @@ class QTimer;
 
 namespace veltrane {
 
+class ChartStudyList;
 class PanelDataFetcher;
 
 class ChartOptionsChain {
@@ -46,6 +47,13 @@ public:
         std::function<bool()> wanted;
         std::function<void()> changed;
     };
+    // The option studies that read a chain (greeks, payoff and the two cones).
+    static bool feedsStudy(const QString& typeId);
+    // A visible study of the list reads the chain; false without a list.
+    static bool wantedBy(const ChartStudyList* list);
+    // The periodic refresh is running.
+    bool refreshActive() const;
+
     // The owner wires these; the chain only names them.
     PanelDataFetcher* fetcher = nullptr;
     QTimer* timer = nullptr;

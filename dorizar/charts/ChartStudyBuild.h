@@ -7,15 +7,18 @@
 
 #include "studies/Study.h"
 #include "studies/StudyEngine.h"
+#include "veltrane/chart_v2.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace veltrane {
 
+class ChartStudyList;
 class WorkspaceBuildService;
 
 class ChartStudyBuild {
@@ -60,16 +63,39 @@ public:
     bool fitsLayout(uint64_t layoutKey) const { return layoutKey == keyAtSubmit_; }
     // The taken result's outputs went into the list: current, with the tail to fold in.
     void installedResult();
+    // A studies-only build's result arrived. Installed into `list` when it is the build in
+    // flight over this workspace and layout; Resubmit when the layout or candle prices
+    // changed since with no build of their own; Dropped otherwise (another build, no
+    // result, no list or a new workspace since).
+    enum class Taken { Dropped, Installed, Resubmit };
+    Taken take(qulonglong token, const std::shared_ptr<void>& result, ChartStudyList* list,
+               uint64_t workspaceGeneration, uint64_t layoutKey);
+
+    // What the chart's studies are computed over besides its bars, read at the call.
+    struct Over {
+        QString symbol;
+        double tickSize = 0;
+        bool live = false;
+        int rollHour = 0;
+        int64_t timeframeMs = 0;
+        bool plainPrices = false;
+    };
+    // Submits the studies of `list` over `bars`; nothing while the service runs its builds
+    // inline or without bars. Without studies the outputs count as current at once.
+    void submitFor(WorkspaceBuildService& service, const ChartStudyList* list, const ChartV2Result* bars,
+                   const Over& over, uint64_t workspaceGeneration, uint64_t layoutKey);
 
     // -- computing on the GUI thread, as the last resort while a frame is prepared --
+    // Every study of the list over `bars` when the outputs are stale and no build is in
+    // flight, else the forming bar folded in after a fresh install. True when it computed
+    // every study.
+    bool computeNow(ChartStudyList* list, const ChartV2Result* bars, const Over& over);
     enum class Work { None, Tail, Full };
     // Full when the outputs are stale and no build is in flight (they count as current from
     // here), Tail when only the forming bar is left to fold in.
     Work takeSyncWork();
     void tailComputed(int changed);
     void fullComputed();
-    // The bars the GUI-thread compute reads, kept between frames.
-    std::vector<studies::Bar>& bars() { return bars_; }
 
 private:
     uint64_t generation_ = 0;
@@ -80,6 +106,7 @@ private:
     uint64_t generationAtSubmit_ = 0;
     uint64_t keyAtSubmit_ = 0;
     uint64_t syncComputeCount_ = 0;
+    // The bars the GUI-thread compute reads, kept between frames.
     std::vector<studies::Bar> bars_;
 };
 

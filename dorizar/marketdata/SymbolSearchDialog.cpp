@@ -6,6 +6,7 @@
 #include "marketdata/SymbolCatalog.h"
 #include "marketdata/SymbolSearchRequest.h"
 #include "services/Logger.h"
+#include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
 #include <QColor>
@@ -135,6 +136,15 @@ int SymbolSearchDialog::exec()
     if (const ExecHook& hook = execHook())
         return hook(*this);
     return QDialog::exec();
+}
+
+QString SymbolSearchDialog::askForPick(QWidget* parent)
+{
+    auto* dialog = new SymbolSearchDialog(nullptr, parent);
+    dialog->pickOnly = true;
+    if (!execParentedDialog(dialog))
+        return {};
+    return dialog->pickedSymbol.trimmed().toUpper();
 }
 
 void SymbolSearchDialog::onFilterTextChanged(const QString& text)

@@ -46,6 +46,10 @@ public:
 
     int exec() override;
 
+    // Asks for a symbol for the asking window alone (nothing is published on a bus): the
+    // pick trimmed and upper-cased, empty when cancelled.
+    static QString askForPick(QWidget* parent);
+
     SymbolBus* bus = nullptr;
     PanelDataFetcher* fetcher = nullptr; // made by the first onFilterTextChanged
     QTimer* debounceTimer = nullptr;     // single-shot; starts the backend search

@@ -7,7 +7,6 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
-#include "ui/ParentedModal.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -148,11 +147,7 @@ void ProfileSymbolWindow::mousePressEvent(QMouseEvent* event)
 
 void ProfileSymbolWindow::openSymbolSearch()
 {
-    auto* dialog = new SymbolSearchDialog(nullptr, this);
-    dialog->pickOnly = true;
-    if (!execParentedDialog(dialog))
-        return;
-    const QString picked = dialog->pickedSymbol.trimmed().toUpper();
+    const QString picked = SymbolSearchDialog::askForPick(this);
     if (picked.isEmpty())
         return;
     setSymbol(picked);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace veltrane {
@@ -150,6 +151,39 @@ TEST(ChartBarTimesTest, TheTimeUnderXIsThatOfAVisibleLoadedBar)
     for (const Case& c : cases)
         EXPECT_EQ(times.timeAtX(c.x, barTimesViewport(c.first), c.firstVisible, c.visibleCount), c.timeMs) << c.name;
     EXPECT_EQ(ChartBarTimes(nullptr).timeAtX(23, barTimesViewport(), 2, 5), 0);
+}
+
+TEST(ChartBarTimesTest, ATimeSitsInsideItsVisibleBarInProportionToTheBarsLength)
+{
+    const TenBars series;
+    const ChartBarTimes times(&series.result);
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int64_t timeMs;
+        uint64_t firstVisible;
+        int64_t visibleCount;
+        float x;
+    } cases[] = {
+        {"a bar's open: its slot's left edge", TenBars::timeOf(3), 2, 5, 18},
+        {"half way through: its centre", TenBars::timeOf(3.5), 2, 5, 23},
+        {"the last bar counts one minute", TenBars::timeOf(9.25), 8, 5, 80.5f},
+        {"a minute past the last bar stays on its right edge", TenBars::timeOf(11), 8, 5, 88},
+        {"before the first bar", TenBars::timeOf(-1), 0, 5, none},
+        {"a bar before the view", TenBars::timeOf(1.5), 2, 5, none},
+        {"a bar past the view", TenBars::timeOf(7), 2, 5, none},
+        {"nothing visible", TenBars::timeOf(3), 2, 0, none},
+    };
+    for (const Case& c : cases) {
+        const float x = times.xInBar(c.timeMs, barTimesViewport(), c.firstVisible, c.visibleCount);
+        if (std::isnan(c.x))
+            EXPECT_TRUE(std::isnan(x)) << c.name << " " << x;
+        else
+            EXPECT_FLOAT_EQ(x, c.x) << c.name;
+    }
+    EXPECT_TRUE(std::isnan(ChartBarTimes(nullptr).xInBar(kBarTimesStartMs, barTimesViewport(), 2, 5)));
+    const auto placed = times.xInBarOver(barTimesViewport(), 2, 5);
+    EXPECT_FLOAT_EQ(placed(TenBars::timeOf(3.5)), 23);
 }
 
 } // namespace

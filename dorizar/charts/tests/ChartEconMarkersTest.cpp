@@ -69,6 +69,12 @@ TEST(EconMarkerTextTest, EmptyValuesReadAsADash)
 
 class ChartEconMarkersTest : public ChartOwnerFixture {
 protected:
+    // Whether the chart's events hold a countdown due on its pinned clock.
+    static bool econCountdownDue(const ChartCanvasV3& c)
+    {
+        return ChartEconMarkerPainter(c.overlays().market.econEvents(), kChartNowMs).countdownDue();
+    }
+
     // 50 minute bars on an 800 x 500 raster chart, the last starting a minute ago.
     ChartCanvasV3& econChart()
     {
@@ -149,10 +155,10 @@ TEST_F(ChartEconMarkersTest, CountdownPillCountsDownTheNextHighImpactRelease)
         c.setEconEvents(QList<ChartEconEvent>(k.events.begin(), k.events.end()));
         if (k.text) {
             EXPECT_TRUE(pillShows(c, QString::fromUtf8(*k.text), plotRight(c) - 6)) << k.name;
-            EXPECT_TRUE(c.econCountdownDue()) << k.name;
+            EXPECT_TRUE(econCountdownDue(c)) << k.name;
         } else {
             EXPECT_EQ(pixelsOffBackground(c, paintAlone(c), corner), 0) << k.name;
-            EXPECT_FALSE(c.econCountdownDue()) << k.name;
+            EXPECT_FALSE(econCountdownDue(c)) << k.name;
         }
     }
 }

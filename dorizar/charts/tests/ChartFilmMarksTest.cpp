@@ -70,6 +70,12 @@ protected:
         return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
     }
 
+    // Where the chart's marks place a time, over what its last frame laid out.
+    float xInBar(const ChartCanvasV3& c, int64_t timeMs) const
+    {
+        return c.workspaceBuild().barTimes().xInBar(timeMs, viewportNow(c), c.firstVisibleBar(), c.visibleBarCount());
+    }
+
     BarSeries series;
 };
 
@@ -96,7 +102,7 @@ TEST_F(ChartFilmMarksTest, ATimeSitsInsideItsBarInProportionToTheBarsLength)
         BarSeries bars;
         bars.stepMs = k.stepMs;
         ChartCanvasV3& c = shownChart(bars);
-        const float x = c.timeToXInBar(series.timeMsOf(k.bar) + k.intoMs);
+        const float x = xInBar(c, series.timeMsOf(k.bar) + k.intoMs);
         if (std::isnan(k.slotOffset)) {
             EXPECT_TRUE(std::isnan(x)) << x;
             continue;
@@ -111,8 +117,8 @@ TEST_F(ChartFilmMarksTest, ATimeWhoseBarIsOutOfViewHasNoPlace)
     ChartCanvasV3& c = shownChart();
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(40)));
     settleFrames(c);
-    EXPECT_TRUE(std::isnan(c.timeToXInBar(series.timeMsOf(5))));
-    EXPECT_FALSE(std::isnan(c.timeToXInBar(series.timeMsOf(35))));
+    EXPECT_TRUE(std::isnan(xInBar(c, series.timeMsOf(5))));
+    EXPECT_FALSE(std::isnan(xInBar(c, series.timeMsOf(35))));
 }
 
 TEST_F(ChartFilmMarksTest, FilmFillsAreOutlinedTrianglesWithTheirQuantityRevealedByTheReplayClock)

@@ -294,7 +294,7 @@ TEST_F(ChartOptionsChainTest, NothingIsFetchedWhileNoOptionStudyIsVisible)
     EXPECT_FALSE(logged("chart greeks: fetching chain for SPY"));
     EXPECT_EQ(chainRequests().size(), asked);
     EXPECT_EQ(c.optionsChain().status, status);
-    EXPECT_TRUE(c.chainRefreshActive()) << "hiding does not stop the timer; its fetches are skipped";
+    EXPECT_TRUE(c.optionsChain().refreshActive()) << "hiding does not stop the timer; its fetches are skipped";
 }
 
 TEST_F(ChartOptionsChainTest, AReplyNamingAnotherUnderlyingIsStoredUnderThatName)
@@ -348,7 +348,7 @@ TEST_F(ChartOptionsChainTest, ARestoredOptionStudyStartsTheFeed)
 {
     ChartCanvasV3& c = makeChart();
     c.restoreStudiesJson(R"([{"type":"payoff","pane":0,"inputs":{}}])");
-    EXPECT_TRUE(c.chainRefreshActive());
+    EXPECT_TRUE(c.optionsChain().refreshActive());
     EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching SPY..."));
     EXPECT_TRUE(waitForPoints(c));
 }

@@ -322,7 +322,7 @@ TEST_F(ChartStudiesJsonTest, AVisibleOptionStudyRestoredStartsTheChainRefresh)
         ChartCanvasV3& chart = makeChart();
         chart.restoreStudiesJson(compact({c.element}));
         ASSERT_EQ(chart.studyCount(), 1);
-        EXPECT_EQ(chart.chainRefreshActive(), c.refreshing);
+        EXPECT_EQ(chart.optionsChain().refreshActive(), c.refreshing);
     }
 }
 

@@ -696,23 +696,23 @@ TEST_F(ChartStudiesTest, OptionStudiesRunTheChainRefreshOnlyWhileOneIsVisible)
 {
     ChartCanvasV3& c = makeChart();
     EXPECT_EQ(c.addStudy(QStringLiteral("GREEKS")), 0u) << "type ids are exact";
-    EXPECT_FALSE(c.chainRefreshActive());
+    EXPECT_FALSE(c.optionsChain().refreshActive());
     const quint64 greeks = c.addStudy(QStringLiteral("greeks"));
     ASSERT_NE(greeks, 0u);
-    EXPECT_TRUE(c.chainRefreshActive());
+    EXPECT_TRUE(c.optionsChain().refreshActive());
     const quint64 payoff = c.addStudy(QStringLiteral("payoff"));
     const quint64 other = c.addStudy(QString::fromLatin1(kOffsetStudyType));
     c.removeStudy(greeks);
-    EXPECT_TRUE(c.chainRefreshActive()) << "the payoff study still needs the chain";
+    EXPECT_TRUE(c.optionsChain().refreshActive()) << "the payoff study still needs the chain";
 
     c.studyList()->entry(payoff)->visible = false;
     c.removeStudy(other);
-    EXPECT_FALSE(c.chainRefreshActive()) << "a hidden option study does not keep it running";
+    EXPECT_FALSE(c.optionsChain().refreshActive()) << "a hidden option study does not keep it running";
 
     c.addStudy(QStringLiteral("deltacone"));
-    ASSERT_TRUE(c.chainRefreshActive());
+    ASSERT_TRUE(c.optionsChain().refreshActive());
     c.clearStudies();
-    EXPECT_FALSE(c.chainRefreshActive());
+    EXPECT_FALSE(c.optionsChain().refreshActive());
 }
 
 // -- painting --

@@ -621,5 +621,34 @@ TEST_F(SymbolSearchDialogTest, TypingSchedulesOneSearchAfterTheLastKeystroke)
     EXPECT_EQ(dialog.pendingQuery, QStringLiteral("ab"));
 }
 
+TEST_F(SymbolSearchDialogTest, AskForPickPublishesNothingAndGivesThePickTrimmedAndUpperCased)
+{
+    struct Case {
+        const char* name;
+        int result;
+        const char* picked;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"a pick", QDialog::Accepted, "  es ", "ES"},
+        {"cancelled after typing", QDialog::Rejected, "nq", ""},
+        {"accepted with nothing picked", QDialog::Accepted, "", ""},
+    };
+    QWidget window;
+    for (const Case& c : cases) {
+        bool pickOnly = false;
+        const QWidget* parent = nullptr;
+        SymbolSearchDialog::setExecHookForTests([&](SymbolSearchDialog& dialog) {
+            pickOnly = dialog.pickOnly;
+            parent = dialog.parentWidget();
+            dialog.pickedSymbol = QString::fromLatin1(c.picked);
+            return c.result;
+        });
+        EXPECT_EQ(SymbolSearchDialog::askForPick(&window), QString::fromLatin1(c.answer)) << c.name;
+        EXPECT_TRUE(pickOnly) << c.name << ": the pick is not published on a bus";
+        EXPECT_EQ(parent, &window) << c.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

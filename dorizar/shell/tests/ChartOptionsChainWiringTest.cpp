@@ -65,7 +65,7 @@ protected:
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.last().queryItem(QStringLiteral("symbol")), underlying);
         EXPECT_EQ(chart.optionsChain().status, QStringLiteral("%1 strikes (%2)").arg(chart.optionsChain().points.size()).arg(underlying));
-        EXPECT_TRUE(chart.chainRefreshActive());
+        EXPECT_TRUE(chart.optionsChain().refreshActive());
     }
 
 };
