@@ -216,13 +216,13 @@ void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 {
     inputs_.tradeOverlay = std::move(overlay);
     ++inputs_.tradeOverlayRevision;
-    bumpTradingOverlay();
+    applyTradingAsk(tradingLines_.noteChanged());
 }
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
 {
     if (timeBands_.setSource(source, bands))
-        bumpTradingOverlay();
+        applyTradingAsk(tradingLines_.noteChanged());
 }
 
 const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const

@@ -390,13 +390,10 @@ public:
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
     void noteDrawingNotStored() { tool_.notStored = true; }
-    const QList<ChartAlertLine>& alertLines() const { return tradingLines_.alertLines(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
 
 
-    const QList<PaperOrder>& workingOrders() const { return tradingLines_.workingOrders(); }
     void setWorkingOrders(const QList<PaperOrder>& orders);
-    const PaperPosition& paperPosition() const { return tradingLines_.position(); }
     void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
@@ -1009,7 +1006,6 @@ public:
     using OrderTagHit = ChartOrderTagHit;
     using AlertButtonHit = ChartAlertButtonHit;
     using AlertLineHit = ChartAlertLineHit;
-    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits(); }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
@@ -1018,13 +1014,10 @@ public:
     using DataBoxRow = ChartDataBoxRow;
     using DataBoxContent = ChartDataBoxContent;
 
-    // The press dispatch arms the drags: an order tag with its order's id and the press
-    // point, an alert line with its id and the press y.
-    void beginOrderDrag(quint64 orderId, const QPoint& press);
-    void beginAlertDrag(const QString& alertId, float y);
-    // Escape: the order drag ends without a signal.
-    void cancelOrderDrag();
-    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag(); }
+    // The Qt side of what the trading lines ask after a step of a drag.
+    void applyTradingAsk(const ChartTradingAsk& ask);
+    // Tests hold the lines' drags without a painted tag to press.
+    ChartTradingLayer& tradingLinesForTest() { return tradingLines_; }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
@@ -1083,10 +1076,6 @@ private:
     void dropHoveredDrawing();
     // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
     void clearHoverStates();
-    void moveOrderDrag(int x, int y);
-    void endOrderDrag();
-    void moveAlertDrag(int y);
-    void endAlertDrag();
 
     // (end of crosshair, hover and trading-line drags)
 
@@ -1114,8 +1103,6 @@ public:
     float timeToXInBar(int64_t ms) const;
 
 private:
-    void bumpTradingOverlay();
-
     // Its generation moves with every write of orders, position, alerts, film marks, time
     // bands and the trade overlay.
     ChartTradingLayer tradingLines_;

@@ -21,19 +21,19 @@ constexpr int64_t kFilmLastBarMs = 60000;
 void ChartCanvasV3::setReplayFillMarks(const QList<FilmFill>& fills)
 {
     film_.setFills(fills);
-    bumpTradingOverlay();
+    applyTradingAsk(tradingLines_.noteChanged());
 }
 
 void ChartCanvasV3::setReplayMoveMarks(const QList<FilmMark>& marks)
 {
     film_.setMoves(marks);
-    bumpTradingOverlay();
+    applyTradingAsk(tradingLines_.noteChanged());
 }
 
 void ChartCanvasV3::setReplayClock(qint64 ms)
 {
     if (film_.setClock(ms))
-        bumpTradingOverlay();
+        applyTradingAsk(tradingLines_.noteChanged());
 }
 
 // -- placement --
