@@ -833,9 +833,6 @@ public:
     // Empty while the chart follows the shell's theme; a preset id or "custom" otherwise.
     const QString& themeOverrideId() const { return look_.overrideId; }
     void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
-    // The "Appearance" entries: follow the shell, the presets, a theme of its own. Null
-    // while nobody listens for an override.
-    QMenu* addAppearanceMenu(QMenu* parent);
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.

@@ -2,6 +2,7 @@
 // state and the pointer by ChartContextMenu, whose entries report back here: most call the
 // chart's own setters, the ones about other windows only emit the chart's signals.
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartAppearanceMenu.h"
 
 #include "marketdata/Symbols.h"
 #include "ui/ParentedModal.h"
@@ -121,7 +122,11 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
         entries.addTimeframeMenu(menu);
     }
     entries.addChartTypeMenus(menu);
-    addAppearanceMenu(&menu);
+    // Offered only while someone keeps the chart's override.
+    if (isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::themeOverrideSelected)))
+        ChartAppearanceMenu::add(&menu, look_.overrideId, this,
+                                 {[this](const QString& id) { emit themeOverrideSelected(id); },
+                                  [this] { emit themeCustomizeRequested(); }});
     if (!roles_.film) {
         entries.addLinkGroupMenu(menu);
         entries.addCompareMenu(menu);
