@@ -214,9 +214,7 @@ void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 {
-    inputs_.tradeOverlay = std::move(overlay);
-    ++inputs_.tradeOverlayRevision;
-    applyTradingAsk(tradingLines_.noteChanged());
+    applyTradingAsk(tradingLines_.setTradeOverlay(std::move(overlay)));
 }
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)

@@ -397,8 +397,6 @@ public:
     void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
-    const ChartTradeOverlay& tradeOverlay() const { return inputs_.tradeOverlay; }
-    int tradeOverlayRevision() const { return inputs_.tradeOverlayRevision; }
     // Every write bumps the revision and marks the frame; the empty record clears the overlay.
     void setTradeOverlay(ChartTradeOverlay overlay);
     // (end of trade overlay)
@@ -1053,7 +1051,7 @@ public:
         return -1;
     }
     // Own-trade marks are on while a journal trade is overlaid.
-    bool tradeOverlayEnabled() const { return inputs_.tradeOverlay.shown; }
+    bool tradeOverlayEnabled() const { return tradingLines_.tradeOverlay().shown; }
     // A press on the LIVE tag while the last bar is out of view returns the view to it;
     // false (nothing done) elsewhere.
     bool pressLiveTag(const QPointF& pos);

@@ -92,7 +92,7 @@ void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
     if (!chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0)
         return;
     const ChartViewport viewport = displayedViewport();
-    ChartTradeOverlayPainter::paint(painter, inputs_.tradeOverlay,
+    ChartTradeOverlayPainter::paint(painter, tradingLines_.tradeOverlay(),
                                     {[this](int64_t ms) { return timeToXInBar(ms); }, viewport, plot_, look_.theme});
 }
 

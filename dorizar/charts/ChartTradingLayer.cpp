@@ -482,6 +482,13 @@ ChartTradingAsk ChartTradingLayer::noteChanged()
     return tradingAsk(ChartTradingAsk::Cursor::Keep, true);
 }
 
+ChartTradingAsk ChartTradingLayer::setTradeOverlay(ChartTradeOverlay overlay)
+{
+    tradeOverlay_ = std::move(overlay);
+    ++tradeOverlayRevision_;
+    return noteChanged();
+}
+
 ChartTradingAsk ChartTradingLayer::pressOrderTag(quint64 orderId, const QPoint& press)
 {
     double price = 0;

@@ -108,6 +108,11 @@ public:
     const PaperPosition& position() const { return position_; }
     const QList<ChartAlertLine>& alertLines() const { return alerts_; }
     int alertLineRevision() const { return alertRevision_; }
+    // A journal trade laid over the chart; the empty record clears it. Every write moves
+    // the overlay's revision and the generation, even one that changes nothing.
+    ChartTradingAsk setTradeOverlay(ChartTradeOverlay overlay);
+    const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
+    int tradeOverlayRevision() const { return tradeOverlayRevision_; }
     // Something else drawn in the trading pass changed (film marks, time bands, the trade
     // overlay): the frame that shows the lines is stale too.
     ChartTradingAsk noteChanged();
@@ -195,6 +200,8 @@ private:
     PaperPosition position_;
     QList<ChartAlertLine> alerts_;
     int alertRevision_ = 0;
+    ChartTradeOverlay tradeOverlay_;
+    int tradeOverlayRevision_ = 0;
     uint64_t generation_ = 0;
 
     QList<ChartOrderTagHit> orderTagHits_;

@@ -214,6 +214,29 @@ TEST(ChartTradingLayerTest, APressedTagHoldsItsOrderAtTheListedPrice)
     EXPECT_DOUBLE_EQ(layer.orderDrag().startPrice, 0) << "an order no longer listed has no price to rest at";
 }
 
+TEST(ChartTradingLayerTest, EveryTradeOverlayWriteMovesItsRevisionAndStalesTheFrame)
+{
+    ChartTradingLayer layer;
+    const uint64_t start = layer.generation();
+    ChartTradeOverlay trade;
+    trade.tradeId = 42;
+    trade.shown = true;
+    const ChartTradingAsk first = layer.setTradeOverlay(trade);
+    EXPECT_TRUE(first.stale);
+    EXPECT_EQ(layer.tradeOverlay().tradeId, 42);
+    EXPECT_TRUE(layer.tradeOverlay().shown);
+    EXPECT_EQ(layer.tradeOverlayRevision(), 1);
+    EXPECT_EQ(layer.generation(), start + 1);
+
+    layer.setTradeOverlay(trade);
+    EXPECT_EQ(layer.tradeOverlayRevision(), 2) << "the same trade again still moves it";
+    layer.setTradeOverlay({});
+    EXPECT_FALSE(layer.tradeOverlay().shown) << "the empty record clears the overlay";
+    EXPECT_EQ(layer.tradeOverlayRevision(), 3);
+    EXPECT_EQ(layer.generation(), start + 3);
+    EXPECT_EQ(layer.alertLineRevision(), 0) << "the alerts' revision is their own";
+}
+
 TEST(ChartTradingLayerTest, TheDragKeySeesAStartedOrderDragAndAHeldAlertByTheirPrices)
 {
     ChartTradingLayer layer;
