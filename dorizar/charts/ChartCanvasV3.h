@@ -1243,8 +1243,6 @@ public:
     // The pointer resting on the level: its card shows at the level's body, as the
     // pointer would point it.
     void hoverLevel(qint64 id);
-    using LevelCardTarget = ChartLevelCardTarget;
-    const LevelCardTarget& levelCardTarget() const { return drawingPainter_.cardTarget(); }
 
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.
