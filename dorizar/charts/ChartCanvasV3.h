@@ -987,9 +987,6 @@ public:
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);
-    // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos; nothing
-    // where neither applies.
-    void addReadoutEntries(QMenu* menu, const QPoint& pos);
     // (end of readouts)
     // -- crosshair, hover and trading-line drags --
 public:

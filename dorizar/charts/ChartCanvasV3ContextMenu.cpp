@@ -3,6 +3,7 @@
 // chart's own setters, the ones about other windows only emit the chart's signals.
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartAppearanceMenu.h"
+#include "charts/ChartReadoutEntries.h"
 
 #include "marketdata/Symbols.h"
 #include "ui/ParentedModal.h"
@@ -133,7 +134,12 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
         entries.addDrawingsMenu(menu);
     }
     entries.addViewEntries(menu);
-    entries.addPointerEntries(menu, [this, &menu, pos] { addReadoutEntries(&menu, pos); });
+    entries.addPointerEntries(menu, [this, &menu, pos] {
+        ChartReadoutEntries::add(&menu, ChartCrosshairReadout::barAtX(axesFrame(), float(pos.x())),
+                                 readoutPriceAtY(float(pos.y())), identity_.symbol, this,
+                                 {[this](int64_t bar) { openCandleAutopsy(bar); },
+                                  [this](double price) { openPriceDossier(price); }});
+    });
 }
 
 void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
