@@ -227,15 +227,13 @@ void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 {
-    inputs_.tradeOverlay = std::move(overlay);
-    ++inputs_.tradeOverlayRevision;
-    bumpTradingOverlay();
+    applyTradingAsk(tradingLines_.setTradeOverlay(std::move(overlay)));
 }
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
 {
     if (timeBands_.setSource(source, bands))
-        bumpTradingOverlay();
+        applyTradingAsk(tradingLines_.noteChanged());
 }
 
 const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const

@@ -385,18 +385,13 @@ public:
     int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
     void noteDrawingNotStored() { tool_.noteNotStored(); }
-    const QList<ChartAlertLine>& alertLines() const { return tradingLines_.alertLines(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
 
 
-    const QList<PaperOrder>& workingOrders() const { return tradingLines_.workingOrders(); }
     void setWorkingOrders(const QList<PaperOrder>& orders);
-    const PaperPosition& paperPosition() const { return tradingLines_.position(); }
     void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
-    const ChartTradeOverlay& tradeOverlay() const { return inputs_.tradeOverlay; }
-    int tradeOverlayRevision() const { return inputs_.tradeOverlayRevision; }
     // Every write bumps the revision and marks the frame; the empty record clears the overlay.
     void setTradeOverlay(ChartTradeOverlay overlay);
     // (end of trade overlay)
@@ -797,9 +792,6 @@ public:
     // Empty while the chart follows the shell's theme; a preset id or "custom" otherwise.
     const QString& themeOverrideId() const { return look_.overrideId; }
     void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
-    // The "Appearance" entries: follow the shell, the presets, a theme of its own. Null
-    // while nobody listens for an override.
-    QMenu* addAppearanceMenu(QMenu* parent);
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.
@@ -948,9 +940,6 @@ public:
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);
-    // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos; nothing
-    // where neither applies.
-    void addReadoutEntries(QMenu* menu, const QPoint& pos);
     // (end of readouts)
     // -- crosshair, hover and trading-line drags --
 public:
@@ -962,7 +951,6 @@ public:
     using OrderTagHit = ChartOrderTagHit;
     using AlertButtonHit = ChartAlertButtonHit;
     using AlertLineHit = ChartAlertLineHit;
-    const QList<OrderTagHit>& orderTagHits() const { return tradingLines_.orderTagHits(); }
 
     // The held order tag and alert line; the painter draws them at the dragged price.
     using OrderDrag = ChartOrderDrag;
@@ -971,13 +959,10 @@ public:
     using DataBoxRow = ChartDataBoxRow;
     using DataBoxContent = ChartDataBoxContent;
 
-    // The press dispatch arms the drags: an order tag with its order's id and the press
-    // point, an alert line with its id and the press y.
-    void beginOrderDrag(quint64 orderId, const QPoint& press);
-    void beginAlertDrag(const QString& alertId, float y);
-    // Escape: the order drag ends without a signal.
-    void cancelOrderDrag();
-    const OrderDrag& orderDrag() const { return tradingLines_.orderDrag(); }
+    // The Qt side of what the trading lines ask after a step of a drag.
+    void applyTradingAsk(const ChartTradingAsk& ask);
+    // Tests hold the lines' drags without a painted tag to press.
+    ChartTradingLayer& tradingLinesForTest() { return tradingLines_; }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
@@ -1016,7 +1001,7 @@ public:
         return -1;
     }
     // Own-trade marks are on while a journal trade is overlaid.
-    bool tradeOverlayEnabled() const { return inputs_.tradeOverlay.shown; }
+    bool tradeOverlayEnabled() const { return tradingLines_.tradeOverlay().shown; }
     // A press on the LIVE tag while the last bar is out of view returns the view to it;
     // false (nothing done) elsewhere.
     bool pressLiveTag(const QPointF& pos);
@@ -1036,10 +1021,6 @@ private:
     void dropHoveredDrawing();
     // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
     void clearHoverStates();
-    void moveOrderDrag(int x, int y);
-    void endOrderDrag();
-    void moveAlertDrag(int y);
-    void endAlertDrag();
 
     // (end of crosshair, hover and trading-line drags)
 
@@ -1064,8 +1045,6 @@ public:
     void paintTradeOverlay(QPainter& painter) const;
 
 private:
-    void bumpTradingOverlay();
-
     // Its generation moves with every write of orders, position, alerts, film marks, time
     // bands and the trade overlay.
     ChartTradingLayer tradingLines_;
@@ -1205,8 +1184,6 @@ public:
     // The pointer resting on the level: its card shows at the level's body, as the
     // pointer would point it.
     void hoverLevel(qint64 id);
-    using LevelCardTarget = ChartLevelCardTarget;
-    const LevelCardTarget& levelCardTarget() const { return drawingPainter_.cardTarget(); }
 
     // Every drawing in list order with its handles, tags and hit regions, then the card
     // of the level the pointer rests on; drawn on the frame, never into the layers.

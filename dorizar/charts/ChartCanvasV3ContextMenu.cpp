@@ -2,6 +2,8 @@
 // state and the pointer by ChartContextMenu, whose entries report back here: most call the
 // chart's own setters, the ones about other windows only emit the chart's signals.
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartAppearanceMenu.h"
+#include "charts/ChartReadoutEntries.h"
 
 #include "charts/ChartNavigationDrags.h"
 #include "marketdata/SymbolSearchDialog.h"
@@ -111,14 +113,23 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
         entries.addTimeframeMenu(menu);
     }
     entries.addChartTypeMenus(menu);
-    addAppearanceMenu(&menu);
+    // Offered only while someone keeps the chart's override.
+    if (isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::themeOverrideSelected)))
+        ChartAppearanceMenu::add(&menu, look_.overrideId, this,
+                                 {[this](const QString& id) { emit themeOverrideSelected(id); },
+                                  [this] { emit themeCustomizeRequested(); }});
     if (!roles_.film) {
         entries.addLinkGroupMenu(menu);
         entries.addCompareMenu(menu);
         entries.addDrawingsMenu(menu);
     }
     entries.addViewEntries(menu);
-    entries.addPointerEntries(menu, [this, &menu, pos] { addReadoutEntries(&menu, pos); });
+    entries.addPointerEntries(menu, [this, &menu, pos] {
+        ChartReadoutEntries::add(&menu, ChartCrosshairReadout::barAtX(axesFrame(), float(pos.x())),
+                                 readoutPriceAtY(float(pos.y())), identity_.symbol, this,
+                                 {[this](int64_t bar) { openCandleAutopsy(bar); },
+                                  [this](double price) { openPriceDossier(price); }});
+    });
 }
 
 void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)

@@ -13,19 +13,19 @@ namespace veltrane {
 void ChartCanvasV3::setReplayFillMarks(const QList<FilmFill>& fills)
 {
     film_.setFills(fills);
-    bumpTradingOverlay();
+    applyTradingAsk(tradingLines_.noteChanged());
 }
 
 void ChartCanvasV3::setReplayMoveMarks(const QList<FilmMark>& marks)
 {
     film_.setMoves(marks);
-    bumpTradingOverlay();
+    applyTradingAsk(tradingLines_.noteChanged());
 }
 
 void ChartCanvasV3::setReplayClock(qint64 ms)
 {
     if (film_.setClock(ms))
-        bumpTradingOverlay();
+        applyTradingAsk(tradingLines_.noteChanged());
 }
 
 // -- painters --
@@ -57,7 +57,7 @@ void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
     const ChartViewport viewport = displayedViewport();
     const ChartBarTimes times = build_.barTimes();
     ChartTradeOverlayPainter::paint(
-        painter, inputs_.tradeOverlay,
+        painter, tradingLines_.tradeOverlay(),
         {times.xInBarOver(viewport, frame_.firstVisibleBar, frame_.visibleBarCount), viewport, plot_, look_.theme});
 }
 

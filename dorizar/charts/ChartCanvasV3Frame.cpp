@@ -192,7 +192,7 @@ uint64_t ChartCanvasV3::sceneKey() const
 uint64_t ChartCanvasV3::overlayKey() const
 {
     ChartOverlayKeyInputs in;
-    in.tradeOverlayRevision = inputs_.tradeOverlayRevision;
+    in.tradeOverlayRevision = tradingLines_.tradeOverlayRevision();
     in.timeBandsRevision = timeBands_.revision();
     in.alertLineRevision = tradingLines_.alertLineRevision();
     in.hoverGeneration = hover_.generation();

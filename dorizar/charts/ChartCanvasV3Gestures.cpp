@@ -161,7 +161,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Escape && tradingLines_.holdsOrder()) {
-        cancelOrderDrag();
+        applyTradingAsk(tradingLines_.dropOrder());
         event->accept();
         return;
     }
@@ -240,10 +240,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     // An order or alert drag still held here lost its release: it ends without a signal,
     // so this press can never cancel or move an order by accident.
-    if (orderDrag().orderId != 0 || tradingLines_.holdsAlert()) {
-        tradingLines_.cancelDrags();
-        unsetCursor();
-    }
+    applyTradingAsk(tradingLines_.dropLostDrags());
     const QPointF pos = event->position();
     // The press's own modifiers: the application's state can hold a key whose release
     // went to another window.
@@ -323,11 +320,11 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (tradingLines_.holdsOrder()) {
-        moveOrderDrag(x, y);
+        applyTradingAsk(tradingLines_.dragOrderTo(QPoint(x, y), priceAtY(float(y))));
         return;
     }
     if (tradingLines_.holdsAlert()) {
-        moveAlertDrag(y);
+        applyTradingAsk(tradingLines_.dragAlertTo(priceAtY(float(y))));
         return;
     }
     if (gesture_.timeAxisDragging()) {
@@ -362,9 +359,9 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     if (gesture_.dividerIndex() >= 0) {
         endDividerDrag();
     } else if (tradingLines_.holdsOrder()) {
-        endOrderDrag();
+        applyTradingAsk(tradingLines_.releaseOrder());
     } else if (tradingLines_.holdsAlert()) {
-        endAlertDrag();
+        applyTradingAsk(tradingLines_.releaseAlert());
     } else if (gesture_.panning()) {
         const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(steadyMs()));
         unsetCursor();

@@ -89,74 +89,33 @@ void ChartCanvasV3::clearHoverStates()
     dropHoveredDrawing();
 }
 
-// ---- order tag drag ----------------------------------------------------------------
+// ---- order tag and alert line drags ----------------------------------------------
 
-void ChartCanvasV3::beginOrderDrag(quint64 orderId, const QPoint& press)
+void ChartCanvasV3::applyTradingAsk(const ChartTradingAsk& ask)
 {
-    double price = 0;
-    for (const PaperOrder& order : tradingLines_.workingOrders()) {
-        if (order.id == orderId) {
-            price = order.price;
-            break;
-        }
-    }
-    tradingLines_.beginOrderDrag(orderId, press, price);
-}
-
-void ChartCanvasV3::moveOrderDrag(int x, int y)
-{
-    const ChartTradingLayer::OrderStep step = tradingLines_.moveOrderDrag(QPoint(x, y), priceAtY(float(y)));
-    if (step.started)
+    if (ask.stopMotion)
+        stopViewAnimations();
+    if (ask.cursor == ChartTradingAsk::Cursor::Resize)
         setCursor(Qt::SizeVerCursor);
-    if (step.moved)
+    else if (ask.cursor == ChartTradingAsk::Cursor::Unset)
+        unsetCursor();
+    switch (ask.signal) {
+    case ChartTradingAsk::Signal::None:
+        break;
+    case ChartTradingAsk::Signal::CancelOrder:
+        emit cancelOrderRequested(ask.orderId);
+        break;
+    case ChartTradingAsk::Signal::ModifyOrder:
+        emit modifyOrderRequested(ask.orderId, ask.price);
+        break;
+    case ChartTradingAsk::Signal::MoveAlert:
+        emit alertMoveRequested(ask.alertId, ask.price);
+        break;
+    }
+    if (ask.stale)
         markFrameDirty();
-}
-
-void ChartCanvasV3::endOrderDrag()
-{
-    using Ask = ChartTradingLayer::OrderRelease::Ask;
-    const ChartTradingLayer::OrderRelease release = tradingLines_.endOrderDrag();
-    unsetCursor();
-    if (release.ask == Ask::Cancel)
-        emit cancelOrderRequested(release.orderId);
-    else if (release.ask == Ask::Modify)
-        emit modifyOrderRequested(release.orderId, release.price);
-    markFrameDirty();
-    update();
-}
-
-void ChartCanvasV3::cancelOrderDrag()
-{
-    if (!tradingLines_.cancelOrderDrag())
-        return;
-    unsetCursor();
-    markFrameDirty();
-}
-
-// ---- alert line drag ---------------------------------------------------------------
-
-void ChartCanvasV3::beginAlertDrag(const QString& alertId, float y)
-{
-    tradingLines_.beginAlertDrag(alertId, priceAtY(y));
-    stopViewAnimations();
-    setCursor(Qt::SizeVerCursor);
-    markFrameDirty();
-}
-
-void ChartCanvasV3::moveAlertDrag(int y)
-{
-    if (tradingLines_.moveAlertDrag(priceAtY(float(y))))
-        markFrameDirty();
-}
-
-void ChartCanvasV3::endAlertDrag()
-{
-    const std::optional<ChartAlertLine> moved = tradingLines_.endAlertDrag();
-    unsetCursor();
-    if (moved)
-        emit alertMoveRequested(moved->id, moved->price);
-    markFrameDirty();
-    update();
+    if (ask.repaintNow)
+        update();
 }
 
 } // namespace veltrane

@@ -27,7 +27,7 @@ constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})"
 bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
 {
     if (const quint64 orderId = tradingLines_.orderTagAt(pos)) {
-        beginOrderDrag(orderId, QPoint(int(pos.x()), int(pos.y())));
+        applyTradingAsk(tradingLines_.pressOrderTag(orderId, QPoint(int(pos.x()), int(pos.y()))));
         return true;
     }
     if (const QString alertId = tradingLines_.alertButtonAt(pos); !alertId.isEmpty()) {
@@ -40,7 +40,7 @@ bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
     if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
         return false;
     if (const QString alertId = tradingLines_.alertLineNear(float(pos.y()), kPressAlertLineSlop); !alertId.isEmpty()) {
-        beginAlertDrag(alertId, float(pos.y()));
+        applyTradingAsk(tradingLines_.pressAlertLine(alertId, priceAtY(float(pos.y()))));
         return true;
     }
     return false;

@@ -11,12 +11,6 @@ namespace veltrane {
 
 // -- inputs --
 
-void ChartCanvasV3::bumpTradingOverlay()
-{
-    tradingLines_.noteChanged();
-    markFrameDirty();
-}
-
 void ChartCanvasV3::setWorkingOrders(const QList<PaperOrder>& orders)
 {
     tradingLines_.setWorkingOrders(orders);

@@ -46,8 +46,6 @@ struct ChartTradeOverlay {
 struct ChartOwnerInputs {
     QList<LevelObject> levels;
     int levelRevision = 0;
-    ChartTradeOverlay tradeOverlay;
-    int tradeOverlayRevision = 0;
 };
 
 } // namespace veltrane

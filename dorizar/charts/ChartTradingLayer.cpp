@@ -463,6 +463,105 @@ void ChartTradingLayer::cancelDrags()
     alertDrag_ = {};
 }
 
+namespace {
+
+ChartTradingAsk tradingAsk(ChartTradingAsk::Cursor cursor, bool stale, bool repaintNow = false)
+{
+    ChartTradingAsk ask;
+    ask.cursor = cursor;
+    ask.stale = stale;
+    ask.repaintNow = repaintNow;
+    return ask;
+}
+
+} // namespace
+
+ChartTradingAsk ChartTradingLayer::noteChanged()
+{
+    ++generation_;
+    return tradingAsk(ChartTradingAsk::Cursor::Keep, true);
+}
+
+ChartTradingAsk ChartTradingLayer::setTradeOverlay(ChartTradeOverlay overlay)
+{
+    tradeOverlay_ = std::move(overlay);
+    ++tradeOverlayRevision_;
+    return noteChanged();
+}
+
+ChartTradingAsk ChartTradingLayer::pressOrderTag(quint64 orderId, const QPoint& press)
+{
+    double price = 0;
+    for (const PaperOrder& order : orders_) {
+        if (order.id == orderId) {
+            price = order.price;
+            break;
+        }
+    }
+    beginOrderDrag(orderId, press, price);
+    return {};
+}
+
+ChartTradingAsk ChartTradingLayer::dragOrderTo(const QPoint& at, double price)
+{
+    const OrderStep step = moveOrderDrag(at, price);
+    return tradingAsk(step.started ? ChartTradingAsk::Cursor::Resize : ChartTradingAsk::Cursor::Keep, step.moved);
+}
+
+ChartTradingAsk ChartTradingLayer::releaseOrder()
+{
+    const OrderRelease release = endOrderDrag();
+    ChartTradingAsk ask = tradingAsk(ChartTradingAsk::Cursor::Unset, true, true);
+    if (release.ask == OrderRelease::Ask::Cancel) {
+        ask.signal = ChartTradingAsk::Signal::CancelOrder;
+        ask.orderId = release.orderId;
+    } else if (release.ask == OrderRelease::Ask::Modify) {
+        ask.signal = ChartTradingAsk::Signal::ModifyOrder;
+        ask.orderId = release.orderId;
+        ask.price = release.price;
+    }
+    return ask;
+}
+
+ChartTradingAsk ChartTradingLayer::dropOrder()
+{
+    if (!cancelOrderDrag())
+        return {};
+    return tradingAsk(ChartTradingAsk::Cursor::Unset, true);
+}
+
+ChartTradingAsk ChartTradingLayer::pressAlertLine(const QString& alertId, double price)
+{
+    beginAlertDrag(alertId, price);
+    ChartTradingAsk ask = tradingAsk(ChartTradingAsk::Cursor::Resize, true);
+    ask.stopMotion = true;
+    return ask;
+}
+
+ChartTradingAsk ChartTradingLayer::dragAlertTo(double price)
+{
+    return tradingAsk(ChartTradingAsk::Cursor::Keep, moveAlertDrag(price));
+}
+
+ChartTradingAsk ChartTradingLayer::releaseAlert()
+{
+    ChartTradingAsk ask = tradingAsk(ChartTradingAsk::Cursor::Unset, true, true);
+    if (const std::optional<ChartAlertLine> moved = endAlertDrag()) {
+        ask.signal = ChartTradingAsk::Signal::MoveAlert;
+        ask.alertId = moved->id;
+        ask.price = moved->price;
+    }
+    return ask;
+}
+
+ChartTradingAsk ChartTradingLayer::dropLostDrags()
+{
+    if (!holdsOrder() && !holdsAlert())
+        return {};
+    cancelDrags();
+    return tradingAsk(ChartTradingAsk::Cursor::Unset, false);
+}
+
 uint64_t ChartTradingLayer::dragKey() const
 {
     uint64_t key = ChartFrameKeys::fold(ChartFrameKeys::kSeed, orderDrag_.started ? orderDrag_.orderId : 0);

@@ -60,6 +60,22 @@ struct ChartAlertDrag {
     bool moved = false;
 };
 
+// What the chart must do after a step of a drag: the Qt side the layer cannot take, in
+// this order: stop the view's motion, set or drop the cursor, send the signal, mark the
+// frame stale, repaint now.
+struct ChartTradingAsk {
+    enum class Cursor { Keep, Resize, Unset };
+    enum class Signal { None, CancelOrder, ModifyOrder, MoveAlert };
+    bool stopMotion = false;
+    Cursor cursor = Cursor::Keep;
+    Signal signal = Signal::None;
+    quint64 orderId = 0;
+    QString alertId;
+    double price = 0;
+    bool stale = false;
+    bool repaintNow = false;
+};
+
 // What a paint needs of the chart: the price mapping, the plot, the displayed price range
 // (lines outside it are not drawn), the price decimals, the colours and the last price.
 struct ChartTradingFrame {
@@ -92,9 +108,14 @@ public:
     const PaperPosition& position() const { return position_; }
     const QList<ChartAlertLine>& alertLines() const { return alerts_; }
     int alertLineRevision() const { return alertRevision_; }
+    // A journal trade laid over the chart; the empty record clears it. Every write moves
+    // the overlay's revision and the generation, even one that changes nothing.
+    ChartTradingAsk setTradeOverlay(ChartTradeOverlay overlay);
+    const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
+    int tradeOverlayRevision() const { return tradeOverlayRevision_; }
     // Something else drawn in the trading pass changed (film marks, time bands, the trade
     // overlay): the frame that shows the lines is stale too.
-    void noteChanged() { ++generation_; }
+    ChartTradingAsk noteChanged();
     uint64_t generation() const { return generation_; }
 
     // Alert lines, bracket connectors, order lines with their tags and the position line,
@@ -152,6 +173,20 @@ public:
     std::optional<ChartAlertLine> endAlertDrag();
     void cancelDrags();
 
+    // The pointer's steps as the chart sees them, each saying what the chart must do. A
+    // press on an order's tag holds it at the listed price (0 for an order no longer
+    // listed); a press on an alert line holds it at the pointer's price.
+    ChartTradingAsk pressOrderTag(quint64 orderId, const QPoint& press);
+    ChartTradingAsk dragOrderTo(const QPoint& at, double price);
+    ChartTradingAsk releaseOrder();
+    // Escape: the order lets go without a signal; nothing asked when none was held.
+    ChartTradingAsk dropOrder();
+    ChartTradingAsk pressAlertLine(const QString& alertId, double price);
+    ChartTradingAsk dragAlertTo(double price);
+    ChartTradingAsk releaseAlert();
+    // A press that finds a drag still held (its release was lost): both go quietly.
+    ChartTradingAsk dropLostDrags();
+
 private:
     void paintAlertLines(QPainter& painter, const ChartTradingFrame& frame, const QList<ChartAlertLine>& alerts);
     void paintBracketConnectors(QPainter& painter, const ChartTradingFrame& frame, const QList<PaperOrder>& orders,
@@ -165,6 +200,8 @@ private:
     PaperPosition position_;
     QList<ChartAlertLine> alerts_;
     int alertRevision_ = 0;
+    ChartTradeOverlay tradeOverlay_;
+    int tradeOverlayRevision_ = 0;
     uint64_t generation_ = 0;
 
     QList<ChartOrderTagHit> orderTagHits_;

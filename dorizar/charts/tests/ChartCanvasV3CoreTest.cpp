@@ -308,8 +308,8 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
 
     c.setSymbol(QStringLiteral("NQ"));
 
-    EXPECT_FALSE(c.tradeOverlay().shown);
-    EXPECT_EQ(c.tradeOverlay().tradeId, 0);
+    EXPECT_FALSE(c.overlays().trading.tradeOverlay().shown);
+    EXPECT_EQ(c.overlays().trading.tradeOverlay().tradeId, 0);
     EXPECT_EQ(c.viewBarCount(), 120);
     EXPECT_EQ(c.viewState().firstBar, 0u);
     EXPECT_EQ(c.heatLayer().store().size(), 0);

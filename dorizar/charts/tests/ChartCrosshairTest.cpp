@@ -305,17 +305,17 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
 
-    c.beginOrderDrag(7, tag);
-    EXPECT_DOUBLE_EQ(c.orderDrag().startPrice, orderPrice);
+    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, tag));
+    EXPECT_DOUBLE_EQ(c.overlays().trading.orderDrag().startPrice, orderPrice);
     const uint64_t before = c.frameKey();
     const QPoint held = tag + QPoint(3, 37);
     dragTo(held);
-    ASSERT_TRUE(c.orderDrag().started);
+    ASSERT_TRUE(c.overlays().trading.orderDrag().started);
     EXPECT_EQ(c.cursor().shape(), Qt::SizeVerCursor);
     const double raw = shownViewport(c).yToPrice(float(held.y()));
     const double snapped = std::round(raw / kEsTick) * kEsTick;
     ASSERT_NE(raw, snapped) << "the pointer sits between two ticks";
-    EXPECT_DOUBLE_EQ(c.orderDrag().price, snapped);
+    EXPECT_DOUBLE_EQ(c.overlays().trading.orderDrag().price, snapped);
     EXPECT_NE(c.frameKey(), before) << "the held line is drawn where it is";
     release(held);
 
@@ -323,7 +323,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     EXPECT_EQ(moves.at(0).at(0).toULongLong(), 7u);
     EXPECT_DOUBLE_EQ(moves.at(0).at(1).toDouble(), snapped);
     EXPECT_EQ(cancels.count(), 0);
-    EXPECT_EQ(c.orderDrag().orderId, 0u);
+    EXPECT_EQ(c.overlays().trading.orderDrag().orderId, 0u);
     EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(c.gestures().panning()) << "the release ended the drag, nothing else";
 }
@@ -354,7 +354,7 @@ TEST_F(ChartCrosshairTest, OrderTagClicksCancelAndDragsBackOrOffThePlotAreJudged
         const QPoint tag(40, yOfPrice(c, orderPrice));
         QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
         QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
-        c.beginOrderDrag(7, tag);
+        c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, tag));
         QPoint at = tag;
         for (const QPoint& step : tc.moves) {
             at = tag + step;
@@ -393,7 +393,7 @@ TEST_F(ChartCrosshairTest, AlertLineDragAsksForAMoveOnceThePriceChanged)
         c.setAlertLines({ChartAlertLine{QStringLiteral("a-1"), 5100.0}});
         const QPoint line(300, yOfPrice(c, 5100.0));
         QSignalSpy asks(&c, &ChartCanvasV3::alertMoveRequested);
-        c.beginAlertDrag(QStringLiteral("a-1"), float(line.y()));
+        c.applyTradingAsk(c.tradingLinesForTest().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(float(line.y()))));
         EXPECT_EQ(c.cursor().shape(), Qt::SizeVerCursor);
         QPoint at = line;
         for (const int dy : tc.moves) {
@@ -420,16 +420,16 @@ TEST_F(ChartCrosshairTest, AHeldTradingLineWhoseReleaseWasLostNeverActsOnTheNext
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
     QSignalSpy alerts(&c, &ChartCanvasV3::alertMoveRequested);
 
-    c.beginOrderDrag(7, QPoint(40, yOfPrice(c, 5100.0)));
+    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, QPoint(40, yOfPrice(c, 5100.0))));
     press(QPoint(300, 300));
     release(QPoint(300, 300));
-    c.beginAlertDrag(QStringLiteral("a-1"), 300);
+    c.applyTradingAsk(c.tradingLinesForTest().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
     dragTo(QPoint(300, 340));
     press(QPoint(300, 340));
     release(QPoint(300, 340));
-    c.beginOrderDrag(7, QPoint(40, 300));
+    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, QPoint(40, 300)));
     dragTo(QPoint(40, 340));
-    c.cancelOrderDrag();
+    c.applyTradingAsk(c.tradingLinesForTest().dropOrder());
     release(QPoint(40, 340));
 
     EXPECT_EQ(moves.count(), 0);
@@ -440,10 +440,10 @@ TEST_F(ChartCrosshairTest, AHeldTradingLineWhoseReleaseWasLostNeverActsOnTheNext
 TEST_F(ChartCrosshairTest, ANewSymbolDropsTheHeldTradingLines)
 {
     ChartCanvasV3& c = loadedChart();
-    c.beginOrderDrag(7, QPoint(40, 300));
-    c.beginAlertDrag(QStringLiteral("a-1"), 300);
+    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, QPoint(40, 300)));
+    c.applyTradingAsk(c.tradingLinesForTest().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
     c.setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(c.orderDrag().orderId, 0u);
+    EXPECT_EQ(c.overlays().trading.orderDrag().orderId, 0u);
     EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
 }
 

@@ -377,20 +377,20 @@ TEST_F(ChartDrawingHitsTest, TheCardDiagnosticPointsAtTheLevelsBody)
     const uint64_t generation = chart->drawingGeneration;
     chart->hoverLevel(1);
     const QRectF plot = plotRect();
-    EXPECT_EQ(chart->levelCardTarget().id, 1);
-    EXPECT_NEAR(chart->levelCardTarget().point.x(), plot.left() + 0.45 * plot.width(), 0.01);
-    EXPECT_NEAR(chart->levelCardTarget().point.y(), std::round(yOf(level.price1)) + 0.5, 0.01);
+    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 1);
+    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.x(), plot.left() + 0.45 * plot.width(), 0.01);
+    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.y(), std::round(yOf(level.price1)) + 0.5, 0.01);
     EXPECT_GT(chart->drawingGeneration, generation);
 
     chart->hoverLevel(2);
     const QPointF middle = (pointOf(10, trend.price1) + pointOf(30, trend.price2)) / 2;
-    EXPECT_NEAR(chart->levelCardTarget().point.x(), middle.x(), 0.01);
-    EXPECT_NEAR(chart->levelCardTarget().point.y(), middle.y(), 0.01);
+    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.x(), middle.x(), 0.01);
+    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.y(), middle.y(), 0.01);
 
     chart->hoverLevel(99);
-    EXPECT_EQ(chart->levelCardTarget().id, 2) << "a level without a body leaves the card alone";
+    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 2) << "a level without a body leaves the card alone";
     chart->setLevels({level});
-    EXPECT_EQ(chart->levelCardTarget().id, 0) << "the card goes with its level";
+    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 0) << "the card goes with its level";
 }
 
 } // namespace

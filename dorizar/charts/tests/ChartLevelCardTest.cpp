@@ -329,9 +329,9 @@ TEST_F(ChartLevelCardTest, HoveringADrawingPointsTheCardAtThePointer)
     QMouseEvent move(QEvent::MouseMove, pointer, chart->mapToGlobal(pointer), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(chart.get(), &move);
-    EXPECT_EQ(chart->levelCardTarget().id, 1);
+    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 1);
     const QPointF target(int(pointer.x()), int(pointer.y()));
-    EXPECT_EQ(chart->levelCardTarget().point, target);
+    EXPECT_EQ(chart->drawingPainter().cardTarget().point, target);
     const QImage image = paintDrawings();
     const QPointF at = target + QPointF(14, 8);
     EXPECT_TRUE(shows(image, QString::asprintf("LEVEL  %.2f", level.price1), at.x() + 8, at.y() + 15, 9,
@@ -340,7 +340,7 @@ TEST_F(ChartLevelCardTest, HoveringADrawingPointsTheCardAtThePointer)
     const QPointF away(pointer.x(), pointer.y() - 80);
     QMouseEvent leave(QEvent::MouseMove, away, chart->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(chart.get(), &leave);
-    EXPECT_EQ(chart->levelCardTarget().id, 0);
+    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 0);
 }
 
 // ---- preview and ruler ----------------------------------------------------------------

@@ -1062,8 +1062,13 @@ TEST_F(ChartReadoutMenuTest, MenuOffersTheReadoutsOfThePointersBarAndPrice)
     };
     for (const Case& k : cases) {
         QMenu menu;
-        c.addReadoutEntries(&menu, k.pos);
-        EXPECT_EQ(actionTexts(menu), k.entries) << k.name;
+        c.buildContextMenu(menu, k.pos);
+        QStringList readouts;
+        for (const QString& text : actionTexts(menu)) {
+            if (text.startsWith(QStringLiteral("Autopsy")) || text.startsWith(QStringLiteral("Price Dossier")))
+                readouts << text;
+        }
+        EXPECT_EQ(readouts, k.entries) << k.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -104,6 +105,136 @@ TEST(ChartTradingLayerTest, AtMostOneDragIsHeld)
     layer.beginAlertDrag(QStringLiteral("a1"), 5000);
     layer.cancelDrags();
     EXPECT_FALSE(layer.holdsAlert());
+}
+
+// What each pointer step asks of the chart, from a layer listing order 7 at 5000.
+TEST(ChartTradingLayerTest, EachDragStepSaysWhatTheChartMustDo)
+{
+    using Cursor = ChartTradingAsk::Cursor;
+    using Signal = ChartTradingAsk::Signal;
+    using Step = std::function<ChartTradingAsk(ChartTradingLayer&)>;
+    struct Case {
+        const char* name;
+        std::vector<Step> before;
+        Step step;
+        ChartTradingAsk want;
+    };
+    const auto pressOrder = [](ChartTradingLayer& l) { return l.pressOrderTag(7, QPoint(100, 50)); };
+    const auto pressAlert = [](ChartTradingLayer& l) { return l.pressAlertLine(QStringLiteral("a1"), 5000); };
+    const auto dragOrder = [](int y, double price) {
+        return [y, price](ChartTradingLayer& l) { return l.dragOrderTo(QPoint(100, y), price); };
+    };
+    const auto dragAlert = [](double price) { return [price](ChartTradingLayer& l) { return l.dragAlertTo(price); }; };
+    const std::vector<Case> cases = {
+        {"pressing a tag asks nothing yet", {}, pressOrder, {}},
+        {"the move that starts the drag sets the cursor", {pressOrder}, dragOrder(60, 5010),
+         {.cursor = Cursor::Resize, .stale = true}},
+        {"under 4 px nothing is asked", {pressOrder}, dragOrder(52, 5001), {}},
+        {"a later move only marks the frame", {pressOrder, dragOrder(60, 5010)}, dragOrder(70, 5020),
+         {.stale = true}},
+        {"off the plot, the held price stays and nothing is drawn anew", {pressOrder, dragOrder(60, 5010)},
+         dragOrder(700, 0), {}},
+        {"a click cancels the order",
+         {pressOrder},
+         [](ChartTradingLayer& l) { return l.releaseOrder(); },
+         {.cursor = Cursor::Unset, .signal = Signal::CancelOrder, .orderId = 7, .stale = true, .repaintNow = true}},
+        {"a moved tag modifies it",
+         {pressOrder, dragOrder(60, 5010)},
+         [](ChartTradingLayer& l) { return l.releaseOrder(); },
+         {.cursor = Cursor::Unset,
+          .signal = Signal::ModifyOrder,
+          .orderId = 7,
+          .price = 5010,
+          .stale = true,
+          .repaintNow = true}},
+        {"back where it rests, the release only repaints",
+         {pressOrder, dragOrder(60, 5010), dragOrder(50, 5000)},
+         [](ChartTradingLayer& l) { return l.releaseOrder(); },
+         {.cursor = Cursor::Unset, .stale = true, .repaintNow = true}},
+        {"escape lets the held order go quietly",
+         {pressOrder, dragOrder(60, 5010)},
+         [](ChartTradingLayer& l) { return l.dropOrder(); },
+         {.cursor = Cursor::Unset, .stale = true}},
+        {"escape with nothing held asks nothing", {}, [](ChartTradingLayer& l) { return l.dropOrder(); }, {}},
+        {"pressing an alert line stops the view and sets the cursor", {}, pressAlert,
+         {.stopMotion = true, .cursor = Cursor::Resize, .stale = true}},
+        {"an alert moved to an unreadable price asks nothing", {pressAlert}, dragAlert(0), {}},
+        {"a moved alert asks for its move",
+         {pressAlert, dragAlert(5010)},
+         [](ChartTradingLayer& l) { return l.releaseAlert(); },
+         {.cursor = Cursor::Unset,
+          .signal = Signal::MoveAlert,
+          .alertId = QStringLiteral("a1"),
+          .price = 5010,
+          .stale = true,
+          .repaintNow = true}},
+        {"an alert never moved only repaints",
+         {pressAlert},
+         [](ChartTradingLayer& l) { return l.releaseAlert(); },
+         {.cursor = Cursor::Unset, .stale = true, .repaintNow = true}},
+        {"a drag whose release was lost goes without a signal", {pressAlert},
+         [](ChartTradingLayer& l) { return l.dropLostDrags(); }, {.cursor = Cursor::Unset}},
+        {"no drag held, a press finds nothing lost", {}, [](ChartTradingLayer& l) { return l.dropLostDrags(); }, {}},
+        {"other lines changing mark the frame", {}, [](ChartTradingLayer& l) { return l.noteChanged(); },
+         {.stale = true}},
+    };
+    PaperOrder order;
+    order.id = 7;
+    order.price = 5000;
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ChartTradingLayer layer;
+        layer.setWorkingOrders({order});
+        for (const Step& step : tc.before)
+            step(layer);
+        const ChartTradingAsk got = tc.step(layer);
+        EXPECT_EQ(got.stopMotion, tc.want.stopMotion);
+        EXPECT_EQ(got.cursor, tc.want.cursor);
+        EXPECT_EQ(got.signal, tc.want.signal);
+        EXPECT_EQ(got.orderId, tc.want.orderId);
+        EXPECT_EQ(got.alertId, tc.want.alertId);
+        EXPECT_DOUBLE_EQ(got.price, tc.want.price);
+        EXPECT_EQ(got.stale, tc.want.stale);
+        EXPECT_EQ(got.repaintNow, tc.want.repaintNow);
+    }
+}
+
+TEST(ChartTradingLayerTest, APressedTagHoldsItsOrderAtTheListedPrice)
+{
+    PaperOrder order;
+    order.id = 7;
+    order.price = 5000;
+    ChartTradingLayer layer;
+    layer.setWorkingOrders({order});
+    layer.pressOrderTag(7, QPoint(100, 50));
+    EXPECT_DOUBLE_EQ(layer.orderDrag().startPrice, 5000);
+    EXPECT_EQ(layer.orderDrag().press, QPoint(100, 50));
+    layer.pressOrderTag(8, QPoint(100, 50));
+    EXPECT_EQ(layer.orderDrag().orderId, 8u);
+    EXPECT_DOUBLE_EQ(layer.orderDrag().startPrice, 0) << "an order no longer listed has no price to rest at";
+}
+
+TEST(ChartTradingLayerTest, EveryTradeOverlayWriteMovesItsRevisionAndStalesTheFrame)
+{
+    ChartTradingLayer layer;
+    const uint64_t start = layer.generation();
+    ChartTradeOverlay trade;
+    trade.tradeId = 42;
+    trade.shown = true;
+    const ChartTradingAsk first = layer.setTradeOverlay(trade);
+    EXPECT_TRUE(first.stale);
+    EXPECT_EQ(layer.tradeOverlay().tradeId, 42);
+    EXPECT_TRUE(layer.tradeOverlay().shown);
+    EXPECT_EQ(layer.tradeOverlayRevision(), 1);
+    EXPECT_EQ(layer.generation(), start + 1);
+
+    layer.setTradeOverlay(trade);
+    EXPECT_EQ(layer.tradeOverlayRevision(), 2) << "the same trade again still moves it";
+    layer.setTradeOverlay({});
+    EXPECT_FALSE(layer.tradeOverlay().shown) << "the empty record clears the overlay";
+    EXPECT_EQ(layer.tradeOverlayRevision(), 3);
+    EXPECT_EQ(layer.generation(), start + 3);
+    EXPECT_EQ(layer.alertLineRevision(), 0) << "the alerts' revision is their own";
 }
 
 TEST(ChartTradingLayerTest, TheDragKeySeesAStartedOrderDragAndAHeldAlertByTheirPrices)

@@ -188,8 +188,8 @@ TEST_F(ChartTradingLinesTest, AWorkingOrderDrawsItsTagLineAndPriceBoxInItsSideCo
         const float y = lineY(c, k.price);
         const float left = c.plotGeometry().left;
 
-        ASSERT_EQ(c.orderTagHits().size(), 1);
-        const ChartCanvasV3::OrderTagHit& hit = c.orderTagHits().first();
+        ASSERT_EQ(c.overlays().trading.orderTagHits().size(), 1);
+        const ChartCanvasV3::OrderTagHit& hit = c.overlays().trading.orderTagHits().first();
         EXPECT_EQ(hit.orderId, 41u);
         EXPECT_FLOAT_EQ(float(hit.rect.left()), left + 4);
         EXPECT_FLOAT_EQ(float(hit.rect.top()), y - 7.5f);
@@ -321,7 +321,7 @@ TEST_F(ChartTradingLinesTest, APositionShowsSideQuantityAtAverageAndItsProfitInP
         EXPECT_LE(colourDistance(pixelAt(image, lineX, y),
                                  blendedOver(pixelAt(plain, lineX, y), withAlpha(k.lineColour, 0xD0))),
                   3);
-        EXPECT_TRUE(c.orderTagHits().isEmpty()) << "the position's tag is no hit target";
+        EXPECT_TRUE(c.overlays().trading.orderTagHits().isEmpty()) << "the position's tag is no hit target";
 
         const QImage alone = overlayOnly(c);
         QList<ChartTradingLayer::Chip> chips = {{k.sideText, 0, 0, true, 0}, {k.sizeText, 0, 0, false, 0},
@@ -383,7 +383,7 @@ TEST_F(ChartTradingLinesTest, ADraggedAlertFollowsTheDragPriceSolidAndLeavesItsO
     ChartCanvasV3& c = shownChart();
     const QImage plain = shot(c);
     c.setAlertLines({{QStringLiteral("a1"), 5004.0}});
-    c.beginAlertDrag(QStringLiteral("a1"), c.priceToYNow(5009.0));
+    c.applyTradingAsk(c.tradingLinesForTest().pressAlertLine(QStringLiteral("a1"), c.priceAtY(c.priceToYNow(5009.0))));
     const double dragPrice = c.overlays().trading.alertDrag().price;
     ASSERT_NEAR(dragPrice, 5009.0, 0.01);
     const QImage dragged = shot(c);
@@ -408,25 +408,25 @@ TEST_F(ChartTradingLinesTest, ADraggedOrderIsTaggedAtTheDragPriceWithAFaintLineW
     c.setWorkingOrders({paperOrder(5, true, 5003.0)});
     // Held past the 4 px start distance and moved to the row of 5009.
     const int dragRow = int(std::lround(c.priceToYNow(5009.0)));
-    c.beginOrderDrag(5, QPoint(300, dragRow - 40));
+    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(5, QPoint(300, dragRow - 40)));
     QMouseEvent move(QEvent::MouseMove, QPointF(300, dragRow), c.mapToGlobal(QPointF(300, dragRow)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&c, &move);
-    ASSERT_TRUE(c.orderDrag().started);
-    const double dragPrice = c.orderDrag().price;
+    ASSERT_TRUE(c.overlays().trading.orderDrag().started);
+    const double dragPrice = c.overlays().trading.orderDrag().price;
     ASSERT_NEAR(dragPrice, 5009.0, 0.05);
     const QImage dragged = shot(c);
     const float restY = lineY(c, 5003.0);
 
-    ASSERT_EQ(c.orderTagHits().size(), 1);
-    EXPECT_FLOAT_EQ(float(c.orderTagHits().first().rect.center().y()), lineY(c, dragPrice));
+    ASSERT_EQ(c.overlays().trading.orderTagHits().size(), 1);
+    EXPECT_FLOAT_EQ(float(c.overlays().trading.orderTagHits().first().rect.center().y()), lineY(c, dragPrice));
     EXPECT_TRUE(priceBoxShows(overlayOnly(c), c, QString::number(dragPrice, 'f', 2), lineY(c, dragPrice) - 6.5f, kUp));
     // The faint line at alpha 0x40 is all that stays at the resting price.
     for (const float x : {c.plotGeometry().left + 6, c.plotGeometry().left + 300}) {
         const QRgb under = pixelAt(plain, x, restY);
         EXPECT_LE(colourDistance(pixelAt(dragged, x, restY), blendedOver(under, withAlpha(kUp, 0x40))), 3);
     }
-    c.cancelOrderDrag();
+    c.applyTradingAsk(c.tradingLinesForTest().dropOrder());
 }
 
 TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)
@@ -468,7 +468,7 @@ TEST_F(ChartTradingLinesTest, TwoOrdersATickApartStackTheirPriceBoxesOnTheChart)
     ChartCanvasV3& c = shownChart();
     c.setWorkingOrders({paperOrder(1, true, 5003.0), paperOrder(2, true, 5003.25)});
     const QImage image = shot(c);
-    ASSERT_EQ(c.orderTagHits().size(), 2);
+    ASSERT_EQ(c.overlays().trading.orderTagHits().size(), 2);
     // The first order's box sits on its line; the second's, a tick higher, is pushed down
     // to one pixel below it.
     const float firstTop = lineY(c, 5003.0) - 6.5f;
@@ -539,12 +539,12 @@ TEST_F(ChartTradingLinesTest, NothingToShowOrOutOfRangeDrawsNothingAndLeavesNoHi
         c.setPaperPosition(k.position);
         c.setAlertLines(k.alerts);
         EXPECT_EQ(shot(c), plain);
-        EXPECT_TRUE(c.orderTagHits().isEmpty());
+        EXPECT_TRUE(c.overlays().trading.orderTagHits().isEmpty());
         EXPECT_TRUE(c.overlays().trading.alertLineHits().isEmpty());
         EXPECT_TRUE(c.overlays().trading.alertDisarmHits().isEmpty());
     }
-    EXPECT_TRUE(c.workingOrders().isEmpty()) << "an order without a readable price is not kept";
-    EXPECT_TRUE(c.alertLines().isEmpty());
+    EXPECT_TRUE(c.overlays().trading.workingOrders().isEmpty()) << "an order without a readable price is not kept";
+    EXPECT_TRUE(c.overlays().trading.alertLines().isEmpty());
 }
 
 TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheFrameKey)

@@ -321,7 +321,7 @@ TEST_F(ChartHandlersTest, ChartDrawsOnlyTheArmedUnfiredPriceAlertsOfItsInstrumen
     }
 
     QStringList drawn;
-    for (const ChartAlertLine& line : chart->alertLines())
+    for (const ChartAlertLine& line : chart->overlays().trading.alertLines())
         drawn << line.id;
     QStringList expected;
     for (const Case& c : cases) {
@@ -334,8 +334,8 @@ TEST_F(ChartHandlersTest, ChartDrawsOnlyTheArmedUnfiredPriceAlertsOfItsInstrumen
 
     // The chart moves on: the lines follow its instrument.
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    ASSERT_EQ(chart->alertLines().size(), 1);
-    EXPECT_EQ(chart->alertLines().first().id, QStringLiteral("otherMarket"));
+    ASSERT_EQ(chart->overlays().trading.alertLines().size(), 1);
+    EXPECT_EQ(chart->overlays().trading.alertLines().first().id, QStringLiteral("otherMarket"));
 }
 
 
@@ -981,14 +981,14 @@ TEST_F(ChartHandlersTest, AlertLinesMatchTheContractAndItsRootEitherWay)
     add("other", "NQZ5");
 
     QStringList drawn;
-    for (const ChartAlertLine& line : chart->alertLines())
+    for (const ChartAlertLine& line : chart->overlays().trading.alertLines())
         drawn << line.id;
     drawn.sort();
     EXPECT_EQ(drawn, (QStringList{QStringLiteral("contract"), QStringLiteral("lower")}));
 
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
     drawn.clear();
-    for (const ChartAlertLine& line : chart->alertLines())
+    for (const ChartAlertLine& line : chart->overlays().trading.alertLines())
         drawn << line.id;
     drawn.sort();
     EXPECT_EQ(drawn, (QStringList{QStringLiteral("contract"), QStringLiteral("lower")}))

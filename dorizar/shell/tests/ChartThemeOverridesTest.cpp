@@ -183,12 +183,23 @@ TEST_F(ChartThemeOverridesTest, ClosingAChartWhileRunningForgetsItsOverrideButQu
         << "charts going with the window keep theirs";
 }
 
+// The chart menu's "Appearance" submenu; null when it has none.
+QMenu* chartThemeAppearanceMenu(const QMenu& menu)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->menu() && action->text() == QStringLiteral("Appearance"))
+            return action->menu();
+    }
+    return nullptr;
+}
+
 TEST_F(ChartThemeOverridesTest, AppearanceMenuOffersThePresetsAndMarksTheOverride)
 {
     ChartCanvasV3* chart = startShellWithMainChart();
     emit chart->themeOverrideSelected(QStringLiteral("crt"));
     QMenu parent;
-    QMenu* menu = chart->addAppearanceMenu(&parent);
+    chart->buildContextMenu(parent, QPoint(10, 10));
+    QMenu* menu = chartThemeAppearanceMenu(parent);
     ASSERT_NE(menu, nullptr) << "the shell listens for overrides";
     QStringList checked;
     QAction* global = nullptr;
@@ -204,7 +215,10 @@ TEST_F(ChartThemeOverridesTest, AppearanceMenuOffersThePresetsAndMarksTheOverrid
     EXPECT_TRUE(chart->themeOverrideId().isEmpty());
 
     ChartCanvasV3 loose(nullptr);
-    EXPECT_EQ(loose.addAppearanceMenu(&parent), nullptr) << "nobody to keep an override";
+    QMenu looseMenu;
+    loose.buildContextMenu(looseMenu, QPoint(10, 10));
+    EXPECT_FALSE(looseMenu.actions().isEmpty());
+    EXPECT_EQ(chartThemeAppearanceMenu(looseMenu), nullptr) << "nobody to keep an override";
 }
 
 TEST_F(ChartThemeOverridesTest, AppearanceOkWithoutChangesStoresNothing)

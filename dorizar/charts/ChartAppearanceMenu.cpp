@@ -1,8 +1,9 @@
-#include "charts/ChartCanvasV3.h"
+#include "charts/ChartAppearanceMenu.h"
+
+#include "ui/ChartTheme.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QMetaMethod>
 
 namespace veltrane {
 
@@ -15,28 +16,28 @@ constexpr char kCustomThemeOverrideId[] = "custom";
 
 } // namespace
 
-QMenu* ChartCanvasV3::addAppearanceMenu(QMenu* parent)
+QMenu* ChartAppearanceMenu::add(QMenu* parent, const QString& overrideId, QObject* context, const Choices& choices)
 {
-    if (!parent || !isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::themeOverrideSelected)))
+    if (!parent)
         return nullptr;
     QMenu* menu = parent->addMenu(QString::fromUtf8(kAppearanceMenuText));
     QAction* global = menu->addAction(QString::fromUtf8(kUseGlobalThemeText));
     global->setCheckable(true);
-    global->setChecked(look_.overrideId.isEmpty());
-    connect(global, &QAction::triggered, this, [this] { emit themeOverrideSelected(QString()); });
+    global->setChecked(overrideId.isEmpty());
+    QObject::connect(global, &QAction::triggered, context, [select = choices.select] { select(QString()); });
     menu->addSeparator();
     for (const ChartThemePreset& preset : kChartThemePresets) {
         const QString id = QString::fromLatin1(preset.id);
         QAction* action = menu->addAction(QString::fromUtf8(preset.name));
         action->setCheckable(true);
-        action->setChecked(look_.overrideId == id);
-        connect(action, &QAction::triggered, this, [this, id] { emit themeOverrideSelected(id); });
+        action->setChecked(overrideId == id);
+        QObject::connect(action, &QAction::triggered, context, [select = choices.select, id] { select(id); });
     }
     menu->addSeparator();
     QAction* customize = menu->addAction(QString::fromUtf8(kCustomizeChartText));
     customize->setCheckable(true);
-    customize->setChecked(look_.overrideId == QLatin1String(kCustomThemeOverrideId));
-    connect(customize, &QAction::triggered, this, [this] { emit themeCustomizeRequested(); });
+    customize->setChecked(overrideId == QLatin1String(kCustomThemeOverrideId));
+    QObject::connect(customize, &QAction::triggered, context, [open = choices.customize] { open(); });
     return menu;
 }
 
