@@ -147,7 +147,6 @@ public:
     uint64_t symbolHash() const { return identity_.symbolHash; }
     // The ladder's objects, read-only: the grid, the switches, the memories and caches.
     DomLadderParts parts() const;
-    bool keepCentered() const { return settings_.keepCentered; }
     int sizePercentile() const { return settings_.sizePct; }
     const QList<DomColumn>& columns() const { return settings_.columns; }
     // False for a hidden column and for an id the ladder does not know.
@@ -303,7 +302,6 @@ public:
     // -- frame: interface --
     // Draws one whole frame of surfaceWidth × surfaceHeight.
     void renderScene(QPainter& painter) override;
-    QRectF bidColumnRect() const { return targets_.bidColumn; }
     QRectF armChipRect() const { return header_.rect(ChipArm); }
     int bestBidRow() const;
     int bestAskRow() const;
@@ -478,7 +476,6 @@ private:
 public:
     using ClickRefusal = DomClickRefusal;
     using OrderMarker = DomOrderMarker;
-    int hoverRow() const { return pointer_.hoverRow(); }
     // A book installed longer ago than the trading gate allows refuses priced entries.
     static constexpr int64_t kTradingBookMaxAgeMs = DomBookGuards::kTradingMaxAgeMs;
     static constexpr auto kKeepCenteredKey = DomSymbolSettings::kKeepCenteredKey;
@@ -530,7 +527,6 @@ public:
     // A big cluster stays on the recon tape this many times longer.
     static constexpr int kBigFadeFactor = DomRowScales::kBigFadeFactor;
 
-    const std::vector<double>& cumDepthColumn() const { return rowCells_.cumulativeDepth().values; }
 
 private:
     DomFrameLayout frameLayout_;
@@ -563,8 +559,6 @@ private:
 
     // -- text warm-up --
 public:
-    // Whether the fonts of the row height are still being laid out and drawn off the paint.
-    bool textWarmupPending() const { return warmup_.pending(); }
 
 private:
     DomTextWarmup warmup_;

@@ -319,7 +319,7 @@ int cumulativeDepthCheck(DomV2Window& dom, std::FILE* out)
     runEventPasses(10);
     dom.grab();
     runEventPasses(6);
-    const int code = cumulativeDepthVerdict(dom.cumDepthColumn(), dom.bestBidRow(), dom.bestAskRow());
+    const int code = cumulativeDepthVerdict(dom.parts().rowCells.cumulativeDepth().values, dom.bestBidRow(), dom.bestAskRow());
     std::fprintf(out, "cumdepth: exit %d\n", code);
     std::fflush(out);
     return code;

@@ -100,7 +100,7 @@ TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
         {"ask column below the bid: sell stop", false, 4499.00, true},
     };
     for (const Case& c : cases) {
-        const QRectF column = c.bidColumn ? window->bidColumnRect() : window->parts().targets.askColumn;
+        const QRectF column = c.bidColumn ? window->parts().targets.bidColumn : window->parts().targets.askColumn;
         EXPECT_EQ(rightClickOpensMenu(*window, inColumn(*window, column, c.price)), !c.stop) << c.name;
     }
     ASSERT_EQ(stops.count(), 2);
@@ -116,13 +116,13 @@ TEST_F(DomContextMenuTest, AnArmedStopOffAStaleBookIsRefusedWithTheBanner)
     auto window = armedLadder();
     QSignalSpy stops(window.get(), &DomV2Window::stopOrderRequested);
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1);
-    EXPECT_FALSE(rightClickOpensMenu(*window, inColumn(*window, window->bidColumnRect(), 4501.00)));
+    EXPECT_FALSE(rightClickOpensMenu(*window, inColumn(*window, window->parts().targets.bidColumn, 4501.00)));
     EXPECT_EQ(stops.count(), 0);
     EXPECT_EQ(window->parts().trading.bannerText(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 1),
               QStringLiteral("BOOK IS STALE — LADDER CLICK NOT SENT"));
     setNow(kDomNowMs + DomV2Window::kTradingBookMaxAgeMs + 100);
     window->ingestDepthBook(QStringLiteral("ES"), makeBook({{4500.00, 5}, {4499.75, 7}}, {{4500.25, 4}, {4500.50, 6}}, 2));
-    EXPECT_FALSE(rightClickOpensMenu(*window, inColumn(*window, window->bidColumnRect(), 4501.00)));
+    EXPECT_FALSE(rightClickOpensMenu(*window, inColumn(*window, window->parts().targets.bidColumn, 4501.00)));
     EXPECT_EQ(stops.count(), 1) << "a fresh book takes the stop";
 }
 
@@ -130,7 +130,7 @@ TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSe
 {
     auto window = armedLadder();
     QSignalSpy alerts(window.get(), &DomV2Window::alertAtPriceRequested);
-    std::unique_ptr<QMenu> menu = window->buildContextMenu(inColumn(*window, window->bidColumnRect(), 4502.00));
+    std::unique_ptr<QMenu> menu = window->buildContextMenu(inColumn(*window, window->parts().targets.bidColumn, 4502.00));
     QAction* alert = findAction(menu.get(), QStringLiteral("Alert at 4502.00"));
     ASSERT_NE(alert, nullptr);
     alert->trigger();
@@ -232,7 +232,7 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
 TEST_F(DomContextMenuTest, ALadderDestroyedWhileItsMenuIsOpenIsLeftAlone)
 {
     std::unique_ptr<DomV2Window> window = armedLadder();
-    const QPointF at = inColumn(*window, window->bidColumnRect(), 4500.00);
+    const QPointF at = inColumn(*window, window->parts().targets.bidColumn, 4500.00);
     ASSERT_TRUE(rightClickOpensMenu(*window, at));
     bool menuWasOpen = false;
     // A preset closing the ladder's dock while the menu is up.

@@ -23,9 +23,9 @@ protected:
         EXPECT_TRUE(waitForSurfaceImages(*window));
         window->paceFrame();
         window->repaint();
-        for (int i = 0; i < 100 && window->textWarmupPending(); ++i)
+        for (int i = 0; i < 100 && window->parts().warmup.pending(); ++i)
             settle();
-        EXPECT_FALSE(window->textWarmupPending());
+        EXPECT_FALSE(window->parts().warmup.pending());
         settle();
         EXPECT_FALSE(window->paceFrame()) << "no pacing tick is due while the clock stands";
         return window;

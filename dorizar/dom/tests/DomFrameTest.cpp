@@ -716,10 +716,10 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
     EXPECT_EQ(window->parts().grid.rows().size(), 60u);
     EXPECT_FLOAT_EQ(window->parts().grid.rowHeight(), 13);
     EXPECT_FLOAT_EQ(window->parts().grid.rowsTop(), 43);
-    EXPECT_EQ(window->bidColumnRect().top(), 43);
-    EXPECT_EQ(window->bidColumnRect().height(), 780);
+    EXPECT_EQ(window->parts().targets.bidColumn.top(), 43);
+    EXPECT_EQ(window->parts().targets.bidColumn.height(), 780);
     // The price column (60..80 px) separates the two click areas.
-    const double priceWidth = window->parts().targets.askColumn.left() - window->bidColumnRect().right();
+    const double priceWidth = window->parts().targets.askColumn.left() - window->parts().targets.bidColumn.right();
     EXPECT_GE(priceWidth, 60);
     EXPECT_LE(priceWidth, 80);
     EXPECT_EQ(window->parts().header.title().topLeft(), QPointF(6, 4));
@@ -748,7 +748,7 @@ TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
     EXPECT_EQ(window->parts().frames.paints, 1u);
     EXPECT_GT(window->parts().header.title().width(), 0);
     EXPECT_GT(window->parts().header.rect(ChipFollow).width(), 0);
-    EXPECT_EQ(window->bidColumnRect(), QRectF());
+    EXPECT_EQ(window->parts().targets.bidColumn, QRectF());
     EXPECT_FLOAT_EQ(window->parts().grid.rowHeight(), 0);
     EXPECT_EQ(image.pixel(400, 590), QColor::fromRgba(DomPalette::frameBg).rgb());
 }

@@ -103,7 +103,7 @@ protected:
     {
         const int row = w.parts().grid.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        const QRectF column = bidColumn ? w.bidColumnRect() : w.parts().targets.askColumn;
+        const QRectF column = bidColumn ? w.parts().targets.bidColumn : w.parts().targets.askColumn;
         return {column.center().x(), w.parts().grid.rowsTop() + (row + 0.5) * w.parts().grid.rowHeight()};
     }
 
@@ -223,16 +223,16 @@ TEST_F(DomLadderInputTest, ArmedLadderTracksTheRowUnderThePointer)
     auto w = makeLadder();
     const QPointF askCell = cellOf(*w, 5001.00, false);
     sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(w->hoverRow(), -1) << "a safe ladder outlines nothing";
+    EXPECT_EQ(w->parts().pointer.hoverRow(), -1) << "a safe ladder outlines nothing";
 
     arm(*w);
     sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(w->hoverRow(), w->parts().grid.rowForPrice(5001.00));
+    EXPECT_EQ(w->parts().pointer.hoverRow(), w->parts().grid.rowForPrice(5001.00));
     EXPECT_FALSE(w->parts().pointer.hoverIsBid());
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w.get(), &leave);
-    EXPECT_EQ(w->hoverRow(), -1);
+    EXPECT_EQ(w->parts().pointer.hoverRow(), -1);
 }
 
 // ---- working-order badges: click to cancel, drag to move ----
@@ -340,7 +340,7 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
 
     const auto differsOnLine = [&](int y) {
         int differing = 0;
-        for (int x = int(w->bidColumnRect().left()); x < int(w->parts().targets.askColumn.right()); ++x)
+        for (int x = int(w->parts().targets.bidColumn.left()); x < int(w->parts().targets.askColumn.right()); ++x)
             differing += plain.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
         return differing;
     };
@@ -429,7 +429,7 @@ TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
         std::vector<int> afterEachClick;
     };
     const auto followState = [](const DomV2Window& w) {
-        return w.parts().settings.followPrice ? (w.keepCentered() ? 2 : 1) : 0;
+        return w.parts().settings.followPrice ? (w.parts().settings.keepCentered ? 2 : 1) : 0;
     };
     const Case cases[] = {
         {"follow chip: FOLLOW, CENTER, LOCK, FOLLOW", [](DomV2Window&) {},

@@ -283,7 +283,7 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
     frame(*window);
     EXPECT_EQ(window->parts().rowLayer.paintCount, paints + 1);
     // Asks summed upward from the best ask, bids downward from the best bid.
-    const std::vector<double>& cum = window->cumDepthColumn();
+    const std::vector<double>& cum = window->parts().rowCells.cumulativeDepth().values;
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(5000.25))), 10);
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(5001.0))), 40);
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->parts().grid.rowForPrice(4999.5))), 30);
@@ -714,7 +714,7 @@ TEST_F(DomRowLayerTest, VolumeColumnRepaintsKeepTheLayerEqualToWholeRepaints)
 int finishTextWarmup(DomV2Window& window)
 {
     int turns = 0;
-    while (window.textWarmupPending() && turns < 1000) {
+    while (window.parts().warmup.pending() && turns < 1000) {
         QCoreApplication::processEvents();
         ++turns;
     }
@@ -728,7 +728,7 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     auto window = makeWindow();
     window->ingestDepthBook(window->symbol(), evenBook(1));
     testing_support::sizeLadderSurface(*window, 620, 1294);
-    EXPECT_TRUE(window->textWarmupPending());
+    EXPECT_TRUE(window->parts().warmup.pending());
     EXPECT_EQ(window->parts().warmup.warmedRowH(), 0.0f) << "nothing is warmed inside the resize";
     EXPECT_GT(finishTextWarmup(*window), 2) << "one font an event";
     testing_support::renderLadder(*window, 620, 1294);
@@ -736,10 +736,10 @@ TEST_F(DomRowLayerTest, RowFontsAreWarmedOffThePaintOncePerRowHeight)
     EXPECT_EQ(window->parts().warmup.warmedRowH(), tall);
 
     testing_support::sizeLadderSurface(*window, 700, 1294);
-    EXPECT_FALSE(window->textWarmupPending()) << "the same row height";
+    EXPECT_FALSE(window->parts().warmup.pending()) << "the same row height";
 
     testing_support::sizeLadderSurface(*window, 620, 300);
-    ASSERT_TRUE(window->textWarmupPending());
+    ASSERT_TRUE(window->parts().warmup.pending());
     finishTextWarmup(*window);
     testing_support::renderLadder(*window, 620, 300);
     ASSERT_NE(window->parts().grid.rowHeight(), tall);
@@ -755,7 +755,7 @@ TEST_F(DomRowLayerTest, FirstFrameAfterTheWarmupMeasuresNoCharacter)
     window->ingestDepthBook(window->symbol(), evenBook(1));
     testing_support::sizeLadderSurface(*window, 620, 1294);
     finishTextWarmup(*window);
-    ASSERT_FALSE(window->textWarmupPending());
+    ASSERT_FALSE(window->parts().warmup.pending());
     const std::uint64_t measured = skTextCacheStats().characterMeasures;
     testing_support::renderLadder(*window, 620, 1294);
     EXPECT_EQ(skTextCacheStats().characterMeasures, measured);

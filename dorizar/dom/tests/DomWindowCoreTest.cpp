@@ -180,7 +180,7 @@ int rtapeOf(const DomV2Window& w) { return int(w.parts().settings.reconTapeStyle
 int placementOf(const DomV2Window& w) { return w.parts().settings.statsBoxPlacement; }
 int minutesOf(const DomV2Window& w) { return w.parts().settings.fpTimeframeMin; }
 int groupOf(const DomV2Window& w) { return w.parts().grid.tickGroup(); }
-int keepCentredOf(const DomV2Window& w) { return w.keepCentered() ? 1 : 0; }
+int keepCentredOf(const DomV2Window& w) { return w.parts().settings.keepCentered ? 1 : 0; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DomStoredSettingTest,
@@ -316,7 +316,7 @@ TEST_F(DomWindowCoreTest, FollowModeIsSetWithoutSaving)
     auto window = makeWindow();
     window->setScrollMode(false, true);
     EXPECT_FALSE(window->parts().settings.followPrice);
-    EXPECT_TRUE(window->keepCentered());
+    EXPECT_TRUE(window->parts().settings.keepCentered);
     EXPECT_FALSE(stored(QStringLiteral("dom/keep_centered")).isValid());
 }
 
