@@ -18,7 +18,9 @@
 
 namespace veltrane::standin::testing {
 
-constexpr int kWaitMs = 5000;
+// How long a wait runs before it counts as hung: every wait ends as soon as its answer
+// comes, and a loaded machine can take seconds to build one (the screener's is the largest).
+constexpr int kWaitMs = 30000;
 
 // Where the clock of a clock-driven test starts: 2024-06-30 13:30:07.123 UTC.
 inline constexpr qint64 kStartMs = 1'719'754'207'123;
