@@ -249,7 +249,7 @@ void BM_DomRenderFirstFrame(benchmark::State& state)
         bench::ensureCoreApp();
         makeMonoSkFont(9, false); // the font database, which the process opens once
         BenchLadder ladder(true, 0, false);
-        while (state.range(0) == 1 && ladder.window->textWarmupPending())
+        while (state.range(0) == 1 && ladder.window->parts().warmup.pending())
             QCoreApplication::processEvents();
         state.ResumeTiming();
         ladder.frame();
