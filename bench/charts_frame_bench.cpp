@@ -50,7 +50,7 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
         benchmark::DoNotOptimize(chart.prepareFrame());
     }
     clock.stop();
-    state.counters["bars"] = double(chart.loadedBars());
+    state.counters["bars"] = double(chart.workspaceBuild().loadedBars());
     state.counters["hoverBar"] = double(chart.hover().bar());
     bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kPrepareFrameBudgetUs);
     store.clear();

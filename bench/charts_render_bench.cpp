@@ -219,7 +219,7 @@ void BM_ChartNewBarLiveFrames(benchmark::State& state)
             steadyMs += 16;
             chart->frameTick();
             QCoreApplication::sendPostedEvents();
-            if (!chart->isRangeAnimating() && frame > 0)
+            if (!chart->priceScale().isEasing() && frame > 0)
                 break;
         }
         state.PauseTiming();
@@ -307,7 +307,7 @@ void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
     auto chart = chartWithBars(500);
     seedFullHeatMemory(*chart);
     chart->grab();
-    ChartViewState whole = chart->viewState();
+    ChartViewState whole = chart->timeScale().view();
     whole.fraction = 0;
     const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh),
                                               chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh);

@@ -218,7 +218,7 @@ public:
     double surfaceMegapixels() const;
     // Bars in view, or loaded and not laid out yet: the bars in view are counted as a frame
     // is prepared, after the claim for it.
-    bool hasBarsToRender() const { return visibleBarCount() > 0 || loadedBars() > 0; }
+    bool hasBarsToRender() const { return visibleBarCount() > 0 || build_.loadedBars() > 0; }
     void historyPollTick();
     // Run 1.5 s after the GPU path is switched on.
     void firstFrameWatchdog();
@@ -271,21 +271,15 @@ public:
     int64_t currentBarEndMs() const;
     uint64_t dataTailHash() const;
     void resetInteraction();
-    const std::shared_ptr<ChartV2Workspace>& workspace() const { return build_.workspace(); }
-    int64_t loadedBars() const { return build_.loadedBars(); }
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
     const ChartWorkspaceBuild& workspaceBuild() const { return build_; }
     bool liveFlag() const { return flags_.live; }
-    double tickSize() const { return identity_.tickSize; }
-    const SessionTemplate* sessionTemplate() const { return identity_.sessionTemplate; }
 
     // View.
     int64_t firstBarTimeMs() const;
     bool zoomToTimeRange(qint64 fromMs, qint64 toMs);
     uint64_t studyLayoutKey() const;
-    const ChartViewState& viewState() const { return time_.view(); }
-    int64_t viewBarCount() const { return time_.view().barCount; }
     const ChartPlotGeometry& plotGeometry() const { return plot_; }
     ChartViewport viewport(const ChartViewState& view, double low, double high) const
     {
@@ -766,11 +760,6 @@ public:
     void stopKineticScroll();
     void stopViewAnimations();
 
-    // The price range the chart is drawn with; it eases toward priceLow/priceHigh.
-    double displayLow() const { return price_.displayLow(); }
-    double displayHigh() const { return price_.displayHigh(); }
-    bool isRangeAnimating() const { return price_.isEasing(); }
-    bool isKineticActive() const { return time_.isKineticActive(); }
     // The time scale: the view, its kinetic scroll and its spacing animation.
     const ChartTimeScale& timeScale() const { return time_; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }

@@ -117,7 +117,7 @@ QString climaxKindText(int kind)
 
 uint64_t autopsyFingerprint(const ChartCanvasV3& chart, int64_t barIndex, const QStringList& fields)
 {
-    const ChartV2Result* bars = chartBarsOf(chart.workspace().get());
+    const ChartV2Result* bars = chartBarsOf(chart.workspaceBuild().workspace().get());
     const int64_t storedTime =
         bars && barIndex >= 0 && uint64_t(barIndex) < bars->bar_count ? bars->bars[barIndex].time : 0;
     QString text = chart.symbol().toUpper() + QLatin1Char('|') + chart.timeframe().toUpper() + QLatin1Char('|')

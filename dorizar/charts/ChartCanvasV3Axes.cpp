@@ -31,7 +31,7 @@ ChartAxesFrame ChartCanvasV3::axesFrame() const
             .tickSize = identity_.tickSize,
             .firstVisibleBar = frame_.firstVisibleBar,
             .visibleBarCount = frame_.visibleBarCount,
-            .bars = {loadedBars(), [this](int64_t index) { return barAt(index); }},
+            .bars = {build_.loadedBars(), [this](int64_t index) { return barAt(index); }},
             .percentBase = price_.percentBase(),
             .timeframeMs = identity_.timeframeMs,
             .plainPrices = useSecondaryPrices(),
@@ -45,7 +45,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
 
 void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
 {
-    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
+    if (build_.loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     if (!firstCandleSeen_) {
         firstCandleSeen_ = true;

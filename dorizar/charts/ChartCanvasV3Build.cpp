@@ -169,7 +169,7 @@ void ChartCanvasV3::installParkedWorkspace()
 
 void ChartCanvasV3::reseedLiveBar()
 {
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     const std::array<double, kChartBarSlots> lastSlots = barAt(n - 1);
     reseedLiveBarFrom(live_.liveBar, n > 0 ? lastSlots.data() : nullptr, live_.lastPrice, identity_.tickSize, isLive());
 }

@@ -127,7 +127,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     if (roles_.gridActive)
         chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), look_.theme.accent);
 
-    if (loadedBars() > 0 && frame_.visibleBarCount > 0 && plot_.width > 1) {
+    if (build_.loadedBars() > 0 && frame_.visibleBarCount > 0 && plot_.width > 1) {
         drawHeaderBand(painter);
     } else {
         chrome_.band.clear();
@@ -139,13 +139,13 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
 
 void ChartCanvasV3::drawHeaderBand(QPainter& painter)
 {
-    if (loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
+    if (build_.loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
     chrome_.header.paint(painter, look_.theme,
                          {identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel,
                           identity_.timeframe,
                           ChartHeaderLine::phaseText(identity_.symbol, std::max(lastBarTimeSec(), depthClockMs() / 1000)),
-                          frame_.visibleBarCount, loadedBars(),
+                          frame_.visibleBarCount, build_.loadedBars(),
                           float(width()), float(height())});
     symbolChipRect = chrome_.header.symbolChip();
     ChartBandContent band;

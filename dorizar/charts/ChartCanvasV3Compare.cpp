@@ -60,22 +60,22 @@ void ChartCanvasV3::rebuildCompareSeries()
 
 void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
 {
-    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
+    const ChartViewport vp = viewport(time_.view(), price_.displayLow(), price_.displayHigh());
     comparePainter(vp).paintOverlay(painter);
 }
 
 void ChartCanvasV3::drawSpreadPane(QPainter& painter)
 {
-    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
+    const ChartViewport vp = viewport(time_.view(), price_.displayLow(), price_.displayHigh());
     comparePainter(vp).paintSpreadPane(painter);
 }
 
 ChartComparePainter ChartCanvasV3::comparePainter(const ChartViewport& viewport) const
 {
     return ChartComparePainter(
-        compare_, {viewport, plot_, look_.theme, loadedBars(), int64_t(firstVisibleBar()), visibleBarCount(),
+        compare_, {viewport, plot_, look_.theme, build_.loadedBars(), int64_t(firstVisibleBar()), visibleBarCount(),
                    [this](int64_t bar) { return tradedCloseOf(barAt(bar)); },
-                   [this](int64_t bar) { return barAt(bar)[chart_slot::kTime]; }, displayLow(), displayHigh(),
+                   [this](int64_t bar) { return barAt(bar)[chart_slot::kTime]; }, price_.displayLow(), price_.displayHigh(),
                    identity_.symbol, float(width()), frame_.spreadPaneTop, frame_.spreadPaneHeight});
 }
 

@@ -86,7 +86,7 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.trendPanelHidden = state.trendStudy && trendPanel_.hidden();
     state.alertPrice = readoutPriceAtY(float(pos.y()));
     // Without bars the last bar reads as zeros.
-    const std::array<double, kChartBarSlots> lastBar = barAt(loadedBars() - 1);
+    const std::array<double, kChartBarSlots> lastBar = barAt(build_.loadedBars() - 1);
     state.alertReference = live_.referencePrice(lastBar[chart_slot::kSecondaryClose], lastBar[chart_slot::kClose]);
     state.priceRangeShown = price_.hasDisplayedRange();
     for (const DorizarGexLevel& level : market_.gexLevels())
@@ -239,7 +239,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
 
 void ChartCanvasV3::promptJumpToDate()
 {
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     const int64_t shown = std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1);
     const int64_t shownMs = n > 0 ? ChartContextMenu::barStartMs(barAt(shown)[chart_slot::kTime]) : nowMs();
     bool unreadable = false;

@@ -29,7 +29,7 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
 {
     const DrawingPoint raw{priceAtY(y), barTimeAtX(x), QPointF(x, y), false};
     magnet_.forget();
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     if (!magnet_.isOn() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
         || plot_.height <= 0 || !price_.hasDisplayedRange())
         return raw;
@@ -61,7 +61,7 @@ std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(flo
 
 std::optional<ChartCanvasV3::MagnetProbe> ChartCanvasV3::magnetProbe(int64_t index)
 {
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     if (n == 0 || frame_.visibleBarCount <= 0 || plot_.height <= 0 || !price_.hasDisplayedRange()
         || index < 0 || index >= n)
         return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<ChartCanvasV3::MagnetProbe> ChartCanvasV3::magnetProbe(int64_t ind
     MagnetProbe probe;
     probe.snapped = snapped.snapped;
     probe.price = snapped.price;
-    probe.exact = std::abs(snapped.price - high) <= std::max(1e-6, tickSize() / 2)
+    probe.exact = std::abs(snapped.price - high) <= std::max(1e-6, identity_.tickSize / 2)
         && snapped.timeMs == barTimeMs(bar[chart_slot::kTime]);
     return probe;
 }

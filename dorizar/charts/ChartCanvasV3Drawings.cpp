@@ -122,7 +122,7 @@ ChartDrawingFrame ChartCanvasV3::drawingFrame() const
     frame.plot = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
     frame.low = price_.displayLow();
     frame.high = price_.displayHigh();
-    frame.decimals = decimalsForTick(tickSize());
+    frame.decimals = decimalsForTick(identity_.tickSize);
     frame.series = chartBarsOf(build_.workspace().get());
     frame.viewBars = view.barCount;
     frame.firstVisible = frame_.firstVisibleBar;

@@ -5,9 +5,9 @@ namespace veltrane {
 
 void ChartCanvasV3::drawEconMarkers(QPainter& painter)
 {
-    if (loadedBars() == 0 || visibleBarCount() == 0)
+    if (build_.loadedBars() == 0 || visibleBarCount() == 0)
         return;
-    const ChartViewport vp = viewport(time_.view(), displayLow(), displayHigh());
+    const ChartViewport vp = viewport(time_.view(), price_.displayLow(), price_.displayHigh());
     const auto timeToX = [this, &vp](int64_t ms) {
         bool inside = false;
         return timeToXClamped(ms, vp, inside);

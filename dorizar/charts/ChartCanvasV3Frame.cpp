@@ -94,9 +94,9 @@ uint64_t ChartCanvasV3::prepareFrame()
     motion_.lastFrameMs = t;
     const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameStepMs) / 1000.0;
 
-    time_.advanceKinetic(dtSec, loadedBars());
+    time_.advanceKinetic(dtSec, build_.loadedBars());
     // The plot width before this frame's layout.
-    time_.advanceSpacing(dtSec, float(surface_.width) - kChartPlotLeft - kChartPriceAxisWidth, loadedBars(),
+    time_.advanceSpacing(dtSec, float(surface_.width) - kChartPlotLeft - kChartPriceAxisWidth, build_.loadedBars(),
                          frame_.knownBarCount);
 
     if (gesture_.panning() || gesture_.priceAxisDragging() || time_.isMoving())
@@ -141,7 +141,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.view = time_.view();
     in.pixelOffset = int64_t(pixelOffset());
     in.visibleBars = visibleBarCount();
-    in.loadedBars = loadedBars();
+    in.loadedBars = build_.loadedBars();
     in.scaleFactor = price_.scaleFactor();
     in.centerOffset = price_.centerOffset();
     in.displayLow = price_.displayLow();

@@ -6,7 +6,7 @@ namespace veltrane {
 
 ChartGammaLadder ChartCanvasV3::gammaLadder() const
 {
-    return ChartGammaLadder(market_, {displayLow(), displayHigh(), plot_, visibleBarCount(), identity_.tickSize,
+    return ChartGammaLadder(market_, {price_.displayLow(), price_.displayHigh(), plot_, visibleBarCount(), identity_.tickSize,
                                       live_.lastPrice});
 }
 

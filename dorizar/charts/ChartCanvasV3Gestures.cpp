@@ -99,7 +99,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         return;
     }
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
-    if (!ctrl && (inputPlotWidth() <= 1 || loadedBars() <= 0)) {
+    if (!ctrl && (inputPlotWidth() <= 1 || build_.loadedBars() <= 0)) {
         QWidget::wheelEvent(event);
         return;
     }
@@ -108,7 +108,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     const int steps = gesture_.wheelSteps(dy, notched);
     const float anchorX = float(event->position().x());
-    const ChartNavigationDrags::WheelView view{float(inputPlotWidth()), loadedBars(), frame_.knownBarCount,
+    const ChartNavigationDrags::WheelView view{float(inputPlotWidth()), build_.loadedBars(), frame_.knownBarCount,
                                                frame_.firstVisibleBar, frame_.visibleBarCount};
     for (int i = 0; i < std::abs(steps); ++i) {
         ChartNavigationDrags(gesture_, time_, price_)
@@ -124,7 +124,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
 
 void ChartCanvasV3::startPan(int x, int y)
 {
-    if (ChartNavigationDrags(gesture_, time_, price_).beginPan(x, y, loadedBars(), float(inputPlotWidth())))
+    if (ChartNavigationDrags(gesture_, time_, price_).beginPan(x, y, build_.loadedBars(), float(inputPlotWidth())))
         setCursor(Qt::ClosedHandCursor);
 }
 
@@ -189,7 +189,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         }
     }
     switch (ChartViewKeys(time_).press(key, event->modifiers().testFlag(Qt::ShiftModifier), float(inputPlotWidth()),
-                                       frame_.visibleBarCount, loadedBars())) {
+                                       frame_.visibleBarCount, build_.loadedBars())) {
     case ChartViewKeys::Action::None:
         QWidget::keyPressEvent(event);
         return;
@@ -279,7 +279,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         break;
     case ChartFrameGeometry::Region::TimeAxis:
         stopViewAnimations();
-        if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, loadedBars(), float(inputPlotWidth())))
+        if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, build_.loadedBars(), float(inputPlotWidth())))
             setCursor(Qt::SizeHorCursor);
         break;
     case ChartFrameGeometry::Region::PriceAxis:
@@ -328,13 +328,13 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (gesture_.timeAxisDragging()) {
-        ChartNavigationDrags(gesture_, time_, price_).moveTimeAxisDrag(x, loadedBars(), inputPlotWidth());
+        ChartNavigationDrags(gesture_, time_, price_).moveTimeAxisDrag(x, build_.loadedBars(), inputPlotWidth());
         markFrameDirty();
         return;
     }
     if (gesture_.panning()) {
         ChartNavigationDrags(gesture_, time_, price_)
-            .movePan(x, y, loadedBars(), float(inputPlotWidth()), plot_, double(steadyMs()));
+            .movePan(x, y, build_.loadedBars(), float(inputPlotWidth()), plot_, double(steadyMs()));
         hideCrosshair();
     } else {
         hoverMove(x, y);

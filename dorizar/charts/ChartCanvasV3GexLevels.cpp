@@ -17,12 +17,12 @@ QList<RestingLevel> ChartCanvasV3::freshRestingLevels(double low, double high, i
 int ChartCanvasV3::gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
                                       const QList<RestingLevel>& shelves) const
 {
-    return ChartGammaLabels::confluence(level, profile, shelves, displayLow(), displayHigh(), identity_.tickSize);
+    return ChartGammaLabels::confluence(level, profile, shelves, price_.displayLow(), price_.displayHigh(), identity_.tickSize);
 }
 
 QList<RestingLevel> ChartCanvasV3::currentShelves() const
 {
-    return shelves_.shelves(heat_.store(), displayLow(), displayHigh(), nowMs());
+    return shelves_.shelves(heat_.store(), price_.displayLow(), price_.displayHigh(), nowMs());
 }
 
 QStringList ChartCanvasV3::gammaAlertMenuItems() const
@@ -40,8 +40,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
         gammaLabels_.clear();
         return;
     }
-    const double low = displayLow();
-    const double high = displayHigh();
+    const double low = price_.displayLow();
+    const double high = price_.displayHigh();
     // What the labels are laid out against is read only when there are levels to lay out.
     const bool levels = !market_.gexLevels().isEmpty() && low < high && plot_.height > 0;
     const PlotOverlayLayout layout = levels ? computeLayout() : PlotOverlayLayout();

@@ -106,7 +106,7 @@ void ChartCanvasV3::jumpToTime()
         return;
     // Run on every install, so the page a jump asked for ends its wait here.
     history_.settle(firstBarTimeMs());
-    const ChartV2Result* bars = chartBarsOf(workspace().get());
+    const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
     const int64_t lastMs = bars ? barMs(bars->bars[bars->bar_count - 1]) : 0;
     if (zoomToTimeRange(history_.jumpMs(), history_.jumpShowEndMs(lastMs))) {
         history_.endJump();
@@ -136,7 +136,7 @@ void ChartCanvasV3::jumpToTime()
 
 bool ChartCanvasV3::timeToX(int64_t ms, const ChartViewport& viewport, float& x) const
 {
-    return ChartBarTimes(chartBarsOf(workspace().get())).timeToX(ms, viewport, time_.view().barCount, x);
+    return ChartBarTimes(chartBarsOf(build_.workspace().get())).timeToX(ms, viewport, time_.view().barCount, x);
 }
 
 } // namespace veltrane

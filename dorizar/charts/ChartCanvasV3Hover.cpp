@@ -66,7 +66,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
         emit crosshairTimeChanged(kNoCrosshair);
         return;
     }
-    const int64_t bars = loadedBars();
+    const int64_t bars = build_.loadedBars();
     if (bars <= 0 || frame_.visibleBarCount == 0)
         return;
     const int64_t lastVisible = int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1;

@@ -308,7 +308,7 @@ ChartViewport ChartCanvasV3::displayedViewport() const
 
 double ChartCanvasV3::priceAtY(float y) const
 {
-    return price_.priceAtY(displayedViewport(), y, plot_.top, plot_.height, tickSize());
+    return price_.priceAtY(displayedViewport(), y, plot_.top, plot_.height, identity_.tickSize);
 }
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const

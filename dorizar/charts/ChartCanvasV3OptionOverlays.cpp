@@ -10,7 +10,7 @@ double ChartCanvasV3::optionReferencePrice() const
 {
     if (live_.lastPrice > 0)
         return live_.lastPrice;
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     return n > 0 ? tradedCloseOf(barAt(n - 1)) : 0.0;
 }
 

@@ -27,7 +27,7 @@ double ChartCanvasV3::frameTimePercentile(double p) const
 
 bool ChartCanvasV3::isReadyForMeasurement() const
 {
-    return loadedBars() > 0 && visibleBarCount() > 0 && perf.paints > 0;
+    return build_.loadedBars() > 0 && visibleBarCount() > 0 && perf.paints > 0;
 }
 
 void ChartCanvasV3::drawPerfHud(QPainter& painter)

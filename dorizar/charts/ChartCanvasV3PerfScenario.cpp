@@ -87,7 +87,7 @@ void ChartCanvasV3::runPerfScenario()
             break;
         QThread::msleep(5);
     }
-    if (loadedBars() == 0 || visibleBarCount() == 0) {
+    if (build_.loadedBars() == 0 || visibleBarCount() == 0) {
         std::fputs(kPerfScenarioAbortText, stderr);
         std::fputc('\n', stderr);
         logMessage(LogLevel::Warn, kPerfScenarioAbortText);
@@ -198,7 +198,7 @@ void ChartCanvasV3::runPerfScenario()
         QThread::msleep(2);
     }
 
-    const auto middlePrice = [this] { return (displayLow() + displayHigh()) / 2; };
+    const auto middlePrice = [this] { return (price_.displayLow() + price_.displayHigh()) / 2; };
     double p = live_.lastPrice > 0 ? live_.lastPrice : middlePrice();
     // Four ticks up and three down in every seven prints, buys and sells alternating.
     const auto nextPrint = [&](uint64_t events) {

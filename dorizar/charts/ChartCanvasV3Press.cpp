@@ -140,7 +140,7 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
     if (zone) {
         const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
         if (std::optional<LevelObject> made =
-                ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, tickSize()))
+                ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, identity_.tickSize))
             createDrawing(*std::move(made));
     } else {
         // The ruler stays shown after the release.

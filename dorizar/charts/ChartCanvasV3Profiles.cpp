@@ -24,7 +24,7 @@ ChartVolumeProfiles ChartCanvasV3::volumeProfiles() const
 
 VolumeProfileBins ChartCanvasV3::computeVisibleVolumeProfile() const
 {
-    return volumeProfiles().visibleProfile(int64_t(firstVisibleBar()), visibleBarCount(), displayLow(), displayHigh(),
+    return volumeProfiles().visibleProfile(int64_t(firstVisibleBar()), visibleBarCount(), price_.displayLow(), price_.displayHigh(),
                                            plot_.height);
 }
 
@@ -33,7 +33,7 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
     const PlotOverlayLayout layout = computeLayout();
     const float right = layout.profileRect.isEmpty() ? plot_.left + plot_.width : float(layout.profileRect.right());
     const ChartVolumeProfiles::Frame frame =
-        profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), displayLow(), displayHigh());
+        profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), price_.displayLow(), price_.displayHigh());
     const std::optional<double> poc = volumeProfiles().paintVisible(canvas, frame, right);
     if (poc)
         extraPriceTag = *poc;
@@ -42,14 +42,14 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
 void ChartCanvasV3::paintSessionVolumeProfiles(QPainter& canvas, const ChartViewport& viewport) const
 {
     volumeProfiles().paintSessions(canvas, profileFrame(viewport, plot_, look_.theme, firstVisibleBar(),
-                                                        visibleBarCount(), displayLow(), displayHigh()));
+                                                        visibleBarCount(), price_.displayLow(), price_.displayHigh()));
 }
 
 void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport& viewport)
 {
     nakedPocLines_ = volumeProfiles().paintValueAreas(
         canvas,
-        profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), displayLow(), displayHigh()),
+        profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), price_.displayLow(), price_.displayHigh()),
         {switches_.developingVa, switches_.nakedPoc, flags_.live, identity_.tickSize});
 }
 

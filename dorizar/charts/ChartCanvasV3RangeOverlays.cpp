@@ -7,7 +7,7 @@ namespace veltrane {
 ChartRangeInputs ChartCanvasV3::rangeInputs() const
 {
     return {[this](int64_t index) { return tradedCloseOf(barAt(index)); },
-            loadedBars(),
+            build_.loadedBars(),
             firstVisibleBar(),
             visibleBarCount(),
             build_.generation(),

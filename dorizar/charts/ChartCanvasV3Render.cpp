@@ -259,7 +259,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     if (painter.device() == &surface_.image) {
         const bool somethingLive = hover_.shown() || hover_.linkedShown() || live_.liveBar.valid || live_.lastPrice > 0;
         // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
-        if (gl_.active() || viewInMotion() || isRangeAnimating() || !somethingLive || !isVisible())
+        if (gl_.active() || viewInMotion() || price_.isEasing() || !somethingLive || !isVisible())
             layers_.baseFrame.clear();
         else
             layers_.baseFrame.keep(surface_.image, surface_.frameSpare);
@@ -276,8 +276,8 @@ void ChartCanvasV3::renderScene(QPainter& painter)
 
 void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 {
-    const double lo = displayLow();
-    const double hi = displayHigh();
+    const double lo = price_.displayLow();
+    const double hi = price_.displayHigh();
     const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
     const auto stretch = [logMode](double price) { return ChartLayerPictures::stretchCoordinate(price, logMode); };
     const double span = std::max(stretch(hi) - stretch(lo), kMinSpan);
@@ -298,7 +298,7 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     painter.scale(1, ratio);
 
     const bool gpu = gl_.active() && !pass_.inRasterPaint;
-    const bool settled = !isRangeAnimating();
+    const bool settled = !price_.isEasing();
     if (heatLayerShown())
         heat_.paint(painter, surface_, pixelOffset(), !gpu && settled);
 
@@ -336,7 +336,7 @@ bool ChartCanvasV3::heatLayerShown() const
 
 bool ChartCanvasV3::drawsLayerImage() const
 {
-    return !(gl_.active() && !pass_.inRasterPaint) && !isRangeAnimating() && !hadRecentInteraction();
+    return !(gl_.active() && !pass_.inRasterPaint) && !price_.isEasing() && !hadRecentInteraction();
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
@@ -352,8 +352,8 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     paintTradeOverlay(painter);
     // The feed runs ahead of the bars until a live chart's bars catch up.
     if (!flags_.live && !build_.loading())
-        ChartTapeAheadMarker::paint(painter, viewport(time_.view(), displayLow(), displayHigh()),
-                                    plot_.left + plot_.width, live_.lastPrice, displayLow(), displayHigh(),
+        ChartTapeAheadMarker::paint(painter, viewport(time_.view(), price_.displayLow(), price_.displayHigh()),
+                                    plot_.left + plot_.width, live_.lastPrice, price_.displayLow(), price_.displayHigh(),
                                     look_.theme);
     drawDrawings(painter);
     drawingGesture_.paintBox(painter, drawingSelection_, look_.theme);
@@ -363,7 +363,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         gammaLadder().paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
         if (market_.gexOn())
             paintGexLevels(painter);
-        structurePainter(displayedViewport()).paintPeriodLevels(painter, studyList_.get(), displayLow(), displayHigh());
+        structurePainter(displayedViewport()).paintPeriodLevels(painter, studyList_.get(), price_.displayLow(), price_.displayHigh());
     }
     sessionStatsRect = QRectF();
     if (switches_.sessionStats)
@@ -396,7 +396,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
 // The running bar sits on the same whole slots as the cached candles, shifted alike.
 void ChartCanvasV3::paintLiveBar(QPainter& painter)
 {
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     const int64_t last = n - 1;
     const int64_t first = int64_t(firstVisibleBar());
     const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
@@ -408,7 +408,7 @@ void ChartCanvasV3::paintLiveBar(QPainter& painter)
         painter.translate(pixelOffset(), 0);
     ChartViewState whole = time_.view();
     whole.fraction = 0;
-    series_.paintLiveCandle(painter, seriesInputs(), viewport(whole, displayLow(), displayHigh()));
+    series_.paintLiveCandle(painter, seriesInputs(), viewport(whole, price_.displayLow(), price_.displayHigh()));
     painter.restore();
 }
 
@@ -445,7 +445,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         } else {
             // The last loaded bar changes with every print: the live pass draws it.
             const int64_t first = int64_t(firstVisibleBar());
-            const int64_t end = std::min(first + visibleBarCount(), loadedBars() - 1);
+            const int64_t end = std::min(first + visibleBarCount(), build_.loadedBars() - 1);
             if (end > first)
                 series_.paintCandleRange(painter, seriesInputs(), vp, first, end - first);
         }
@@ -467,8 +467,8 @@ void ChartCanvasV3::recordLayers()
         layers_.image = QImage();
         return;
     }
-    layers_.recordedLow = displayLow();
-    layers_.recordedHigh = displayHigh();
+    layers_.recordedLow = price_.displayLow();
+    layers_.recordedHigh = price_.displayHigh();
     LayerPicture main = recordLayerPicture(LayerRole::Main);
 
     bool variantNeeded = false;
@@ -489,7 +489,7 @@ void ChartCanvasV3::recordLayers()
     layers_.installMain(std::move(main), variantNeeded,
                         switches_.volumeProfile || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
-    if (gl_.active() || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
+    if (gl_.active() || price_.isEasing() || viewInMotion() || hadRecentInteraction()) {
         variantPicture();
         litePicture();
     }
@@ -554,7 +554,7 @@ ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const
 void ChartCanvasV3::prepareLayers()
 {
     // The pictures may be kept for the new displayed range.
-    if (layers_.main && !layers_.rangeStillFits(displayLow(), displayHigh(), isRangeAnimating(), plot_.scaleMode == 1))
+    if (layers_.main && !layers_.rangeStillFits(price_.displayLow(), price_.displayHigh(), price_.isEasing(), plot_.scaleMode == 1))
         layers_.dropPictures();
     const uint64_t key = ChartFrameKeys::layer(layerKeyInputs());
     if (!layers_.main || key != layers_.key) {
@@ -726,7 +726,7 @@ int64_t ChartCanvasV3::firstBarTimeMs() const
 
 bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
 {
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     if (n == 0 || plot_.width <= 1.0f)
         return false;
     const qint64 lo = std::min(fromMs, toMs);

@@ -20,7 +20,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
         return;
     const uint64_t minute = uint64_t(nowMs() / 60000);
     sessionStatsBox_.refresh(ChartFrameKeys::fold(ChartFrameKeys::fold(kKeySeed, studyBuild_.generation()), minute), result->bars,
-                             int64_t(result->bar_count), tickSize());
+                             int64_t(result->bar_count), identity_.tickSize);
     const QRectF avoid = !trendPanel_.rect().isEmpty() && trendPanelShown() ? trendPanel_.rect() : QRectF();
     const float right =
         ChartSessionStatsBox::rightEdgeBeforeLadder(plot_.left + plot_.width, computeLayout().ladderRect, kStatsLadderGap);

@@ -6,7 +6,7 @@ namespace veltrane {
 
 ChartStructurePainter ChartCanvasV3::structurePainter(const ChartViewport& viewport) const
 {
-    return ChartStructurePainter({viewport, plot_, look_.theme, loadedBars(), int64_t(firstVisibleBar()),
+    return ChartStructurePainter({viewport, plot_, look_.theme, build_.loadedBars(), int64_t(firstVisibleBar()),
                                   visibleBarCount(), market_.periodLevels(), !layers_.recordingVariant});
 }
 

@@ -24,7 +24,7 @@ constexpr int32_t kShotPutColour = 4;
 
 void ChartCanvasV3::setShotVisibleBars(int bars)
 {
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     if (bars < 1 || n < 2)
         return;
     time_.showNewestBars(bars, n, plot_.width > 0 ? plot_.width : float(std::max(width() - 90, 200)));
@@ -63,7 +63,7 @@ void ChartCanvasV3::setShotCrosshairTime(qlonglong ms)
 void ChartCanvasV3::setShotAlertLines(const QString& spec)
 {
     int64_t anchorMs = 0;
-    if (const int64_t n = loadedBars(); n > 0) {
+    if (const int64_t n = build_.loadedBars(); n > 0) {
         const int64_t first = int64_t(time_.view().firstBar);
         const int64_t span = time_.view().barCount < 2 ? 1 : time_.view().barCount;
         const int64_t bar = std::min(first + span * kShotAnchorPercent / 100, n - 1);

@@ -95,12 +95,12 @@ void ChartCanvasV3::copySnapshotToClipboard()
 
 int64_t ChartCanvasV3::barCount() const
 {
-    return loadedBars();
+    return build_.loadedBars();
 }
 
 bool ChartCanvasV3::liveEdgeVisible() const
 {
-    const int64_t bars = loadedBars();
+    const int64_t bars = build_.loadedBars();
     const int64_t first = int64_t(firstVisibleBar());
     const int64_t last = bars - 1;
     return bars > 0 && visibleBarCount() > 0 && last >= first && last < first + visibleBarCount();
@@ -108,7 +108,7 @@ bool ChartCanvasV3::liveEdgeVisible() const
 
 int64_t ChartCanvasV3::lastBarTimeSec() const
 {
-    const int64_t bars = loadedBars();
+    const int64_t bars = build_.loadedBars();
     if (bars <= 0)
         return 0;
     const int64_t time = int64_t(build_.result()->bars[bars - 1].time);

@@ -16,7 +16,7 @@ namespace veltrane {
 
 void ChartCanvasV3::drawStatusLine(QPainter& painter)
 {
-    const int64_t n = loadedBars();
+    const int64_t n = build_.loadedBars();
     if (chrome_.header.textEnd() <= 0 || n <= 0)
         return;
     const std::array<double, kChartBarSlots> last = barAt(n - 1);

@@ -28,7 +28,7 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     legendRows_.layoutOver(
         studyList_.get(), frame_.studyPanes.rects,
         {plot_, hover_.x(), hover_.y(), float(height()), double(frame_.firstVisibleBar) + time_.view().fraction,
-         frame_.barSpacingPx, int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1, loadedBars() - 1},
+         frame_.barSpacingPx, int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount - 1, build_.loadedBars() - 1},
         frame_.visibleBarCount > 0,
         {plot_, hover_.x(), hover_.y(), 0, trendPanelShown(), trendPanel_.rect(), sessionStatsRect,
          look_.theme.fgSecondary, frame_.studyPanes.hiddenCount, frame_.studyPanes.limitReached});

@@ -32,9 +32,9 @@ void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
     const ChartViewport viewport = displayedViewport();
     const ChartTradingFrame frame{viewport,
                                   plot_,
-                                  barsInView ? displayLow() : 0,
-                                  barsInView ? displayHigh() : 0,
-                                  decimalsForTick(tickSize()),
+                                  barsInView ? price_.displayLow() : 0,
+                                  barsInView ? price_.displayHigh() : 0,
+                                  decimalsForTick(identity_.tickSize),
                                   look_.theme,
                                   live_.lastPrice};
     tradingLines_.paint(painter, frame);

@@ -132,7 +132,7 @@ bool editSurvivesBarSwap(VersionRig& rig)
     const bool submitted = rig.chart.studyBuild().token() != 0;
     rig.loadBars(kBars + 1);
     rig.finish();
-    return submitted && rig.chart.loadedBars() == kBars + 1 && rig.smaIs(10, kBars + 1);
+    return submitted && rig.chart.workspaceBuild().loadedBars() == kBars + 1 && rig.smaIs(10, kBars + 1);
 }
 
 bool laterEditSupersedes(VersionRig& rig)

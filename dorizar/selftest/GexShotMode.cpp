@@ -62,7 +62,7 @@ int runGexShotMode(QApplication* app, const QString& path, const QString& status
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "gexshot: %s -> %s (5 GEX levels)\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.loadedBars())},
+    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.workspaceBuild().loadedBars())},
                                          {QStringLiteral("walls"), QString::number(chart.overlays().market.gexLevels().size())},
                                          {QStringLiteral("status"), chart.overlays().market.gexStatus().isEmpty() ? QStringLiteral("-") : chart.overlays().market.gexStatus()}};
     facts += chartDrawnContent(chart);

@@ -220,7 +220,7 @@ void reportLinkShotContent(const QString& path, const ChartGridPanel* grid, cons
 {
     int charted = 0;
     for (int i = 0; grid && i < grid->cellCount(); ++i)
-        charted += grid->cellAt(i)->loadedBars() > 0 ? 1 : 0;
+        charted += grid->cellAt(i)->workspaceBuild().loadedBars() > 0 ? 1 : 0;
     QList<QPair<QString, QString>> facts{{QStringLiteral("charted"), QString::number(charted)}};
     if (ladder)
         facts.append({QStringLiteral("book"), ladder->parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")});

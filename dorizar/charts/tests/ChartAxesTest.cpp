@@ -62,14 +62,14 @@ protected:
 
     static ChartViewport shown(const ChartCanvasV3& c)
     {
-        return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
     }
 
     static ChartAxisScale scaleOf(const ChartCanvasV3& c)
     {
         const ChartPlotGeometry& plot = c.plotGeometry();
-        return ChartPriceScale::axisScale(c.displayLow(), c.displayHigh(), plot.height, plot.scaleMode, c.priceScale().percentBase(),
-                                        c.tickSize());
+        return ChartPriceScale::axisScale(c.priceScale().displayLow(), c.priceScale().displayHigh(), plot.height, plot.scaleMode, c.priceScale().percentBase(),
+                                        c.identity().tickSize);
     }
 
     // Rows that carry a price grid line.
@@ -132,7 +132,7 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
     minutes.lastMs = kChartNowMs + 20 * kMinuteMs;
     clockMs = minutes.lastMs + 30'000;
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), minutes);
-    ASSERT_EQ(c.loadedBars(), 50);
+    ASSERT_EQ(c.workspaceBuild().loadedBars(), 50);
     ASSERT_EQ(c.visibleBarCount(), 50);
     const std::set<int> rows = gridRows(c);
     int row = int(c.plotGeometry().top) + 2;
@@ -159,7 +159,7 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
 TEST_F(ChartAxesTest, GridLinesAndPreviousCloseUseTheTradedClose)
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
-    const int64_t n = c.loadedBars();
+    const int64_t n = c.workspaceBuild().loadedBars();
     ASSERT_EQ(n, 50);
     const QImage image = paintWith(c, &ChartCanvasV3::drawGrid);
     const ChartViewport vp = shown(c);
@@ -200,8 +200,8 @@ TEST_F(ChartAxesTest, LastPriceOutsideTheRangePinsItsLineAndTag)
     for (const auto& tc : cases) {
         ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
         ASSERT_FALSE(c.isLive()) << tc.name;
-        const double low = c.displayLow();
-        const double high = c.displayHigh();
+        const double low = c.priceScale().displayLow();
+        const double high = c.priceScale().displayHigh();
         c.setLastTrade(c.symbol(), tc.above ? high + tc.priceOverHigh : low + tc.priceOverHigh, 1, true);
         ASSERT_GT(c.lastPrice(), 0) << tc.name;
         const QImage image = paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);

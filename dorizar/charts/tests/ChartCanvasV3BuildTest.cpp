@@ -141,10 +141,10 @@ TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
         EXPECT_FALSE(c.workspaceBuild().loading()) << k.name;
         EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << k.name;
         EXPECT_EQ(c.workspaceBuild().token(), 0u) << k.name;
-        EXPECT_EQ(c.loadedBars(), k.count) << k.name;
+        EXPECT_EQ(c.workspaceBuild().loadedBars(), k.count) << k.name;
         EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
         EXPECT_TRUE(c.liveBar().valid) << k.name << ": the live bar is seeded from the last bar";
-        EXPECT_DOUBLE_EQ(c.liveBar().close, c.workspace()->result()->bars[k.count - 1].ha_close) << k.name;
+        EXPECT_DOUBLE_EQ(c.liveBar().close, c.workspaceBuild().workspace()->result()->bars[k.count - 1].ha_close) << k.name;
     }
 }
 
@@ -153,10 +153,10 @@ TEST_F(ChartBuildTest, VolHistoryIsReadUnderTheTpoKey)
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("VOL"), historyBody(bars(5)));
     settle();
-    EXPECT_EQ(c.workspace(), nullptr) << "VOL itself is not the store key";
+    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr) << "VOL itself is not the store key";
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), historyBody(bars(5)));
     settle();
-    EXPECT_EQ(c.loadedBars(), 5);
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 5);
 }
 
 void ChartBuildTest::requestsDuringABuildCollapseIntoOneFollowUp()
@@ -176,10 +176,10 @@ void ChartBuildTest::requestsDuringABuildCollapseIntoOneFollowUp()
     EXPECT_TRUE(c.workspaceBuild().rebuildPending());
 
     deliverFinished();
-    EXPECT_EQ(c.loadedBars(), 11) << "the first result is installed";
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 11) << "the first result is installed";
     EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 2) << "exactly one follow-up";
     settleBuilds();
-    EXPECT_EQ(c.loadedBars(), 13) << "the follow-up read the latest body";
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 13) << "the follow-up read the latest body";
     EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 2);
     EXPECT_FALSE(c.workspaceBuild().rebuildPending());
 }
@@ -190,7 +190,7 @@ void ChartBuildTest::identicalBytesSubmitNothing()
     loadBuildBars(bars(20));
     const int submitted = c.workspaceBuild().buildsSubmitted();
     const uint64_t generation = c.workspaceBuild().generation();
-    const auto installed = c.workspace();
+    const auto installed = c.workspaceBuild().workspace();
 
     c.rebuildWorkspace(true);
     c.rebuildWorkspace(false);
@@ -198,7 +198,7 @@ void ChartBuildTest::identicalBytesSubmitNothing()
 
     EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted);
     EXPECT_EQ(c.workspaceBuild().generation(), generation);
-    EXPECT_EQ(c.workspace(), installed);
+    EXPECT_EQ(c.workspaceBuild().workspace(), installed);
 }
 
 void ChartBuildTest::forcedRebuildDropsTheFirstBuildsResult()
@@ -211,10 +211,10 @@ void ChartBuildTest::forcedRebuildDropsTheFirstBuildsResult()
     storeBody(bars(12));
     c.rebuildWorkspace(true);
     EXPECT_NE(c.workspaceBuild().token(), first);
-    EXPECT_EQ(c.workspace(), nullptr) << "a forced build drops the installed workspace";
+    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr) << "a forced build drops the installed workspace";
     const uint64_t generation = c.workspaceBuild().generation();
     settleBuilds();
-    EXPECT_EQ(c.loadedBars(), 12);
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 12);
     EXPECT_EQ(c.workspaceBuild().generation(), generation + 1) << "only the forced build's result is installed";
 }
 
@@ -235,7 +235,7 @@ void ChartBuildTest::foreignTokensChangeNothing()
 
     EXPECT_NE(foreign, 0u);
     EXPECT_EQ(c.workspaceBuild().generation(), generation);
-    EXPECT_EQ(c.loadedBars(), 10);
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 10);
 }
 
 void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
@@ -246,18 +246,18 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     c.gestures().beginPan(0, 0, 0, {});
     storeBody(bars(12)); // asked meanwhile
     settleBuilds();
-    EXPECT_EQ(c.loadedBars(), 10) << "panning stays on the current bars";
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 10) << "panning stays on the current bars";
     EXPECT_TRUE(c.workspaceBuild().hasParked());
     EXPECT_TRUE(c.workspaceBuild().rebuildPending());
     const int submitted = c.workspaceBuild().buildsSubmitted();
 
     c.gestures().cancel();
     c.installParkedWorkspace();
-    EXPECT_EQ(c.loadedBars(), 11);
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 11);
     EXPECT_FALSE(c.workspaceBuild().hasParked());
     EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
     settleBuilds();
-    EXPECT_EQ(c.loadedBars(), 12);
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 12);
 }
 
 void ChartBuildTest::scaleDragParksToo()
@@ -267,7 +267,7 @@ void ChartBuildTest::scaleDragParksToo()
     c.gestures().beginPriceAxisDrag(0, 1.0, {});
     storeBody(bars(14));
     settleBuilds();
-    EXPECT_EQ(c.loadedBars(), 10);
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 10);
     EXPECT_TRUE(c.workspaceBuild().hasParked());
     c.resetInteraction();
     EXPECT_FALSE(c.workspaceBuild().hasParked()) << "a symbol or timeframe change drops the parked result";
@@ -335,7 +335,7 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
     ASSERT_TRUE(c.liveBar().valid);
     SnapshotStore::instance().clear();
     c.rebuildWorkspace(false);
-    EXPECT_EQ(c.workspace(), nullptr);
+    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr);
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_EQ(c.workspaceBuild().token(), 0u);
 }
@@ -344,7 +344,7 @@ TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)
 {
     ChartCanvasV3& c = makeChart();
     loadBars(bars(10));
-    const auto installed = c.workspace();
+    const auto installed = c.workspaceBuild().workspace();
     storeBody(bars(11));
     const qulonglong token = c.workspaceBuild().token();
     ASSERT_NE(token, 0u);
@@ -352,22 +352,22 @@ TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)
 
     emit WorkspaceBuildService::instance().built(token, nullptr);
     EXPECT_TRUE(logged("ChartCanvasV3 off-thread build produced no workspace for ES"));
-    EXPECT_EQ(c.workspace(), installed);
+    EXPECT_EQ(c.workspaceBuild().workspace(), installed);
     settle();
-    EXPECT_EQ(c.loadedBars(), 12) << "the follow-up build";
+    EXPECT_EQ(c.workspaceBuild().loadedBars(), 12) << "the follow-up build";
 }
 
 TEST_F(ChartBuildTest, ABodyTheEngineRefusesKeepsTheOldWorkspace)
 {
     ChartCanvasV3& c = makeChart();
     loadBars(bars(10));
-    const auto installed = c.workspace();
+    const auto installed = c.workspaceBuild().workspace();
     // The store takes it (a non-empty ohlc array), the engine does not.
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"),
                                             QByteArray("{\"ohlc\":[{\"time\":\"soon\",\"close\":\"x\"}]}"));
     settle();
     EXPECT_TRUE(logged("ChartCanvasV3 off-thread build produced no workspace for ES"));
-    EXPECT_EQ(c.workspace(), installed);
+    EXPECT_EQ(c.workspaceBuild().workspace(), installed);
     EXPECT_EQ(c.workspaceBuild().token(), 0u);
 }
 
@@ -397,7 +397,7 @@ TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
         series.stepMs = std::max<int64_t>(c.identity().timeframeMs, 60000);
         series.lastMs = (kChartNowMs - k.lastBarAgeMs) / 1000 * 1000;
         loadBars(series);
-        ASSERT_EQ(c.loadedBars(), 3) << k.name;
+        ASSERT_EQ(c.workspaceBuild().loadedBars(), 3) << k.name;
         EXPECT_EQ(c.isLive(), k.live) << k.name;
         EXPECT_EQ(c.liveFlag(), k.live) << k.name;
         EXPECT_EQ(c.currentBarEndMs(), k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
@@ -430,15 +430,15 @@ TEST_F(ChartBuildTest, ZoomToTimeRangePadsTheSpan)
     const float plotWidth = c.plotGeometry().width;
     for (const Case& k : cases) {
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.toBar))) << k.name;
-        EXPECT_EQ(int64_t(c.viewState().firstBar), k.firstBar) << k.name;
-        EXPECT_EQ(c.viewBarCount(), k.visible) << k.name;
-        EXPECT_FLOAT_EQ(c.viewState().barSpacing, clampBarWidth(plotWidth / float(k.visible), plotWidth, 500))
+        EXPECT_EQ(int64_t(c.timeScale().view().firstBar), k.firstBar) << k.name;
+        EXPECT_EQ(c.timeScale().view().barCount, k.visible) << k.name;
+        EXPECT_FLOAT_EQ(c.timeScale().view().barSpacing, clampBarWidth(plotWidth / float(k.visible), plotWidth, 500))
             << k.name;
     }
     EXPECT_FALSE(c.zoomToTimeRange(series.firstMs() - 1, series.timeMsOf(5))) << "before the first bar";
     EXPECT_FALSE(c.zoomToTimeRange(series.timeMsOf(5), series.lastMs + 1)) << "after the last bar";
     EXPECT_TRUE(c.zoomToTimeRange(series.timeMsOf(209), series.timeMsOf(200))) << "order does not matter";
-    EXPECT_EQ(c.viewBarCount(), 26);
+    EXPECT_EQ(c.timeScale().view().barCount, 26);
 }
 
 TEST_F(ChartBuildTest, ZoomNeedsBarsAndAPlot)

@@ -40,10 +40,10 @@ TEST_F(ChartCoreTest, NewChartShowsEsAtVolWithTheDefaultView)
     EXPECT_EQ(c.windowTitle(), QStringLiteral("Chart"));
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
     EXPECT_EQ(c.timeframe(), QStringLiteral("VOL"));
-    EXPECT_EQ(c.viewBarCount(), 120);
+    EXPECT_EQ(c.timeScale().view().barCount, 120);
     EXPECT_EQ(c.minimumSize(), QSize(260, 200));
     EXPECT_EQ(c.identity().timeframeMs, 0);
-    EXPECT_DOUBLE_EQ(c.tickSize(), 0.25);
+    EXPECT_DOUBLE_EQ(c.identity().tickSize, 0.25);
     EXPECT_FALSE(c.isGpuActive());
     EXPECT_EQ(c.glCanvas(), nullptr);
 }
@@ -216,14 +216,14 @@ TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
     series.firstClose = 2000.0;
     loadBars(series);
     settleFrames(c);
-    ASSERT_DOUBLE_EQ(c.tickSize(), 0.01) << "its kind's default before the record";
+    ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.01) << "its kind's default before the record";
     const double rangeOnDefault = c.overlays().sessionStats.stats().avgRangeTicks;
     ASSERT_GT(rangeOnDefault, 0);
 
     InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("ETH-PERP"), 0.05);
     settle();
     c.grab();
-    EXPECT_DOUBLE_EQ(c.tickSize(), 0.05);
+    EXPECT_DOUBLE_EQ(c.identity().tickSize, 0.05);
     EXPECT_DOUBLE_EQ(c.studyContext().tickSize, 0.05) << "the studies read the record's tick";
     EXPECT_NEAR(c.overlays().sessionStats.stats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
     InstrumentCatalogue::instance().forget();
@@ -244,7 +244,7 @@ TEST_F(ChartCoreTest, SetSymbolEmitsSymbolChangedThenHistoryRequested)
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(order, (std::vector<std::string>{"symbolChanged NQ", "historyRequested NQ VOL"}));
     EXPECT_TRUE(c.workspaceBuild().loading());
-    EXPECT_DOUBLE_EQ(c.tickSize(), 0.25);
+    EXPECT_DOUBLE_EQ(c.identity().tickSize, 0.25);
 }
 
 TEST_F(ChartCoreTest, SetSymbolComparesExactText)
@@ -297,7 +297,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
     c.setTradeOverlay(overlay);
     c.layoutFrame();
     ASSERT_TRUE(c.zoomToTimeRange(BarSeries{}.timeMsOf(20), BarSeries{}.timeMsOf(30)));
-    ASSERT_NE(c.viewBarCount(), 120);
+    ASSERT_NE(c.timeScale().view().barCount, 120);
     c.ingestDepthSnapshot(QStringLiteral("ES"),
                           QJsonObject{{QStringLiteral("bids"),
                                        QJsonArray{QJsonObject{{QStringLiteral("price"), 5000.0},
@@ -310,10 +310,10 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
 
     EXPECT_FALSE(c.overlays().trading.tradeOverlay().shown);
     EXPECT_EQ(c.overlays().trading.tradeOverlay().tradeId, 0);
-    EXPECT_EQ(c.viewBarCount(), 120);
-    EXPECT_EQ(c.viewState().firstBar, 0u);
+    EXPECT_EQ(c.timeScale().view().barCount, 120);
+    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
     EXPECT_EQ(c.heatLayer().store().size(), 0);
-    EXPECT_EQ(c.workspace(), nullptr) << "no NQ history is stored";
+    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr) << "no NQ history is stored";
     EXPECT_GT(c.studyBuild().generation(), studies);
 }
 

@@ -131,7 +131,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
 {
     BarSeries bars;
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
-    ASSERT_GT(c.loadedBars(), 0);
+    ASSERT_GT(c.workspaceBuild().loadedBars(), 0);
     c.setLastTrade(QStringLiteral("ES"), 5012.0, 1.0, true);
     ASSERT_GT(c.lastPrice(), 0.0);
     DepthBook book;
@@ -146,8 +146,8 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     c.setTimeframe(QStringLiteral("5m"));
 
     EXPECT_TRUE(c.workspaceBuild().loading());
-    EXPECT_EQ(c.viewBarCount(), 120);
-    EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic bar width again";
+    EXPECT_EQ(c.timeScale().view().barCount, 120);
+    EXPECT_LE(c.timeScale().view().barSpacing, 0.0f) << "automatic bar width again";
     EXPECT_EQ(c.lastPrice(), 0.0);
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_FALSE(c.history().isExhausted());
@@ -181,7 +181,7 @@ TEST_F(ChartHistoryTest, IngestedHistoryCountsOnlyForTheChartsStoreKey)
         SnapshotStore::instance().ingestHistory(tc.symbol, tc.key, testing_support::historyBody(BarSeries{}));
         EXPECT_EQ(c.workspaceBuild().loading(), !tc.taken) << tc.name;
         settle();
-        EXPECT_EQ(c.loadedBars() > 0, tc.taken) << tc.name;
+        EXPECT_EQ(c.workspaceBuild().loadedBars() > 0, tc.taken) << tc.name;
         SnapshotStore::instance().clear();
     }
 }
@@ -282,12 +282,12 @@ TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
     EXPECT_EQ(c.history().oldestLoadedMs(), bars.firstMs());
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(30), bars.timeMsOf(35)));
-    ASSERT_GT(c.viewState().firstBar, 0u);
+    ASSERT_GT(c.timeScale().view().firstBar, 0u);
     c.layoutFrame();
     EXPECT_EQ(older.count(), 0) << "not at the oldest bar";
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3)));
-    ASSERT_EQ(c.viewState().firstBar, 0u);
+    ASSERT_EQ(c.timeScale().view().firstBar, 0u);
     c.layoutFrame();
     ASSERT_EQ(older.count(), 1);
     EXPECT_EQ(older.at(0).at(0).toString(), QStringLiteral("ES"));
@@ -311,7 +311,7 @@ TEST_F(ChartHistoryTest, ScrollingAwayFromTheOldestBarsEndsTheWait)
     ASSERT_TRUE(c.history().isOlderInFlight()) << "bars added: waits to see them";
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(45), bars.timeMsOf(47)));
-    ASSERT_GE(c.viewState().firstBar, 31u);
+    ASSERT_GE(c.timeScale().view().firstBar, 31u);
     c.layoutFrame();
     EXPECT_FALSE(c.history().isOlderInFlight());
 }
@@ -322,7 +322,7 @@ TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1h"), bars);
     QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
     QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
-    const ChartViewState before = c.viewState();
+    const ChartViewState before = c.timeScale().view();
 
     c.jumpToDate(QDate(2026, 3, 3));
 
@@ -330,8 +330,8 @@ TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
     EXPECT_EQ(older.count(), 0);
     EXPECT_EQ(c.history().jumpMs(), 0);
     EXPECT_EQ(c.history().oldestLoadedMs(), bars.firstMs());
-    EXPECT_NE(c.viewState().firstBar, before.firstBar);
-    EXPECT_GT(c.viewState().barSpacing, 0.0f);
+    EXPECT_NE(c.timeScale().view().firstBar, before.firstBar);
+    EXPECT_GT(c.timeScale().view().barSpacing, 0.0f);
 }
 
 TEST_F(ChartHistoryTest, JumpTargetsMidnightInTheDisplayZone)
@@ -363,7 +363,7 @@ TEST_F(ChartHistoryTest, JumpAfterTheLastBarFailsAtOnce)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
     QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
     QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
-    const ChartViewState before = c.viewState();
+    const ChartViewState before = c.timeScale().view();
 
     c.jumpToDate(QDate(2026, 3, 7));
 
@@ -371,7 +371,7 @@ TEST_F(ChartHistoryTest, JumpAfterTheLastBarFailsAtOnce)
     EXPECT_EQ(failed.at(0).at(0).toString(), kNewerText);
     EXPECT_EQ(older.count(), 0);
     EXPECT_EQ(c.history().jumpMs(), 0);
-    EXPECT_EQ(c.viewState().firstBar, before.firstBar) << "the view does not move";
+    EXPECT_EQ(c.timeScale().view().firstBar, before.firstBar) << "the view does not move";
 }
 
 TEST_F(ChartHistoryTest, JumpFarBackPagesEightTimesThenGivesUp)

@@ -197,7 +197,7 @@ TEST_F(ChartLiveTest, AJumpMovesTheLastPriceButNotTheBar)
     // Tick 0.01, bars walking up to a last close of 100: 100 → 109 is 9 % and 900 ticks,
     // a jump; 109 → 107 is not.
     ChartCanvasV3& c = liveChart("AAPL", 100.0 - 0.25 * 49);
-    ASSERT_DOUBLE_EQ(c.tickSize(), 0.01);
+    ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.01);
     ASSERT_TRUE(c.liveFlag());
     ASSERT_TRUE(c.liveBar().valid);
     c.setLastTrade(QStringLiteral("AAPL"), 100.0, 1.0, true);

@@ -185,7 +185,7 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
         settle();
         loadBars(BarSeries{});
         c.prepareFrame();
-        ASSERT_GT(c.loadedBars(), 0) << k.name;
+        ASSERT_GT(c.workspaceBuild().loadedBars(), 0) << k.name;
 
         const QImage shot = chromeShot(c);
         const QString line = headerLine(QLatin1String(k.symbol), QStringLiteral("1M"), QLatin1String(k.phase));
@@ -206,7 +206,7 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
     ChartCanvasV3& c = makeChart();
     c.resize(572, 400);
     c.prepareFrame();
-    ASSERT_EQ(c.loadedBars(), 0);
+    ASSERT_EQ(c.workspaceBuild().loadedBars(), 0);
     const QImage shot = chromeShot(c);
     const SkFont font = monoFontAt(14);
     const QString text = QStringLiteral("AWAITING TICK DATA");
@@ -658,7 +658,7 @@ TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
     settle();
     c.prepareFrame();
     ASSERT_TRUE(c.workspaceBuild().loading());
-    ASSERT_GT(c.loadedBars(), 0) << "the stored bars show while the history loads";
+    ASSERT_GT(c.workspaceBuild().loadedBars(), 0) << "the stored bars show while the history loads";
     EXPECT_EQ(statusTexts(c).value(2), QStringLiteral("LOADING 15M..."));
 
     clockMs += 15'000;

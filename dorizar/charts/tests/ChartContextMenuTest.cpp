@@ -485,11 +485,11 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
     c.startKineticScroll(40);
     actionAt(*menuAt(plotCentre()), {menuText("Reset View")})->trigger();
     EXPECT_FALSE(c.priceScaleLocked());
-    EXPECT_EQ(c.viewState().firstBar, 0u);
-    EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
-    EXPECT_EQ(c.viewState().barSpacing, 0.0f);
+    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
+    EXPECT_EQ(c.timeScale().view().barCount, ChartCanvasV3::kDefaultViewBars);
+    EXPECT_EQ(c.timeScale().view().barSpacing, 0.0f);
     EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0);
-    EXPECT_TRUE(c.isKineticActive()) << "unlike resetView, a running scroll is left alone";
+    EXPECT_TRUE(c.timeScale().isKineticActive()) << "unlike resetView, a running scroll is left alone";
     EXPECT_TRUE(c.isFrameDirty());
 }
 
@@ -670,7 +670,7 @@ TEST_F(ChartContextMenuTest, ReplayAsksForPaddedWindowsThatNeverReachPastNow)
                          [&](const QString& symbol, qint64 from, qint64 to, const QString& line) {
                              asked.append({symbol, from, to, line});
                          });
-        const int64_t bar = c.loadedBars() - k.barsFromEnd;
+        const int64_t bar = c.workspaceBuild().loadedBars() - k.barsFromEnd;
         const auto menu = menuAt(overBar(bar));
         QAction* replay = actionAt(*menu, {menuText("Replay From Here")});
         ASSERT_NE(replay, nullptr);
@@ -696,7 +696,7 @@ TEST_F(ChartContextMenuTest, PatternMemoryAsksForTheBarsLastMinute)
                      [&](const QString& symbol, qint64 lastMinute, const QString& line) {
                          asked.append({symbol, lastMinute, line});
                      });
-    const int64_t bar = c.loadedBars() - 6;
+    const int64_t bar = c.workspaceBuild().loadedBars() - 6;
     actionAt(*menuAt(overBar(bar)), {menuText("What Happened Last Time?")})->trigger();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], (QVariantList{menuText("ES"), qint64(barMs(bar)), menuText("ES 1M bar")}))

@@ -94,7 +94,7 @@ protected:
         c.setTimeframe(QStringLiteral("1m"));
         settle();
         loadBars(series);
-        EXPECT_EQ(c.loadedBars(), series.count);
+        EXPECT_EQ(c.workspaceBuild().loadedBars(), series.count);
         c.prepareFrame();
         return c;
     }
@@ -108,7 +108,7 @@ protected:
         settle();
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), splitHistory(bars));
         settle();
-        EXPECT_EQ(c.loadedBars(), int64_t(bars.size()));
+        EXPECT_EQ(c.workspaceBuild().loadedBars(), int64_t(bars.size()));
         c.prepareFrame();
         return c;
     }
@@ -132,13 +132,13 @@ protected:
 
     static ChartViewport shownViewport(const ChartCanvasV3& c)
     {
-        return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
     }
     // The bar a pointer at x lies over, as the chart counts it.
     static int64_t barUnder(const ChartCanvasV3& c, int x)
     {
-        const double spacing = barWidthOf(c.viewState(), kCrossInputWidth);
-        const double position = double(c.viewState().firstBar) + c.viewState().fraction;
+        const double spacing = barWidthOf(c.timeScale().view(), kCrossInputWidth);
+        const double position = double(c.timeScale().view().firstBar) + c.timeScale().view().fraction;
         const int64_t last = int64_t(c.firstVisibleBar()) + c.visibleBarCount() - 1;
         return std::min<int64_t>(last, int64_t(std::floor((x - c.plotGeometry().left) / spacing + position)));
     }
@@ -217,7 +217,7 @@ TEST_F(ChartCrosshairTest, PointerMovesPublishTheFractionAndTheBarTimeInMillisec
         ASSERT_EQ(fractions.count(), 2) << "every move publishes, repeats too";
         ASSERT_EQ(times.count(), 2);
         EXPECT_NEAR(fractions.at(1).at(0).toDouble(), tc.fraction, 1e-12);
-        const int64_t index = tc.lastBar ? c.loadedBars() - 1 : barUnder(c, tc.x);
+        const int64_t index = tc.lastBar ? c.workspaceBuild().loadedBars() - 1 : barUnder(c, tc.x);
         const qint64 expected = tc.published ? series.timeMsOf(int(index)) : kHiddenTime;
         EXPECT_EQ(times.at(1).at(0).toLongLong(), expected);
     }
@@ -469,7 +469,7 @@ TEST_F(ChartCrosshairTest, CrosshairDrawsDashedLinesAndThePriceAndTimeBoxes)
         hover(tc.at);
         c.prepareFrame();
         const ChartViewport vp = shownViewport(c);
-        const uint64_t bar = tc.lastBar ? uint64_t(c.loadedBars() - 1) : uint64_t(barUnder(c, tc.at.x()));
+        const uint64_t bar = tc.lastBar ? uint64_t(c.workspaceBuild().loadedBars() - 1) : uint64_t(barUnder(c, tc.at.x()));
         const int column = int(std::lround(vp.barToX(bar)));
         const int y = tc.at.y();
         const QImage image = paintReadouts(c);
@@ -615,7 +615,7 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
         EXPECT_EQ(box.rows[6].value, QLatin1String(tc.delta));
         EXPECT_EQ(box.rows[6].argb, tc.deltaColour);
     }
-    const int64_t last = c.loadedBars() - 1;
+    const int64_t last = c.workspaceBuild().loadedBars() - 1;
     EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), last - 1).dateLine, QStringLiteral("Mar 05  09:28:00 ET"));
 
     // Heikin-Ashi styles read the smoothed values.
@@ -646,7 +646,7 @@ TEST_F(ChartCrosshairTest, DataBoxDateLineForDailyBars)
     c.setTimeframe(QStringLiteral("1D"));
     settle();
     loadBars(days);
-    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.loadedBars() - 1).dateLine, QStringLiteral("Mon Feb 23 2026"));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.workspaceBuild().loadedBars() - 1).dateLine, QStringLiteral("Mon Feb 23 2026"));
 }
 
 TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNewContent)

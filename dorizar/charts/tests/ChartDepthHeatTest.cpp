@@ -50,7 +50,7 @@ protected:
     // The viewport the heat picture is recorded with.
     static ChartViewport heatViewport(const ChartCanvasV3& c)
     {
-        ChartViewState whole = c.viewState();
+        ChartViewState whole = c.timeScale().view();
         whole.fraction = 0;
         return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     }

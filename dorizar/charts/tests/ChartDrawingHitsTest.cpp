@@ -170,7 +170,7 @@ TEST_F(ChartDrawingHitsTest, EveryKindIsFoundOnItsBodyAndHandlesAndNotBesideThem
              return o;
          },
          [&](const LevelObject& o) {
-             const ChartV2Result* bars = chartBarsOf(chart->workspace().get());
+             const ChartV2Result* bars = chartBarsOf(chart->workspaceBuild().workspace().get());
              std::vector<ZigZagPivot> pivots;
              zigZagPivots(bars->bars, int64_t(bars->bar_count), zigZagParams(o.params_json), pivots);
              EXPECT_GE(pivots.size(), 3u);
@@ -308,7 +308,7 @@ TEST_F(ChartMagnetTest, AChartThatNeverStoredTheSettingSnapsAndTheProbeSaysSo)
     EXPECT_TRUE(probe->snapped);
     EXPECT_TRUE(probe->exact);
     EXPECT_DOUBLE_EQ(probe->price, c.barAt(kBar)[chart_slot::kHigh]);
-    EXPECT_FALSE(c.magnetProbe(c.loadedBars()).has_value());
+    EXPECT_FALSE(c.magnetProbe(c.workspaceBuild().loadedBars()).has_value());
     EXPECT_FALSE(c.magnetProbe(-1).has_value());
 }
 

@@ -67,7 +67,7 @@ protected:
 
     ChartViewport viewportNow(const ChartCanvasV3& c) const
     {
-        return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
     }
 
     // Where the chart's marks place a time, over what its last frame laid out.

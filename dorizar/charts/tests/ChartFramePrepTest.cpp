@@ -75,10 +75,10 @@ protected:
 
     static double position(const ChartCanvasV3& c)
     {
-        return double(c.viewState().firstBar) + c.viewState().fraction;
+        return double(c.timeScale().view().firstBar) + c.timeScale().view().fraction;
     }
 
-    static float spacing(const ChartCanvasV3& c) { return barWidthOf(c.viewState(), c.plotGeometry().width); }
+    static float spacing(const ChartCanvasV3& c) { return barWidthOf(c.timeScale().view(), c.plotGeometry().width); }
 
     static void movePointer(ChartCanvasV3& c, int x, int y)
     {
@@ -118,7 +118,7 @@ TEST_F(ChartFramePrepTest, KineticScrollAdvancesByTheClampedFrameTime)
         frameAfter(c, tc.gapMs);
         EXPECT_NEAR(position(c), start + velocity * tc.expectedSec, 1e-6);
         EXPECT_NEAR(c.timeScale().kineticVelocity(), velocity * std::pow(0.94, tc.expectedSec * 60.0), 1e-9);
-        EXPECT_TRUE(c.isKineticActive());
+        EXPECT_TRUE(c.timeScale().isKineticActive());
         EXPECT_TRUE(c.isAnimating());
     }
 }
@@ -145,7 +145,7 @@ TEST_F(ChartFramePrepTest, KineticScrollStopsAtOnceAtEitherEndOrWhenSlow)
         const double start = position(c);
         c.startKineticScroll(tc.velocity);
         frameAfter(c, 16);
-        EXPECT_FALSE(c.isKineticActive());
+        EXPECT_FALSE(c.timeScale().isKineticActive());
         EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
         if (tc.moves)
             EXPECT_NE(position(c), start);
@@ -186,7 +186,7 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         frameAfter(c, 0);
         const float before = spacing(c);
         const double slotsAfterLast =
-            std::round(position(c) + double(c.viewState().barCount) - double(series.count));
+            std::round(position(c) + double(c.timeScale().view().barCount) - double(series.count));
         const double barAtAnchor = (anchorX - kPlotLeft) / before + position(c);
         const float target = before + tc.targetDelta;
         c.startSpacingAnimation(target, anchorX, tc.anchorAtLastBar);
@@ -195,7 +195,7 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         EXPECT_NEAR(after, before + (target - before) * easing(0.016, 0.02), 1e-3);
         EXPECT_TRUE(c.timeScale().isSpacingAnimating());
         if (tc.lastBarHeld) {
-            EXPECT_DOUBLE_EQ(position(c) + double(c.viewState().barCount) - double(series.count),
+            EXPECT_DOUBLE_EQ(position(c) + double(c.timeScale().view().barCount) - double(series.count),
                              std::max(0.0, slotsAfterLast));
             EXPECT_TRUE(c.liveEdgeVisible());
         } else
@@ -215,37 +215,37 @@ TEST_F(ChartFramePrepTest, DisplayedRangeSnapsFirstEasesLaterAndFollowsDrags)
     fit(c, series, 100, 160);
     frameAfter(c, 0);
     ASSERT_TRUE(c.priceScale().isDisplayInitialised());
-    EXPECT_EQ(c.displayLow(), c.priceLow());
-    EXPECT_EQ(c.displayHigh(), c.priceHigh());
-    EXPECT_FALSE(c.isRangeAnimating());
+    EXPECT_EQ(c.priceScale().displayLow(), c.priceLow());
+    EXPECT_EQ(c.priceScale().displayHigh(), c.priceHigh());
+    EXPECT_FALSE(c.priceScale().isEasing());
 
     // Prices walk up a tick a bar, so a later window has a higher target.
     fit(c, series, 300, 360);
-    const double oldLow = c.displayLow();
-    const double oldHigh = c.displayHigh();
+    const double oldLow = c.priceScale().displayLow();
+    const double oldHigh = c.priceScale().displayHigh();
     frameAfter(c, 30);
     ASSERT_GT(c.priceLow(), oldLow);
     const double e = easing(0.030, 0.047);
-    EXPECT_NEAR(c.displayLow(), oldLow + (c.priceLow() - oldLow) * e, 1e-9);
-    EXPECT_NEAR(c.displayHigh(), oldHigh + (c.priceHigh() - oldHigh) * e, 1e-9);
-    EXPECT_TRUE(c.isRangeAnimating());
+    EXPECT_NEAR(c.priceScale().displayLow(), oldLow + (c.priceLow() - oldLow) * e, 1e-9);
+    EXPECT_NEAR(c.priceScale().displayHigh(), oldHigh + (c.priceHigh() - oldHigh) * e, 1e-9);
+    EXPECT_TRUE(c.priceScale().isEasing());
     EXPECT_TRUE(c.isAnimating());
 
     // A pan takes the target at once yet keeps frames coming.
     fit(c, series, 100, 160);
     c.gestures().beginPan(0, 0, 0, {});
     frameAfter(c, 30);
-    EXPECT_EQ(c.displayLow(), c.priceLow());
-    EXPECT_EQ(c.displayHigh(), c.priceHigh());
-    EXPECT_TRUE(c.isRangeAnimating());
+    EXPECT_EQ(c.priceScale().displayLow(), c.priceLow());
+    EXPECT_EQ(c.priceScale().displayHigh(), c.priceHigh());
+    EXPECT_TRUE(c.priceScale().isEasing());
     c.gestures().cancel();
 
     // Once settled within a ten-thousandth of the span, the range stops moving.
-    for (int i = 0; i < 40 && c.isRangeAnimating(); ++i)
+    for (int i = 0; i < 40 && c.priceScale().isEasing(); ++i)
         frameAfter(c, 100);
-    EXPECT_FALSE(c.isRangeAnimating());
-    EXPECT_EQ(c.displayLow(), c.priceLow());
-    EXPECT_EQ(c.displayHigh(), c.priceHigh());
+    EXPECT_FALSE(c.priceScale().isEasing());
+    EXPECT_EQ(c.priceScale().displayLow(), c.priceLow());
+    EXPECT_EQ(c.priceScale().displayHigh(), c.priceHigh());
 }
 
 // The lite layer and further frames last 250 ms past the last frame of a drag.
@@ -275,7 +275,7 @@ TEST_F(ChartFramePrepTest, RecentInteractionLasts250MsAfterTheLastDragFrame)
         frameAfter(c, tc.gapMs);
         EXPECT_EQ(c.hadRecentInteraction(), tc.recent);
         // The range was settled by the drag, so nothing else keeps frames coming.
-        EXPECT_FALSE(c.isRangeAnimating());
+        EXPECT_FALSE(c.priceScale().isEasing());
         EXPECT_EQ(c.isAnimating(), tc.recent);
     }
 }
@@ -297,11 +297,11 @@ TEST_F(ChartFramePrepTest, NewTimeframeCancelsDragsAndAnimations)
         ASSERT_TRUE(drags[i](c.gestures()));
         c.startKineticScroll(-20.0);
         c.startSpacingAnimation(12.0f, 300.0f, false);
-        ASSERT_TRUE(c.isKineticActive());
+        ASSERT_TRUE(c.timeScale().isKineticActive());
         ASSERT_TRUE(c.timeScale().isSpacingAnimating());
         c.setTimeframe(QString::fromLatin1(timeframes[i]));
         EXPECT_EQ(c.gestures().drag(), ChartGestureState::Drag::None);
-        EXPECT_FALSE(c.isKineticActive());
+        EXPECT_FALSE(c.timeScale().isKineticActive());
         EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
     }
     EXPECT_FALSE(c.timeScale().isSpacingAnimating());

@@ -86,14 +86,14 @@ class ChartGammaTest : public ChartProfileFixture {
 protected:
     static ChartViewport shownViewport(const ChartCanvasV3& c)
     {
-        return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
     }
 
     ChartCanvasV3& gammaChart(QSize size = QSize(1200, 500))
     {
         ChartCanvasV3& c = chartWithBars(gammaTestBars(), QStringLiteral("1m"), size);
-        EXPECT_LT(c.displayLow(), 5000.0);
-        EXPECT_GT(c.displayHigh(), 5004.0);
+        EXPECT_LT(c.priceScale().displayLow(), 5000.0);
+        EXPECT_GT(c.priceScale().displayHigh(), 5004.0);
         return c;
     }
 
@@ -141,7 +141,7 @@ protected:
 
     static QString priceText(const ChartCanvasV3& c, double price)
     {
-        return QString::number(price, 'f', decimalsForTick(c.tickSize()));
+        return QString::number(price, 'f', decimalsForTick(c.identity().tickSize));
     }
 
     // Twenty bids of 100 from `base` up in steps of 0.2, one of 250 half a point below, and
@@ -219,7 +219,7 @@ TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
         ASSERT_TRUE(label->shown);
         EXPECT_EQ(label->agree, k.agree);
         const QString base = QString::fromLatin1(k.label) + QLatin1Char(' ')
-            + QString::asprintf("%.*f", decimalsForTick(c.tickSize()), price);
+            + QString::asprintf("%.*f", decimalsForTick(c.identity().tickSize), price);
         const float baseline = std::round(label->labelY) + 3;
         EXPECT_TRUE(showsOverlayText(image, base, label->x + 3, baseline, kGexLabelPt, gexLevelColor(k.type)));
         if (k.agree >= 2) {
@@ -331,7 +331,7 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
         const QList<RestingLevel> shelves = c.currentShelves();
         EXPECT_EQ(c.overlays().shelves.reads(), reads + (k.readAgain ? 1 : 0));
         const QList<RestingLevel> fresh
-            = selectLargeRestingLevels(c.freshRestingLevels(c.displayLow(), c.displayHigh(), clockMs));
+            = selectLargeRestingLevels(c.freshRestingLevels(c.priceScale().displayLow(), c.priceScale().displayHigh(), clockMs));
         ASSERT_EQ(shelves.size(), fresh.size());
         EXPECT_EQ(!shelves.isEmpty(), k.some);
         for (qsizetype i = 0; i < shelves.size(); ++i) {
@@ -382,7 +382,7 @@ TEST_F(ChartGammaTest, GammaAlertItemsAreHighestFirstWithAgreeCountsAboveOne)
     const double poc = c.computeVisibleVolumeProfile().pocPrice();
     c.setGexLevels({gexLevel(4000, "PUT WALL", 1), gexLevel(poc, "CALL WALL", 0), gexLevel(0, "EM-", 6),
                     gexLevel(6000, "MAX PAIN", 3)});
-    const int decimals = decimalsForTick(c.tickSize());
+    const int decimals = decimalsForTick(c.identity().tickSize);
     EXPECT_EQ(c.gammaAlertMenuItems(),
               (QStringList{QStringLiteral("MAX PAIN ") + QString::number(6000.0, 'f', decimals),
                            QStringLiteral("CALL WALL ") + QString::number(poc, 'f', decimals)
@@ -647,8 +647,8 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         ASSERT_FALSE(panel.isEmpty());
         QList<DorizarGexLevel> levels;
         // The nine in view two rows or more apart, as the desk's are.
-        const double low = c.displayLow() + (c.displayHigh() - c.displayLow()) * 0.25;
-        const double step = (c.displayHigh() - c.displayLow()) * 0.5 / int(DorizarGexLevel::Charm);
+        const double low = c.priceScale().displayLow() + (c.priceScale().displayHigh() - c.priceScale().displayLow()) * 0.25;
+        const double step = (c.priceScale().displayHigh() - c.priceScale().displayLow()) * 0.5 / int(DorizarGexLevel::Charm);
         for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
             levels.append(gexLevel(std::round((low + step * type) * 4) / 4, "", type));
             if (type > DorizarGexLevel::VolTrigger)
@@ -657,7 +657,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             levels.append(gexLevel(4000.0 - type * 10, "", type));
         }
         // One in view on the rows the edge markers stack on.
-        levels.append(gexLevel(std::round((c.displayHigh() - (c.displayHigh() - c.displayLow()) * 0.04) * 4) / 4, "",
+        levels.append(gexLevel(std::round((c.priceScale().displayHigh() - (c.priceScale().displayHigh() - c.priceScale().displayLow()) * 0.04) * 4) / 4, "",
                                DorizarGexLevel::Vanna));
         c.setGexLevels(levels);
         c.grab();
@@ -727,7 +727,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             if (level.price > 4000.5 && level.price < 5999.5)
                 continue;
             const QString name = gexLevelLabel(level);
-            const QString whole = offscreenMarkerText(name, level.price, decimalsForTick(c.tickSize()));
+            const QString whole = offscreenMarkerText(name, level.price, decimalsForTick(c.identity().tickSize));
             const QString price = priceText(c, level.price);
             const bool above = level.price > 5000;
             const PlacedText* found = nullptr;
@@ -938,8 +938,8 @@ TEST_F(ChartGammaTest, WallsModeDrawsAtMostNineWallsTenPixelsApart)
 {
     ChartCanvasV3& c = gammaChart(QSize(400, 420));
     c.setGammaLadderPos(2);
-    const double low = c.displayLow();
-    const double step = (c.displayHigh() - low) / 12;
+    const double low = c.priceScale().displayLow();
+    const double step = (c.priceScale().displayHigh() - low) / 12;
     QList<GexStrike> strikes;
     for (int i = 0; i < 12; ++i)
         strikes.append(gammaStrike(low + (i + 0.5) * step, 100 + i));

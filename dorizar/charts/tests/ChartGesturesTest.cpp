@@ -31,12 +31,12 @@ const QPoint kTimeBandPoint{400, kHeight - 10};
 
 double firstBarPosition(const ChartCanvasV3& c)
 {
-    return double(c.viewState().firstBar) + c.viewState().fraction;
+    return double(c.timeScale().view().firstBar) + c.timeScale().view().fraction;
 }
 
 float spacingOf(const ChartCanvasV3& c)
 {
-    return barWidthOf(c.viewState(), kInputWidth);
+    return barWidthOf(c.timeScale().view(), kInputWidth);
 }
 
 class ChartGesturesTest : public ChartOwnerFixture {
@@ -50,7 +50,7 @@ protected:
         BarSeries series;
         series.count = bars;
         loadBars(series);
-        EXPECT_EQ(c.loadedBars(), bars);
+        EXPECT_EQ(c.workspaceBuild().loadedBars(), bars);
         c.layoutFrame();
         return c;
     }
@@ -106,7 +106,7 @@ TEST_F(ChartGesturesTest, PanReleasedAsAClickRestoresThePriceRangeAndStartsNoKin
     EXPECT_FALSE(c.priceScale().isManualRangeSet());
     EXPECT_DOUBLE_EQ(c.priceLow(), low);
     EXPECT_DOUBLE_EQ(c.priceHigh(), high);
-    EXPECT_FALSE(c.isKineticActive());
+    EXPECT_FALSE(c.timeScale().isKineticActive());
     EXPECT_FALSE(c.gestures().moved());
 }
 
@@ -140,7 +140,7 @@ TEST_F(ChartGesturesTest, PanReleaseStartsKineticOnlyWhenFastAndFresh)
         steadyMs += k.releaseAfterMs;
         release(at);
 
-        EXPECT_EQ(c.isKineticActive(), k.kinetic) << k.name;
+        EXPECT_EQ(c.timeScale().isKineticActive(), k.kinetic) << k.name;
         EXPECT_TRUE(c.gestures().moved()) << k.name;
         if (!k.kinetic) {
             EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0) << k.name;
@@ -190,7 +190,7 @@ TEST_F(ChartGesturesTest, VerticalPanEngagesOnlyForClearlyVerticalDrags)
             const double shift = sign * (k.endAt.y() - k.engageAt.y()) / plotHeight * (high - low);
             EXPECT_NEAR(c.priceLow(), low + shift, 1e-9) << k.name;
             EXPECT_NEAR(c.priceHigh(), high + shift, 1e-9) << k.name;
-            EXPECT_DOUBLE_EQ(c.displayLow(), c.priceLow()) << k.name;
+            EXPECT_DOUBLE_EQ(c.priceScale().displayLow(), c.priceLow()) << k.name;
             EXPECT_TRUE(c.priceScale().isManualRangeSet()) << k.name;
         } else {
             EXPECT_DOUBLE_EQ(c.priceLow(), low) << k.name;
@@ -255,7 +255,7 @@ TEST_F(ChartGesturesTest, CtrlWheelOnAManualRangeNarrowsItAboutItsCentre)
         wheel(120, Qt::ControlModifier);
         EXPECT_NEAR(toAxis(c.priceHigh()) - toAxis(c.priceLow()), span / 1.3 / 1.3, 1e-9) << k.name;
         EXPECT_NEAR((toAxis(c.priceLow()) + toAxis(c.priceHigh())) / 2, centre, 1e-9) << k.name;
-        EXPECT_DOUBLE_EQ(c.displayHigh(), c.priceHigh()) << k.name;
+        EXPECT_DOUBLE_EQ(c.priceScale().displayHigh(), c.priceHigh()) << k.name;
         EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0) << k.name;
         chart.reset();
     }
@@ -268,14 +268,14 @@ TEST_F(ChartGesturesTest, WheelNotchesCompoundFromThePendingTarget)
     float expected = start;
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(wheel(120));
-        expected = clampBarWidth(expected * 1.2f, kInputWidth, c.loadedBars());
+        expected = clampBarWidth(expected * 1.2f, kInputWidth, c.workspaceBuild().loadedBars());
     }
     ASSERT_TRUE(c.timeScale().isSpacingAnimating());
     EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), expected);
     EXPECT_FLOAT_EQ(spacingOf(c), start) << "the wheel only sets the target";
 
     wheel(-120);
-    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.loadedBars()));
+    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.workspaceBuild().loadedBars()));
 }
 
 // A bar that opens while the view follows the newest one, after the last frame or while a zoom
@@ -322,10 +322,10 @@ TEST_F(ChartGesturesTest, AZoomAtTheLiveEdgeKeepsItWhenABarOpensMeanwhile)
             c.prepareFrame();
         }
         ASSERT_FALSE(c.timeScale().isSpacingAnimating());
-        ASSERT_GT(c.viewState().barSpacing, 0.0f) << "the zoom took";
-        ASSERT_EQ(c.loadedBars(), grown.count);
+        ASSERT_GT(c.timeScale().view().barSpacing, 0.0f) << "the zoom took";
+        ASSERT_EQ(c.workspaceBuild().loadedBars(), grown.count);
         EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.firstVisibleBar() << " to "
-                                         << c.firstVisibleBar() + c.visibleBarCount() - 1 << " of " << c.loadedBars();
+                                         << c.firstVisibleBar() + c.visibleBarCount() - 1 << " of " << c.workspaceBuild().loadedBars();
         chart.reset();
     }
 }
@@ -432,12 +432,12 @@ TEST_F(ChartGesturesTest, DoubleClickOnTheTimeBandShowsTheLatest120Bars)
     ChartCanvasV3& c = loadedChart();
     drag(kTimeBandPoint, kTimeBandPoint + QPoint(150, 0));
     wheel(120);
-    ASSERT_GT(c.viewState().barSpacing, 0);
+    ASSERT_GT(c.timeScale().view().barSpacing, 0);
 
     doubleClick(kTimeBandPoint);
-    EXPECT_EQ(c.viewState().firstBar, 0u);
-    EXPECT_EQ(c.viewState().barCount, 120);
-    EXPECT_EQ(c.viewState().barSpacing, 0.0f);
+    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
+    EXPECT_EQ(c.timeScale().view().barCount, 120);
+    EXPECT_EQ(c.timeScale().view().barSpacing, 0.0f);
     EXPECT_FALSE(c.timeScale().isSpacingAnimating());
     EXPECT_FALSE(c.gestures().moved());
 }
@@ -466,8 +466,8 @@ TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
         release(kPlotPoint);
         if (!k.pansAgain) {
             // Reset to the newest 120 bars; the double-click's own grab keeps them in place.
-            EXPECT_EQ(c.viewState().barCount, 120) << k.name;
-            EXPECT_EQ(c.viewState().firstBar, uint64_t(c.loadedBars() - 120)) << k.name;
+            EXPECT_EQ(c.timeScale().view().barCount, 120) << k.name;
+            EXPECT_EQ(c.timeScale().view().firstBar, uint64_t(c.workspaceBuild().loadedBars() - 120)) << k.name;
             EXPECT_FALSE(c.priceScale().isManual()) << k.name;
         }
         chart.reset();

@@ -362,7 +362,7 @@ TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)
         const QRect area(cell->mapTo(&g, QPoint(0, 0)), cell->size());
         ASSERT_GE(area.width(), 220);
         ASSERT_GE(area.height(), 160);
-        EXPECT_GT(cell->loadedBars(), 0);
+        EXPECT_GT(cell->workspaceBuild().loadedBars(), 0);
         // Every bar of the series closes above its open: the plot holds rising candle bodies
         // in the theme's colour and not one falling one (the price tags right of it are left out).
         const QRgb up = QColor::fromRgba(cell->theme().up).rgb();

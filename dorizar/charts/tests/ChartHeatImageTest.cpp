@@ -172,10 +172,10 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     ASSERT_GE(old.pixelColor(strongest).alpha(), 200);
 
     buildHeatOn(c, inlineService);
-    const ChartViewState before = c.viewState();
+    const ChartViewState before = c.timeScale().view();
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(45)));
     c.grab();
-    ASSERT_NE(c.viewState().firstBar, before.firstBar);
+    ASSERT_NE(c.timeScale().view().firstBar, before.firstBar);
     ASSERT_TRUE(c.heatLayer().building());
     ASSERT_TRUE(c.heatLayer().hasPicture()) << "the old view's layer is still held";
     const QRgb shown = c.rasterSurface().pixel(strongest);
@@ -208,7 +208,7 @@ TEST_F(ChartHeatImageTest, LiveBooksReachTheScreenThroughThePoolAtTheHeatCadence
     ChartCanvasV3& c = seededChart();
     buildHeatOn(c, pool);
     const ChartViewport vp = [&] {
-        ChartViewState whole = c.viewState();
+        ChartViewState whole = c.timeScale().view();
         whole.fraction = 0;
         return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     }();
@@ -315,9 +315,9 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         k.enter(c, steadyMs);
         // Where the strongest level rests, in the range the frame shows.
         const auto heatPixel = [&c, this](const QImage& frame) {
-            ChartViewState whole = c.viewState();
+            ChartViewState whole = c.timeScale().view();
             whole.fraction = 0;
-            const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+            const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
             return frame.pixel(int(c.heatTimeToX(series.timeMsOf(12), vp)), int(std::floor(vp.priceToY(5010.0))));
         };
 

@@ -343,7 +343,7 @@ TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
     c.rasterizeMainLayer();
     const QImage& image = c.layerPictures().image;
     ASSERT_FALSE(image.isNull());
-    ChartViewState whole = c.viewState();
+    ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     // Each bar's body spans its open to close: probe the column at its centre.
@@ -416,7 +416,7 @@ TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAs
     ASSERT_TRUE(c.overlaySwitches().isVolumeProfileEnabled());
     c.addStudy(QStringLiteral("vwapbands"));
     settleFrames(c);
-    ASSERT_FALSE(c.isRangeAnimating());
+    ASSERT_FALSE(c.priceScale().isEasing());
     const uint64_t before = c.layerPictures().picturesRecorded;
     c.invalidateLayers();
     c.prepareFrame();
@@ -482,14 +482,14 @@ TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
     QCoreApplication::sendEvent(&c, &wheel);
     steadyMs += 5; // a tenth of the way
     c.grab();
-    ASSERT_TRUE(c.isRangeAnimating());
+    ASSERT_TRUE(c.priceScale().isEasing());
     EXPECT_EQ(c.perf.layerRec, recorded) << "within 6 % of the span the old pictures are stretched";
-    EXPECT_NE(c.layerPictures().recordedHigh, c.displayHigh());
+    EXPECT_NE(c.layerPictures().recordedHigh, c.priceScale().displayHigh());
 
     settleFrames(c);
     EXPECT_GT(c.perf.layerRec, recorded);
-    EXPECT_DOUBLE_EQ(c.layerPictures().recordedLow, c.displayLow()) << "recorded again at the settled range";
-    EXPECT_DOUBLE_EQ(c.layerPictures().recordedHigh, c.displayHigh());
+    EXPECT_DOUBLE_EQ(c.layerPictures().recordedLow, c.priceScale().displayLow()) << "recorded again at the settled range";
+    EXPECT_DOUBLE_EQ(c.layerPictures().recordedHigh, c.priceScale().displayHigh());
     EXPECT_FALSE(c.layerPictures().image.isNull());
 }
 
@@ -616,11 +616,11 @@ TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromT
     c.rebuildRasterSurface();
     // The new plot height eases the range, and a draw while it eases replays the pictures
     // instead of an image: the range settles first.
-    for (int frame = 0; frame < 30 && (frame == 0 || c.isRangeAnimating()); ++frame) {
+    for (int frame = 0; frame < 30 && (frame == 0 || c.priceScale().isEasing()); ++frame) {
         steadyMs += 1000;
         c.prepareFrame();
     }
-    ASSERT_FALSE(c.isRangeAnimating());
+    ASSERT_FALSE(c.priceScale().isEasing());
     c.invalidateLayers();
     int readyCalls = 0;
     const uint64_t rasters = c.perf.imgRaster;

@@ -412,11 +412,11 @@ TEST_F(ChartLayoutTest, WideningKeepsTheBarSpacing)
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.fromBar + 59))) << k.name;
         ASSERT_TRUE(c.layoutFrame()) << k.name;
-        ASSERT_EQ(c.viewBarCount(), 102) << k.name;
+        ASSERT_EQ(c.timeScale().view().barCount, 102) << k.name;
         ASSERT_FLOAT_EQ(c.barSpacingPx(), 8.0f) << k.name;
         c.resize(1088, 400);
         ASSERT_TRUE(c.layoutFrame()) << k.name;
-        EXPECT_EQ(c.viewBarCount(), 127) << k.name;
+        EXPECT_EQ(c.timeScale().view().barCount, 127) << k.name;
         EXPECT_FLOAT_EQ(c.barSpacingPx(), 8.0f) << k.name;
         EXPECT_EQ(c.firstVisibleBar(), k.firstAfter) << k.name;
     }
@@ -537,11 +537,11 @@ TEST_F(ChartLayoutTest, PriceAtYCoversTheWholePlotAndRoundsToTheTick)
         c.setScaleInverted(inverted);
         c.prepareFrame();
         const ChartPlotGeometry& plot = c.plotGeometry();
-        const double tick = c.tickSize();
+        const double tick = c.identity().tickSize;
         ASSERT_GT(tick, 0);
         const auto onTick = [tick](double price) { return std::round(price / tick) * tick; };
-        const double atTop = inverted ? c.displayLow() : c.displayHigh();
-        const double atBottom = inverted ? c.displayHigh() : c.displayLow();
+        const double atTop = inverted ? c.priceScale().displayLow() : c.priceScale().displayHigh();
+        const double atBottom = inverted ? c.priceScale().displayHigh() : c.priceScale().displayLow();
         EXPECT_DOUBLE_EQ(c.priceAtY(plot.top), onTick(atTop)) << inverted;
         EXPECT_DOUBLE_EQ(c.priceAtY(plot.top + plot.height), onTick(atBottom)) << inverted;
         EXPECT_EQ(c.priceAtY(plot.top - 1), 0.0) << inverted;
@@ -559,7 +559,7 @@ TEST_F(ChartLayoutTest, TimeMappingsClampAndExtrapolate)
     ChartCanvasV3& c = chartWithBars(series);
     c.prepareFrame();
     const ChartPlotGeometry& plot = c.plotGeometry();
-    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
     const float right = plot.left + plot.width;
     bool inside = false;
 
@@ -585,7 +585,7 @@ TEST_F(ChartLayoutTest, SingleBarExtrapolatesToItsOwnX)
     BarSeries series = bars(1);
     ChartCanvasV3& c = chartWithBars(series);
     ASSERT_TRUE(c.layoutFrame());
-    const ChartViewport vp = c.viewport(c.viewState(), 0, 1);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 0, 1);
     bool inside = true;
     EXPECT_FLOAT_EQ(c.timeToXClamped(series.lastMs + 3600000, vp, inside), vp.barToX(0));
     EXPECT_FALSE(inside);

@@ -120,7 +120,7 @@ protected:
 
     static ChartViewport viewOf(const ChartCanvasV3& c, double low, double high)
     {
-        return c.viewport(c.viewState(), low, high);
+        return c.viewport(c.timeScale().view(), low, high);
     }
 
     enum class Overlay { Payoff, DeltaCone, VegaCone };

@@ -188,8 +188,8 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
 
     c.resetView();
     settleFrames(c);
-    EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
-    EXPECT_LE(c.viewState().barSpacing, 0.0f) << "automatic width";
+    EXPECT_EQ(c.timeScale().view().barCount, ChartCanvasV3::kDefaultViewBars);
+    EXPECT_LE(c.timeScale().view().barSpacing, 0.0f) << "automatic width";
     EXPECT_FALSE(c.priceScale().isManual());
     EXPECT_TRUE(c.liveEdgeVisible());
     EXPECT_EQ(c.overlays().market.gexLevels().size(), 1) << "overlays stay";

@@ -149,12 +149,12 @@ TEST_F(ChartPaintPacingTest, ASecondLiveFrameOverTheBudgetWaitsForTheNextWindowA
 TEST_F(ChartPaintPacingTest, TheRangeEasingAfterAPrintWaitsLikeTheFrameOfThePrint)
 {
     // A print far above the range: the displayed range eases toward it over many frames.
-    const double span = first->displayHigh() - first->displayLow();
-    first->setLastTrade(first->symbol(), first->displayHigh() + 3 * span, 1.0, true);
+    const double span = first->priceScale().displayHigh() - first->priceScale().displayLow();
+    first->setLastTrade(first->symbol(), first->priceScale().displayHigh() + 3 * span, 1.0, true);
     first->frameTick();
     steadyMs += 16;
     first->grab();
-    ASSERT_TRUE(first->isRangeAnimating());
+    ASSERT_TRUE(first->priceScale().isEasing());
     ASSERT_FALSE(first->hadRecentInteraction());
 
     // Another chart spends the next window; the easing frame waits its turn.

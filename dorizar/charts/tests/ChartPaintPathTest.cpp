@@ -142,9 +142,9 @@ TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
     // move the range with every print.
     c.setLastTrade(c.symbol(), 5010.0, 1.0, false);
     settleFrames(c);
-    ChartViewState whole = c.viewState();
+    ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+    const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
     const float x = vp.barToX(49) + float(c.pixelOffset());
     const float y = vp.priceToY(5009.4);
     const QRgb before = surfacePixel(c, x, y);
@@ -164,9 +164,9 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     c.setSessionStatsEnabled(false);
     c.setLastTrade(c.symbol(), 5010.0, 1.0, false);
     settleFrames(c);
-    ChartViewState whole = c.viewState();
+    ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+    const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
     const int oldLineRow = int(std::lround(vp.priceToY(5010.0)));
 
     const uint64_t draws = c.perf.draws;
@@ -334,9 +334,9 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
     ASSERT_NE(c.pixelOffset(), 0) << "the drag left a part of a bar";
     ASSERT_FALSE(c.layerPictures().image.isNull()) << "the settled frame draws the cached image";
 
-    ChartViewState whole = c.viewState();
+    ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+    const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
     const float spacing = vp.barWidth;
     ASSERT_GT(spacing, 12.0f);
     struct Case {
@@ -361,7 +361,7 @@ TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecordin
     const BarSeries series;
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(35), series.timeMsOf(45)));
     settleFrames(c);
-    const uint64_t first = c.viewState().firstBar;
+    const uint64_t first = c.timeScale().view().firstBar;
     const uint64_t recorded = c.perf.layerRec;
     mouse(c, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
     mouse(c, QEvent::MouseMove, QPoint(297, 200), Qt::LeftButton);
@@ -369,8 +369,8 @@ TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecordin
     mouse(c, QEvent::MouseButtonRelease, QPoint(297, 200), Qt::NoButton);
     c.stopKineticScroll();
     settleFrames(c);
-    ASSERT_EQ(c.viewState().firstBar, first) << "the drag stayed within one bar";
-    ASSERT_GT(c.viewState().fraction, 0.0);
+    ASSERT_EQ(c.timeScale().view().firstBar, first) << "the drag stayed within one bar";
+    ASSERT_GT(c.timeScale().view().fraction, 0.0);
     EXPECT_EQ(c.perf.layerRec, recorded);
     EXPECT_NE(c.pixelOffset(), 0);
 }
@@ -400,13 +400,13 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
 
         // The last close: the range keeps its headroom as it was.
         const double price = series.firstClose + 0.25 * (series.count - 1);
-        const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+        const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
         const float textY = vp.priceToY(price) - 15;
         const float right = c.plotGeometry().left + c.plotGeometry().width;
         const QImage before = c.rasterSurface().copy();
         c.setLastTrade(c.symbol(), price, 1.0, true);
         c.grab();
-        ASSERT_FALSE(c.isRangeAnimating()) << "the probe needs the same range";
+        ASSERT_FALSE(c.priceScale().isEasing()) << "the probe needs the same range";
         int changed = 0;
         for (int x = int(right - 150); x < int(right - 31); ++x) {
             for (int y = int(textY - 4); y <= int(textY + 4); ++y)

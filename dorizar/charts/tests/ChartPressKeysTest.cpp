@@ -106,7 +106,7 @@ TEST_F(ChartPressKeysTest, AnAlertLineIsDraggedWithSelectButTheHorizontalToolPla
     click(c, at);
     EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
     ASSERT_EQ(created.size(), 1) << "Horizontal places a level on the alert line";
-    EXPECT_NEAR(created.first().price1, c.priceAtY(float(at.y())), c.tickSize());
+    EXPECT_NEAR(created.first().price1, c.priceAtY(float(at.y())), c.identity().tickSize);
 }
 
 TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView)
@@ -121,12 +121,12 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
 
     ASSERT_TRUE(key(c, Qt::Key_Home));
     c.prepareFrame();
-    ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.loadedBars());
+    ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.workspaceBuild().loadedBars());
     c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
     press(c, at);
     EXPECT_FALSE(c.gestures().panning());
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.loadedBars()) << "back at the latest bars";
+    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.workspaceBuild().loadedBars()) << "back at the latest bars";
     release(c, at);
 }
 
@@ -258,9 +258,9 @@ TEST_F(ChartPressKeysTest, AZoneOfOneTickCreatesNothingAndKeepsTheTool)
     const double startPrice = c.drawingPlacement().zoneStartPrice();
     // The y whose tick-rounded price is one tick above the start.
     float y = yOf(start);
-    while (c.magnetSnap(x, y).price < startPrice + c.tickSize() * 0.5 && y > plotRect().top())
+    while (c.magnetSnap(x, y).price < startPrice + c.identity().tickSize * 0.5 && y > plotRect().top())
         y -= 0.25f;
-    ASSERT_NEAR(c.magnetSnap(x, y).price - startPrice, c.tickSize(), 1e-9);
+    ASSERT_NEAR(c.magnetSnap(x, y).price - startPrice, c.identity().tickSize, 1e-9);
     mouse(c, QEvent::MouseMove, QPointF(x, y), Qt::LeftButton);
     release(c, QPointF(x, y));
     EXPECT_TRUE(created.isEmpty());
@@ -287,7 +287,7 @@ TEST_F(ChartPressKeysTest, ShiftHoldsATrendLineTo45Degrees)
     ASSERT_EQ(created.size(), 1);
     const LevelObject& trend = created.first();
     EXPECT_EQ(trend.kind, LevelObject::kTrend);
-    EXPECT_NEAR(trend.price2, c.priceAtY(ay - 80), c.tickSize()) << "80 px up";
+    EXPECT_NEAR(trend.price2, c.priceAtY(ay - 80), c.identity().tickSize) << "80 px up";
     EXPECT_EQ(trend.t2_ms, c.barTimeAtX(ax + 80)) << "and 80 px right";
 }
 
@@ -347,12 +347,12 @@ TEST_F(ChartPressKeysTest, EscapeBacksOutOfAPlacementThenResetsTheView)
     EXPECT_EQ(c.drawingPlacement().stage(), 0);
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Select);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(c.viewState().firstBar, 0u) << "the first Escape leaves the view";
+    EXPECT_EQ(c.timeScale().view().firstBar, 0u) << "the first Escape leaves the view";
 
     EXPECT_TRUE(key(c, Qt::Key_Escape));
     EXPECT_EQ(changed.count(), 1);
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.loadedBars()) << "the second resets it";
+    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.workspaceBuild().loadedBars()) << "the second resets it";
 }
 
 TEST_F(ChartPressKeysTest, CtrlKeysAskForUndoAndRedo)
@@ -399,9 +399,9 @@ TEST_F(ChartPressKeysTest, ArrowsScrollAndZoomTheTimeAxis)
 {
     ChartCanvasV3& c = pressChart(400);
     ASSERT_TRUE(key(c, Qt::Key_Home));
-    EXPECT_EQ(c.viewState().firstBar, 0u);
-    EXPECT_EQ(c.viewState().fraction, 0.0);
-    const auto position = [&c] { return double(c.viewState().firstBar) + c.viewState().fraction; };
+    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
+    EXPECT_EQ(c.timeScale().view().fraction, 0.0);
+    const auto position = [&c] { return double(c.timeScale().view().firstBar) + c.timeScale().view().fraction; };
 
     const double start = 100;
     c.prepareFrame();
@@ -419,14 +419,14 @@ TEST_F(ChartPressKeysTest, ArrowsScrollAndZoomTheTimeAxis)
     c.prepareFrame();
     ASSERT_TRUE(key(c, Qt::Key_Home));
     // From a fixed spacing of 10 px, two Up presses give 14.4 px.
-    const float base = c.viewState().barSpacing;
+    const float base = c.timeScale().view().barSpacing;
     ASSERT_GT(base, 0);
     key(c, Qt::Key_Up);
     key(c, Qt::Key_Up);
-    EXPECT_NEAR(c.viewState().barSpacing, base * 1.44f, 1e-3);
+    EXPECT_NEAR(c.timeScale().view().barSpacing, base * 1.44f, 1e-3);
     for (int i = 0; i < 20; ++i)
         key(c, Qt::Key_PageUp);
-    EXPECT_FLOAT_EQ(c.viewState().barSpacing, 64.0f) << "never wider than 64 px";
+    EXPECT_FLOAT_EQ(c.timeScale().view().barSpacing, 64.0f) << "never wider than 64 px";
 }
 
 TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)

@@ -173,7 +173,7 @@ TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
         settleFrames(c);
         c.setPriceLimitsEnabled(true);
         GexStrike strike;
-        strike.strike = (c.displayLow() + c.displayHigh()) / 2;
+        strike.strike = (c.priceScale().displayLow() + c.priceScale().displayHigh()) / 2;
         strike.netGex = 40;
         strike.callGex = 100;
         strike.putGex = -60;

@@ -112,7 +112,7 @@ protected:
 
     static ChartViewport layerViewport(const ChartCanvasV3& c)
     {
-        ChartViewState whole = c.viewState();
+        ChartViewState whole = c.timeScale().view();
         whole.fraction = 0;
         return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
     }

@@ -374,7 +374,7 @@ TEST_F(ChartProfilesTest, ALaterBarReachingTheBandEdgeTradesThePocThrough)
         QList<ProfileTestBar> bars = threeSessionHourlyBars();
         bars[9].range = k.range;
         ChartCanvasV3& c = chartWithBars(bars, QStringLiteral("1h"));
-        ASSERT_DOUBLE_EQ(c.tickSize(), 0.25);
+        ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.25);
         c.setVolumeProfileEnabled(false);
         c.setNakedPocEnabled(true);
         settleFrames(c);

@@ -214,7 +214,7 @@ protected:
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), closesHistory(closes));
         settle();
         settleFrames(c);
-        EXPECT_EQ(c.loadedBars(), int64_t(closes.size()));
+        EXPECT_EQ(c.workspaceBuild().loadedBars(), int64_t(closes.size()));
         return c;
     }
 
@@ -236,7 +236,7 @@ protected:
 
     static ChartViewport viewOf(const ChartCanvasV3& c, double low, double high)
     {
-        return c.viewport(c.viewState(), low, high);
+        return c.viewport(c.timeScale().view(), low, high);
     }
 
     static float left(const ChartCanvasV3& c) { return c.plotGeometry().left; }
@@ -360,7 +360,7 @@ TEST_F(ChartRangeOverlaysTest, TheVolConeLabelsItsEdgesAtTheRightAndDashesItsAnc
     ChartCanvasV3& c = chartWithCloses(alternatingCloses(500, 0.01));
     const ChartTheme& theme = c.theme();
     // The window's 120 bars at 6 px from its first: the cone ends well left of the labels.
-    ChartViewState view = c.viewState();
+    ChartViewState view = c.timeScale().view();
     view.firstBar = 380;
     view.fraction = 0;
     view.barSpacing = 6;
@@ -410,7 +410,7 @@ TEST_F(ChartRangeOverlaysTest, TheConeLabelsFollowTheWindowsFirstBarNotTheNewest
         {"scrolled back past the window's first bar", 0, false},
     };
     for (const Case& k : cases) {
-        ChartViewState view = c.viewState();
+        ChartViewState view = c.timeScale().view();
         view.firstBar = k.firstBar;
         view.fraction = 0;
         const ChartViewport vp = c.viewport(view, 95, 130);
@@ -435,7 +435,7 @@ TEST_F(ChartRangeOverlaysTest, TheForecastConesInnerEdgeIsSolidAndTheFillFollows
 {
     ChartCanvasV3& c = chartWithCloses(alternatingCloses(500, 0.01));
     const ChartTheme& theme = c.theme();
-    ChartViewState view = c.viewState();
+    ChartViewState view = c.timeScale().view();
     view.firstBar = 380;
     view.fraction = 0;
     view.barSpacing = 6;

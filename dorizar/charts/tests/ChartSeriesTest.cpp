@@ -117,14 +117,14 @@ protected:
         const QByteArray body = QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact);
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
         settle();
-        ASSERT_EQ(chart->loadedBars(), n);
+        ASSERT_EQ(chart->workspaceBuild().loadedBars(), n);
     }
 
     // The viewport the layer pictures use (whole slots) over a price range of our own,
     // with slots of `slot` px when given.
     ChartViewport pictureViewport(double low, double high, float slot = 0) const
     {
-        ChartViewState whole = chart->viewState();
+        ChartViewState whole = chart->timeScale().view();
         whole.fraction = 0;
         if (slot > 0)
             whole.barSpacing = slot;

@@ -229,7 +229,7 @@ protected:
         settleFrames(*chart);
         // A strike in view, so the gamma ladder is shown and the box makes room for it.
         GexStrike strike;
-        strike.strike = (chart->displayLow() + chart->displayHigh()) / 2;
+        strike.strike = (chart->priceScale().displayLow() + chart->priceScale().displayHigh()) / 2;
         strike.netGex = 40;
         strike.callGex = 100;
         strike.putGex = -60;

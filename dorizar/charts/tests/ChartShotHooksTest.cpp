@@ -143,10 +143,10 @@ TEST_F(ChartShotHooksTest, VisibleBarsShowTheNewestBars)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
-        const ChartViewState before = c.viewState();
+        const ChartViewState before = c.timeScale().view();
         const float w = c.plotGeometry().width;
         c.setShotVisibleBars(k.bars);
-        const ChartViewState& after = c.viewState();
+        const ChartViewState& after = c.timeScale().view();
         if (!k.changes) {
             EXPECT_EQ(after.firstBar, before.firstBar);
             EXPECT_EQ(after.barCount, before.barCount);
@@ -165,10 +165,10 @@ TEST_F(ChartShotHooksTest, VisibleBarsNeedTwoBars)
 {
     series.count = 1;
     ChartCanvasV3& c = shownChart();
-    const ChartViewState before = c.viewState();
+    const ChartViewState before = c.timeScale().view();
     c.setShotVisibleBars(10);
-    EXPECT_EQ(c.viewState().barCount, before.barCount);
-    EXPECT_EQ(c.viewState().barSpacing, before.barSpacing);
+    EXPECT_EQ(c.timeScale().view().barCount, before.barCount);
+    EXPECT_EQ(c.timeScale().view().barSpacing, before.barSpacing);
 }
 
 TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
@@ -193,16 +193,16 @@ TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
-        const ChartViewState before = c.viewState();
+        const ChartViewState before = c.timeScale().view();
         c.setShotFrameWindow(k.window);
         EXPECT_EQ(c.history().jumpMs(), 0) << "applied at once, or never pending";
         if (k.applies) {
-            EXPECT_NE(c.viewState().barCount, before.barCount);
-            EXPECT_LE(c.viewState().firstBar, 10u);
-            EXPECT_GE(c.viewState().firstBar + uint64_t(c.viewState().barCount), 21u) << "the window is in view";
+            EXPECT_NE(c.timeScale().view().barCount, before.barCount);
+            EXPECT_LE(c.timeScale().view().firstBar, 10u);
+            EXPECT_GE(c.timeScale().view().firstBar + uint64_t(c.timeScale().view().barCount), 21u) << "the window is in view";
         } else {
-            EXPECT_EQ(c.viewState().firstBar, before.firstBar);
-            EXPECT_EQ(c.viewState().barCount, before.barCount);
+            EXPECT_EQ(c.timeScale().view().firstBar, before.firstBar);
+            EXPECT_EQ(c.timeScale().view().barCount, before.barCount);
         }
     }
 }
@@ -242,13 +242,13 @@ TEST_F(ChartShotHooksTest, AJumpDateIsReadAsAnIsoDate)
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
         QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
-        const ChartViewState before = c.viewState();
+        const ChartViewState before = c.timeScale().view();
         const int older = owner->olderRequests;
         c.setShotJumpToDate(QString::fromLatin1(k.text));
         settle();
         // That day starts before the loaded bars: the jump pages in or reports.
         const bool handed = failed.count() > 0 || owner->olderRequests > older || c.history().jumpMs() != 0
-            || c.viewState().firstBar != before.firstBar || c.viewState().barCount != before.barCount;
+            || c.timeScale().view().firstBar != before.firstBar || c.timeScale().view().barCount != before.barCount;
         EXPECT_EQ(handed, k.handed);
     }
 }
@@ -283,7 +283,7 @@ TEST_F(ChartShotHooksTest, TwoStagingsOfTheSameDataPaintTheSameImage)
 
     // The staged put line is drawn in palette colour 4 across the plot.
     const ChartCanvasV3& c = *chart;
-    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
     const float y = vp.priceToY(5004);
     const ChartPlotGeometry& p = c.plotGeometry();
     const int putPixels = testing_support::countColour(shots[1], QColor::fromRgba(TagColorPalette[4]), p.left,

@@ -92,7 +92,7 @@ protected:
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), zigZagHistory());
         settle();
         settleFrames(c);
-        EXPECT_EQ(c.loadedBars(), kZigZagBars);
+        EXPECT_EQ(c.workspaceBuild().loadedBars(), kZigZagBars);
         return c;
     }
 
@@ -144,7 +144,7 @@ TEST_F(ChartStructureOverlaysTest, PriorDayLevelsAreLabelledAtTheRightEdgeAndThe
 {
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.theme();
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const studies::SessionLevelsStudy s = sessionLevels();
     const QImage image = paint(c, [&](QPainter& p) { c.structurePainter(vp).paintSessionLevels(p, s); });
 
@@ -181,7 +181,7 @@ TEST_F(ChartStructureOverlaysTest, SwitchesChooseTheGroupsAndPeriodLevelsAlwaysS
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.theme();
     c.setPeriodLevels({ChartPeriodLevel{97.0, QByteArrayLiteral("PW POC"), 0}});
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     studies::SessionLevelsStudy s = sessionLevels();
     for (const char* key : {"priorday", "london", "asian", "midnight", "overnight", "ib"})
         s.values[key] = {.kind = studies::InputKind::Bool, .b = false};
@@ -200,7 +200,7 @@ TEST_F(ChartStructureOverlaysTest, CloseLevelsStackTheirLabelsAndEdgeLevelsAreNo
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.theme();
     // 40 points over about 460 px: 0.2 points apart is about 2 px.
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     studies::SessionLevelsStudy s;
     s.fillDefaults();
     s.ibValid = true;
@@ -231,7 +231,7 @@ TEST_F(ChartStructureOverlaysTest, SwingsGetTrianglesLabelsAndBreaksOfStructure)
     ChartCanvasV3& c = zigZagChart();
     ASSERT_EQ(c.visibleBarCount(), kZigZagBars);
     const ChartTheme& theme = c.theme();
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const float g = std::clamp(0.45f * vp.barWidth, 2.5f, 4.5f);
     studies::SwingStructureStudy s;
     s.fillDefaults();
@@ -282,7 +282,7 @@ TEST_F(ChartStructureOverlaysTest, TriangleHalfWidthFollowsTheBarSpacingWithinIt
     };
     for (const Case k : {Case{4, 2.5f}, Case{8, 3.6f}, Case{20, 4.5f}}) {
         ChartCanvasV3& c = zigZagChart();
-        ChartViewState view = c.viewState();
+        ChartViewState view = c.timeScale().view();
         view.barSpacing = k.spacing;
         view.firstBar = 0;
         ChartViewport vp = c.viewport(view, 80, 120);
@@ -323,7 +323,7 @@ TEST_F(ChartStructureOverlaysTest, ZoneBandsEdgesAndCountsForTheFirstZonesInView
 {
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.theme();
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const studies::SrZonesStudy s = zonesStudy(2);
     const QImage image = paint(c, [&](QPainter& p) {
         c.structurePainter(vp).fillZones(p, s);
@@ -363,7 +363,7 @@ TEST_F(ChartStructureOverlaysTest, AZoneLargerThanTheViewIsAllBandAndNoEdges)
 {
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.theme();
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     studies::SrZonesStudy s;
     s.fillDefaults();
     s.zones = {{.low = 50, .high = 150, .touches = 2}};
@@ -453,7 +453,7 @@ TEST_F(ChartStructureOverlaysTest, AVisibleSessionStudyDrawsThePeriodLevelsOnce)
 TEST_F(ChartStructureOverlaysTest, PeriodLevelsAreDrawnAloneOnlyWithoutASessionStudyAndWithARange)
 {
     ChartCanvasV3& c = zigZagChart();
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const QList<ChartPeriodLevel> levels = {ChartPeriodLevel{100, QByteArray("PW POC"), 0}};
     ChartStudyList studies;
     const quint64 sessions = studies.add(QStringLiteral("sessions"));
@@ -486,7 +486,7 @@ TEST_F(ChartStructureOverlaysTest, PeriodLevelsAreDrawnAloneOnlyWithoutASessionS
 TEST_F(ChartStructureOverlaysTest, NothingIsDrawnWithoutBars)
 {
     ChartCanvasV3& c = makeShownRasterChart(QSize(600, 400));
-    const ChartViewport vp = c.viewport(c.viewState(), 80, 120);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     studies::SessionLevelsStudy levels = sessionLevels();
     studies::SrZonesStudy zones = zonesStudy(4);
     studies::SwingStructureStudy swings;

@@ -182,7 +182,7 @@ TEST_F(ChartStudiesJsonTest, AnInputChangeRecomputesTheStudiesOffThread)
     ChartCanvasV3& chart = makeChart();
     chart.setTimeframe(QStringLiteral("1m"));
     loadBars(BarSeries{});
-    ASSERT_GT(chart.loadedBars(), 0);
+    ASSERT_GT(chart.workspaceBuild().loadedBars(), 0);
     const quint64 id = chart.addStudy(QString::fromLatin1(kInputsStudyType));
     settle();
     const int before = chart.workspaceBuild().buildsSubmitted();

@@ -152,7 +152,7 @@ protected:
         ChartCanvasV3& c = makeChart();
         c.setTimeframe(QStringLiteral("1m"));
         loadBars(BarSeries{});
-        EXPECT_EQ(c.loadedBars(), 50);
+        EXPECT_EQ(c.workspaceBuild().loadedBars(), 50);
         return c;
     }
 
@@ -313,7 +313,7 @@ TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
         EXPECT_NE(fresh, old) << "ids are not handed out twice";
 
         settle();
-        ASSERT_EQ(c.loadedBars(), 51);
+        ASSERT_EQ(c.workspaceBuild().loadedBars(), 51);
         EXPECT_TRUE(c.studyList()->entry(fresh)->output.subgraphs.empty()) << "the old study's outputs stay out";
         c.prepareFrame();
         EXPECT_DOUBLE_EQ(lastValue(c, fresh), 5000.0 + 0.25 * 50) << "computed for the new study, offset 0";
@@ -508,7 +508,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
         pool.waitForJobs();
         settle();
         c.prepareFrame();
-        ASSERT_EQ(c.loadedBars(), step.series.count);
+        ASSERT_EQ(c.workspaceBuild().loadedBars(), step.series.count);
         const auto* shown = dynamic_cast<const MemberCountingStudy*>(c.studyList()->entry(members)->study.get());
         ASSERT_NE(shown, nullptr);
         const double formingClose = 5000.0 + 0.25 * (step.series.count - 1) + step.formingDelta;
@@ -565,7 +565,7 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         }
         ASSERT_EQ(c.workspaceBuild().token(), 0u);
         ASSERT_EQ(c.studyBuild().token(), 0u);
-        ASSERT_EQ(c.loadedBars(), 51);
+        ASSERT_EQ(c.workspaceBuild().loadedBars(), 51);
 
         const double newClose = 5000.0 + 0.25 * 50;
         if (k.addAnother) {
@@ -732,7 +732,7 @@ protected:
         for (int i = 0; i < 30; ++i) {
             steadyMs += 1000;
             c.grab();
-            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
+            if (!c.priceScale().isEasing() && !c.hadRecentInteraction())
                 return;
         }
     }

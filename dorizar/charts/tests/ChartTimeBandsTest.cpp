@@ -45,7 +45,7 @@ TEST_F(ChartTimeBandsTest, SpansAndDatesAreDrawnInTheirRowsInTheirColours)
     c.show();
     const BarSeries series;
     loadBars(series);
-    ASSERT_GT(c.loadedBars(), 0);
+    ASSERT_GT(c.workspaceBuild().loadedBars(), 0);
     // The first frame paints the chrome, the later ones blit it from its image.
     shot();
     c.invalidateLayers();
@@ -130,7 +130,7 @@ TEST_F(ChartTimeBandsTest, MarksSitAtTheirTimeInsideTheBarAndShortSpansKeepTwoPi
     loadBars(series);
     settle();
     c.grab();
-    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
     const float top = c.plotGeometry().top;
     // A purchase 30 s into bar 20 (its centre) and a one-second buyback inside bar 30.
     c.setSourceTimeBands(QStringLiteral("insider"), {{series.timeMsOf(20) + 30'000, 0, 0}});

@@ -73,7 +73,7 @@ protected:
         return c;
     }
 
-    ChartViewport shown() const { return chart->viewport(chart->viewState(), chart->displayLow(), chart->displayHigh()); }
+    ChartViewport shown() const { return chart->viewport(chart->timeScale().view(), chart->priceScale().displayLow(), chart->priceScale().displayHigh()); }
     QRectF plotRect() const
     {
         const ChartPlotGeometry& p = chart->plotGeometry();
@@ -84,7 +84,7 @@ protected:
     // A price this share of the way up the displayed range.
     double priceAt(double share) const
     {
-        return chart->displayLow() + share * (chart->displayHigh() - chart->displayLow());
+        return chart->priceScale().displayLow() + share * (chart->priceScale().displayHigh() - chart->priceScale().displayLow());
     }
     QPointF pointOf(int bar, double price) const { return {xOfBar(bar), yOf(price)}; }
 

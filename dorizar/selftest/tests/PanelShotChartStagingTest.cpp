@@ -109,8 +109,8 @@ TEST_F(PanelShotChartStagingTest, TheChartVariablesStageTheSamePictureEveryTime)
         shots.push_back(stagedShot(chart));
         ASSERT_NE(chart, nullptr);
         EXPECT_FALSE(chart->overlaySwitches().isGexEnabled());
-        EXPECT_EQ(chart->viewState().barCount, 40);
-        EXPECT_EQ(chart->viewState().firstBar, uint64_t(kStagingBars - 40));
+        EXPECT_EQ(chart->timeScale().view().barCount, 40);
+        EXPECT_EQ(chart->timeScale().view().firstBar, uint64_t(kStagingBars - 40));
         EXPECT_EQ(chart->hover().externalTime(), kStagingNowMs - 10 * 60000);
         ASSERT_EQ(chart->levels().size(), 4) << "a line and its text per entry";
         EXPECT_EQ(chart->levels()[2].note, QStringLiteral("Put wall"));

@@ -326,7 +326,7 @@ TEST_F(ChartDockTest, TheSeededTrendStudyShowsItsPanelOnTheMainChart)
     SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
-    ASSERT_GT(chart->loadedBars(), 0);
+    ASSERT_GT(chart->workspaceBuild().loadedBars(), 0);
     EXPECT_TRUE(chart->trendPanel().rect().isNull()) << "nothing painted yet";
 
     chart->grab();
@@ -918,7 +918,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();
         }
-        ASSERT_EQ(chart->loadedBars(), 120);
+        ASSERT_EQ(chart->workspaceBuild().loadedBars(), 120);
         const auto& entries = chart->studyList()->entries();
         const auto trend = std::find_if(entries.begin(), entries.end(), [](const ChartStudyList::Entry& e) {
             return e.typeId == QLatin1String("trendarchitect");

@@ -857,10 +857,10 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
-    ASSERT_GT(chart->loadedBars(), 0);
+    ASSERT_GT(chart->workspaceBuild().loadedBars(), 0);
     chart->grab();
     // Mid-range, whatever history earlier tests left for the symbol.
-    const double price = std::round((chart->displayLow() + chart->displayHigh()) * 2) / 4;
+    const double price = std::round((chart->priceScale().displayLow() + chart->priceScale().displayHigh()) * 2) / 4;
     // Without its alert: an alert line at the level's price would take the click.
     LevelObject unalerted = plainLevel(QStringLiteral("ES"), price);
     unalerted.alert_armed = false;
@@ -869,7 +869,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     const int64_t id = created.isEmpty() ? 0 : created.last().id;
     ASSERT_GT(id, 0);
     chart->grab();
-    const ChartViewport shown = chart->viewport(chart->viewState(), chart->displayLow(), chart->displayHigh());
+    const ChartViewport shown = chart->viewport(chart->timeScale().view(), chart->priceScale().displayLow(), chart->priceScale().displayHigh());
     const QPointF at(chart->plotGeometry().left + 100, std::round(shown.priceToY(price)) + 0.5);
     const auto send = [this](QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, pos, chart->mapToGlobal(pos), button, held, Qt::NoModifier);

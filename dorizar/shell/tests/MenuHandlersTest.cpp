@@ -1066,7 +1066,7 @@ TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChar
     SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
-    ASSERT_GT(chart->loadedBars(), 0);
+    ASSERT_GT(chart->workspaceBuild().loadedBars(), 0);
     EXPECT_EQ(countPaintedStudyPixels(chart->grab().toImage()), 0);
 
     shell->rebuildChartPresetsMenu();
