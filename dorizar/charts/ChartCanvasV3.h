@@ -605,8 +605,6 @@ public:
     int64_t lastBarTimeSec() const;
     // The same in milliseconds; 0 without bars.
     int64_t lastBarTimeMs() const { return lastBarTimeSec() * 1000; }
-    // The snapshot's caption: symbol, timeframe and the display-zone time of `nowMs`.
-    QString snapshotCaption(int64_t nowMs) const;
     // Set by the self-test and screenshot modes: the view stays where they put it and no
     // older history is paged in.
     void setFrozenView(bool on) { flags_.frozenView = on; }

@@ -5,10 +5,8 @@
 #include "charts/ChartPaint.h"
 #include "engine/ChartV2Workspace.h"
 #include "services/Logger.h"
-#include "settings/DisplayZone.h"
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -21,7 +19,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr auto kSnapshotCaptionFormat = "%1 \u00b7 %2 \u00b7 as of %3 %4";
 constexpr float kSnapshotScale = 2.0f;
 // Bar times from here up are milliseconds.
 constexpr int64_t kFirstMillisecondBarTime = 1'000'000'000'000;
@@ -71,13 +68,6 @@ void ChartCanvasV3::requestFrame()
         update();
 }
 
-QString ChartCanvasV3::snapshotCaption(int64_t now) const
-{
-    const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
-    return QString::fromUtf8(kSnapshotCaptionFormat)
-        .arg(identity_.symbol, identity_.timeframe, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(now / 1000));
-}
-
 void ChartCanvasV3::copySnapshotToClipboard()
 {
     QImage image = grabImage(kSnapshotScale);
@@ -85,7 +75,7 @@ void ChartCanvasV3::copySnapshotToClipboard()
         image = grab().toImage();
     if (image.isNull())
         return;
-    const QImage captioned = stampSnapshotCaption(image, snapshotCaption(nowMs()));
+    const QImage captioned = stampSnapshotCaption(image, identity_.snapshotCaption(nowMs()));
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setImage(captioned);
     logFormat(LogLevel::Info, "chartv3: snapshot -> clipboard ({}x{} dpr={:.1f} {})", captioned.width(),

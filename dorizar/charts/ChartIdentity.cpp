@@ -3,6 +3,9 @@
 #include "charts/SessionTemplates.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TimeframeIds.h"
+#include "settings/DisplayZone.h"
+
+#include <QDateTime>
 
 #include <QLatin1StringView>
 
@@ -10,6 +13,12 @@
 #include <utility>
 
 namespace veltrane {
+
+namespace {
+
+constexpr auto kSnapshotCaptionFormat = "%1 \u00b7 %2 \u00b7 as of %3 %4";
+
+} // namespace
 
 int64_t ChartIdentity::timeframeMsOf(const QString& timeframe)
 {
@@ -38,6 +47,13 @@ void ChartIdentity::refreshDerived()
     timeframeMs = timeframeMsOf(timeframe);
     tickSize = tickSizeForSymbol(symbol);
     sessionTemplate = sessionTemplateFor(symbol);
+}
+
+QString ChartIdentity::snapshotCaption(int64_t nowMs) const
+{
+    const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC));
+    return QString::fromUtf8(kSnapshotCaptionFormat)
+        .arg(symbol, timeframe, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(nowMs / 1000));
 }
 
 } // namespace veltrane

@@ -18,6 +18,8 @@ struct ChartIdentity {
     static int64_t timeframeMsOf(const QString& timeframe);
     // The catalogue's bar length, tick and session for the symbol and timeframe now set.
     void refreshDerived();
+    // A snapshot's caption: symbol, timeframe and the display-zone time of `nowMs`.
+    QString snapshotCaption(int64_t nowMs) const;
 
     QString symbol = QStringLiteral("ES");
     QString timeframe = QStringLiteral("VOL");

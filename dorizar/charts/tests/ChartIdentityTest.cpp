@@ -5,6 +5,8 @@
 #include "charts/SessionTemplates.h"
 #include "marketdata/Symbols.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -51,6 +53,29 @@ TEST(ChartIdentityTest, TheTickBarLengthAndSessionFollowTheSymbolAndTimeframeSet
     EXPECT_DOUBLE_EQ(identity.tickSize, 1.0 / 64);
     EXPECT_EQ(identity.timeframeMs, 3'600'000);
     ASSERT_NE(identity.sessionTemplate, nullptr);
+}
+
+TEST(ChartIdentityTest, TheSnapshotCaptionNamesTheSeriesAndTheExchangeTimeOfTheMoment)
+{
+    struct Case {
+        const char* symbol;
+        const char* timeframe;
+        QDate day;
+        QTime utc;
+        const char* caption;
+    };
+    const std::vector<Case> cases = {
+        {"ES", "1m", QDate(2024, 1, 15), QTime(15, 30), "ES \u00b7 1m \u00b7 as of 10:30:00 ET"},
+        {"CL", "15m", QDate(2024, 7, 15), QTime(14, 30, 5), "CL \u00b7 15m \u00b7 as of 10:30:05 ET"},
+        {"ZN", "VOL", QDate(2024, 3, 1), QTime(4, 59, 59), "ZN \u00b7 VOL \u00b7 as of 23:59:59 ET"},
+    };
+    ChartIdentity identity;
+    for (const Case& k : cases) {
+        identity.symbol = QLatin1String(k.symbol);
+        identity.timeframe = QLatin1String(k.timeframe);
+        const int64_t at = QDateTime(k.day, k.utc, Qt::UTC).toMSecsSinceEpoch();
+        EXPECT_EQ(identity.snapshotCaption(at), QString::fromUtf8(k.caption)) << k.symbol;
+    }
 }
 
 } // namespace

@@ -247,7 +247,7 @@ TEST_F(ChartOverlayFeedsTest, SnapshotGoesToTheClipboardCaptionedAndIsAnnounced)
 
     // 15:30 UTC in January is 10:30 exchange time.
     const int64_t at = QDateTime(QDate(2024, 1, 15), QTime(15, 30), Qt::UTC).toMSecsSinceEpoch();
-    EXPECT_EQ(c.snapshotCaption(at), QStringLiteral("ES \u00b7 1m \u00b7 as of 10:30:00 ET"));
+    EXPECT_EQ(c.identity().snapshotCaption(at), QStringLiteral("ES \u00b7 1m \u00b7 as of 10:30:00 ET"));
 }
 
 TEST_F(ChartOverlayFeedsTest, LastBarTimeIsInSecondsWhateverTheBarsAreStampedIn)
