@@ -41,6 +41,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     identity_.refreshDerived();
     setAttribute(Qt::WA_OpaquePaintEvent);
+    layers_.setRecorder([this](LayerRole role) { return recordLayerPicture(role); });
 
     SnapshotStore& store = SnapshotStore::instance();
     connect(&store, &SnapshotStore::historyIngested, this, [this](const QString& symbol, const QString& timeframe) {

@@ -695,10 +695,6 @@ public:
     // every draw. Null for a GL chart or one of no size.
     QImage drawnFrame();
     const ChartLayerPictures& layerPictures() const { return layers_; }
-    // Recorded when first asked for after the main one: a settled, still chart shows only
-    // the main picture, so a new study result records one picture, not three.
-    const LayerPicture& variantPicture();
-    const LayerPicture& litePicture();
     const ChartPaintPass& paintPass() const { return pass_; }
 
 private:
@@ -706,26 +702,20 @@ private:
     // keys fold it.
     ChartLayerKeyInputs layerKeyInputs() const;
     bool paintingOnScreen() const;
-    void drawCachedLayers(QPainter& painter);
-    void paintLiveBar(QPainter& painter);
     // Viewport of the pictures: bars on whole slots, prices of the recorded range.
     ChartViewport layerViewport() const;
 
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.
     bool viewInMotion() const;
-    // Whether the base shows the heat layer, and the main layer's image rather than a picture.
+    // Whether the base shows the heat layer.
     bool heatLayerShown() const;
-    bool drawsLayerImage() const;
 
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;
     ChartPaintPass pass_;
     // Whether a paint gives its turn up and shows the frame it has instead.
     ChartFrameYields yields_;
-    // For a paint that yields: the surface's frame, the one before a rebuild stretched, or
-    // the background; the frame is claimed again at the next tick.
-    void showFrameBefore(const QRegion& damaged);
     // (end of paint path and layers)
 
     // -- frame preparation --

@@ -27,13 +27,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace veltrane {
 
 namespace {
-
-constexpr double kMinSpan = 1e-9;
 
 bool envSet(const char* name)
 {
@@ -53,6 +52,18 @@ std::shared_ptr<QPicture> recordPicture(QSize size, const std::function<void(QPa
     if (paint)
         paint(painter);
     return picture;
+}
+
+// The running bar sits on the same whole slots as the cached candles, shifted alike.
+void paintLiveCandle(QPainter& painter, const ChartSeriesPainter& series, const ChartSeriesPainter::Inputs& in,
+                     const ChartViewport& wholeSlots, const QRectF& plot, int shiftX)
+{
+    painter.save();
+    painter.setClipRect(plot);
+    if (shiftX != 0)
+        painter.translate(shiftX, 0);
+    series.paintLiveCandle(painter, in, wholeSlots);
+    painter.restore();
 }
 
 } // namespace
@@ -78,6 +89,21 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // A grant its widget did not paint in time (not shown yet, say) has been given to others since.
     const bool granted = std::exchange(pass_.pacedPaintPending, false) && PaintPacer::instance().holdsGrant(this);
     const bool tickUnpaced = std::exchange(pass_.unpacedTickPaint, false);
+    // A paint that yields shows the frame it has; the frame is claimed again at the next tick.
+    const auto showFrameBefore = [this](const QRegion& damaged) {
+        QPainter widgetPainter(this);
+        std::optional<PerfScope> blitTime;
+        if (surface_.presented)
+            blitTime.emplace(perf.blitNs);
+        surface_.showFrameBefore(widgetPainter, damaged, QRectF(rect()), QColor::fromRgba(look_.theme.bg));
+        blitTime.reset();
+        widgetPainter.end();
+        PaintPacer::instance().painted(this);
+        markFrameDirty();
+    };
+    const auto drawsLayerImage = [this] {
+        return ChartLayerPictures::drawsImage(gl_.active() && !pass_.inRasterPaint, price_.isEasing(), hadRecentInteraction());
+    };
     if (gl_.active()) {
         gl_.canvas()->update();
         return;
@@ -213,24 +239,6 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     emit framePresented();
 }
 
-void ChartCanvasV3::showFrameBefore(const QRegion& damaged)
-{
-    QPainter widgetPainter(this);
-    if (surface_.presented) {
-        const PerfScope blitTime(perf.blitNs);
-        surface_.blit(widgetPainter, damaged);
-    } else if (surface_.previous.isNull()) {
-        for (const QRect& rect : damaged)
-            widgetPainter.fillRect(rect, QColor::fromRgba(look_.theme.bg));
-    } else {
-        widgetPainter.setClipRegion(damaged);
-        widgetPainter.drawImage(QRectF(rect()), surface_.previous);
-    }
-    widgetPainter.end();
-    PaintPacer::instance().painted(this);
-    markFrameDirty();
-}
-
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
     if (pass_.firstRenderMs == 0)
@@ -254,7 +262,24 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     }
     {
         const PerfScope layerTime(perf.slayerNs);
-        drawCachedLayers(painter);
+        const bool gpu = gl_.active() && !pass_.inRasterPaint;
+        ChartLayerPictures::Composition composition;
+        composition.displayLow = price_.displayLow();
+        composition.displayHigh = price_.displayHigh();
+        composition.logScale = plot_.scaleMode == 1;
+        composition.inverted = plot_.inverted;
+        composition.plot = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
+        composition.shiftX = pixelOffset();
+        composition.drawsImage = ChartLayerPictures::drawsImage(gpu, price_.isEasing(), hadRecentInteraction());
+        composition.interacting = hadRecentInteraction();
+        composition.settled = !price_.isEasing();
+        if (heatLayerShown())
+            composition.paintHeat = [this, blit = !gpu && composition.settled](QPainter& layer) {
+                heat_.paint(layer, surface_, pixelOffset(), blit);
+            };
+        composition.rasterize = [this] { rasterizeMainLayer(); };
+        pass_.plotAsDrawn = composition.plot;
+        layers_.compose(painter, surface_, composition);
     }
     if (painter.device() == &surface_.image) {
         const bool somethingLive = hover_.shown() || hover_.linkedShown() || live_.liveBar.valid || live_.lastPrice > 0;
@@ -272,79 +297,25 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         recordFrameTime(clocks_.paintTookMs(took));
 }
 
-// -- composition --
-
-void ChartCanvasV3::drawCachedLayers(QPainter& painter)
-{
-    const double lo = price_.displayLow();
-    const double hi = price_.displayHigh();
-    const bool logMode = plot_.scaleMode == 1 && lo > 0 && layers_.recordedLow > 0;
-    const auto stretch = [logMode](double price) { return ChartLayerPictures::stretchCoordinate(price, logMode); };
-    const double span = std::max(stretch(hi) - stretch(lo), kMinSpan);
-    const double recordedSpan = std::max(stretch(layers_.recordedHigh) - stretch(layers_.recordedLow), kMinSpan);
-    const double ratio = recordedSpan / span;
-    const double hiShift = stretch(hi) - stretch(layers_.recordedHigh);
-    const double ty = plot_.inverted ? -hiShift * plot_.height / span + (plot_.top + plot_.height) * (1 - ratio)
-                                     : hiShift * plot_.height / span + plot_.top * (1 - ratio);
-
-    painter.save();
-    pass_.plotAsDrawn = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
-    painter.setClipRect(pass_.plotAsDrawn);
-    const int shift = pixelOffset();
-    if (shift != 0)
-        painter.translate(shift, 0);
-    painter.save();
-    painter.translate(0, ty);
-    painter.scale(1, ratio);
-
-    const bool gpu = gl_.active() && !pass_.inRasterPaint;
-    const bool settled = !price_.isEasing();
-    if (heatLayerShown())
-        heat_.paint(painter, surface_, pixelOffset(), !gpu && settled);
-
-    bool drawn = false;
-    if (drawsLayerImage()) {
-        if (layers_.image.isNull() && layers_.main)
-            rasterizeMainLayer();
-        if (!layers_.image.isNull()) {
-            surface_.drawLayerImage(painter, layers_.image, pixelOffset());
-            drawn = true;
-        }
-    }
-    if (!drawn) {
-        const QPicture* picture = nullptr;
-        if (hadRecentInteraction() && litePicture())
-            picture = litePicture().get();
-        else if (settled && layers_.main)
-            picture = layers_.main.get();
-        else if (variantPicture())
-            picture = variantPicture().get();
-        else if (layers_.main)
-            picture = layers_.main.get();
-        if (picture != nullptr)
-            painter.drawPicture(QPointF(0, 0), *picture);
-    }
-    painter.restore();
-    painter.restore();
-}
-
 // Heat made for another view waits for its own build instead of sitting out of place.
 bool ChartCanvasV3::heatLayerShown() const
 {
     return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(ChartFrameKeys::heatView(layerKeyInputs()));
 }
 
-bool ChartCanvasV3::drawsLayerImage() const
-{
-    return !(gl_.active() && !pass_.inRasterPaint) && !price_.isEasing() && !hadRecentInteraction();
-}
-
 void ChartCanvasV3::renderFrame(QPainter& painter)
 {
     const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
     std::optional<PerfScope> overlayTime(std::in_place, perf.soverNs);
-    if (barsShown)
-        paintLiveBar(painter);
+    const int64_t loaded = build_.loadedBars();
+    const int64_t firstShown = int64_t(firstVisibleBar());
+    const bool lastInView = loaded > 0 && loaded - 1 >= firstShown && loaded - 1 < firstShown + visibleBarCount();
+    if (barsShown && live_.liveBar.valid && series_.chartType() == 0 && lastInView) {
+        ChartViewState whole = time_.view();
+        whole.fraction = 0;
+        paintLiveCandle(painter, series_, seriesInputs(), viewport(whole, price_.displayLow(), price_.displayHigh()),
+                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height), pixelOffset());
+    }
     paintZorevavOverlay(painter);
     paintFilmFills(painter);
     paintFilmMarks(painter);
@@ -391,25 +362,6 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         const PerfScope axesTime(perf.sdynNs);
         drawAxesAndCrosshair(painter);
     }
-}
-
-// The running bar sits on the same whole slots as the cached candles, shifted alike.
-void ChartCanvasV3::paintLiveBar(QPainter& painter)
-{
-    const int64_t n = build_.loadedBars();
-    const int64_t last = n - 1;
-    const int64_t first = int64_t(firstVisibleBar());
-    const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
-    if (!live_.liveBar.valid || series_.chartType() != 0 || !lastInView)
-        return;
-    painter.save();
-    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
-    if (pixelOffset() != 0)
-        painter.translate(pixelOffset(), 0);
-    ChartViewState whole = time_.view();
-    whole.fraction = 0;
-    series_.paintLiveCandle(painter, seriesInputs(), viewport(whole, price_.displayLow(), price_.displayHigh()));
-    painter.restore();
 }
 
 // -- layer pictures --
@@ -490,8 +442,8 @@ void ChartCanvasV3::recordLayers()
                         switches_.volumeProfile || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
     if (gl_.active() || price_.isEasing() || viewInMotion() || hadRecentInteraction()) {
-        variantPicture();
-        litePicture();
+        layers_.variant();
+        layers_.lite();
     }
 
     if (layers_.imageOffThread({gl_.active(), depthClockPinned(), layerRasterKey()})) {
@@ -500,16 +452,6 @@ void ChartCanvasV3::recordLayers()
         return;
     }
     layers_.image = QImage();
-}
-
-const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
-{
-    return layers_.variant([this](LayerRole role) { return recordLayerPicture(role); });
-}
-
-const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
-{
-    return layers_.lite([this](LayerRole role) { return recordLayerPicture(role); });
 }
 
 // Not a grab() or render() into a pixmap or another painter: those draw synchronously.
@@ -640,7 +582,9 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     const bool onPool = !surface_.image.isNull() && !gl_.active() && !ChartLayerRaster::synchronousForced() && !depthClockPinned();
     if (onPool)
         prepareFrame();
-    if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsLayerImage()) {
+    const bool drawsImage
+        = ChartLayerPictures::drawsImage(gl_.active() && !pass_.inRasterPaint, price_.isEasing(), hadRecentInteraction());
+    if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsImage) {
         ready();
         return;
     }

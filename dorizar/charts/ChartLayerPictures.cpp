@@ -1,6 +1,10 @@
 #include "charts/ChartLayerPictures.h"
 
+#include "charts/ChartRasterSurface.h"
 #include "charts/ChartViewport.h"
+
+#include <QPainter>
+#include <QPicture>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +15,7 @@ namespace veltrane {
 namespace {
 
 constexpr double kRangeMoveEpsilon = 1e-9;
+constexpr double kMinSpan = 1e-9;
 // While the range eases, pictures within this share of the span are stretched.
 constexpr double kStretchTolerance = 0.06;
 
@@ -32,18 +37,29 @@ void ChartLayerPictures::installOnly(const Picture& picture)
     lite_ = picture;
 }
 
-const ChartLayerPictures::Picture& ChartLayerPictures::variant(const Recorder& record)
+const ChartLayerPictures::Picture& ChartLayerPictures::variant() const
 {
     if (!variant_ && main)
-        variant_ = variantDiffers_ ? record(ChartLayerRole::Variant) : main;
+        variant_ = variantDiffers_ && record_ ? record_(ChartLayerRole::Variant) : main;
     return variant_;
 }
 
-const ChartLayerPictures::Picture& ChartLayerPictures::lite(const Recorder& record)
+const ChartLayerPictures::Picture& ChartLayerPictures::lite() const
 {
     if (!lite_ && main)
-        lite_ = liteDiffers_ ? record(ChartLayerRole::Lite) : variant(record);
+        lite_ = liteDiffers_ && record_ ? record_(ChartLayerRole::Lite) : variant();
     return lite_;
+}
+
+const ChartLayerPictures::Picture& ChartLayerPictures::pictureToDraw(bool interacting, bool settled) const
+{
+    if (interacting && lite())
+        return lite();
+    if (settled && main)
+        return main;
+    if (variant())
+        return variant();
+    return main;
 }
 
 void ChartLayerPictures::dropPictures()
@@ -56,6 +72,57 @@ void ChartLayerPictures::dropPictures()
 double ChartLayerPictures::stretchCoordinate(double price, bool logMode)
 {
     return logMode ? std::log(std::max(price, kChartMinLogPrice)) : price;
+}
+
+ChartLayerPictures::Stretch ChartLayerPictures::stretchTo(double lo, double hi, bool logScale, double top,
+                                                          double height, bool inverted) const
+{
+    const bool logMode = logScale && lo > 0 && recordedLow > 0;
+    const auto stretch = [logMode](double price) { return stretchCoordinate(price, logMode); };
+    const double span = std::max(stretch(hi) - stretch(lo), kMinSpan);
+    const double recordedSpan = std::max(stretch(recordedHigh) - stretch(recordedLow), kMinSpan);
+    Stretch out;
+    out.ratio = recordedSpan / span;
+    const double hiShift = stretch(hi) - stretch(recordedHigh);
+    out.shiftY = inverted ? -hiShift * height / span + (top + height) * (1 - out.ratio)
+                          : hiShift * height / span + top * (1 - out.ratio);
+    return out;
+}
+
+bool ChartLayerPictures::drawsImage(bool gpuDraw, bool easing, bool interacting)
+{
+    return !gpuDraw && !easing && !interacting;
+}
+
+void ChartLayerPictures::compose(QPainter& painter, const ChartRasterSurface& surface, const Composition& in)
+{
+    const Stretch stretch = stretchTo(in.displayLow, in.displayHigh, in.logScale, in.plot.top(), in.plot.height(), in.inverted);
+    painter.save();
+    painter.setClipRect(in.plot);
+    if (in.shiftX != 0)
+        painter.translate(in.shiftX, 0);
+    painter.save();
+    painter.translate(0, stretch.shiftY);
+    painter.scale(1, stretch.ratio);
+
+    if (in.paintHeat)
+        in.paintHeat(painter);
+
+    bool drawn = false;
+    if (in.drawsImage) {
+        if (image.isNull() && main && in.rasterize)
+            in.rasterize();
+        if (!image.isNull()) {
+            surface.drawLayerImage(painter, image, in.shiftX);
+            drawn = true;
+        }
+    }
+    if (!drawn) {
+        if (const Picture& picture = pictureToDraw(in.interacting, in.settled))
+            painter.drawPicture(QPointF(0, 0), *picture);
+    }
+    painter.restore();
+    painter.restore();
 }
 
 bool ChartLayerPictures::rangeStillFits(double lo, double hi, bool easing, bool logScale) const

@@ -8,15 +8,19 @@
 #include "charts/ChartLayerRaster.h"
 
 #include <QImage>
+#include <QRectF>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QPicture;
 
 namespace veltrane {
+
+struct ChartRasterSurface;
 
 enum class ChartLayerRole { Main, Variant, Lite };
 
@@ -29,17 +33,55 @@ struct ChartLayerPictures {
 
     Picture main;
 
+    // What records the variant and lite pictures when they are first asked for.
+    void setRecorder(Recorder record) { record_ = std::move(record); }
     // A new main picture; the others are made again from it when asked for.
     void installMain(Picture picture, bool variantDiffers, bool liteDiffers);
     // One picture for every role.
     void installOnly(const Picture& picture);
-    const Picture& variant(const Recorder& record);
-    const Picture& lite(const Recorder& record);
+    const Picture& variant() const;
+    const Picture& lite() const;
+    // The picture a frame draws when it draws no image: the lite one while the trader
+    // interacts, the main one once the range settled, else the variant.
+    const Picture& pictureToDraw(bool interacting, bool settled) const;
     // Drops the main picture and the ones made from it.
     void dropPictures();
 
     // Where a price sits on the axis the pictures are stretched along: its log on a log scale.
     static double stretchCoordinate(double price, bool logMode);
+    // How pictures recorded for recordedLow..recordedHigh are scaled (`ratio`) and moved
+    // (`shiftY`) along y so their prices land where the display range lo..hi puts them on a
+    // plot `top` and `height` tall, upside down when `inverted`.
+    struct Stretch {
+        double ratio = 1.0;
+        double shiftY = 0.0;
+    };
+    Stretch stretchTo(double lo, double hi, bool logScale, double top, double height, bool inverted) const;
+    // A frame draws the main layer's image rather than a picture: never while the range eases
+    // or the trader interacts, nor for a GL frame (`gpuDraw`).
+    static bool drawsImage(bool gpuDraw, bool easing, bool interacting);
+
+    // What a frame composes the cached layers from and into.
+    struct Composition {
+        double displayLow = 0.0;
+        double displayHigh = 0.0;
+        bool logScale = false;
+        bool inverted = false;
+        QRectF plot;
+        // The sub-bar shift of the view, in pixels.
+        int shiftX = 0;
+        bool drawsImage = false;
+        bool interacting = false;
+        bool settled = true;
+        // Paints the heat layer under the others; empty when the heat layer is not shown.
+        std::function<void(QPainter&)> paintHeat;
+        // Makes the main layer's image at once, for a frame that draws it and has none.
+        std::function<void()> rasterize;
+    };
+    // The cached layers drawn into the plot of `painter`, stretched from the range they were
+    // recorded for to the one displayed: the image when the frame draws it and one is there,
+    // else the picture the frame's state calls for.
+    void compose(QPainter& painter, const ChartRasterSurface& surface, const Composition& in);
     // The pictures still serve the display range lo..hi: the range they were recorded for,
     // or, while it eases, one they reach stretched by a few percent of the span.
     bool rangeStillFits(double lo, double hi, bool easing, bool logScale) const;
@@ -92,8 +134,10 @@ struct ChartLayerPictures {
     int invalidations = 0;
 
 private:
-    Picture variant_;
-    Picture lite_;
+    Recorder record_;
+    // Made when first asked for: a cache of what the main picture implies.
+    mutable Picture variant_;
+    mutable Picture lite_;
     // What the main picture's recording asked of the others until they are made.
     bool variantDiffers_ = false;
     bool liteDiffers_ = false;

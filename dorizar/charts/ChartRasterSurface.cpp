@@ -45,6 +45,22 @@ void ChartRasterSurface::blit(QPainter& widgetPainter, const QRegion& damaged) c
     }
 }
 
+void ChartRasterSurface::showFrameBefore(QPainter& widgetPainter, const QRegion& damaged, const QRectF& widgetRect,
+                                         const QColor& background) const
+{
+    if (presented) {
+        blit(widgetPainter, damaged);
+    } else if (previous.isNull()) {
+        for (const QRect& rect : damaged)
+            widgetPainter.fillRect(rect, background);
+    } else {
+        widgetPainter.save();
+        widgetPainter.setClipRegion(damaged);
+        widgetPainter.drawImage(widgetRect, previous);
+        widgetPainter.restore();
+    }
+}
+
 QTransform ChartRasterSurface::logicalTransform(const QPainter& painter) const
 {
     const QSizeF base = logicalSizeOf(painter.device());

@@ -10,9 +10,11 @@
 #include <functional>
 #include <limits>
 
+class QColor;
 class QObject;
 class QPainter;
 class QPicture;
+class QRectF;
 class QRegion;
 class QTimer;
 class QTransform;
@@ -56,6 +58,11 @@ struct ChartRasterSurface {
 
     // Copies the surface's `damaged` part (logical pixels) onto the widget.
     void blit(QPainter& widgetPainter, const QRegion& damaged) const;
+    // For a paint that yields, the `damaged` part of a widget `widgetRect` shows the frame it
+    // has: the surface's once presented, else the one before a rebuild stretched over the
+    // widget, else the `background`.
+    void showFrameBefore(QPainter& widgetPainter, const QRegion& damaged, const QRectF& widgetRect,
+                         const QColor& background) const;
     // Scales what `painter` paints on to the logical size the surface was made for.
     QTransform logicalTransform(const QPainter& painter) const;
     // A layer image made for this surface, unshifted and at the recorded range: drawn in

@@ -320,8 +320,8 @@ TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)
 {
     ChartCanvasV3& c = shownChart(0);
     ASSERT_TRUE(c.layerPictures().main);
-    EXPECT_EQ(c.variantPicture(), c.layerPictures().main);
-    EXPECT_EQ(c.litePicture(), c.variantPicture());
+    EXPECT_EQ(c.layerPictures().variant(), c.layerPictures().main);
+    EXPECT_EQ(c.layerPictures().lite(), c.layerPictures().variant());
     EXPECT_FALSE(c.heatLayer().hasPicture());
     c.rasterizeMainLayer();
     const QImage& image = c.layerPictures().image;
@@ -398,13 +398,13 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
     c.setVolumeProfileEnabled(false);
     c.setAreaFillEnabled(false);
     c.prepareFrame();
-    EXPECT_EQ(c.variantPicture(), c.layerPictures().main) << "no study needs a variant";
-    EXPECT_EQ(c.litePicture(), c.variantPicture()) << "no heavy layer is on";
+    EXPECT_EQ(c.layerPictures().variant(), c.layerPictures().main) << "no study needs a variant";
+    EXPECT_EQ(c.layerPictures().lite(), c.layerPictures().variant()) << "no heavy layer is on";
 
     c.setVolumeProfileEnabled(true);
     c.prepareFrame();
-    ASSERT_TRUE(c.litePicture());
-    EXPECT_NE(c.litePicture(), c.variantPicture()) << "the profile is left out of the lite picture";
+    ASSERT_TRUE(c.layerPictures().lite());
+    EXPECT_NE(c.layerPictures().lite(), c.layerPictures().variant()) << "the profile is left out of the lite picture";
 }
 
 // A new result on a settled, still chart records the main picture only; the variant (the
@@ -423,16 +423,16 @@ TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAs
     EXPECT_EQ(c.layerPictures().picturesRecorded, before + 1) << "the main picture alone";
 
     const auto pixels = [&c](const QPicture& picture) { return rasterizeLayerPicture(picture, c.size(), 1.0); };
-    ASSERT_TRUE(c.variantPicture());
-    EXPECT_NE(c.variantPicture(), c.layerPictures().main) << "the band makes a variant";
-    ASSERT_TRUE(c.litePicture());
-    EXPECT_NE(c.litePicture(), c.variantPicture());
+    ASSERT_TRUE(c.layerPictures().variant());
+    EXPECT_NE(c.layerPictures().variant(), c.layerPictures().main) << "the band makes a variant";
+    ASSERT_TRUE(c.layerPictures().lite());
+    EXPECT_NE(c.layerPictures().lite(), c.layerPictures().variant());
     EXPECT_EQ(c.layerPictures().picturesRecorded, before + 3);
-    c.variantPicture();
-    c.litePicture();
+    c.layerPictures().variant();
+    c.layerPictures().lite();
     EXPECT_EQ(c.layerPictures().picturesRecorded, before + 3) << "each is made once";
-    EXPECT_EQ(pixels(*c.variantPicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
-    EXPECT_EQ(pixels(*c.litePicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
+    EXPECT_EQ(pixels(*c.layerPictures().variant()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
+    EXPECT_EQ(pixels(*c.layerPictures().lite()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
 }
 
 TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)

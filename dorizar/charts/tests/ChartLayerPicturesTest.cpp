@@ -1,10 +1,14 @@
 #include "charts/ChartLayerPictures.h"
 
+#include "charts/ChartRasterSurface.h"
+
 #include <QImage>
+#include <QPainter>
 #include <QPicture>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -50,16 +54,17 @@ TEST(ChartLayerPicturesTest, VariantAndLiteAreRecordedOnceWhereTheyDifferElseFal
     for (const Case& c : cases) {
         ChartLayerPictures pictures;
         LayerPicturesRecorder rec;
+        pictures.setRecorder(rec.recorder());
         const ChartLayerPictures::Picture main = layerPicturesFresh();
         pictures.installMain(main, c.variantDiffers, c.liteDiffers);
         EXPECT_TRUE(rec.roles.empty()) << c.name << ": nothing until asked";
-        const ChartLayerPictures::Picture variant = pictures.variant(rec.recorder());
-        const ChartLayerPictures::Picture lite = pictures.lite(rec.recorder());
+        const ChartLayerPictures::Picture variant = pictures.variant();
+        const ChartLayerPictures::Picture lite = pictures.lite();
         ASSERT_TRUE(variant && lite) << c.name;
         EXPECT_EQ(variant == main, !c.variantDiffers) << c.name;
         EXPECT_EQ(lite == variant, !c.liteDiffers) << c.name;
-        EXPECT_EQ(pictures.lite(rec.recorder()), lite) << c.name << ": asked again";
-        EXPECT_EQ(pictures.variant(rec.recorder()), variant) << c.name << ": asked again";
+        EXPECT_EQ(pictures.lite(), lite) << c.name << ": asked again";
+        EXPECT_EQ(pictures.variant(), variant) << c.name << ": asked again";
         EXPECT_EQ(rec.roles, c.recorded) << c.name;
     }
 }
@@ -68,15 +73,16 @@ TEST(ChartLayerPicturesTest, NoPictureIsMadeWithoutAMainOne)
 {
     ChartLayerPictures pictures;
     LayerPicturesRecorder rec;
-    EXPECT_FALSE(pictures.variant(rec.recorder()));
-    EXPECT_FALSE(pictures.lite(rec.recorder()));
+    pictures.setRecorder(rec.recorder());
+    EXPECT_FALSE(pictures.variant());
+    EXPECT_FALSE(pictures.lite());
 
     pictures.installMain(layerPicturesFresh(), true, true);
-    ASSERT_TRUE(pictures.lite(rec.recorder()));
+    ASSERT_TRUE(pictures.lite());
     pictures.dropPictures();
     EXPECT_FALSE(pictures.main);
-    EXPECT_FALSE(pictures.variant(rec.recorder())) << "dropped with the main picture";
-    EXPECT_FALSE(pictures.lite(rec.recorder()));
+    EXPECT_FALSE(pictures.variant()) << "dropped with the main picture";
+    EXPECT_FALSE(pictures.lite());
     EXPECT_EQ(rec.roles, std::vector<ChartLayerRole>{ChartLayerRole::Lite}) << "only while a main picture was there";
 }
 
@@ -86,21 +92,22 @@ TEST(ChartLayerPicturesTest, ANewMainPictureMakesTheOthersAgain)
 {
     ChartLayerPictures pictures;
     LayerPicturesRecorder rec;
+    pictures.setRecorder(rec.recorder());
     pictures.installMain(layerPicturesFresh(), true, true);
-    const ChartLayerPictures::Picture oldVariant = pictures.variant(rec.recorder());
-    const ChartLayerPictures::Picture oldLite = pictures.lite(rec.recorder());
+    const ChartLayerPictures::Picture oldVariant = pictures.variant();
+    const ChartLayerPictures::Picture oldLite = pictures.lite();
 
     const ChartLayerPictures::Picture main = layerPicturesFresh();
     pictures.installMain(main, false, false);
-    EXPECT_EQ(pictures.variant(rec.recorder()), main) << "the old variant went with its main picture";
-    EXPECT_EQ(pictures.lite(rec.recorder()), main);
-    EXPECT_NE(pictures.lite(rec.recorder()), oldLite);
+    EXPECT_EQ(pictures.variant(), main) << "the old variant went with its main picture";
+    EXPECT_EQ(pictures.lite(), main);
+    EXPECT_NE(pictures.lite(), oldLite);
 
     const ChartLayerPictures::Picture only = layerPicturesFresh();
     pictures.installOnly(only);
     EXPECT_EQ(pictures.main, only);
-    EXPECT_EQ(pictures.variant(rec.recorder()), only);
-    EXPECT_EQ(pictures.lite(rec.recorder()), only);
+    EXPECT_EQ(pictures.variant(), only);
+    EXPECT_EQ(pictures.lite(), only);
     EXPECT_EQ(rec.roles.size(), 2u) << "the first main picture's two, nothing since";
     EXPECT_NE(oldVariant, main);
 }
@@ -251,4 +258,166 @@ TEST(ChartLayerPicturesTest, ALandingImageIsInstalledOnlyForTheJobAndViewThereAr
     EXPECT_EQ(layers.landImage(layerPicturesImage(), running, 9, true), Landing::Again);
     EXPECT_TRUE(layers.image.isNull()) << "the picture wanted since gets its own job";
     EXPECT_EQ(told, 1) << "a draw waiting for it keeps waiting";
+}
+
+namespace {
+
+// Where a plot `top` and `height` tall puts `price` of the range lo..hi.
+double layerPicturesPlotY(double price, double lo, double hi, bool logMode, double top, double height, bool inverted)
+{
+    const double at = ChartLayerPictures::stretchCoordinate(price, logMode);
+    const double low = ChartLayerPictures::stretchCoordinate(lo, logMode);
+    const double high = ChartLayerPictures::stretchCoordinate(hi, logMode);
+    const double share = inverted ? (at - low) / (high - low) : (high - at) / (high - low);
+    return top + share * height;
+}
+
+ChartLayerPictures::Picture layerPicturesFilled(QColor colour)
+{
+    auto picture = std::make_shared<QPicture>();
+    QPainter painter(picture.get());
+    painter.fillRect(QRectF(0, 0, 100, 80), colour);
+    painter.end();
+    return picture;
+}
+
+} // namespace
+
+// A price drawn where the recorded range put it lands, stretched, where the displayed
+// range puts it: upright, upside down and on a log scale, moved and zoomed.
+TEST(ChartLayerPicturesTest, StretchedPicturesPutEachPriceWhereTheDisplayedRangeDoes)
+{
+    struct Case {
+        const char* name;
+        double recordedLow, recordedHigh, lo, hi;
+        bool logScale, inverted;
+    };
+    const std::vector<Case> cases = {
+        {"same range", 100, 110, 100, 110, false, false},
+        {"moved up", 100, 110, 102, 112, false, false},
+        {"zoomed out", 100, 110, 98, 113, false, false},
+        {"upside down", 100, 110, 101, 115, false, true},
+        {"log scale", 100, 200, 90, 240, true, false},
+        {"log, upside down", 100, 200, 120, 180, true, true},
+    };
+    const double top = 20;
+    const double height = 300;
+    for (const Case& c : cases) {
+        ChartLayerPictures pictures;
+        pictures.recordedLow = c.recordedLow;
+        pictures.recordedHigh = c.recordedHigh;
+        const ChartLayerPictures::Stretch stretch = pictures.stretchTo(c.lo, c.hi, c.logScale, top, height, c.inverted);
+        for (const double price : {c.recordedLow, c.recordedHigh, (c.recordedLow + c.recordedHigh) / 2, c.lo}) {
+            const double recorded
+                = layerPicturesPlotY(price, c.recordedLow, c.recordedHigh, c.logScale, top, height, c.inverted);
+            const double displayed = layerPicturesPlotY(price, c.lo, c.hi, c.logScale, top, height, c.inverted);
+            EXPECT_NEAR(stretch.shiftY + stretch.ratio * recorded, displayed, 1e-6) << c.name << " at " << price;
+        }
+    }
+    ChartLayerPictures flat;
+    flat.recordedLow = flat.recordedHigh = 100;
+    const ChartLayerPictures::Stretch none = flat.stretchTo(100, 100, false, top, height, false);
+    EXPECT_TRUE(std::isfinite(none.ratio) && std::isfinite(none.shiftY)) << "an empty range never divides by zero";
+}
+
+TEST(ChartLayerPicturesTest, TheImageIsDrawnOnlyForAStillRasterFrame)
+{
+    struct Case {
+        bool gpuDraw, easing, interacting, image;
+    };
+    const std::vector<Case> cases = {
+        {false, false, false, true}, {true, false, false, false}, {false, true, false, false},
+        {false, false, true, false}, {true, true, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChartLayerPictures::drawsImage(c.gpuDraw, c.easing, c.interacting), c.image)
+            << c.gpuDraw << c.easing << c.interacting;
+}
+
+// The lite picture while the trader interacts, the main one once settled, the variant while
+// the range eases; each asked for only when it is the one drawn.
+TEST(ChartLayerPicturesTest, AFrameDrawsThePictureItsStateCallsFor)
+{
+    struct Case {
+        const char* name;
+        bool interacting, settled;
+        ChartLayerRole drawn;
+        std::vector<ChartLayerRole> recorded;
+    };
+    const std::vector<Case> cases = {
+        {"settled", false, true, ChartLayerRole::Main, {}},
+        {"easing", false, false, ChartLayerRole::Variant, {ChartLayerRole::Variant}},
+        {"interacting", true, true, ChartLayerRole::Lite, {ChartLayerRole::Lite}},
+        {"interacting while easing", true, false, ChartLayerRole::Lite, {ChartLayerRole::Lite}},
+    };
+    for (const Case& c : cases) {
+        ChartLayerPictures pictures;
+        LayerPicturesRecorder rec;
+        pictures.setRecorder(rec.recorder());
+        pictures.installMain(layerPicturesFresh(), true, true);
+        const ChartLayerPictures::Picture& drawn = pictures.pictureToDraw(c.interacting, c.settled);
+        const ChartLayerPictures::Picture expected = c.drawn == ChartLayerRole::Main ? pictures.main
+            : c.drawn == ChartLayerRole::Variant                                   ? pictures.variant()
+                                                                                   : pictures.lite();
+        EXPECT_EQ(drawn, expected) << c.name;
+        EXPECT_EQ(rec.roles, c.recorded) << c.name;
+    }
+    ChartLayerPictures none;
+    EXPECT_FALSE(none.pictureToDraw(true, false)) << "nothing to draw without a main picture";
+}
+
+// Composed into a 100x80 surface whose plot is its left half: the image when the frame draws
+// it (made at once when missing), else the picture, over the heat, never outside the plot.
+TEST(ChartLayerPicturesTest, ComposesTheImageOrThePictureOverTheHeatInThePlotOnly)
+{
+    struct Case {
+        const char* name;
+        bool drawsImage, hasImage, interacting, heat;
+        QColor shown;
+        int rasterised;
+    };
+    const std::vector<Case> cases = {
+        {"the image", true, true, false, false, Qt::green, 0},
+        {"the image, made at once", true, false, false, false, Qt::green, 1},
+        {"the main picture", false, true, false, false, Qt::red, 0},
+        {"the lite picture", false, false, true, false, Qt::blue, 0},
+        {"the heat under nothing drawn", false, false, false, true, Qt::yellow, 0},
+    };
+    for (const Case& c : cases) {
+        ChartRasterSurface surface;
+        surface.width = 100;
+        surface.height = 80;
+        surface.dpr = 1;
+        surface.image = QImage(100, 80, QImage::Format_ARGB32_Premultiplied);
+        surface.image.fill(Qt::black);
+        QImage green(100, 80, QImage::Format_ARGB32_Premultiplied);
+        green.fill(Qt::green);
+
+        ChartLayerPictures pictures;
+        pictures.setRecorder([](ChartLayerRole) { return layerPicturesFilled(Qt::blue); });
+        pictures.recordedLow = 100;
+        pictures.recordedHigh = 110;
+        pictures.installMain(c.heat ? std::make_shared<const QPicture>() : layerPicturesFilled(Qt::red), false, true);
+        if (c.hasImage)
+            pictures.image = green;
+        int rasterised = 0;
+        ChartLayerPictures::Composition in;
+        in.displayLow = 100;
+        in.displayHigh = 110;
+        in.plot = QRectF(0, 0, 50, 80);
+        in.drawsImage = c.drawsImage;
+        in.interacting = c.interacting;
+        in.rasterize = [&] {
+            ++rasterised;
+            pictures.image = green;
+        };
+        if (c.heat)
+            in.paintHeat = [](QPainter& painter) { painter.fillRect(QRectF(0, 0, 100, 80), Qt::yellow); };
+        QPainter painter(&surface.image);
+        pictures.compose(painter, surface, in);
+        painter.end();
+        EXPECT_EQ(surface.image.pixelColor(25, 40), c.shown) << c.name;
+        EXPECT_EQ(surface.image.pixelColor(75, 40), QColor(Qt::black)) << c.name << ": outside the plot";
+        EXPECT_EQ(rasterised, c.rasterised) << c.name;
+    }
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace veltrane {
 namespace {
 
@@ -48,6 +50,41 @@ TEST(ChartRasterSurface, BlitsOnlyTheDamagedPartFromDevicePixels)
     EXPECT_EQ(widget.pixelColor(60, 74), QColor(Qt::green)) << "the last band reaches the region's bottom";
     EXPECT_EQ(widget.pixelColor(59, 40), QColor(Qt::black)) << "outside the damage";
     EXPECT_EQ(widget.pixelColor(70, 75), QColor(Qt::black));
+}
+
+// A yielding paint shows, in the damaged part only, the presented frame, else the frame before
+// the rebuild stretched over the widget, else the background.
+TEST(ChartRasterSurface, AYieldingPaintShowsTheFrameItHasInTheDamageOnly)
+{
+    struct Case {
+        const char* name;
+        bool presented;
+        bool previous;
+        QColor shown;
+    };
+    const std::vector<Case> cases = {
+        {"presented", true, true, Qt::green},
+        {"the frame before, stretched", false, true, Qt::blue},
+        {"nothing yet", false, false, Qt::darkGray},
+    };
+    for (const Case& c : cases) {
+        ChartRasterSurface surface = rasterSurfaceOf(100, 80, 2.0, Qt::green);
+        surface.presented = c.presented;
+        if (c.previous) {
+            // Half the widget's size: it is stretched over the whole widget.
+            surface.previous = QImage(50, 40, QImage::Format_RGB32);
+            surface.previous.fill(Qt::blue);
+        }
+        QImage widget(100, 80, QImage::Format_RGB32);
+        widget.fill(Qt::black);
+        QPainter painter(&widget);
+        surface.showFrameBefore(painter, QRegion(10, 10, 60, 50), QRectF(0, 0, 100, 80), Qt::darkGray);
+        painter.end();
+        EXPECT_EQ(widget.pixelColor(65, 55), c.shown) << c.name;
+        EXPECT_EQ(widget.pixelColor(12, 12), c.shown) << c.name;
+        EXPECT_EQ(widget.pixelColor(75, 40), QColor(Qt::black)) << c.name << ": outside the damage";
+        EXPECT_EQ(widget.pixelColor(40, 65), QColor(Qt::black)) << c.name << ": outside the damage";
+    }
 }
 
 TEST(ChartRasterSurface, DrawsALayerImageAtLogicalSizeWithTheShift)
