@@ -673,9 +673,6 @@ public:
 
     // The live pass on top of the cached layers: the running bar, the marks and the axes.
     void renderFrame(QPainter& painter);
-    // Before each frame: drops pictures the displayed range has left behind and records
-    // them again when their key or the heat key changed.
-    void prepareLayers();
     void recordLayers();
     LayerPicture recordLayerPicture(LayerRole role);
     void recordHeatLayer();

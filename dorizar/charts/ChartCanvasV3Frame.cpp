@@ -116,7 +116,17 @@ uint64_t ChartCanvasV3::prepareFrame()
     hover_.setBar(findHoverBar());
     pump_.setAnimating(motion_.recentInteraction || price_.isEasing() || time_.isMoving());
 
-    prepareLayers();
+    // The pictures may be kept for the new displayed range.
+    if (layers_.needsRecording(price_.displayLow(), price_.displayHigh(), price_.isEasing(), plot_.scaleMode == 1,
+                               ChartFrameKeys::layer(layerKeyInputs())))
+        recordLayers();
+    if (!isHeatmapEnabled() || heat_.store().size() == 0) {
+        heat_.dropLayer();
+    } else {
+        const uint64_t heatKey = ChartFrameKeys::fold(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
+        if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey, heat_.building()))
+            recordHeatLayer();
+    }
     return frameKey();
 }
 

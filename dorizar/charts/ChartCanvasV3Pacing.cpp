@@ -179,7 +179,7 @@ double ChartCanvasV3::surfaceMegapixels() const
 
 bool ChartCanvasV3::layersRecordNextFrame() const
 {
-    return visibleBarCount() > 0 && (!layers_.main || ChartFrameKeys::layer(layerKeyInputs()) != layers_.key);
+    return visibleBarCount() > 0 && layers_.outdatedFor(ChartFrameKeys::layer(layerKeyInputs()));
 }
 
 } // namespace veltrane

@@ -493,25 +493,6 @@ ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const
     return in;
 }
 
-void ChartCanvasV3::prepareLayers()
-{
-    // The pictures may be kept for the new displayed range.
-    if (layers_.main && !layers_.rangeStillFits(price_.displayLow(), price_.displayHigh(), price_.isEasing(), plot_.scaleMode == 1))
-        layers_.dropPictures();
-    const uint64_t key = ChartFrameKeys::layer(layerKeyInputs());
-    if (!layers_.main || key != layers_.key) {
-        recordLayers();
-        layers_.key = key;
-    }
-    if (!isHeatmapEnabled() || heat_.store().size() == 0) {
-        heat_.dropLayer();
-        return;
-    }
-    const uint64_t heatKey = ChartFrameKeys::fold(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
-    if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey, heat_.building()))
-        recordHeatLayer();
-}
-
 void ChartCanvasV3::recordHeatLayer()
 {
     if (visibleBarCount() == 0 || heat_.store().size() == 0) {

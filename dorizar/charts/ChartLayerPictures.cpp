@@ -141,6 +141,16 @@ bool ChartLayerPictures::rangeStillFits(double lo, double hi, bool easing, bool 
     return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
 }
 
+bool ChartLayerPictures::needsRecording(double lo, double hi, bool easing, bool logScale, uint64_t layerKey)
+{
+    if (main && !rangeStillFits(lo, hi, easing, logScale))
+        dropPictures();
+    if (!outdatedFor(layerKey))
+        return false;
+    key = layerKey;
+    return true;
+}
+
 bool ChartLayerPictures::imageOffThread(const ImageRoad& road) const
 {
     return !ChartLayerRaster::synchronousForced() && !road.gpu && !image.isNull() && !road.clockPinned

@@ -85,6 +85,11 @@ struct ChartLayerPictures {
     // The pictures still serve the display range lo..hi: the range they were recorded for,
     // or, while it eases, one they reach stretched by a few percent of the span.
     bool rangeStillFits(double lo, double hi, bool easing, bool logScale) const;
+    // There is no main picture, or it was recorded for another layer key than `layerKey`.
+    bool outdatedFor(uint64_t layerKey) const { return !main || layerKey != key; }
+    // Before a frame: drops the pictures the display range lo..hi has left behind and says
+    // whether they are to be recorded for `layerKey`, which they are taken to hold from now.
+    bool needsRecording(double lo, double hi, bool easing, bool logScale, uint64_t layerKey);
 
     // -- the main layer's image --
     // What the image is made under: a GL chart draws pictures, a pinned depth clock and the

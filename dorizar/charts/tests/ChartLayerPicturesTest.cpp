@@ -421,3 +421,39 @@ TEST(ChartLayerPicturesTest, ComposesTheImageOrThePictureOverTheHeatInThePlotOnl
         EXPECT_EQ(rasterised, c.rasterised) << c.name;
     }
 }
+
+// Before a frame: pictures are recorded when there are none or their key moved, and dropped
+// first when the displayed range left them behind; a key once recorded for holds.
+TEST(ChartLayerPicturesTest, PicturesAreRecordedForANewKeyOrARangeTheyNoLongerServe)
+{
+    struct Case {
+        const char* name;
+        bool hasMain;
+        double lo, hi;
+        bool easing;
+        uint64_t key;
+        bool records, mainKept;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", true, 100, 110, false, 7, false, true},
+        {"a new key", true, 100, 110, false, 8, true, true},
+        {"no picture yet", false, 100, 110, false, 7, true, false},
+        {"the range moved", true, 101, 111, false, 7, true, false},
+        {"the range eases within the stretch", true, 100.2, 110.3, true, 7, false, true},
+        {"the range eases past the stretch", true, 100, 120, true, 7, true, false},
+    };
+    for (const Case& c : cases) {
+        ChartLayerPictures pictures;
+        pictures.recordedLow = 100;
+        pictures.recordedHigh = 110;
+        pictures.key = 7;
+        if (c.hasMain)
+            pictures.installMain(layerPicturesFresh(), false, false);
+        EXPECT_EQ(pictures.needsRecording(c.lo, c.hi, c.easing, false, c.key), c.records) << c.name;
+        EXPECT_EQ(bool(pictures.main), c.mainKept) << c.name;
+        EXPECT_EQ(pictures.key, c.key) << c.name;
+        pictures.installMain(layerPicturesFresh(), false, false);
+        EXPECT_FALSE(pictures.outdatedFor(c.key)) << c.name << ": recorded for its key";
+        EXPECT_TRUE(pictures.outdatedFor(c.key + 1)) << c.name;
+    }
+}
