@@ -460,7 +460,6 @@ private slots:
 
 private:
     void finishBuildResult();
-    void startGpu(const QString& reason);
 
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace veltrane {
@@ -31,6 +32,29 @@ bool fullPresentForced()
 {
     static const bool on = qEnvironmentVariableIsSet("VELTRANE_FULL_PRESENT");
     return on;
+}
+
+// Starts the GPU path on a canvas the GPU side makes over `view`; `watchdog` runs once the
+// first frame's budget has passed, unless the view is gone.
+void startChartGpu(GpuCanvasPath& gl, QWidget* view, SkiaGlCanvasOwner* owner, const QString& symbol,
+                   const QString& reason, const std::function<void()>& watchdog)
+{
+    QWidget* canvas = gl.hooks.createCanvas ? gl.hooks.createCanvas(owner, view) : nullptr;
+    if (canvas == nullptr) {
+        // No canvas, no GL start: nothing risked the process, so the flag goes again.
+        writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
+        logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", symbol.toStdString());
+        return;
+    }
+    gl.take(canvas, view, owner);
+    canvas->setGeometry(view->rect());
+    gl.hooks.startGl(canvas);
+    // A failed GL start has dropped the canvas through onGpuPathLost.
+    if (!gl.activate())
+        return;
+    canvas->show();
+    logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol.toStdString(), reason.toStdString());
+    QTimer::singleShot(gl.hooks.firstFrameBudgetMs, view, watchdog);
 }
 
 } // namespace
@@ -66,31 +90,13 @@ void ChartCanvasV3::chooseRenderBackend()
     if (use) {
         adoptGpuOnceCrashFlagLands(
             this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]",
-            gl_.flagPending, [this] { return isVisible() && !gl_.taken(); }, [this, reason] { startGpu(reason); });
+            gl_.flagPending, [this] { return isVisible() && !gl_.taken(); }, [this, reason] {
+                startChartGpu(gl_, this, this, identity_.symbol, reason, [this] { firstFrameWatchdog(); });
+            });
         return;
     }
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU not used -> CPU raster ({})", identity_.symbol.toStdString(),
               reason.toStdString());
-}
-
-void ChartCanvasV3::startGpu(const QString& reason)
-{
-    QWidget* canvas = gl_.hooks.createCanvas ? gl_.hooks.createCanvas(this, this) : nullptr;
-    if (canvas == nullptr) {
-        // No canvas, no GL start: nothing risked the process, so the flag goes again.
-        writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
-        logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", identity_.symbol.toStdString());
-        return;
-    }
-    gl_.take(canvas, this, this);
-    canvas->setGeometry(rect());
-    gl_.hooks.startGl(canvas);
-    // A failed GL start has dropped the canvas through onGpuPathLost.
-    if (!gl_.activate())
-        return;
-    canvas->show();
-    logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", identity_.symbol.toStdString(), reason.toStdString());
-    QTimer::singleShot(gl_.hooks.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
 }
 
 void ChartCanvasV3::frameTick()

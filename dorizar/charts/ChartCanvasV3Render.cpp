@@ -612,7 +612,7 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
 
 void ChartCanvasV3::onGpuPathLost()
 {
-    // A GL start that fails inside startGpu arrives before the path is active; its
+    // A GL start that fails as the path starts arrives before the path is active; its
     // canvas must go all the same.
     if (!gl_.taken())
         return;
