@@ -207,18 +207,11 @@ public:
     // Backend and frame pump.
     void chooseRenderBackend();
     void frameTick();
-    // What the next frame should cost: a whole scene once its key moved, a recording once
-    // the layers' key did, else a usual frame.
-    double expectedNextFrameMs() const;
-    // The next frame records the layers again before it paints (new study results or bars).
-    bool layersRecordNextFrame() const;
-    // What the next frame will do, for the pacer's estimates.
+    // What the next frame will do, for the pacer's estimates: whether it records the layers
+    // again (new study results or bars), whether there are bars in view or loaded and not
+    // laid out yet (the bars in view are counted as a frame is prepared, after the claim
+    // for it), and the surface's size as made or as the widget's size would make it.
     ChartFrameOutlook frameOutlook() const;
-    // Of the surface as made, or as the widget's size would make it.
-    double surfaceMegapixels() const;
-    // Bars in view, or loaded and not laid out yet: the bars in view are counted as a frame
-    // is prepared, after the claim for it.
-    bool hasBarsToRender() const { return visibleBarCount() > 0 || build_.loadedBars() > 0; }
     void historyPollTick();
     // Run 1.5 s after the GPU path is switched on.
     void firstFrameWatchdog();

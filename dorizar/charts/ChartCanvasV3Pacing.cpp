@@ -147,7 +147,7 @@ void ChartCanvasV3::frameTick()
         ++perf.updates;
         update();
     };
-    if (paced && !PaintPacer::instance().claim(this, expectedNextFrameMs(), presentHeldFrame)) {
+    if (paced && !PaintPacer::instance().claim(this, ChartFramePacer::expectedNextFrameMs(perf, frameOutlook()), presentHeldFrame)) {
         ++perf.pacedWaits;
         return;
     }
@@ -162,30 +162,15 @@ void ChartCanvasV3::frameTick()
     }
 }
 
-double ChartCanvasV3::expectedNextFrameMs() const
-{
-    return ChartFramePacer::expectedNextFrameMs(perf, frameOutlook());
-}
-
 ChartFrameOutlook ChartCanvasV3::frameOutlook() const
 {
     ChartFrameOutlook next;
     next.wholeScene = sceneKey() != pass_.lastSceneKey || layers_.imageChanged || !surface_.presented;
-    next.recordsLayers = layersRecordNextFrame();
+    next.recordsLayers = visibleBarCount() > 0 && layers_.outdatedFor(ChartFrameKeys::layer(layerKeyInputs()));
     next.barsRendered = pass_.barsRendered;
-    next.hasBars = hasBarsToRender();
-    next.megapixels = surfaceMegapixels();
+    next.hasBars = visibleBarCount() > 0 || build_.loadedBars() > 0;
+    next.megapixels = surface_.megapixels(size(), devicePixelRatioF());
     return next;
-}
-
-double ChartCanvasV3::surfaceMegapixels() const
-{
-    return surface_.megapixels(size(), devicePixelRatioF());
-}
-
-bool ChartCanvasV3::layersRecordNextFrame() const
-{
-    return visibleBarCount() > 0 && layers_.outdatedFor(ChartFrameKeys::layer(layerKeyInputs()));
 }
 
 } // namespace veltrane

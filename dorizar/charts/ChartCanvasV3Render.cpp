@@ -133,12 +133,15 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.visible = isVisible();
     yieldView.recentInteraction = hadRecentInteraction();
     yieldView.inMotion = viewInMotion();
-    yieldView.hasBars = hasBarsToRender();
+    yieldView.hasBars = visibleBarCount() > 0 || build_.loadedBars() > 0;
     yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
     yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull();
-    yieldView.passSpent = [this] { return PaintPacer::instance().passSpentFor(expectedNextFrameMs()); };
+    yieldView.passSpent = [this] {
+        return PaintPacer::instance().passSpentFor(ChartFramePacer::expectedNextFrameMs(perf, frameOutlook()));
+    };
     yieldView.wholeRender = [this] {
-        return !pass_.barsRendered || !surface_.presented || layers_.imageChanged || layersRecordNextFrame()
+        return !pass_.barsRendered || !surface_.presented || layers_.imageChanged
+            || (visibleBarCount() > 0 && layers_.outdatedFor(ChartFrameKeys::layer(layerKeyInputs())))
             || sceneKey() != pass_.lastSceneKey;
     };
     bool yields = yields_.unpresentedSurface(yieldView, granted)
@@ -232,7 +235,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         // Only a whole first render teaches: one whose layers were recorded and made on
         // the pool before it costs a part of one.
         if (!std::exchange(pass_.barsRendered, true) && paintingOnScreen() && perf.layerRec != recordings)
-            ChartFramePacer::noteFirstBarsRender(surfaceMegapixels(), tookMs);
+            ChartFramePacer::noteFirstBarsRender(surface_.megapixels(size(), devicePixelRatioF()), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
         perf.recordRecordingFrame(tookMs);

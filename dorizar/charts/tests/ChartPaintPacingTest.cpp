@@ -23,6 +23,12 @@
 namespace veltrane {
 namespace {
 
+// What the chart's next frame claims of the paint budget.
+double paintPacingClaim(const ChartCanvasV3& chart)
+{
+    return ChartFramePacer::expectedNextFrameMs(chart.perf, chart.frameOutlook());
+}
+
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 
@@ -270,19 +276,19 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
 TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecordingsCost)
 {
     first->invalidateLayerPictures();
-    ASSERT_TRUE(first->layersRecordNextFrame());
+    ASSERT_TRUE(first->frameOutlook().recordsLayers);
     first->perf.expectedRecordingFrameMs = 0;
     first->grab();
     EXPECT_GT(first->perf.expectedRecordingFrameMs, 0.0) << "learnt from the frame that recorded";
-    EXPECT_FALSE(first->layersRecordNextFrame());
+    EXPECT_FALSE(first->frameOutlook().recordsLayers);
 
     first->perf.expectedFrameMs = 1.0;
     first->perf.expectedFullRenderMs = 20.0;
     first->perf.expectedRecordingFrameMs = 3.0;
     first->perf.frameSpreadMs = first->perf.recordingFrameSpreadMs = 0;
-    EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 1.0) << "settled: the live pass alone";
+    EXPECT_DOUBLE_EQ(paintPacingClaim(*first), 1.0) << "settled: the live pass alone";
     first->invalidateLayerPictures();
-    EXPECT_DOUBLE_EQ(first->expectedNextFrameMs(), 3.0);
+    EXPECT_DOUBLE_EQ(paintPacingClaim(*first), 3.0);
 
     // With 5 ms of the window spent elsewhere, the recording no longer fits and waits.
     pacerUs += PaintPacer::kWindowUs;
@@ -331,13 +337,13 @@ TEST_F(ChartPaintPacingTest, AChartThatNeverRecordedWaitsWhenItsFirstRecordingNo
     second->frameTick();
 
     first->invalidateLayerPictures();
-    ASSERT_TRUE(first->layersRecordNextFrame());
+    ASSERT_TRUE(first->frameOutlook().recordsLayers);
     first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = 0.1;
     first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
     const uint64_t updates = first->perf.updates;
     first->markFrameDirty();
     first->frameTick();
-    EXPECT_EQ(first->perf.updates, updates) << "it claimed " << first->expectedNextFrameMs() << " ms";
+    EXPECT_EQ(first->perf.updates, updates) << "it claimed " << paintPacingClaim(*first) << " ms";
     EXPECT_EQ(first->perf.pacedWaits, 1u);
 
     servePacedFrames();
@@ -363,7 +369,7 @@ TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
         for (const double ms : k.recordingsMs)
             first->perf.recordRecordingFrame(ms);
         first->invalidateLayerPictures();
-        const double claim = first->expectedNextFrameMs();
+        const double claim = paintPacingClaim(*first);
         EXPECT_GE(claim, k.largestMs) << k.name;
         EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger recordings need";
     }
@@ -373,7 +379,7 @@ TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
 // the larger ones. On their mean alone the charts painting in one pass overran the window.
 TEST_F(ChartPaintPacingTest, ALiveFrameClaimsWhatTheChartsLargerFramesCost)
 {
-    ASSERT_FALSE(first->layersRecordNextFrame());
+    ASSERT_FALSE(first->frameOutlook().recordsLayers);
     struct Case {
         const char* name;
         std::vector<double> framesMs;
@@ -388,7 +394,7 @@ TEST_F(ChartPaintPacingTest, ALiveFrameClaimsWhatTheChartsLargerFramesCost)
         first->perf.expectedFullRenderMs = first->perf.expectedRecordingFrameMs = 0.1;
         for (const double ms : k.framesMs)
             first->recordFrameTime(ms);
-        const double claim = first->expectedNextFrameMs();
+        const double claim = paintPacingClaim(*first);
         EXPECT_GE(claim, k.largestMs) << k.name;
         EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger frames need";
     }
@@ -604,7 +610,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     for (const auto& c : desk) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
         c->grab(); // its empty frame
-        ASSERT_FALSE(c->hasBarsToRender());
+        ASSERT_FALSE(c->frameOutlook().hasBars);
         ASSERT_FALSE(c->paintPass().barsRendered);
     }
     // The pool has touched every new surface's images.
@@ -616,15 +622,15 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(desk.front()->timeframe()),
                                             testing_support::historyBody(BarSeries{}));
     settle();
-    EXPECT_DOUBLE_EQ(desk.front()->expectedNextFrameMs(), PaintPacer::kBudgetMs) << "no first render measured yet";
+    EXPECT_DOUBLE_EQ(paintPacingClaim(*desk.front()), PaintPacer::kBudgetMs) << "no first render measured yet";
 
     // What the first renders before cost: 3 ms for a chart of this size.
     const double firstRenderMs = 3.0;
-    ChartFramePacer::noteFirstBarsRender(desk.front()->surfaceMegapixels(), firstRenderMs);
+    ChartFramePacer::noteFirstBarsRender(desk.front()->frameOutlook().megapixels, firstRenderMs);
     for (const auto& c : desk) {
-        ASSERT_TRUE(c->hasBarsToRender());
+        ASSERT_TRUE(c->frameOutlook().hasBars);
         steerFrameCosts(*c, 0.1); // what their empty frames took
-        EXPECT_NEAR(c->expectedNextFrameMs(), firstRenderMs, 1e-9);
+        EXPECT_NEAR(paintPacingClaim(*c), firstRenderMs, 1e-9);
     }
 
     // One turn: every chart claims its first render with bars.
