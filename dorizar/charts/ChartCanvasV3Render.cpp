@@ -89,6 +89,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // A grant its widget did not paint in time (not shown yet, say) has been given to others since.
     const bool granted = std::exchange(pass_.pacedPaintPending, false) && PaintPacer::instance().holdsGrant(this);
     const bool tickUnpaced = std::exchange(pass_.unpacedTickPaint, false);
+    const bool onScreen = pass_.paintsOnScreen(sharedPainter() != nullptr, redirected(nullptr));
     // A paint that yields shows the frame it has; the frame is claimed again at the next tick.
     const auto showFrameBefore = [this](const QRegion& damaged) {
         QPainter widgetPainter(this);
@@ -129,7 +130,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     ChartYieldView yieldView;
     yieldView.presented = surface_.presented;
-    yieldView.onScreen = paintingOnScreen();
+    yieldView.onScreen = onScreen;
     yieldView.visible = isVisible();
     yieldView.recentInteraction = hadRecentInteraction();
     yieldView.inMotion = viewInMotion();
@@ -157,7 +158,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     const uint64_t recordings = perf.layerRec;
     const uint64_t drawsBefore = perf.draws;
-    const bool dataFrame = std::exchange(pass_.dataFramePending, false) && paintingOnScreen();
+    const bool dataFrame = std::exchange(pass_.dataFramePending, false) && onScreen;
     const uint64_t frame = prepareFrame();
     pass_.inRasterPaint = true;
     const uint64_t scene = sceneKey();
@@ -178,7 +179,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     bool waitsForImage = false;
     if (scene != pass_.lastSceneKey || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
-        const bool rebuilt = !surface_.presented && paintingOnScreen() && !hadRecentInteraction();
+        const bool rebuilt = !surface_.presented && onScreen && !hadRecentInteraction();
         if (dataFrame || rebuilt) {
             const ChartLayerPictures::ImageWait wait = layers_.waitForImage(
                 {gl_.active(), depthClockPinned(), layerRasterKey()}, pass_.barsRendered, surface_.presented || !surface_.previous.isNull(),
@@ -234,7 +235,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         perf.expectedFullRenderMs = ChartPerfCounters::runningMean(perf.expectedFullRenderMs, tookMs);
         // Only a whole first render teaches: one whose layers were recorded and made on
         // the pool before it costs a part of one.
-        if (!std::exchange(pass_.barsRendered, true) && paintingOnScreen() && perf.layerRec != recordings)
+        if (!std::exchange(pass_.barsRendered, true) && onScreen && perf.layerRec != recordings)
             ChartFramePacer::noteFirstBarsRender(surface_.megapixels(size(), devicePixelRatioF()), tookMs);
     }
     if (perf.layerRec != recordings && withBars)
@@ -455,15 +456,6 @@ void ChartCanvasV3::recordLayers()
         return;
     }
     layers_.image = QImage();
-}
-
-// Not a grab() or render() into a pixmap or another painter: those draw synchronously.
-bool ChartCanvasV3::paintingOnScreen() const
-{
-    if (pass_.offscreenDraw || sharedPainter() != nullptr)
-        return false;
-    const QPaintDevice* target = redirected(nullptr);
-    return target == nullptr || target->devType() != QInternal::Pixmap;
 }
 
 ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const

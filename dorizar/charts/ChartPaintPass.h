@@ -8,9 +8,16 @@
 
 #include <cstdint>
 
+class QPaintDevice;
+
 namespace veltrane {
 
 struct ChartPaintPass {
+    // Whether a paint reaches the screen: not one run by drawnFrame(), nor a grab() or
+    // render() into a pixmap or another painter (`sharedPainter`, `redirected` to another
+    // device), which draw synchronously.
+    bool paintsOnScreen(bool sharedPainter, const QPaintDevice* redirected) const;
+
     // The next paint is a frame the data moved, or the range's easing after it, not one of
     // the trader's.
     bool dataFramePending = false;
