@@ -690,8 +690,6 @@ private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
     // keys fold it.
     ChartLayerKeyInputs layerKeyInputs() const;
-    // Viewport of the pictures: bars on whole slots, prices of the recorded range.
-    ChartViewport layerViewport() const;
 
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.

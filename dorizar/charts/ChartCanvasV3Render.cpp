@@ -370,19 +370,12 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
 
 // -- layer pictures --
 
-ChartViewport ChartCanvasV3::layerViewport() const
-{
-    ChartViewState whole = time_.view();
-    whole.fraction = 0;
-    return viewport(whole, layers_.recordedLow, layers_.recordedHigh);
-}
-
 ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
 {
     ++layers_.picturesRecorded;
     layers_.recordingVariant = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
-        const ChartViewport vp = layerViewport();
+        const ChartViewport vp = layers_.viewport(time_.view(), plot_);
         structurePainter(vp).fillZoneStudies(painter, studyList_.get());
         if (role != LayerRole::Lite && series_.areaFill() && series_.chartType() == 0)
             paintAreaFill(painter, vp);
@@ -495,7 +488,7 @@ void ChartCanvasV3::recordHeatLayer()
         return;
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
-        = heatSnapshot(layerViewport(), layers_.recordedLow, layers_.recordedHigh);
+        = heatSnapshot(layers_.viewport(time_.view(), plot_), layers_.recordedLow, layers_.recordedHigh);
     heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
     // Off the GUI thread unless deterministic, synchronous layers were asked for (the
     // switches of the main layer image).

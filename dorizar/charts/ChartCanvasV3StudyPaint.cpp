@@ -36,7 +36,7 @@ void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport
 void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
 {
     if (studyList_)
-        studyPainter().paintOverlayLines(painter, *studyList_, layerViewport(), !layers_.recordingVariant);
+        studyPainter().paintOverlayLines(painter, *studyList_, layers_.viewport(time_.view(), plot_), !layers_.recordingVariant);
 }
 
 void ChartCanvasV3::drawStudyPanes(QPainter& painter)

@@ -141,6 +141,13 @@ bool ChartLayerPictures::rangeStillFits(double lo, double hi, bool easing, bool 
     return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
 }
 
+ChartViewport ChartLayerPictures::viewport(const ChartViewState& view, const ChartPlotGeometry& plot) const
+{
+    ChartViewState whole = view;
+    whole.fraction = 0;
+    return makeViewport(whole, plot, recordedLow, recordedHigh);
+}
+
 bool ChartLayerPictures::needsRecording(double lo, double hi, bool easing, bool logScale, uint64_t layerKey)
 {
     if (main && !rangeStillFits(lo, hi, easing, logScale))

@@ -6,6 +6,7 @@
 
 #include "charts/ChartBaseFrame.h"
 #include "charts/ChartLayerRaster.h"
+#include "charts/ChartViewport.h"
 
 #include <QImage>
 #include <QRectF>
@@ -85,6 +86,9 @@ struct ChartLayerPictures {
     // The pictures still serve the display range lo..hi: the range they were recorded for,
     // or, while it eases, one they reach stretched by a few percent of the span.
     bool rangeStillFits(double lo, double hi, bool easing, bool logScale) const;
+    // What the pictures are drawn in: the bars of `view` on whole slots (the sub-bar scroll
+    // is a shift of the whole picture), the prices of the range they were recorded for.
+    ChartViewport viewport(const ChartViewState& view, const ChartPlotGeometry& plot) const;
     // There is no main picture, or it was recorded for another layer key than `layerKey`.
     bool outdatedFor(uint64_t layerKey) const { return !main || layerKey != key; }
     // Before a frame: drops the pictures the display range lo..hi has left behind and says

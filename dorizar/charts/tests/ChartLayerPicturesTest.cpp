@@ -457,3 +457,28 @@ TEST(ChartLayerPicturesTest, PicturesAreRecordedForANewKeyOrARangeTheyNoLongerSe
         EXPECT_TRUE(pictures.outdatedFor(c.key + 1)) << c.name;
     }
 }
+
+// The pictures are drawn with the bars on whole slots, whatever the sub-bar scroll, and with
+// the prices of the range they were recorded for, whatever range is displayed now.
+TEST(ChartLayerPicturesTest, PicturesAreDrawnOnWholeSlotsAtTheirRecordedRange)
+{
+    ChartLayerPictures pictures;
+    pictures.recordedLow = 100;
+    pictures.recordedHigh = 110;
+    ChartPlotGeometry plot;
+    plot.left = 10;
+    plot.top = 20;
+    plot.width = 400;
+    plot.height = 300;
+    for (const double fraction : {0.0, 0.25, 0.9}) {
+        ChartViewState view;
+        view.firstBar = 40;
+        view.fraction = fraction;
+        view.barCount = 80;
+        const ChartViewport vp = pictures.viewport(view, plot);
+        EXPECT_DOUBLE_EQ(vp.firstBar, 40.0) << fraction;
+        EXPECT_FLOAT_EQ(vp.barWidth, 5.0f) << fraction;
+        EXPECT_NEAR(vp.priceToY(110), 20.0, 1e-3) << fraction;
+        EXPECT_NEAR(vp.priceToY(100), 320.0, 1e-3) << fraction;
+    }
+}

@@ -112,9 +112,7 @@ protected:
 
     static ChartViewport layerViewport(const ChartCanvasV3& c)
     {
-        ChartViewState whole = c.timeScale().view();
-        whole.fraction = 0;
-        return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
+        return c.layerPictures().viewport(c.timeScale().view(), c.plotGeometry());
     }
 
     // Pixels of the image near the colour within the rectangle (logical pixels).
