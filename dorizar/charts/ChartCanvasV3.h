@@ -1311,19 +1311,6 @@ public:
 
     // (end of performance counters and scenario)
 
-    // -- screenshot hooks --
-public:
-    // Called by name by the panel-shot harness; they change the view and the drawing list
-    // only, and nothing is stored.
-    Q_SLOT void setShotVisibleBars(int bars);
-    Q_SLOT void setShotJumpToDate(const QString& isoDate);
-    // "fromMs,toMs"
-    Q_SLOT void setShotFrameWindow(const QString& window);
-    Q_SLOT void setShotCrosshairTime(qlonglong ms);
-    // "label=price;label=price": a dashed level and its text beside it per entry.
-    Q_SLOT void setShotAlertLines(const QString& spec);
-    qint64 shotCrosshairTime = 0;
-    // (end of screenshot hooks)
     // -- chart chrome, status line, study panes and legend --
 public:
     using BandRange = ChartBandRange;
