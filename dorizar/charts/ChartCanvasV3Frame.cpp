@@ -52,7 +52,7 @@ void ChartCanvasV3::resetInteraction()
 {
     gesture_.cancel();
     drawingGesture_.cancel();
-    tradingLines_.cancelDrags();
+    tradingLines_.dropLostDrags();
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
