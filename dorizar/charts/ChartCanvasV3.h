@@ -552,7 +552,7 @@ public:
     int32_t printsSincePoll() const { return live_.printsSincePoll(); }
     const ChartPrintRing& recentPrints() const { return live_.prints(); }
     const ChartHeatLayerState& heatLayer() const { return heat_; }
-    void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
+    ChartHeatLayerState& heatLayer() { return heat_; }
 
 private:
     // Store, drop the layer pictures, repaint; the same value does nothing.
