@@ -236,7 +236,6 @@ public:
         identity_.displayLabel = shown;
         markFrameDirty();
     }
-    const QString& displaySymbol() const { return identity_.displayLabel; }
     void setReplayMode(bool on)
     {
         flags_.replay = on;
@@ -775,11 +774,11 @@ private:
     // -- theme and price series --
 public:
     const ChartTheme& theme() const { return look_.theme; }
-    uint64_t themeFingerprint() const { return look_.fingerprint; }
+    // The theme, its fingerprint and the override the chart follows: empty while it follows
+    // the shell's theme, a preset id or "custom" otherwise.
+    const ChartLook& look() const { return look_; }
     // A theme that looks the same (equal fingerprint) changes nothing.
     void setTheme(const ChartTheme& theme);
-    // Empty while the chart follows the shell's theme; a preset id or "custom" otherwise.
-    const QString& themeOverrideId() const { return look_.overrideId; }
     void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);

@@ -162,7 +162,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.heatInstalled = heat_.installed();
     in.heatShown = heatLayerShown();
     in.chartType = series_.chartType();
-    in.themeFingerprint = themeFingerprint();
+    in.themeFingerprint = look_.fingerprint;
     in.chainGeneration = chain_.generation;
     in.live = flags_.live;
     in.loading = build_.loading();
