@@ -1,6 +1,8 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartBarTimes.h"
+#include "charts/ChartBuildJob.h"
+#include "charts/ChartShotStaging.h"
 #include "charts/SessionTemplates.h"
 #include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -74,6 +76,23 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     chain_.timer = new QTimer(this);
     chain_.timer->setInterval(kChainIntervalMs);
     connect(chain_.timer, &QTimer::timeout, this, [this] { chain_.fetch(identity_.symbol); });
+
+    // The panel-shot harness finds it among the children.
+    new ChartShotStaging(
+        this, {[this] { return build_.loadedBars(); },
+               [this] { return std::pair<int64_t, int64_t>(int64_t(time_.view().firstBar), time_.view().barCount); },
+               [this](int64_t bar) { return barTimeMs(barAt(bar)[0]); }, [this] { return identity_.symbol; },
+               [this](int64_t bars, int64_t loaded) {
+                   time_.showNewestBars(bars, loaded, plot_.width > 0 ? plot_.width : float(std::max(width() - 90, 200)));
+                   markFrameDirty();
+               },
+               [this](const QDate& date) { jumpToDate(date); },
+               [this](int64_t fromMs, int64_t toMs, int olderPages) {
+                   if (history_.startJump(fromMs, toMs, olderPages))
+                       jumpToTime();
+               },
+               [this] { return hover_.externalTime(); }, [this](qint64 ms) { setExternalCrosshairTime(ms); },
+               [this](const QList<LevelObject>& levels) { setLevels(levels); }});
 
     rebuildWorkspace(false);
 

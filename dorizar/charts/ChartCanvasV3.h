@@ -229,7 +229,6 @@ public:
         identity_.displayLabel = shown;
         markFrameDirty();
     }
-    const QString& displaySymbol() const { return identity_.displayLabel; }
     void setReplayMode(bool on)
     {
         flags_.replay = on;
@@ -284,9 +283,6 @@ public:
     const ChartGestureState& gestures() const { return gesture_; }
     ChartGestureState& gestures() { return gesture_; }
 
-    // Only the main chart offers the click-trading entries of its context menu.
-    bool chartTradingEnabled() const { return roles_.trading; }
-    void setChartTradingEnabled(bool on) { roles_.trading = on; }
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
@@ -544,7 +540,7 @@ public:
     int32_t printsSincePoll() const { return live_.printsSincePoll(); }
     const ChartPrintRing& recentPrints() const { return live_.prints(); }
     const ChartHeatLayerState& heatLayer() const { return heat_; }
-    void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
+    ChartHeatLayerState& heatLayer() { return heat_; }
 
 private:
     // Store, drop the layer pictures, repaint; the same value does nothing.
@@ -749,11 +745,11 @@ private:
     // -- theme and price series --
 public:
     const ChartTheme& theme() const { return look_.theme; }
-    uint64_t themeFingerprint() const { return look_.fingerprint; }
+    // The theme, its fingerprint and the override the chart follows: empty while it follows
+    // the shell's theme, a preset id or "custom" otherwise.
+    const ChartLook& look() const { return look_; }
     // A theme that looks the same (equal fingerprint) changes nothing.
     void setTheme(const ChartTheme& theme);
-    // Empty while the chart follows the shell's theme; a preset id or "custom" otherwise.
-    const QString& themeOverrideId() const { return look_.overrideId; }
     void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
@@ -924,8 +920,8 @@ public:
 
     // The Qt side of what the trading lines ask after a step of a drag.
     void applyTradingAsk(const ChartTradingAsk& ask);
-    // Tests hold the lines' drags without a painted tag to press.
-    ChartTradingLayer& tradingLinesForTest() { return tradingLines_; }
+    // The trading lines, their drags and whether the chart offers click trading.
+    ChartTradingLayer& tradingLines() { return tradingLines_; }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
@@ -1285,19 +1281,6 @@ public:
 
     // (end of performance counters and scenario)
 
-    // -- screenshot hooks --
-public:
-    // Called by name by the panel-shot harness; they change the view and the drawing list
-    // only, and nothing is stored.
-    Q_SLOT void setShotVisibleBars(int bars);
-    Q_SLOT void setShotJumpToDate(const QString& isoDate);
-    // "fromMs,toMs"
-    Q_SLOT void setShotFrameWindow(const QString& window);
-    Q_SLOT void setShotCrosshairTime(qlonglong ms);
-    // "label=price;label=price": a dashed level and its text beside it per entry.
-    Q_SLOT void setShotAlertLines(const QString& spec);
-    qint64 shotCrosshairTime = 0;
-    // (end of screenshot hooks)
     // -- chart chrome, status line, study panes and legend --
 public:
     using BandRange = ChartBandRange;

@@ -52,7 +52,7 @@ void ChartCanvasV3::resetInteraction()
 {
     gesture_.cancel();
     drawingGesture_.cancel();
-    tradingLines_.cancelDrags();
+    tradingLines_.dropLostDrags();
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
@@ -172,7 +172,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.heatInstalled = heat_.installed();
     in.heatShown = heatLayerShown();
     in.chartType = series_.chartType();
-    in.themeFingerprint = themeFingerprint();
+    in.themeFingerprint = look_.fingerprint;
     in.chainGeneration = chain_.generation;
     in.live = flags_.live;
     in.loading = build_.loading();

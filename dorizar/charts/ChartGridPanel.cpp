@@ -243,7 +243,7 @@ void ChartGridPanel::setTheme(const ChartTheme& theme)
     theme_ = theme;
     const uint64_t fingerprint = chartThemeFingerprint(theme);
     for (ChartCanvasV3* cell : std::as_const(cells_))
-        if (cell->themeFingerprint() != fingerprint)
+        if (cell->look().fingerprint != fingerprint)
             cell->setTheme(theme);
 }
 

@@ -385,84 +385,6 @@ QString ChartTradingLayer::alertLineNear(float y, float slop) const
 
 // -- drags --
 
-void ChartTradingLayer::beginOrderDrag(quint64 orderId, const QPoint& press, double restingPrice)
-{
-    alertDrag_ = {};
-    orderDrag_ = ChartOrderDrag{orderId, restingPrice, restingPrice, false, press};
-}
-
-ChartTradingLayer::OrderStep ChartTradingLayer::moveOrderDrag(const QPoint& at, double price)
-{
-    OrderStep step;
-    if (!holdsOrder())
-        return step;
-    if (!orderDrag_.started) {
-        if (std::abs(at.x() - orderDrag_.press.x()) + std::abs(at.y() - orderDrag_.press.y()) < kOrderDragStartPx)
-            return step;
-        orderDrag_.started = true;
-        step.started = true;
-    }
-    // Off the plot no price can be read: the last readable one stays.
-    if (price > 0) {
-        orderDrag_.price = price;
-        step.moved = true;
-    }
-    return step;
-}
-
-ChartTradingLayer::OrderRelease ChartTradingLayer::endOrderDrag()
-{
-    const ChartOrderDrag drag = std::exchange(orderDrag_, ChartOrderDrag{});
-    OrderRelease release;
-    release.orderId = drag.orderId;
-    release.price = drag.price;
-    if (drag.orderId == 0)
-        return release;
-    if (!drag.started)
-        release.ask = OrderRelease::Ask::Cancel;
-    else if (drag.price > 0 && std::abs(drag.price - drag.startPrice) > kTradingDragEpsilon)
-        release.ask = OrderRelease::Ask::Modify;
-    return release;
-}
-
-bool ChartTradingLayer::cancelOrderDrag()
-{
-    if (!holdsOrder())
-        return false;
-    orderDrag_ = {};
-    return true;
-}
-
-void ChartTradingLayer::beginAlertDrag(const QString& alertId, double price)
-{
-    orderDrag_ = {};
-    alertDrag_ = ChartAlertDrag{alertId, price, false};
-}
-
-bool ChartTradingLayer::moveAlertDrag(double price)
-{
-    if (!holdsAlert() || price <= 0)
-        return false;
-    if (std::abs(price - alertDrag_.price) > kTradingDragEpsilon)
-        alertDrag_.moved = true;
-    alertDrag_.price = price;
-    return true;
-}
-
-std::optional<ChartAlertLine> ChartTradingLayer::endAlertDrag()
-{
-    const ChartAlertDrag drag = std::exchange(alertDrag_, ChartAlertDrag{});
-    if (drag.alertId.isEmpty() || !drag.moved || drag.price <= 0)
-        return std::nullopt;
-    return ChartAlertLine{drag.alertId, drag.price};
-}
-
-void ChartTradingLayer::cancelDrags()
-{
-    orderDrag_ = {};
-    alertDrag_ = {};
-}
-
 namespace {
 
 ChartTradingAsk tradingAsk(ChartTradingAsk::Cursor cursor, bool stale, bool repaintNow = false)
@@ -498,41 +420,58 @@ ChartTradingAsk ChartTradingLayer::pressOrderTag(quint64 orderId, const QPoint& 
             break;
         }
     }
-    beginOrderDrag(orderId, press, price);
+    alertDrag_ = {};
+    orderDrag_ = ChartOrderDrag{orderId, price, price, false, press};
     return {};
 }
 
 ChartTradingAsk ChartTradingLayer::dragOrderTo(const QPoint& at, double price)
 {
-    const OrderStep step = moveOrderDrag(at, price);
-    return tradingAsk(step.started ? ChartTradingAsk::Cursor::Resize : ChartTradingAsk::Cursor::Keep, step.moved);
+    if (!holdsOrder())
+        return tradingAsk(ChartTradingAsk::Cursor::Keep, false);
+    bool started = false;
+    if (!orderDrag_.started) {
+        if (std::abs(at.x() - orderDrag_.press.x()) + std::abs(at.y() - orderDrag_.press.y()) < kOrderDragStartPx)
+            return tradingAsk(ChartTradingAsk::Cursor::Keep, false);
+        orderDrag_.started = true;
+        started = true;
+    }
+    // Off the plot no price can be read: the last readable one stays.
+    const bool moved = price > 0;
+    if (moved)
+        orderDrag_.price = price;
+    return tradingAsk(started ? ChartTradingAsk::Cursor::Resize : ChartTradingAsk::Cursor::Keep, moved);
 }
 
 ChartTradingAsk ChartTradingLayer::releaseOrder()
 {
-    const OrderRelease release = endOrderDrag();
+    const ChartOrderDrag drag = std::exchange(orderDrag_, ChartOrderDrag{});
     ChartTradingAsk ask = tradingAsk(ChartTradingAsk::Cursor::Unset, true, true);
-    if (release.ask == OrderRelease::Ask::Cancel) {
+    if (drag.orderId == 0)
+        return ask;
+    if (!drag.started) {
         ask.signal = ChartTradingAsk::Signal::CancelOrder;
-        ask.orderId = release.orderId;
-    } else if (release.ask == OrderRelease::Ask::Modify) {
+        ask.orderId = drag.orderId;
+    } else if (drag.price > 0 && std::abs(drag.price - drag.startPrice) > kTradingDragEpsilon) {
         ask.signal = ChartTradingAsk::Signal::ModifyOrder;
-        ask.orderId = release.orderId;
-        ask.price = release.price;
+        ask.orderId = drag.orderId;
+        ask.price = drag.price;
     }
     return ask;
 }
 
 ChartTradingAsk ChartTradingLayer::dropOrder()
 {
-    if (!cancelOrderDrag())
+    if (!holdsOrder())
         return {};
+    orderDrag_ = {};
     return tradingAsk(ChartTradingAsk::Cursor::Unset, true);
 }
 
 ChartTradingAsk ChartTradingLayer::pressAlertLine(const QString& alertId, double price)
 {
-    beginAlertDrag(alertId, price);
+    orderDrag_ = {};
+    alertDrag_ = ChartAlertDrag{alertId, price, false};
     ChartTradingAsk ask = tradingAsk(ChartTradingAsk::Cursor::Resize, true);
     ask.stopMotion = true;
     return ask;
@@ -540,16 +479,22 @@ ChartTradingAsk ChartTradingLayer::pressAlertLine(const QString& alertId, double
 
 ChartTradingAsk ChartTradingLayer::dragAlertTo(double price)
 {
-    return tradingAsk(ChartTradingAsk::Cursor::Keep, moveAlertDrag(price));
+    if (!holdsAlert() || price <= 0)
+        return tradingAsk(ChartTradingAsk::Cursor::Keep, false);
+    if (std::abs(price - alertDrag_.price) > kTradingDragEpsilon)
+        alertDrag_.moved = true;
+    alertDrag_.price = price;
+    return tradingAsk(ChartTradingAsk::Cursor::Keep, true);
 }
 
 ChartTradingAsk ChartTradingLayer::releaseAlert()
 {
+    const ChartAlertDrag drag = std::exchange(alertDrag_, ChartAlertDrag{});
     ChartTradingAsk ask = tradingAsk(ChartTradingAsk::Cursor::Unset, true, true);
-    if (const std::optional<ChartAlertLine> moved = endAlertDrag()) {
+    if (!drag.alertId.isEmpty() && drag.moved && drag.price > 0) {
         ask.signal = ChartTradingAsk::Signal::MoveAlert;
-        ask.alertId = moved->id;
-        ask.price = moved->price;
+        ask.alertId = drag.alertId;
+        ask.price = drag.price;
     }
     return ask;
 }
@@ -558,7 +503,8 @@ ChartTradingAsk ChartTradingLayer::dropLostDrags()
 {
     if (!holdsOrder() && !holdsAlert())
         return {};
-    cancelDrags();
+    orderDrag_ = {};
+    alertDrag_ = {};
     return tradingAsk(ChartTradingAsk::Cursor::Unset, false);
 }
 

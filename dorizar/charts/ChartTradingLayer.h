@@ -113,6 +113,10 @@ public:
     ChartTradingAsk setTradeOverlay(ChartTradeOverlay overlay);
     const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
     int tradeOverlayRevision() const { return tradeOverlayRevision_; }
+    // Only the main chart offers the click-trading entries of its context menu.
+    void setClickTrading(bool on) { clickTrading_ = on; }
+    bool clickTrading() const { return clickTrading_; }
+
     // Something else drawn in the trading pass changed (film marks, time bands, the trade
     // overlay): the frame that shows the lines is stale too.
     ChartTradingAsk noteChanged();
@@ -146,42 +150,21 @@ public:
     // alert and its price.
     uint64_t dragKey() const;
 
-    void beginOrderDrag(quint64 orderId, const QPoint& press, double restingPrice);
-    // One pointer move to `at`, where the pointer stands for `price`.
-    struct OrderStep {
-        bool started = false; // the drag started with this move
-        bool moved = false;   // the dragged price changed
-    };
-    OrderStep moveOrderDrag(const QPoint& at, double price);
-    // What the release asks for: a tag that never moved cancels its order, a moved one
-    // modifies it to the dragged price; nothing when it came back to where it rests.
-    struct OrderRelease {
-        enum class Ask { Nothing, Cancel, Modify };
-        Ask ask = Ask::Nothing;
-        quint64 orderId = 0;
-        double price = 0;
-    };
-    OrderRelease endOrderDrag();
-    // False when no order was held.
-    bool cancelOrderDrag();
-
-    void beginAlertDrag(const QString& alertId, double price);
-    // False (nothing changed) for an unreadable price; once moved, the release asks for
-    // the move even back at the start price.
-    bool moveAlertDrag(double price);
-    // The alert and its new price when the line moved to a readable one.
-    std::optional<ChartAlertLine> endAlertDrag();
-    void cancelDrags();
-
     // The pointer's steps as the chart sees them, each saying what the chart must do. A
     // press on an order's tag holds it at the listed price (0 for an order no longer
     // listed); a press on an alert line holds it at the pointer's price.
     ChartTradingAsk pressOrderTag(quint64 orderId, const QPoint& press);
+    // One pointer move to `at`, where the pointer stands for `price`: the drag starts once
+    // the pointer has moved 4 px; off the plot (no readable price) the last price stays.
     ChartTradingAsk dragOrderTo(const QPoint& at, double price);
+    // A tag that never moved cancels its order, a moved one modifies it to the dragged
+    // price; no signal when it came back to where it rests.
     ChartTradingAsk releaseOrder();
     // Escape: the order lets go without a signal; nothing asked when none was held.
     ChartTradingAsk dropOrder();
     ChartTradingAsk pressAlertLine(const QString& alertId, double price);
+    // An unreadable price changes nothing; once moved, the release asks for the move even
+    // back at the start price.
     ChartTradingAsk dragAlertTo(double price);
     ChartTradingAsk releaseAlert();
     // A press that finds a drag still held (its release was lost): both go quietly.
@@ -203,6 +186,7 @@ private:
     ChartTradeOverlay tradeOverlay_;
     int tradeOverlayRevision_ = 0;
     uint64_t generation_ = 0;
+    bool clickTrading_ = false;
 
     QList<ChartOrderTagHit> orderTagHits_;
     QList<ChartAlertButtonHit> alertDisarmHits_;

@@ -637,16 +637,18 @@ void panelshotSetupChart(QWidget* panel, const QString& tracePath)
         invokePanelShotChartHook(chart, "setGexEnabled(bool)", "bool", gex != QLatin1String("0"));
     if (!timeframe.isEmpty())
         invokePanelShotChartHook(chart, "setTimeframe(QString)", "QString", timeframe);
+    // The view and the lines are staged through the chart's own staging child.
+    QObject* staging = chart->findChild<QObject*>(QStringLiteral("ChartShotStaging"), Qt::FindDirectChildrenOnly);
     if (!jumpDate.isEmpty())
-        invokePanelShotChartHook(chart, "setShotJumpToDate(QString)", "QString", jumpDate);
+        invokePanelShotChartHook(staging, "setShotJumpToDate(QString)", "QString", jumpDate);
     if (!window.isEmpty())
-        invokePanelShotChartHook(chart, "setShotFrameWindow(QString)", "QString", window);
+        invokePanelShotChartHook(staging, "setShotFrameWindow(QString)", "QString", window);
     if (!bars.isEmpty())
-        invokePanelShotChartHook(chart, "setShotVisibleBars(int)", "int", bars.toInt());
+        invokePanelShotChartHook(staging, "setShotVisibleBars(int)", "int", bars.toInt());
     if (!crosshair.isEmpty())
-        invokePanelShotChartHook(chart, "setShotCrosshairTime(qlonglong)", "qlonglong", crosshair.toLongLong());
+        invokePanelShotChartHook(staging, "setShotCrosshairTime(qlonglong)", "qlonglong", crosshair.toLongLong());
     if (!lines.isEmpty())
-        invokePanelShotChartHook(chart, "setShotAlertLines(QString)", "QString", lines);
+        invokePanelShotChartHook(staging, "setShotAlertLines(QString)", "QString", lines);
     panelshotTrace(tracePath, QStringLiteral("shot-chart-hooks-applied"));
 }
 

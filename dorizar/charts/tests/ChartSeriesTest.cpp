@@ -482,14 +482,14 @@ TEST_F(ChartSeriesTest, SettersDropTheLayersOnlyForARealChange)
         {"area fill on again", [](ChartCanvasV3& c) { c.setAreaFillEnabled(true); }, false},
     };
     ChartCanvasV3& c = makeChart();
-    EXPECT_EQ(c.themeFingerprint(), chartThemeFingerprint(ChartTheme{}));
+    EXPECT_EQ(c.look().fingerprint, chartThemeFingerprint(ChartTheme{}));
     for (const Case& k : cases) {
         const int before = c.layerPictures().invalidations;
         k.act(c);
         EXPECT_EQ(c.layerPictures().invalidations != before, k.invalidates) << k.name;
     }
     EXPECT_EQ(c.theme().up, 0xFF00FF00u);
-    EXPECT_EQ(c.themeFingerprint(), chartThemeFingerprint(green));
+    EXPECT_EQ(c.look().fingerprint, chartThemeFingerprint(green));
     EXPECT_EQ(c.seriesPainter().chartType(), 1);
     EXPECT_TRUE(c.seriesPainter().areaFill());
 }

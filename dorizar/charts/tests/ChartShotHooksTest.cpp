@@ -5,6 +5,7 @@
 #include "OverlayPaintProbe.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartShotStaging.h"
 #include "charts/TagColorPalette.h"
 
 #include <QMetaObject>
@@ -30,15 +31,24 @@ protected:
         return c;
     }
 
+    // The chart's staging child, found as the harness finds it.
+    static ChartShotStaging& staging(ChartCanvasV3& c)
+    {
+        auto* found = c.findChild<ChartShotStaging*>(QStringLiteral("ChartShotStaging"), Qt::FindDirectChildrenOnly);
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+
     // The harness's order: the switches and the view first, the lines last.
     static void stage(ChartCanvasV3& c, int bars, qint64 crosshairMs, const QString& lines)
     {
+        ChartShotStaging* shot = &staging(c);
         ASSERT_TRUE(QMetaObject::invokeMethod(&c, "setGexEnabled", Qt::DirectConnection, Q_ARG(bool, false)));
-        ASSERT_TRUE(QMetaObject::invokeMethod(&c, "setShotVisibleBars", Qt::DirectConnection, Q_ARG(int, bars)));
-        ASSERT_TRUE(QMetaObject::invokeMethod(&c, "setShotCrosshairTime", Qt::DirectConnection,
+        ASSERT_TRUE(QMetaObject::invokeMethod(shot, "setShotVisibleBars", Qt::DirectConnection, Q_ARG(int, bars)));
+        ASSERT_TRUE(QMetaObject::invokeMethod(shot, "setShotCrosshairTime", Qt::DirectConnection,
                                               Q_ARG(qlonglong, crosshairMs)));
         ASSERT_TRUE(
-            QMetaObject::invokeMethod(&c, "setShotAlertLines", Qt::DirectConnection, Q_ARG(QString, lines)));
+            QMetaObject::invokeMethod(shot, "setShotAlertLines", Qt::DirectConnection, Q_ARG(QString, lines)));
     }
 
     BarSeries series;
@@ -47,10 +57,11 @@ protected:
 TEST_F(ChartShotHooksTest, TheHarnessFindsEverySlotByItsSignature)
 {
     ChartCanvasV3& c = makeChart();
-    for (const char* signature : {"setGexEnabled(bool)", "setShotJumpToDate(QString)", "setShotFrameWindow(QString)",
+    EXPECT_GE(c.metaObject()->indexOfMethod("setGexEnabled(bool)"), 0);
+    for (const char* signature : {"setShotJumpToDate(QString)", "setShotFrameWindow(QString)",
                                   "setShotVisibleBars(int)", "setShotCrosshairTime(qlonglong)",
                                   "setShotAlertLines(QString)"})
-        EXPECT_GE(c.metaObject()->indexOfMethod(signature), 0) << signature;
+        EXPECT_GE(staging(c).metaObject()->indexOfMethod(signature), 0) << signature;
 }
 
 TEST_F(ChartShotHooksTest, AlertLinesAreALevelAndItsTextPerEntry)
@@ -76,7 +87,7 @@ TEST_F(ChartShotHooksTest, AlertLinesAreALevelAndItsTextPerEntry)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        c.setShotAlertLines(QString::fromLatin1(k.spec));
+        staging(c).setShotAlertLines(QString::fromLatin1(k.spec));
         const QList<LevelObject>& levels = c.levels();
         ASSERT_EQ(levels.size(), qsizetype(2 * k.lines.size()));
         for (size_t i = 0; i < k.lines.size(); ++i) {
@@ -106,8 +117,8 @@ TEST_F(ChartShotHooksTest, AlertLinesAnchorSeventyTwoPercentIntoTheVisibleBars)
 {
     ChartCanvasV3& c = shownChart();
     QSignalSpy created(&c, &ChartCanvasV3::levelCreateRequested);
-    c.setShotVisibleBars(20);
-    c.setShotAlertLines(QStringLiteral("x=5005"));
+    staging(c).setShotVisibleBars(20);
+    staging(c).setShotAlertLines(QStringLiteral("x=5005"));
     // Bars 30..49 shown: 30 + 20 * 72 / 100 = 44.
     ASSERT_EQ(c.levels().size(), 2);
     EXPECT_EQ(c.levels()[0].t1_ms, series.timeMsOf(44));
@@ -118,11 +129,11 @@ TEST_F(ChartShotHooksTest, AlertLinesAnchorSeventyTwoPercentIntoTheVisibleBars)
 TEST_F(ChartShotHooksTest, WithoutBarsAlertLinesTakeTheShotCrosshairTime)
 {
     ChartCanvasV3& c = makeChart();
-    c.setShotAlertLines(QStringLiteral("x=5005"));
+    staging(c).setShotAlertLines(QStringLiteral("x=5005"));
     ASSERT_EQ(c.levels().size(), 2);
     EXPECT_EQ(c.levels()[0].t1_ms, 0) << "no bars and no crosshair time";
-    c.setShotCrosshairTime(1'772'700'000'000);
-    c.setShotAlertLines(QStringLiteral("x=5005"));
+    staging(c).setShotCrosshairTime(1'772'700'000'000);
+    staging(c).setShotAlertLines(QStringLiteral("x=5005"));
     EXPECT_EQ(c.levels()[0].t1_ms, 1'772'700'000'000);
 }
 
@@ -145,7 +156,7 @@ TEST_F(ChartShotHooksTest, VisibleBarsShowTheNewestBars)
         ChartCanvasV3& c = shownChart();
         const ChartViewState before = c.timeScale().view();
         const float w = c.plotGeometry().width;
-        c.setShotVisibleBars(k.bars);
+        staging(c).setShotVisibleBars(k.bars);
         const ChartViewState& after = c.timeScale().view();
         if (!k.changes) {
             EXPECT_EQ(after.firstBar, before.firstBar);
@@ -166,7 +177,7 @@ TEST_F(ChartShotHooksTest, VisibleBarsNeedTwoBars)
     series.count = 1;
     ChartCanvasV3& c = shownChart();
     const ChartViewState before = c.timeScale().view();
-    c.setShotVisibleBars(10);
+    staging(c).setShotVisibleBars(10);
     EXPECT_EQ(c.timeScale().view().barCount, before.barCount);
     EXPECT_EQ(c.timeScale().view().barSpacing, before.barSpacing);
 }
@@ -194,7 +205,7 @@ TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
         const ChartViewState before = c.timeScale().view();
-        c.setShotFrameWindow(k.window);
+        staging(c).setShotFrameWindow(k.window);
         EXPECT_EQ(c.history().jumpMs(), 0) << "applied at once, or never pending";
         if (k.applies) {
             EXPECT_NE(c.timeScale().view().barCount, before.barCount);
@@ -215,7 +226,7 @@ TEST_F(ChartShotHooksTest, AWindowBeforeTheLoadedBarsPagesOlderHistoryIn)
     settleFrames(c);
     owner->olderPageBars = 100;
     const int64_t from = series.timeMsOf(0) - 60 * testing_support::kMinuteMs;
-    c.setShotFrameWindow(QString::number(from) + QLatin1Char(',') + QString::number(series.timeMsOf(5)));
+    staging(c).setShotFrameWindow(QString::number(from) + QLatin1Char(',') + QString::number(series.timeMsOf(5)));
     for (int i = 0; i < 5 && c.history().jumpMs() != 0; ++i) {
         settle();
         settleFrames(c);
@@ -244,7 +255,7 @@ TEST_F(ChartShotHooksTest, AJumpDateIsReadAsAnIsoDate)
         QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
         const ChartViewState before = c.timeScale().view();
         const int older = owner->olderRequests;
-        c.setShotJumpToDate(QString::fromLatin1(k.text));
+        staging(c).setShotJumpToDate(QString::fromLatin1(k.text));
         settle();
         // That day starts before the loaded bars: the jump pages in or reports.
         const bool handed = failed.count() > 0 || owner->olderRequests > older || c.history().jumpMs() != 0
@@ -257,13 +268,13 @@ TEST_F(ChartShotHooksTest, TheCrosshairTimeIsKeptAndDrawnAsTheLinkedCrosshair)
 {
     ChartCanvasV3& c = shownChart();
     const qint64 t = series.timeMsOf(40);
-    c.setShotCrosshairTime(t);
-    EXPECT_EQ(c.shotCrosshairTime, t);
+    staging(c).setShotCrosshairTime(t);
+    EXPECT_EQ(staging(c).crosshairTime(), t);
     EXPECT_EQ(c.hover().externalTime(), t);
     EXPECT_TRUE(c.isFrameDirty());
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
-    c.setShotCrosshairTime(t);
+    staging(c).setShotCrosshairTime(t);
     EXPECT_FALSE(c.isFrameDirty()) << "the same time changes nothing";
 }
 

@@ -15,7 +15,18 @@
 namespace veltrane {
 namespace {
 
-using Ask = ChartTradingLayer::OrderRelease::Ask;
+using Signal = ChartTradingAsk::Signal;
+
+// A layer listing order 7 resting at 5000.
+ChartTradingLayer tradingLayerWithOrderSeven()
+{
+    PaperOrder order;
+    order.id = 7;
+    order.price = 5000;
+    ChartTradingLayer layer;
+    layer.setWorkingOrders({order});
+    return layer;
+}
 
 TEST(ChartTradingLayerTest, AnOrderTagStartsPastFourPixelsAndAsksForWhatTheDragDid)
 {
@@ -27,83 +38,82 @@ TEST(ChartTradingLayerTest, AnOrderTagStartsPastFourPixelsAndAsksForWhatTheDragD
         const char* name;
         std::vector<Move> moves;
         bool started;
-        Ask ask;
+        Signal signal;
         double price;
     };
     // Pressed at (100, 50) on an order resting at 5000.
     const std::vector<Case> cases = {
-        {"a click cancels", {}, false, Ask::Cancel, 5000},
-        {"under 4 px (x and y added) is still a click", {{{102, 51}, 5010}}, false, Ask::Cancel, 5000},
-        {"4 px starts it and the price follows", {{{102, 52}, 5010}}, true, Ask::Modify, 5010},
+        {"a click cancels", {}, false, Signal::CancelOrder, 0},
+        {"under 4 px (x and y added) is still a click", {{{102, 51}, 5010}}, false, Signal::CancelOrder, 0},
+        {"4 px starts it and the price follows", {{{102, 52}, 5010}}, true, Signal::ModifyOrder, 5010},
         {"an unreadable price keeps the last readable one", {{{100, 60}, 5010}, {{100, 500}, 0}, {{100, 501}, -1}},
-         true, Ask::Modify, 5010},
-        {"back where it rests asks nothing", {{{100, 60}, 5010}, {{100, 50}, 5000}}, true, Ask::Nothing, 5000},
+         true, Signal::ModifyOrder, 5010},
+        {"back where it rests asks nothing", {{{100, 60}, 5010}, {{100, 50}, 5000}}, true, Signal::None, 0},
     };
     for (const Case& c : cases) {
-        ChartTradingLayer layer;
-        layer.beginOrderDrag(7, QPoint(100, 50), 5000);
+        ChartTradingLayer layer = tradingLayerWithOrderSeven();
+        layer.pressOrderTag(7, QPoint(100, 50));
         ASSERT_TRUE(layer.holdsOrder()) << c.name;
         for (const Move& move : c.moves)
-            layer.moveOrderDrag(move.at, move.price);
+            layer.dragOrderTo(move.at, move.price);
         EXPECT_EQ(layer.orderDrag().started, c.started) << c.name;
-        const ChartTradingLayer::OrderRelease release = layer.endOrderDrag();
-        EXPECT_EQ(release.ask, c.ask) << c.name;
-        EXPECT_EQ(release.orderId, 7u) << c.name;
-        if (c.ask == Ask::Modify)
-            EXPECT_DOUBLE_EQ(release.price, c.price) << c.name;
+        const ChartTradingAsk release = layer.releaseOrder();
+        EXPECT_EQ(release.signal, c.signal) << c.name;
+        EXPECT_EQ(release.orderId, c.signal == Signal::None ? 0u : 7u) << c.name;
+        EXPECT_DOUBLE_EQ(release.price, c.price) << c.name;
         EXPECT_FALSE(layer.holdsOrder()) << c.name << ": the release ends the drag";
     }
 }
 
 TEST(ChartTradingLayerTest, TheMoveThatStartsAnOrderDragSaysSo)
 {
-    ChartTradingLayer layer;
-    EXPECT_FALSE(layer.moveOrderDrag(QPoint(0, 90), 5010).moved) << "nothing held";
-    layer.beginOrderDrag(7, QPoint(100, 50), 5000);
-    const ChartTradingLayer::OrderStep first = layer.moveOrderDrag(QPoint(100, 60), 5010);
-    EXPECT_TRUE(first.started);
-    EXPECT_TRUE(first.moved);
-    const ChartTradingLayer::OrderStep second = layer.moveOrderDrag(QPoint(100, 70), 0);
-    EXPECT_FALSE(second.started) << "only once";
-    EXPECT_FALSE(second.moved) << "no readable price";
+    ChartTradingLayer layer = tradingLayerWithOrderSeven();
+    EXPECT_FALSE(layer.dragOrderTo(QPoint(0, 90), 5010).stale) << "nothing held";
+    layer.pressOrderTag(7, QPoint(100, 50));
+    const ChartTradingAsk first = layer.dragOrderTo(QPoint(100, 60), 5010);
+    EXPECT_EQ(first.cursor, ChartTradingAsk::Cursor::Resize) << "started";
+    EXPECT_TRUE(first.stale) << "moved";
+    const ChartTradingAsk second = layer.dragOrderTo(QPoint(100, 70), 0);
+    EXPECT_EQ(second.cursor, ChartTradingAsk::Cursor::Keep) << "only once";
+    EXPECT_FALSE(second.stale) << "no readable price";
 }
 
 TEST(ChartTradingLayerTest, AnAlertLineOnceMovedAsksForTheMoveEvenBackAtItsStart)
 {
     ChartTradingLayer layer;
-    EXPECT_FALSE(layer.moveAlertDrag(5010)) << "nothing held";
-    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
-    EXPECT_FALSE(layer.moveAlertDrag(0)) << "an unreadable price changes nothing";
+    EXPECT_FALSE(layer.dragAlertTo(5010).stale) << "nothing held";
+    layer.pressAlertLine(QStringLiteral("a1"), 5000);
+    EXPECT_FALSE(layer.dragAlertTo(0).stale) << "an unreadable price changes nothing";
     EXPECT_DOUBLE_EQ(layer.alertDrag().price, 5000);
     EXPECT_FALSE(layer.alertDrag().moved);
-    EXPECT_TRUE(layer.moveAlertDrag(5010));
-    EXPECT_TRUE(layer.moveAlertDrag(5000));
-    EXPECT_TRUE(layer.moveAlertDrag(5000)) << "resting back at the start keeps it moved";
-    const std::optional<ChartAlertLine> moved = layer.endAlertDrag();
-    ASSERT_TRUE(moved.has_value());
-    EXPECT_EQ(moved->id, QStringLiteral("a1"));
-    EXPECT_DOUBLE_EQ(moved->price, 5000);
+    EXPECT_TRUE(layer.dragAlertTo(5010).stale);
+    EXPECT_TRUE(layer.dragAlertTo(5000).stale);
+    EXPECT_TRUE(layer.dragAlertTo(5000).stale) << "resting back at the start keeps it moved";
+    const ChartTradingAsk moved = layer.releaseAlert();
+    ASSERT_EQ(moved.signal, Signal::MoveAlert);
+    EXPECT_EQ(moved.alertId, QStringLiteral("a1"));
+    EXPECT_DOUBLE_EQ(moved.price, 5000);
     EXPECT_FALSE(layer.holdsAlert());
 
-    layer.beginAlertDrag(QStringLiteral("a2"), 5000);
-    layer.moveAlertDrag(5000);
-    EXPECT_FALSE(layer.endAlertDrag().has_value()) << "never moved";
+    layer.pressAlertLine(QStringLiteral("a2"), 5000);
+    layer.dragAlertTo(5000);
+    EXPECT_EQ(layer.releaseAlert().signal, Signal::None) << "never moved";
 }
 
 TEST(ChartTradingLayerTest, AtMostOneDragIsHeld)
 {
-    ChartTradingLayer layer;
-    EXPECT_FALSE(layer.cancelOrderDrag()) << "nothing to cancel";
-    layer.beginOrderDrag(7, QPoint(1, 1), 5000);
-    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
+    ChartTradingLayer layer = tradingLayerWithOrderSeven();
+    EXPECT_EQ(layer.dropOrder().cursor, ChartTradingAsk::Cursor::Keep) << "nothing to cancel";
+    layer.pressOrderTag(7, QPoint(1, 1));
+    layer.pressAlertLine(QStringLiteral("a1"), 5000);
     EXPECT_FALSE(layer.holdsOrder()) << "the alert took the pointer";
     EXPECT_TRUE(layer.holdsAlert());
-    layer.beginOrderDrag(7, QPoint(1, 1), 5000);
+    layer.pressOrderTag(7, QPoint(1, 1));
     EXPECT_FALSE(layer.holdsAlert());
-    EXPECT_TRUE(layer.cancelOrderDrag());
+    EXPECT_EQ(layer.dropOrder().cursor, ChartTradingAsk::Cursor::Unset);
     EXPECT_FALSE(layer.holdsOrder());
-    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
-    layer.cancelDrags();
+    layer.pressAlertLine(QStringLiteral("a1"), 5000);
+    layer.dropLostDrags();
     EXPECT_FALSE(layer.holdsAlert());
 }
 
@@ -239,27 +249,27 @@ TEST(ChartTradingLayerTest, EveryTradeOverlayWriteMovesItsRevisionAndStalesTheFr
 
 TEST(ChartTradingLayerTest, TheDragKeySeesAStartedOrderDragAndAHeldAlertByTheirPrices)
 {
-    ChartTradingLayer layer;
+    ChartTradingLayer layer = tradingLayerWithOrderSeven();
     const uint64_t idle = layer.dragKey();
-    layer.beginOrderDrag(7, QPoint(100, 50), 5000);
-    layer.moveOrderDrag(QPoint(101, 51), 5005);
+    layer.pressOrderTag(7, QPoint(100, 50));
+    layer.dragOrderTo(QPoint(101, 51), 5005);
     EXPECT_EQ(layer.dragKey(), idle) << "a press not yet a drag draws nothing new";
-    layer.moveOrderDrag(QPoint(100, 60), 5010);
+    layer.dragOrderTo(QPoint(100, 60), 5010);
     const uint64_t order = layer.dragKey();
     EXPECT_NE(order, idle);
-    layer.moveOrderDrag(QPoint(100, 70), 5020);
+    layer.dragOrderTo(QPoint(100, 70), 5020);
     EXPECT_NE(layer.dragKey(), order) << "the dragged price";
-    layer.cancelOrderDrag();
+    layer.dropOrder();
     EXPECT_EQ(layer.dragKey(), idle);
 
-    layer.beginAlertDrag(QStringLiteral("a1"), 5000);
+    layer.pressAlertLine(QStringLiteral("a1"), 5000);
     const uint64_t alert = layer.dragKey();
     EXPECT_NE(alert, idle);
-    layer.moveAlertDrag(5010);
+    layer.dragAlertTo(5010);
     EXPECT_NE(layer.dragKey(), alert) << "the held price";
-    layer.beginAlertDrag(QStringLiteral("a2"), 5010);
+    layer.pressAlertLine(QStringLiteral("a2"), 5010);
     EXPECT_NE(layer.dragKey(), alert) << "another alert";
-    layer.cancelDrags();
+    layer.dropLostDrags();
     EXPECT_EQ(layer.dragKey(), idle);
 }
 
@@ -379,23 +389,24 @@ TEST_F(ChartTradingLayerPaintTest, TheHitListsHoldExactlyWhatThePaintDrew)
 TEST_F(ChartTradingLayerPaintTest, AHeldLineIsDrawnWhereItIsHeld)
 {
     ChartTradingLayer layer;
-    layer.beginAlertDrag(QStringLiteral("a1"), 4995);
-    layer.moveAlertDrag(5005);
-    layer.beginOrderDrag(1, QPoint(0, 0), 5002);
+    layer.setWorkingOrders({order(1, 5002)});
+    layer.pressAlertLine(QStringLiteral("a1"), 4995);
+    layer.dragAlertTo(5005);
+    layer.pressOrderTag(1, QPoint(0, 0));
     paint(layer, {order(1, 5002)}, {{QStringLiteral("a1"), 4995}});
     ASSERT_EQ(layer.alertLineHits().size(), 1);
     EXPECT_FLOAT_EQ(layer.alertLineHits().front().y, std::round(viewport.priceToY(4995)) + 0.5f)
         << "holding the order dropped the alert: its line is back where it rests";
 
-    layer.moveOrderDrag(QPoint(0, 40), 4993);
+    layer.dragOrderTo(QPoint(0, 40), 4993);
     paint(layer, {order(1, 5002)}, {});
     ASSERT_EQ(layer.orderTagHits().size(), 1);
     EXPECT_NEAR(layer.orderTagHits().front().rect.center().y(), std::round(viewport.priceToY(4993)) + 0.5f, 0.01)
         << "the tag follows the drag";
 
-    layer.cancelDrags();
-    layer.beginAlertDrag(QStringLiteral("a1"), 4995);
-    layer.moveAlertDrag(5005);
+    layer.dropLostDrags();
+    layer.pressAlertLine(QStringLiteral("a1"), 4995);
+    layer.dragAlertTo(5005);
     paint(layer, {}, {{QStringLiteral("a1"), 4995}});
     ASSERT_EQ(layer.alertLineHits().size(), 1);
     EXPECT_FLOAT_EQ(layer.alertLineHits().front().y, std::round(viewport.priceToY(5005)) + 0.5f);

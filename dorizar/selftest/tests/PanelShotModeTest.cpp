@@ -56,24 +56,36 @@ public:
     }
 };
 
+// The chart's screenshot staging: a child the harness finds by its name.
+class FakeChartShotStaging : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeChartShotStaging(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("ChartShotStaging"));
+    }
+    int visibleBars = 0;
+    qint64 crosshairMs = 0;
+    QString alertLines;
+public slots:
+    void setShotVisibleBars(int bars) { visibleBars = bars; }
+    void setShotCrosshairTime(qint64 ms) { crosshairMs = ms; }
+    void setShotAlertLines(const QString& lines) { alertLines = lines; }
+};
+
 class FakeChartCanvasV3 : public QWidget {
     Q_OBJECT
 public:
     int gexCalls = 0;
     bool gex = true;
-    int visibleBars = 0;
-    qint64 crosshairMs = 0;
-    QString alertLines;
     QString timeframe;
+    FakeChartShotStaging* staging = new FakeChartShotStaging(this);
 public slots:
     void setGexEnabled(bool on)
     {
         ++gexCalls;
         gex = on;
     }
-    void setShotVisibleBars(int bars) { visibleBars = bars; }
-    void setShotCrosshairTime(qint64 ms) { crosshairMs = ms; }
-    void setShotAlertLines(const QString& lines) { alertLines = lines; }
     void setTimeframe(const QString& id) { timeframe = id; }
 };
 
@@ -205,9 +217,9 @@ TEST(PanelShotModeTest, ChartHooksReachTheFirstChartDescendantOnlyWhenAVariableI
 
     EXPECT_EQ(chart->gexCalls, 1);
     EXPECT_FALSE(chart->gex);
-    EXPECT_EQ(chart->visibleBars, 120);
-    EXPECT_EQ(chart->crosshairMs, 1719705600000LL);
-    EXPECT_EQ(chart->alertLines, QStringLiteral("5300,5310"));
+    EXPECT_EQ(chart->staging->visibleBars, 120);
+    EXPECT_EQ(chart->staging->crosshairMs, 1719705600000LL);
+    EXPECT_EQ(chart->staging->alertLines, QStringLiteral("5300,5310"));
     EXPECT_EQ(chart->timeframe, QStringLiteral("1h"));
     EXPECT_EQ(tracedStages(trace),
               (QStringList{QStringLiteral("shot-chart-hooks-applied"), QStringLiteral("shot-chart-hooks-no-chart")}));

@@ -920,7 +920,7 @@ TEST_F(LinkGroupsShellTest, TheFilmSaysInItsMenuThatItPlaysItsOwnMarketAndNoGrou
     shell->linkGroupManager->publish(4, QStringLiteral("NQ"));
     shell->symbolBus->setSymbol(QStringLiteral("GC"));
     EXPECT_EQ(film->symbol(), QStringLiteral("CL"));
-    EXPECT_EQ(film->chart()->displaySymbol(), QStringLiteral("CL"));
+    EXPECT_EQ(film->chart()->identity().displayLabel, QStringLiteral("CL"));
 }
 
 // -- lazy docks --
