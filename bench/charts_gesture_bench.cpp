@@ -102,7 +102,8 @@ void BM_ChartKineticFrame(benchmark::State& state)
         b.steady += 16;
         if (!b.chart.timeScale().isKineticActive()) {
             velocity = -velocity;
-            b.chart.startKineticScroll(velocity);
+            b.chart.timeScale().startKinetic(velocity);
+            b.chart.markFrameDirty();
         }
         b.renderOnce();
     }

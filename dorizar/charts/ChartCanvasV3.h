@@ -752,16 +752,9 @@ public:
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 
-    // Kinetic scroll in bars per second, started by a pan released with speed.
-    void startKineticScroll(double barsPerSecond);
-    // Eases the bar spacing toward the target, keeping anchorX (or, when asked and while
-    // it stays on the plot, the last bar) in place.
-    void startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar);
-    void stopKineticScroll();
-    void stopViewAnimations();
-
     // The time scale: the view, its kinetic scroll and its spacing animation.
     const ChartTimeScale& timeScale() const { return time_; }
+    ChartTimeScale& timeScale() { return time_; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animating(); }
 

@@ -3,6 +3,8 @@
 // the paint path compares to choose between a full render, the live pass and a copy.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartNavigationDrags.h"
+
 #include "marketdata/DepthBook.h"
 #include "settings/DisplayZone.h"
 #include "studies/ChartStudyList.h"
@@ -23,37 +25,13 @@ constexpr int64_t kLastIntradayIntervalMs = 86399999;
 
 } // namespace
 
-void ChartCanvasV3::startKineticScroll(double barsPerSecond)
-{
-    time_.startKinetic(barsPerSecond);
-    markFrameDirty();
-}
-
-void ChartCanvasV3::stopKineticScroll()
-{
-    gesture_.dropVelocitySample();
-    time_.stopKinetic();
-}
-
-void ChartCanvasV3::startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar)
-{
-    if (time_.startSpacingAnimation(targetSpacing, anchorX, anchorAtLastBar))
-        markFrameDirty();
-}
-
-void ChartCanvasV3::stopViewAnimations()
-{
-    stopKineticScroll();
-    time_.stopAnimations();
-}
-
 // Only a new symbol or timeframe calls this, and both start from a still view.
 void ChartCanvasV3::resetInteraction()
 {
     gesture_.cancel();
     drawingGesture_.cancel();
     tradingLines_.cancelDrags();
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
     build_.forgetPendingWork();

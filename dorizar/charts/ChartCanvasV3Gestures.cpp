@@ -48,7 +48,7 @@ int ChartCanvasV3::inputPlotWidth() const
 
 void ChartCanvasV3::resetView()
 {
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     if (gesture_.panning() || gesture_.priceAxisDragging())
         gesture_.cancel();
     // The view defaults of a new symbol, but the plot width the spacing follows stays.
@@ -104,7 +104,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         return;
     }
     motion_.lastInteractionMs = double(steadyMs());
-    stopKineticScroll();
+    ChartNavigationDrags(gesture_, time_, price_).stopKinetic();
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     const int steps = gesture_.wheelSteps(dy, notched);
     const float anchorX = float(event->position().x());
@@ -165,7 +165,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     // The placement preview shows or drops the angle constraint at once.
     if (key == Qt::Key_Shift && placement_.pendingFirst())
         markFrameDirty();
@@ -224,7 +224,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
     emit activated();
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     if (!event->buttons().testFlag(Qt::LeftButton))
         drawingGesture_.abandon(drawingSelection_);
     if (event->button() != Qt::LeftButton) {
@@ -278,7 +278,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         startPan(x, y);
         break;
     case ChartFrameGeometry::Region::TimeAxis:
-        stopViewAnimations();
+        ChartNavigationDrags(gesture_, time_, price_).stopMotion();
         if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, build_.loadedBars(), float(inputPlotWidth())))
             setCursor(Qt::SizeHorCursor);
         break;
@@ -366,10 +366,11 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(steadyMs()));
         unsetCursor();
         if (velocity != 0) {
-            startKineticScroll(velocity);
+            time_.startKinetic(velocity);
+            markFrameDirty();
             pump_.setAnimating(true);
         } else {
-            stopKineticScroll();
+            ChartNavigationDrags(gesture_, time_, price_).stopKinetic();
         }
         installParkedWorkspace();
         hover_.moveTo(x, y);
@@ -405,7 +406,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     if (ChartFrameGeometry(width(), height()).regionAt(x, y) == ChartFrameGeometry::Region::TimeAxis) {
-        stopViewAnimations();
+        ChartNavigationDrags(gesture_, time_, price_).stopMotion();
         time_.reset(kDefaultViewBars);
         gesture_.clearMoved();
         markFrameDirty();

@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartFrameGeometry.h"
+#include "charts/ChartNavigationDrags.h"
 
 #include <QCursor>
 
@@ -94,7 +95,7 @@ void ChartCanvasV3::clearHoverStates()
 void ChartCanvasV3::applyTradingAsk(const ChartTradingAsk& ask)
 {
     if (ask.stopMotion)
-        stopViewAnimations();
+        ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     if (ask.cursor == ChartTradingAsk::Cursor::Resize)
         setCursor(Qt::SizeVerCursor);
     else if (ask.cursor == ChartTradingAsk::Cursor::Unset)

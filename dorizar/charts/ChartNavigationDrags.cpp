@@ -134,4 +134,16 @@ bool ChartNavigationDrags::endForMenu(ChartDrawingGesture& drawing)
     return true;
 }
 
+void ChartNavigationDrags::stopKinetic()
+{
+    gesture_.dropVelocitySample();
+    time_.stopKinetic();
+}
+
+void ChartNavigationDrags::stopMotion()
+{
+    stopKinetic();
+    time_.stopAnimations();
+}
+
 } // namespace veltrane

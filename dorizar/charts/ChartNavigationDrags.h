@@ -58,6 +58,12 @@ public:
     // opens; true when one did.
     bool endForMenu(ChartDrawingGesture& drawing);
 
+    // The kinetic scroll stops, and the pan's speed sample goes with it, so a pan still
+    // held does not fling from a speed measured before the stop.
+    void stopKinetic();
+    // A press, a key or a new view: the kinetic scroll and the spacing animation stop.
+    void stopMotion();
+
 private:
     ChartGestureState& gesture_;
     ChartTimeScale& time_;

@@ -482,7 +482,7 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
 {
     ChartCanvasV3& c = shownChart();
     c.setPriceScaleLocked(true);
-    c.startKineticScroll(40);
+    c.timeScale().startKinetic(40);
     actionAt(*menuAt(plotCentre()), {menuText("Reset View")})->trigger();
     EXPECT_FALSE(c.priceScaleLocked());
     EXPECT_EQ(c.timeScale().view().firstBar, 0u);

@@ -278,6 +278,42 @@ TEST(ChartNavigationDragsTest, APanEndingAsAClickPutsBackThePressRangeAndAFlickL
     }
 }
 
+// A stop during a held pan takes the speed measured so far with it: the release flicks
+// only from samples taken after the stop.
+TEST(ChartNavigationDragsTest, StoppingTheKineticScrollDropsThePanSpeedSampleAndStopMotionEndsTheSpacingEase)
+{
+    struct Case {
+        const char* name;
+        bool stopKinetic;
+        bool stopMotion;
+        bool flicks;
+        bool spacingEases;
+    };
+    const std::vector<Case> cases = {
+        {"no stop: the flick scrolls", false, false, true, true},
+        {"kinetic stop: no flick, the ease runs on", true, false, false, true},
+        {"motion stop: neither", false, true, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NavDragsRig rig;
+        ASSERT_TRUE(rig.time.startSpacingAnimation(16.0f, 300.0f, false));
+        rig.time.startKinetic(40.0);
+        ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth));
+        rig.drags().movePan(340, 200, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1000.0);
+        rig.drags().movePan(380, 200, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1010.0);
+        if (k.stopKinetic)
+            rig.drags().stopKinetic();
+        if (k.stopMotion)
+            rig.drags().stopMotion();
+        if (k.stopKinetic || k.stopMotion)
+            EXPECT_FALSE(rig.time.isKineticActive());
+        EXPECT_EQ(rig.time.isSpacingAnimating(), k.spacingEases);
+        const double velocity = rig.drags().endPan(380, 200, 1020.0);
+        EXPECT_EQ(velocity != 0, k.flicks) << velocity;
+    }
+}
+
 TEST(ChartNavigationDragsTest, ResetViewShowsTheDefaultBarsOnTheAutomaticFitWithoutTheVerticalPan)
 {
     NavDragsRig rig;
