@@ -844,9 +844,8 @@ public:
     // The drawing gesture the left button drives.
     using GestureMode = ChartDrawingGesture::Mode;
 
-    // The steady clock of gestures and easing (ms); tests pin it.
-    void setSteadyClockForTest(std::function<qint64()> clock);
-    qint64 steadyMs() const;
+    // The wall and steady clocks and the paint cost; tests pin them.
+    ChartClocks& clocks() { return clocks_; }
     // Default view: the latest 120 bars, automatic price range, no animation.
     void resetView();
 

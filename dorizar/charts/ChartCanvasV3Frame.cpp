@@ -67,7 +67,7 @@ uint64_t ChartCanvasV3::prepareFrame()
 {
     refreshLiveState();
 
-    const double t = double(steadyMs());
+    const double t = double(clocks_.steadyMs());
     const double dtMs = motion_.lastFrameMs > 0 ? t - motion_.lastFrameMs : kFirstFrameMs;
     motion_.lastFrameMs = t;
     const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameStepMs) / 1000.0;

@@ -31,16 +31,6 @@ double clampD(double v, double lo, double hi) { return std::min(std::max(v, lo),
 
 } // namespace
 
-void ChartCanvasV3::setSteadyClockForTest(std::function<qint64()> clock)
-{
-    clocks_.setSteady(std::move(clock));
-}
-
-qint64 ChartCanvasV3::steadyMs() const
-{
-    return clocks_.steadyMs();
-}
-
 int ChartCanvasV3::inputPlotWidth() const
 {
     return ChartFrameGeometry(width(), height()).plotWidth();
@@ -103,7 +93,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         QWidget::wheelEvent(event);
         return;
     }
-    motion_.lastInteractionMs = double(steadyMs());
+    motion_.lastInteractionMs = double(clocks_.steadyMs());
     ChartNavigationDrags(gesture_, time_, price_).stopKinetic();
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     const int steps = gesture_.wheelSteps(dy, notched);
@@ -334,7 +324,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     }
     if (gesture_.panning()) {
         ChartNavigationDrags(gesture_, time_, price_)
-            .movePan(x, y, build_.loadedBars(), float(inputPlotWidth()), plot_, double(steadyMs()));
+            .movePan(x, y, build_.loadedBars(), float(inputPlotWidth()), plot_, double(clocks_.steadyMs()));
         hideCrosshair();
     } else {
         hoverMove(x, y);
@@ -363,7 +353,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     } else if (tradingLines_.holdsAlert()) {
         applyTradingAsk(tradingLines_.releaseAlert());
     } else if (gesture_.panning()) {
-        const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(steadyMs()));
+        const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(clocks_.steadyMs()));
         unsetCursor();
         if (velocity != 0) {
             time_.startKinetic(velocity);

@@ -46,7 +46,7 @@ protected:
         ChartCanvasV3& c = makeChart();
         // A fresh store, so the bars arrive as new history and end the loading.
         SnapshotStore::instance().clear();
-        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.clocks().setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         loadBars(series);
         c.resize(800, 400);

@@ -387,7 +387,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         SCOPED_TRACE(k.name);
         testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         ChartCanvasV3& c = makeChart();
-        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.clocks().setSteady([this] { return steadyMs; });
         c.resize(572, 400);
         c.show();
         c.setTimeframe(QStringLiteral("1m"));
