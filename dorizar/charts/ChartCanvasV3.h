@@ -760,7 +760,6 @@ public:
 
 private:
     void requestStaleHistory();
-    uint64_t findHoverBar() const;
 
     ChartViewMotion motion_;
     // (end of frame preparation)
@@ -871,7 +870,6 @@ private:
     void endDividerDrag();
     // After a pan or axis drag: the chrome is rendered anew.
     void finishScaleGesture();
-    void hideCrosshair();
 
     ChartGestureState gesture_;
     ChartDrawingGesture drawingGesture_;
@@ -998,10 +996,15 @@ public:
 
 private:
     ChartCrosshairReadout crosshair_;
-    void hoverMove(int x, int y);
-    void dropHoveredDrawing();
-    // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
-    void clearHoverStates();
+    // The widget's side of the hover's steps.
+    const ChartHoverState::Sink hoverSink_{
+        [this](Qt::CursorShape shape) { setCursor(shape); },
+        [this] { unsetCursor(); },
+        [this](qint64 id, QPointF at) { drawingPainter_.pointCardAt(id, at); },
+        [this] { drawingPainter_.hideCard(); },
+        [this] { markFrameDirty(); },
+        [this](double fraction) { emit crosshairFractionChanged(fraction); },
+        [this](qint64 ms) { emit crosshairTimeChanged(ms); }};
 
     // (end of crosshair, hover and trading-line drags)
 

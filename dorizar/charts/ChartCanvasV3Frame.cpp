@@ -48,21 +48,6 @@ void ChartCanvasV3::requestStaleHistory()
     emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
-uint64_t ChartCanvasV3::findHoverBar() const
-{
-    if (gesture_.panning())
-        return kNoHoverBar;
-    const int64_t visible = visibleBarCount();
-    if (visible <= 0 || !hover_.shown())
-        return kNoHoverBar;
-    const float x = float(hover_.x());
-    const float y = float(hover_.y());
-    if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
-        return kNoHoverBar;
-    const uint64_t lastVisible = time_.view().firstBar + uint64_t(visible) - 1;
-    return std::min(lastVisible, viewport(time_.view(), price_.displayLow(), price_.displayHigh()).xToBar(x));
-}
-
 uint64_t ChartCanvasV3::prepareFrame()
 {
     refreshLiveState();
@@ -91,7 +76,9 @@ uint64_t ChartCanvasV3::prepareFrame()
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
-    hover_.setBar(findHoverBar());
+    hover_.setBar(gesture_.panning() ? kNoHoverBar
+                                     : hover_.barUnder(plot_, displayedViewport(), time_.view().firstBar,
+                                                       visibleBarCount()));
     pump_.setAnimating(motion_.recentInteraction || price_.isEasing() || time_.isMoving());
 
     prepareLayers();

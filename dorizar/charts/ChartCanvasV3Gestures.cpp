@@ -118,14 +118,6 @@ void ChartCanvasV3::startPan(int x, int y)
         setCursor(Qt::ClosedHandCursor);
 }
 
-void ChartCanvasV3::hideCrosshair()
-{
-    hover_.hide();
-    dropHoveredDrawing();
-    emit crosshairFractionChanged(-1.0);
-    emit crosshairTimeChanged(kNoCrosshair);
-}
-
 void ChartCanvasV3::finishScaleGesture()
 {
     // The chrome skipped overlays while the drag lasted: it is painted anew.
@@ -325,9 +317,18 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     if (gesture_.panning()) {
         ChartNavigationDrags(gesture_, time_, price_)
             .movePan(x, y, build_.loadedBars(), float(inputPlotWidth()), plot_, double(clocks_.steadyMs()));
-        hideCrosshair();
+        hover_.hideCrosshair(hoverSink_);
     } else {
-        hoverMove(x, y);
+        const int w = inputPlotWidth();
+        const bool gesture = drawingGesture_.active();
+        hover_.moveOver(
+            x, y,
+            {symbolChipRect, ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y)) >= 0, gesture,
+             gesture ? 0 : hitTestDrawings(QPointF(x, y)).id, tool_.current() == Select, placementPreviewStretches(),
+             kChartPlotLeft, w, plot_.left, time_.barWidth(float(w)), time_.position(), frame_.firstVisibleBar,
+             frame_.visibleBarCount, build_.loadedBars(),
+             [this](int64_t index) { return int64_t(barAt(index)[chart_slot::kTime]); }},
+            hoverSink_);
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -419,14 +420,14 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
     drawingGesture_.abandon(drawingSelection_);
-    clearHoverStates();
+    hover_.leave(hoverSink_);
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((gesture_.panning() || gesture_.priceAxisDragging() || gesture_.dividerIndex() >= 0) && !held) {
         gesture_.cancel();
         unsetCursor();
         installParkedWorkspace();
     }
-    hideCrosshair();
+    hover_.hideCrosshair(hoverSink_);
     update();
     QWidget::leaveEvent(event);
 }
