@@ -867,9 +867,6 @@ protected:
 
 private:
     void startPan(int x, int y);
-    void endDividerDrag();
-    // After a pan or axis drag: the chrome is rendered anew.
-    void finishScaleGesture();
 
     ChartGestureState gesture_;
     ChartDrawingGesture drawingGesture_;

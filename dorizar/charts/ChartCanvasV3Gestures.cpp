@@ -118,25 +118,6 @@ void ChartCanvasV3::startPan(int x, int y)
         setCursor(Qt::ClosedHandCursor);
 }
 
-void ChartCanvasV3::finishScaleGesture()
-{
-    // The chrome skipped overlays while the drag lasted: it is painted anew.
-    clearChromeKey();
-    markFrameDirty();
-    update();
-}
-
-// ---- axis drags ---------------------------------------------------------------------
-
-// ---- pane dividers ------------------------------------------------------------------
-
-void ChartCanvasV3::endDividerDrag()
-{
-    gesture_.endDividerDrag();
-    unsetCursor();
-    finishScaleGesture();
-}
-
 // ---- keys ---------------------------------------------------------------------------
 
 void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
@@ -347,35 +328,26 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    if (gesture_.dividerIndex() >= 0) {
-        endDividerDrag();
-    } else if (tradingLines_.holdsOrder()) {
+    const bool divider = gesture_.dividerIndex() >= 0;
+    if (!divider && tradingLines_.holdsOrder()) {
         applyTradingAsk(tradingLines_.releaseOrder());
-    } else if (tradingLines_.holdsAlert()) {
+    } else if (!divider && tradingLines_.holdsAlert()) {
         applyTradingAsk(tradingLines_.releaseAlert());
-    } else if (gesture_.panning()) {
-        const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(clocks_.steadyMs()));
+    } else if (const ChartNavigationDrags::Release end = ChartNavigationDrags(gesture_, time_, price_)
+                                                             .release(x, y, double(clocks_.steadyMs()),
+                                                                      float(inputPlotWidth()));
+               end.ended) {
         unsetCursor();
-        if (velocity != 0) {
-            time_.startKinetic(velocity);
-            markFrameDirty();
+        if (end.kinetic)
             pump_.setAnimating(true);
-        } else {
-            ChartNavigationDrags(gesture_, time_, price_).stopKinetic();
-        }
-        installParkedWorkspace();
-        hover_.moveTo(x, y);
-        finishScaleGesture();
-    } else if (gesture_.priceAxisDragging()) {
-        gesture_.endPriceAxisDrag(price_.scaleFactor());
-        unsetCursor();
-        installParkedWorkspace();
-        finishScaleGesture();
-    } else if (gesture_.timeAxisDragging()) {
-        gesture_.endTimeAxisDrag(time_.barWidth(float(inputPlotWidth())));
-        unsetCursor();
-        installParkedWorkspace();
-        finishScaleGesture();
+        if (end.parked)
+            installParkedWorkspace();
+        if (end.pan)
+            hover_.moveTo(x, y);
+        // The chrome skipped overlays while the drag lasted: it is painted anew.
+        clearChromeKey();
+        markFrameDirty();
+        update();
     }
     QWidget::mouseReleaseEvent(event);
 }

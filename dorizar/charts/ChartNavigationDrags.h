@@ -51,6 +51,20 @@ public:
     // while that is in view).
     void wheelStep(int delta, bool ctrl, float anchorX, bool logScale, const WheelView& view);
 
+    // What a release of the left button ended.
+    struct Release {
+        // A pan, an axis drag or a divider drag ran and is over.
+        bool ended = false;
+        // A pan or an axis drag: build results parked while it ran may be installed now.
+        bool parked = false;
+        bool pan = false;
+        // The pan's speed started a kinetic scroll.
+        bool kinetic = false;
+    };
+    // Ends the drag that runs: a pan flicks into a kinetic scroll when released with speed
+    // (else any running one stops), an axis drag keeps the zoom it reached.
+    Release release(int x, int y, double nowMs, float plotWidth);
+
     // "Reset View": the default bars in view, the automatic fit and no vertical pan; a
     // running kinetic scroll or spacing animation is left alone.
     void resetView(int64_t bars);
