@@ -299,8 +299,6 @@ public:
     // recomputes the studies.
     int candleStyle() const { return series_.candleStyle(); }
     void setCandleStyle(int style);
-    int scaleMode() const { return plot_.scaleMode; }
-    bool isScaleInverted() const { return plot_.inverted; }
 
     // The type ids of the chart's studies, in list order.
     QStringList studyTypes() const;
