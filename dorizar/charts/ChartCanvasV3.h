@@ -1375,7 +1375,6 @@ private:
     // Presses, band clicks and keys.
 public:
     // Steps of the press dispatch: each true when it took the press.
-    bool pressTradingLines(const QPointF& pos);
     bool pressToolbarBand(const QPointF& pos);
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);

@@ -205,9 +205,14 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     // so this press can never cancel or move an order by accident.
     applyTradingAsk(tradingLines_.dropLostDrags());
     const QPointF pos = event->position();
+    const ChartTradingLayer::Press linePress =
+        tradingLines_.pressAt(pos, tool_.placing(), plot_.left, plot_.width, priceAtY(float(pos.y())));
+    if (!linePress.disarmAlertId.isEmpty())
+        emit alertDisarmRequested(linePress.disarmAlertId);
+    applyTradingAsk(linePress.ask);
     // The press's own modifiers: the application's state can hold a key whose release
     // went to another window.
-    if (pressTradingLines(pos) || pressLiveTag(pos) || pressDrawingTool(pos, event->modifiers())) {
+    if (linePress.taken || pressLiveTag(pos) || pressDrawingTool(pos, event->modifiers())) {
         event->accept();
         return;
     }
