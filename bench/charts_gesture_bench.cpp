@@ -35,7 +35,7 @@ struct GestureBench {
     {
         const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kGestureBars - 1)) * 1000 + 30'000;
         chart.setClockForTest([nowMs] { return qint64(nowMs); });
-        chart.setSteadyClockForTest([this] { return steady; });
+        chart.clocks().setSteady([this] { return steady; });
         chart.setTimeframe(QStringLiteral("1m"));
         SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()),
                                                 bench::chartBenchMinuteBars(kGestureBars));
@@ -102,7 +102,8 @@ void BM_ChartKineticFrame(benchmark::State& state)
         b.steady += 16;
         if (!b.chart.timeScale().isKineticActive()) {
             velocity = -velocity;
-            b.chart.startKineticScroll(velocity);
+            b.chart.timeScale().startKinetic(velocity);
+            b.chart.markFrameDirty();
         }
         b.renderOnce();
     }

@@ -203,7 +203,7 @@ void BM_ChartNewBarLiveFrames(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     int64_t steadyMs = 0;
-    chart->setSteadyClockForTest([&] { return steadyMs; });
+    chart->clocks().setSteady([&] { return steadyMs; });
     int bars = 500;
     double guiRasterMs = 0;
     for (auto _ : state) {

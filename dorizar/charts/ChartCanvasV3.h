@@ -288,8 +288,6 @@ public:
     // recomputes the studies.
     int candleStyle() const { return series_.candleStyle(); }
     void setCandleStyle(int style);
-    int scaleMode() const { return plot_.scaleMode; }
-    bool isScaleInverted() const { return plot_.inverted; }
 
     // The type ids of the chart's studies, in list order.
     QStringList studyTypes() const;
@@ -722,22 +720,14 @@ public:
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 
-    // Kinetic scroll in bars per second, started by a pan released with speed.
-    void startKineticScroll(double barsPerSecond);
-    // Eases the bar spacing toward the target, keeping anchorX (or, when asked and while
-    // it stays on the plot, the last bar) in place.
-    void startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar);
-    void stopKineticScroll();
-    void stopViewAnimations();
-
     // The time scale: the view, its kinetic scroll and its spacing animation.
     const ChartTimeScale& timeScale() const { return time_; }
+    ChartTimeScale& timeScale() { return time_; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animating(); }
 
 private:
     void requestStaleHistory();
-    uint64_t findHoverBar() const;
 
     ChartViewMotion motion_;
     // (end of frame preparation)
@@ -821,9 +811,8 @@ public:
     // The drawing gesture the left button drives.
     using GestureMode = ChartDrawingGesture::Mode;
 
-    // The steady clock of gestures and easing (ms); tests pin it.
-    void setSteadyClockForTest(std::function<qint64()> clock);
-    qint64 steadyMs() const;
+    // The wall and steady clocks and the paint cost; tests pin them.
+    ChartClocks& clocks() { return clocks_; }
     // Default view: the latest 120 bars, automatic price range, no animation.
     void resetView();
 
@@ -846,10 +835,6 @@ protected:
 
 private:
     void startPan(int x, int y);
-    void endDividerDrag();
-    // After a pan or axis drag: the chrome is rendered anew.
-    void finishScaleGesture();
-    void hideCrosshair();
 
     ChartGestureState gesture_;
     ChartDrawingGesture drawingGesture_;
@@ -976,10 +961,15 @@ public:
 
 private:
     ChartCrosshairReadout crosshair_;
-    void hoverMove(int x, int y);
-    void dropHoveredDrawing();
-    // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
-    void clearHoverStates();
+    // The widget's side of the hover's steps.
+    const ChartHoverState::Sink hoverSink_{
+        [this](Qt::CursorShape shape) { setCursor(shape); },
+        [this] { unsetCursor(); },
+        [this](qint64 id, QPointF at) { drawingPainter_.pointCardAt(id, at); },
+        [this] { drawingPainter_.hideCard(); },
+        [this] { markFrameDirty(); },
+        [this](double fraction) { emit crosshairFractionChanged(fraction); },
+        [this](qint64 ms) { emit crosshairTimeChanged(ms); }};
 
     // (end of crosshair, hover and trading-line drags)
 
@@ -1342,7 +1332,6 @@ private:
     // Presses, band clicks and keys.
 public:
     // Steps of the press dispatch: each true when it took the press.
-    bool pressTradingLines(const QPointF& pos);
     bool pressToolbarBand(const QPointF& pos);
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);

@@ -208,7 +208,7 @@ void ChartCanvasV3::refreshLiveState()
 void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const ChartRasterSurface::Resize step = surface_.resize(width(), height(), steadyMs(), gl_.active());
+    const ChartRasterSurface::Resize step = surface_.resize(width(), height(), clocks_.steadyMs(), gl_.active());
     if (step == ChartRasterSurface::Resize::Unchanged) {
         if (surface_.resizeTimer != nullptr)
             surface_.resizeTimer->stop();

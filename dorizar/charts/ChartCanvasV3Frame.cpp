@@ -3,6 +3,8 @@
 // the paint path compares to choose between a full render, the live pass and a copy.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartNavigationDrags.h"
+
 #include "marketdata/DepthBook.h"
 #include "settings/DisplayZone.h"
 #include "studies/ChartStudyList.h"
@@ -23,37 +25,13 @@ constexpr int64_t kLastIntradayIntervalMs = 86399999;
 
 } // namespace
 
-void ChartCanvasV3::startKineticScroll(double barsPerSecond)
-{
-    time_.startKinetic(barsPerSecond);
-    markFrameDirty();
-}
-
-void ChartCanvasV3::stopKineticScroll()
-{
-    gesture_.dropVelocitySample();
-    time_.stopKinetic();
-}
-
-void ChartCanvasV3::startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar)
-{
-    if (time_.startSpacingAnimation(targetSpacing, anchorX, anchorAtLastBar))
-        markFrameDirty();
-}
-
-void ChartCanvasV3::stopViewAnimations()
-{
-    stopKineticScroll();
-    time_.stopAnimations();
-}
-
 // Only a new symbol or timeframe calls this, and both start from a still view.
 void ChartCanvasV3::resetInteraction()
 {
     gesture_.cancel();
     drawingGesture_.cancel();
     tradingLines_.dropLostDrags();
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
     build_.forgetPendingWork();
@@ -70,26 +48,11 @@ void ChartCanvasV3::requestStaleHistory()
     emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
-uint64_t ChartCanvasV3::findHoverBar() const
-{
-    if (gesture_.panning())
-        return kNoHoverBar;
-    const int64_t visible = visibleBarCount();
-    if (visible <= 0 || !hover_.shown())
-        return kNoHoverBar;
-    const float x = float(hover_.x());
-    const float y = float(hover_.y());
-    if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
-        return kNoHoverBar;
-    const uint64_t lastVisible = time_.view().firstBar + uint64_t(visible) - 1;
-    return std::min(lastVisible, viewport(time_.view(), price_.displayLow(), price_.displayHigh()).xToBar(x));
-}
-
 uint64_t ChartCanvasV3::prepareFrame()
 {
     refreshLiveState();
 
-    const double t = double(steadyMs());
+    const double t = double(clocks_.steadyMs());
     const double dtMs = motion_.lastFrameMs > 0 ? t - motion_.lastFrameMs : kFirstFrameMs;
     motion_.lastFrameMs = t;
     const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameStepMs) / 1000.0;
@@ -113,7 +76,9 @@ uint64_t ChartCanvasV3::prepareFrame()
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
-    hover_.setBar(findHoverBar());
+    hover_.setBar(gesture_.panning() ? kNoHoverBar
+                                     : hover_.barUnder(plot_, displayedViewport(), time_.view().firstBar,
+                                                       visibleBarCount()));
     pump_.setAnimating(motion_.recentInteraction || price_.isEasing() || time_.isMoving());
 
     // The pictures may be kept for the new displayed range.

@@ -31,16 +31,6 @@ double clampD(double v, double lo, double hi) { return std::min(std::max(v, lo),
 
 } // namespace
 
-void ChartCanvasV3::setSteadyClockForTest(std::function<qint64()> clock)
-{
-    clocks_.setSteady(std::move(clock));
-}
-
-qint64 ChartCanvasV3::steadyMs() const
-{
-    return clocks_.steadyMs();
-}
-
 int ChartCanvasV3::inputPlotWidth() const
 {
     return ChartFrameGeometry(width(), height()).plotWidth();
@@ -48,7 +38,7 @@ int ChartCanvasV3::inputPlotWidth() const
 
 void ChartCanvasV3::resetView()
 {
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     if (gesture_.panning() || gesture_.priceAxisDragging())
         gesture_.cancel();
     // The view defaults of a new symbol, but the plot width the spacing follows stays.
@@ -103,8 +93,8 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         QWidget::wheelEvent(event);
         return;
     }
-    motion_.lastInteractionMs = double(steadyMs());
-    stopKineticScroll();
+    motion_.lastInteractionMs = double(clocks_.steadyMs());
+    ChartNavigationDrags(gesture_, time_, price_).stopKinetic();
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     const int steps = gesture_.wheelSteps(dy, notched);
     const float anchorX = float(event->position().x());
@@ -128,33 +118,6 @@ void ChartCanvasV3::startPan(int x, int y)
         setCursor(Qt::ClosedHandCursor);
 }
 
-void ChartCanvasV3::hideCrosshair()
-{
-    hover_.hide();
-    dropHoveredDrawing();
-    emit crosshairFractionChanged(-1.0);
-    emit crosshairTimeChanged(kNoCrosshair);
-}
-
-void ChartCanvasV3::finishScaleGesture()
-{
-    // The chrome skipped overlays while the drag lasted: it is painted anew.
-    clearChromeKey();
-    markFrameDirty();
-    update();
-}
-
-// ---- axis drags ---------------------------------------------------------------------
-
-// ---- pane dividers ------------------------------------------------------------------
-
-void ChartCanvasV3::endDividerDrag()
-{
-    gesture_.endDividerDrag();
-    unsetCursor();
-    finishScaleGesture();
-}
-
 // ---- keys ---------------------------------------------------------------------------
 
 void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
@@ -165,7 +128,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     // The placement preview shows or drops the angle constraint at once.
     if (key == Qt::Key_Shift && placement_.pendingFirst())
         markFrameDirty();
@@ -224,7 +187,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
     emit activated();
-    stopViewAnimations();
+    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
     if (!event->buttons().testFlag(Qt::LeftButton))
         drawingGesture_.abandon(drawingSelection_);
     if (event->button() != Qt::LeftButton) {
@@ -242,9 +205,14 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     // so this press can never cancel or move an order by accident.
     applyTradingAsk(tradingLines_.dropLostDrags());
     const QPointF pos = event->position();
+    const ChartTradingLayer::Press linePress =
+        tradingLines_.pressAt(pos, tool_.placing(), plot_.left, plot_.width, priceAtY(float(pos.y())));
+    if (!linePress.disarmAlertId.isEmpty())
+        emit alertDisarmRequested(linePress.disarmAlertId);
+    applyTradingAsk(linePress.ask);
     // The press's own modifiers: the application's state can hold a key whose release
     // went to another window.
-    if (pressTradingLines(pos) || pressLiveTag(pos) || pressDrawingTool(pos, event->modifiers())) {
+    if (linePress.taken || pressLiveTag(pos) || pressDrawingTool(pos, event->modifiers())) {
         event->accept();
         return;
     }
@@ -278,7 +246,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         startPan(x, y);
         break;
     case ChartFrameGeometry::Region::TimeAxis:
-        stopViewAnimations();
+        ChartNavigationDrags(gesture_, time_, price_).stopMotion();
         if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, build_.loadedBars(), float(inputPlotWidth())))
             setCursor(Qt::SizeHorCursor);
         break;
@@ -334,10 +302,19 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     }
     if (gesture_.panning()) {
         ChartNavigationDrags(gesture_, time_, price_)
-            .movePan(x, y, build_.loadedBars(), float(inputPlotWidth()), plot_, double(steadyMs()));
-        hideCrosshair();
+            .movePan(x, y, build_.loadedBars(), float(inputPlotWidth()), plot_, double(clocks_.steadyMs()));
+        hover_.hideCrosshair(hoverSink_);
     } else {
-        hoverMove(x, y);
+        const int w = inputPlotWidth();
+        const bool gesture = drawingGesture_.active();
+        hover_.moveOver(
+            x, y,
+            {symbolChipRect, ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y)) >= 0, gesture,
+             gesture ? 0 : hitTestDrawings(QPointF(x, y)).id, tool_.current() == Select, placementPreviewStretches(),
+             kChartPlotLeft, w, plot_.left, time_.barWidth(float(w)), time_.position(), frame_.firstVisibleBar,
+             frame_.visibleBarCount, build_.loadedBars(),
+             [this](int64_t index) { return int64_t(barAt(index)[chart_slot::kTime]); }},
+            hoverSink_);
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -356,34 +333,26 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    if (gesture_.dividerIndex() >= 0) {
-        endDividerDrag();
-    } else if (tradingLines_.holdsOrder()) {
+    const bool divider = gesture_.dividerIndex() >= 0;
+    if (!divider && tradingLines_.holdsOrder()) {
         applyTradingAsk(tradingLines_.releaseOrder());
-    } else if (tradingLines_.holdsAlert()) {
+    } else if (!divider && tradingLines_.holdsAlert()) {
         applyTradingAsk(tradingLines_.releaseAlert());
-    } else if (gesture_.panning()) {
-        const double velocity = ChartNavigationDrags(gesture_, time_, price_).endPan(x, y, double(steadyMs()));
+    } else if (const ChartNavigationDrags::Release end = ChartNavigationDrags(gesture_, time_, price_)
+                                                             .release(x, y, double(clocks_.steadyMs()),
+                                                                      float(inputPlotWidth()));
+               end.ended) {
         unsetCursor();
-        if (velocity != 0) {
-            startKineticScroll(velocity);
+        if (end.kinetic)
             pump_.setAnimating(true);
-        } else {
-            stopKineticScroll();
-        }
-        installParkedWorkspace();
-        hover_.moveTo(x, y);
-        finishScaleGesture();
-    } else if (gesture_.priceAxisDragging()) {
-        gesture_.endPriceAxisDrag(price_.scaleFactor());
-        unsetCursor();
-        installParkedWorkspace();
-        finishScaleGesture();
-    } else if (gesture_.timeAxisDragging()) {
-        gesture_.endTimeAxisDrag(time_.barWidth(float(inputPlotWidth())));
-        unsetCursor();
-        installParkedWorkspace();
-        finishScaleGesture();
+        if (end.parked)
+            installParkedWorkspace();
+        if (end.pan)
+            hover_.moveTo(x, y);
+        // The chrome skipped overlays while the drag lasted: it is painted anew.
+        clearChromeKey();
+        markFrameDirty();
+        update();
     }
     QWidget::mouseReleaseEvent(event);
 }
@@ -405,7 +374,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     if (ChartFrameGeometry(width(), height()).regionAt(x, y) == ChartFrameGeometry::Region::TimeAxis) {
-        stopViewAnimations();
+        ChartNavigationDrags(gesture_, time_, price_).stopMotion();
         time_.reset(kDefaultViewBars);
         gesture_.clearMoved();
         markFrameDirty();
@@ -428,14 +397,14 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
     drawingGesture_.abandon(drawingSelection_);
-    clearHoverStates();
+    hover_.leave(hoverSink_);
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((gesture_.panning() || gesture_.priceAxisDragging() || gesture_.dividerIndex() >= 0) && !held) {
         gesture_.cancel();
         unsetCursor();
         installParkedWorkspace();
     }
-    hideCrosshair();
+    hover_.hideCrosshair(hoverSink_);
     update();
     QWidget::leaveEvent(event);
 }

@@ -120,9 +120,9 @@ void ChartCanvasV3::runPerfScenario()
     const auto timedStep = [&](const char* name, int64_t durationMs, int64_t everyMs, const auto& send) {
         resetPerfCounters();
         uint64_t events = 0;
-        const int64_t start = steadyMs();
+        const int64_t start = clocks_.steadyMs();
         int64_t lastEvent = 0;
-        for (int64_t now = start; now - start < durationMs; now = steadyMs()) {
+        for (int64_t now = start; now - start < durationMs; now = clocks_.steadyMs()) {
             if (everyMs > 0 && (events == 0 || now - lastEvent >= everyMs)) {
                 send(events, now - start);
                 ++events;

@@ -17,34 +17,11 @@ namespace veltrane {
 
 namespace {
 
-constexpr float kPressAlertLineSlop = 4.0f;
 constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
 
 } // namespace
 
 // ---- press dispatch ----------------------------------------------------------------
-
-bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
-{
-    if (const quint64 orderId = tradingLines_.orderTagAt(pos)) {
-        applyTradingAsk(tradingLines_.pressOrderTag(orderId, QPoint(int(pos.x()), int(pos.y()))));
-        return true;
-    }
-    if (const QString alertId = tradingLines_.alertButtonAt(pos); !alertId.isEmpty()) {
-        emit alertDisarmRequested(alertId);
-        return true;
-    }
-    // Alert lines are grabbed only while no drawing tool would place on them.
-    if (tool_.placing())
-        return false;
-    if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
-        return false;
-    if (const QString alertId = tradingLines_.alertLineNear(float(pos.y()), kPressAlertLineSlop); !alertId.isEmpty()) {
-        applyTradingAsk(tradingLines_.pressAlertLine(alertId, priceAtY(float(pos.y()))));
-        return true;
-    }
-    return false;
-}
 
 bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
 {

@@ -4,6 +4,7 @@
 #include "charts/ChartFrameKeys.h"
 #include "charts/ChartLabelCache.h"
 #include "charts/ChartLook.h"
+#include "charts/ChartViewport.h"
 #include "ui/SkiaText.h"
 
 #include <QPaintDevice>
@@ -146,6 +147,86 @@ int64_t crosshairBarAt(double x, double plotLeft, double spacing, double positio
 int64_t crosshairTimeMs(int64_t barTime)
 {
     return barTime > kHoverSecondsLimit ? barTime : barTime * 1000;
+}
+
+uint64_t ChartHoverState::barUnder(const ChartPlotGeometry& plot, const ChartViewport& viewport, uint64_t firstBar,
+                                   int64_t visible) const
+{
+    if (visible <= 0 || !shown())
+        return kNoBar;
+    const float x = float(x_);
+    const float y = float(y_);
+    if (x < plot.left || x > plot.left + plot.width || y < plot.top || y > plot.top + plot.height)
+        return kNoBar;
+    return std::min(firstBar + uint64_t(visible) - 1, viewport.xToBar(x));
+}
+
+void ChartHoverState::moveOver(int x, int y, const Over& over, const Sink& sink)
+{
+    moveTo(x, y);
+    const QPointF at(x, y);
+    const auto cursor = [&sink](bool on, Qt::CursorShape shape) {
+        if (on)
+            sink.setCursor(shape);
+        else
+            sink.unsetCursor();
+    };
+    const bool onChip =
+        over.symbolChip.width() > 0 && over.symbolChip.height() > 0 && over.symbolChip.contains(at);
+    if (setChipHovered(onChip))
+        cursor(onChip, Qt::PointingHandCursor);
+    const bool onDivider = !onChip && over.onDivider;
+    if (setDividerHovered(onDivider))
+        cursor(onDivider, Qt::SizeVerCursor);
+
+    if (over.drawingGesture) {
+        leaveDrawing(sink);
+    } else {
+        if (hoverDrawing(over.drawingId, at)) {
+            sink.pointCard(over.drawingId, drawingPoint_);
+            sink.frameStale();
+        }
+        const bool grab = over.drawingId != 0 && over.selectTool && !onChip && !onDivider;
+        if (setGrabShown(grab))
+            cursor(grab, Qt::PointingHandCursor);
+    }
+    if (over.previewStretches)
+        sink.frameStale();
+
+    const double fraction = crosshairFractionAt(x, over.fractionLeft, over.fractionWidth);
+    sink.publishFraction(fraction);
+    if (fraction < 0) {
+        sink.publishTime(kNoCrosshair);
+        return;
+    }
+    if (over.bars <= 0 || over.visibleBars == 0)
+        return;
+    const int64_t lastVisible = int64_t(over.firstVisible) + over.visibleBars - 1;
+    const int64_t index = crosshairBarAt(x, over.plotLeft, over.spacing, over.position, lastVisible, over.bars);
+    sink.publishTime(crosshairTimeMs(over.barTime(index)));
+}
+
+void ChartHoverState::leaveDrawing(const Sink& sink)
+{
+    if (!dropDrawing())
+        return;
+    sink.hideCard();
+    sink.frameStale();
+}
+
+void ChartHoverState::hideCrosshair(const Sink& sink)
+{
+    hide();
+    leaveDrawing(sink);
+    sink.publishFraction(-1.0);
+    sink.publishTime(kNoCrosshair);
+}
+
+void ChartHoverState::leave(const Sink& sink)
+{
+    if (clearCursors())
+        sink.unsetCursor();
+    leaveDrawing(sink);
 }
 
 } // namespace veltrane

@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -18,6 +20,8 @@ namespace veltrane {
 
 struct ChartDataBoxContent;
 struct ChartLook;
+struct ChartPlotGeometry;
+struct ChartViewport;
 
 // The crosshair is shown or hidden as a whole (x and y both -1 when hidden); every change
 // of it or of the hovered drawing is noted, the crosshair's for the next repaint, the
@@ -86,6 +90,55 @@ public:
                       QPointF plotTopLeft);
     uint64_t bar() const { return bar_; }
     void setBar(uint64_t bar) { bar_ = bar; }
+    // The bar under the shown crosshair, at most the last of the `visible` from firstBar;
+    // kNoBar off the plot, hidden or without bars in view.
+    uint64_t barUnder(const ChartPlotGeometry& plot, const ChartViewport& viewport, uint64_t firstBar,
+                      int64_t visible) const;
+
+    // -- the pointer's steps --
+    // The widget's side of a step: its cursor, the hovered drawing's card, a new frame, and
+    // the crosshair published to linked charts.
+    struct Sink {
+        std::function<void(Qt::CursorShape)> setCursor;
+        std::function<void()> unsetCursor;
+        std::function<void(qint64 id, QPointF at)> pointCard;
+        std::function<void()> hideCard;
+        std::function<void()> frameStale;
+        std::function<void(double fraction)> publishFraction;
+        std::function<void(qint64 timeMs)> publishTime;
+    };
+    // What lies under a pointer moving with no button held.
+    struct Over {
+        QRectF symbolChip;
+        bool onDivider = false;
+        // While a drawing gesture runs no drawing is hovered and drawingId is not read.
+        bool drawingGesture = false;
+        qint64 drawingId = 0;
+        bool selectTool = false;
+        // A rubber band reaches past the crosshair's partial repaint.
+        bool previewStretches = false;
+        // The fraction is measured across [fractionLeft, fractionLeft + fractionWidth).
+        int fractionLeft = 0;
+        int fractionWidth = 0;
+        // The bars the published time is read from.
+        double plotLeft = 0;
+        double spacing = 0;
+        double position = 0;
+        uint64_t firstVisible = 0;
+        int64_t visibleBars = 0;
+        int64_t bars = 0;
+        std::function<int64_t(int64_t index)> barTime;
+    };
+    // The crosshair follows; the chip, divider and drawing under it set the cursor; the
+    // hovered drawing's card is pointed where the pointer found it. Every move publishes,
+    // repeats included: linked charts ignore what they already show.
+    void moveOver(int x, int y, const Over& over, const Sink& sink);
+    // The hovered drawing is dropped with its card.
+    void leaveDrawing(const Sink& sink);
+    // The crosshair is hidden here and on linked charts.
+    void hideCrosshair(const Sink& sink);
+    // The pointer left the widget: the hover's cursors go and the hovered drawing is dropped.
+    void leave(const Sink& sink);
 
 private:
     static bool change(bool& flag, bool on)

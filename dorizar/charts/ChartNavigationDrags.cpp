@@ -134,4 +134,44 @@ bool ChartNavigationDrags::endForMenu(ChartDrawingGesture& drawing)
     return true;
 }
 
+ChartNavigationDrags::Release ChartNavigationDrags::release(int x, int y, double nowMs, float plotWidth)
+{
+    Release out;
+    if (gesture_.dividerIndex() >= 0) {
+        gesture_.endDividerDrag();
+        out.ended = true;
+        return out;
+    }
+    if (gesture_.panning()) {
+        const double velocity = endPan(x, y, nowMs);
+        if (velocity != 0)
+            time_.startKinetic(velocity);
+        else
+            stopKinetic();
+        out.pan = true;
+        out.kinetic = velocity != 0;
+    } else if (gesture_.priceAxisDragging()) {
+        gesture_.endPriceAxisDrag(price_.scaleFactor());
+    } else if (gesture_.timeAxisDragging()) {
+        gesture_.endTimeAxisDrag(time_.barWidth(plotWidth));
+    } else {
+        return out;
+    }
+    out.ended = true;
+    out.parked = true;
+    return out;
+}
+
+void ChartNavigationDrags::stopKinetic()
+{
+    gesture_.dropVelocitySample();
+    time_.stopKinetic();
+}
+
+void ChartNavigationDrags::stopMotion()
+{
+    stopKinetic();
+    time_.stopAnimations();
+}
+
 } // namespace veltrane

@@ -51,12 +51,32 @@ public:
     // while that is in view).
     void wheelStep(int delta, bool ctrl, float anchorX, bool logScale, const WheelView& view);
 
+    // What a release of the left button ended.
+    struct Release {
+        // A pan, an axis drag or a divider drag ran and is over.
+        bool ended = false;
+        // A pan or an axis drag: build results parked while it ran may be installed now.
+        bool parked = false;
+        bool pan = false;
+        // The pan's speed started a kinetic scroll.
+        bool kinetic = false;
+    };
+    // Ends the drag that runs: a pan flicks into a kinetic scroll when released with speed
+    // (else any running one stops), an axis drag keeps the zoom it reached.
+    Release release(int x, int y, double nowMs, float plotWidth);
+
     // "Reset View": the default bars in view, the automatic fit and no vertical pan; a
     // running kinetic scroll or spacing animation is left alone.
     void resetView(int64_t bars);
     // A pan, axis drag, vertical pan or drawing gesture in progress ends where a menu
     // opens; true when one did.
     bool endForMenu(ChartDrawingGesture& drawing);
+
+    // The kinetic scroll stops, and the pan's speed sample goes with it, so a pan still
+    // held does not fling from a speed measured before the stop.
+    void stopKinetic();
+    // A press, a key or a new view: the kinetic scroll and the spacing animation stop.
+    void stopMotion();
 
 private:
     ChartGestureState& gesture_;

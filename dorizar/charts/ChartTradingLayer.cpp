@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace veltrane {
 
@@ -387,6 +388,8 @@ QString ChartTradingLayer::alertLineNear(float y, float slop) const
 
 namespace {
 
+constexpr float kPressAlertLineSlop = 4.0f;
+
 ChartTradingAsk tradingAsk(ChartTradingAsk::Cursor cursor, bool stale, bool repaintNow = false)
 {
     ChartTradingAsk ask;
@@ -506,6 +509,29 @@ ChartTradingAsk ChartTradingLayer::dropLostDrags()
     orderDrag_ = {};
     alertDrag_ = {};
     return tradingAsk(ChartTradingAsk::Cursor::Unset, false);
+}
+
+ChartTradingLayer::Press ChartTradingLayer::pressAt(const QPointF& pos, bool toolPlacing, float plotLeft,
+                                                    float plotWidth, double price)
+{
+    Press out;
+    if (const quint64 orderId = orderTagAt(pos)) {
+        out.taken = true;
+        out.ask = pressOrderTag(orderId, QPoint(int(pos.x()), int(pos.y())));
+        return out;
+    }
+    if (QString alertId = alertButtonAt(pos); !alertId.isEmpty()) {
+        out.taken = true;
+        out.disarmAlertId = std::move(alertId);
+        return out;
+    }
+    if (toolPlacing || pos.x() < plotLeft || pos.x() > plotLeft + plotWidth)
+        return out;
+    if (const QString alertId = alertLineNear(float(pos.y()), kPressAlertLineSlop); !alertId.isEmpty()) {
+        out.taken = true;
+        out.ask = pressAlertLine(alertId, price);
+    }
+    return out;
 }
 
 uint64_t ChartTradingLayer::dragKey() const

@@ -170,6 +170,16 @@ public:
     // A press that finds a drag still held (its release was lost): both go quietly.
     ChartTradingAsk dropLostDrags();
 
+    // A press on the lines: an order's tag holds the order; an alert's label button asks
+    // for the alert disarmed; an alert line within 4 px, inside the plot's x span and while
+    // no drawing tool would place on it, is held at `price` (the pointer's).
+    struct Press {
+        bool taken = false;
+        ChartTradingAsk ask;
+        QString disarmAlertId;
+    };
+    Press pressAt(const QPointF& pos, bool toolPlacing, float plotLeft, float plotWidth, double price);
+
 private:
     void paintAlertLines(QPainter& painter, const ChartTradingFrame& frame, const QList<ChartAlertLine>& alerts);
     void paintBracketConnectors(QPainter& painter, const ChartTradingFrame& frame, const QList<PaperOrder>& orders,

@@ -471,8 +471,8 @@ void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys)
         return;
     keys.insert(key(kChartStudiesKey), win->chartCanvas->studiesJson());
     keys.insert(key(kChartCandleStyleKey), win->chartCanvas->candleStyle());
-    keys.insert(key(kChartScaleModeKey), win->chartCanvas->scaleMode());
-    keys.insert(key(kChartScaleInvertKey), win->chartCanvas->isScaleInverted());
+    keys.insert(key(kChartScaleModeKey), win->chartCanvas->plotGeometry().scaleMode);
+    keys.insert(key(kChartScaleInvertKey), win->chartCanvas->plotGeometry().inverted);
     keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->compare().symbol());
     keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->compare().isSpread());
     keys.insert(key(kChartTimeframeKey), win->chartCanvas->timeframe());

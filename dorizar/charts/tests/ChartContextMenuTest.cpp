@@ -455,9 +455,9 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     choose({menuText("Link Group"), menuText("Green")});
     EXPECT_EQ(c.identity().linkTag, 2);
     choose({menuText("Price Scale"), menuText("Logarithmic")});
-    EXPECT_EQ(c.scaleMode(), 1);
+    EXPECT_EQ(c.plotGeometry().scaleMode, 1);
     choose({menuText("Price Scale"), menuText("Invert Scale")});
-    EXPECT_TRUE(c.isScaleInverted());
+    EXPECT_TRUE(c.plotGeometry().inverted);
     choose({menuText("Lock Price Scale")});
     EXPECT_TRUE(c.priceScaleLocked());
     choose({menuText("Area Fill")});
@@ -473,7 +473,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     EXPECT_TRUE(actionAt(*menu, {menuText("Area Fill")})->isChecked());
 
     choose({menuText("Price Scale"), menuText("Invert Scale")});
-    EXPECT_FALSE(c.isScaleInverted());
+    EXPECT_FALSE(c.plotGeometry().inverted);
     choose({menuText("Link Group"), menuText("None")});
     EXPECT_EQ(c.identity().linkTag, 0);
 }
@@ -482,7 +482,7 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
 {
     ChartCanvasV3& c = shownChart();
     c.setPriceScaleLocked(true);
-    c.startKineticScroll(40);
+    c.timeScale().startKinetic(40);
     actionAt(*menuAt(plotCentre()), {menuText("Reset View")})->trigger();
     EXPECT_FALSE(c.priceScaleLocked());
     EXPECT_EQ(c.timeScale().view().firstBar, 0u);

@@ -90,7 +90,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.resize(kCrossWidth, kCrossHeight);
-        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.clocks().setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         settle();
         loadBars(series);
@@ -103,7 +103,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.resize(kCrossWidth, kCrossHeight);
-        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.clocks().setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         settle();
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), splitHistory(bars));

@@ -46,7 +46,7 @@ protected:
         ChartCanvasV3& c = makeChart();
         // A fresh store, so the bars arrive as new history and end the loading.
         SnapshotStore::instance().clear();
-        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.clocks().setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         loadBars(series);
         c.resize(800, 400);
@@ -114,7 +114,7 @@ TEST_F(ChartFramePrepTest, KineticScrollAdvancesByTheClampedFrameTime)
             frameAfter(c, 0);
         const double start = position(c);
         constexpr double velocity = -30.0;
-        c.startKineticScroll(velocity);
+        c.timeScale().startKinetic(velocity);
         frameAfter(c, tc.gapMs);
         EXPECT_NEAR(position(c), start + velocity * tc.expectedSec, 1e-6);
         EXPECT_NEAR(c.timeScale().kineticVelocity(), velocity * std::pow(0.94, tc.expectedSec * 60.0), 1e-9);
@@ -143,7 +143,7 @@ TEST_F(ChartFramePrepTest, KineticScrollStopsAtOnceAtEitherEndOrWhenSlow)
         fit(c, series, tc.from, tc.from + 60);
         frameAfter(c, 0);
         const double start = position(c);
-        c.startKineticScroll(tc.velocity);
+        c.timeScale().startKinetic(tc.velocity);
         frameAfter(c, 16);
         EXPECT_FALSE(c.timeScale().isKineticActive());
         EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
@@ -156,7 +156,7 @@ TEST_F(ChartFramePrepTest, KineticScrollStopsAtOnceAtEitherEndOrWhenSlow)
     ChartCanvasV3& c = laidOutChart(series);
     fit(c, series, 30, 90);
     ASSERT_GT(position(c), 0.0);
-    c.startKineticScroll(-5'000.0);
+    c.timeScale().startKinetic(-5'000.0);
     frameAfter(c, 16);
     EXPECT_EQ(position(c), 0.0);
 }
@@ -189,7 +189,7 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
             std::round(position(c) + double(c.timeScale().view().barCount) - double(series.count));
         const double barAtAnchor = (anchorX - kPlotLeft) / before + position(c);
         const float target = before + tc.targetDelta;
-        c.startSpacingAnimation(target, anchorX, tc.anchorAtLastBar);
+        c.timeScale().startSpacingAnimation(target, anchorX, tc.anchorAtLastBar);
         frameAfter(c, 16);
         const float after = spacing(c);
         EXPECT_NEAR(after, before + (target - before) * easing(0.016, 0.02), 1e-3);
@@ -295,8 +295,8 @@ TEST_F(ChartFramePrepTest, NewTimeframeCancelsDragsAndAnimations)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(timeframes[i]);
         ASSERT_TRUE(drags[i](c.gestures()));
-        c.startKineticScroll(-20.0);
-        c.startSpacingAnimation(12.0f, 300.0f, false);
+        c.timeScale().startKinetic(-20.0);
+        c.timeScale().startSpacingAnimation(12.0f, 300.0f, false);
         ASSERT_TRUE(c.timeScale().isKineticActive());
         ASSERT_TRUE(c.timeScale().isSpacingAnimating());
         c.setTimeframe(QString::fromLatin1(timeframes[i]));

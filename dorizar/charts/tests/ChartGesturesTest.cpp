@@ -46,7 +46,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.resize(kWidth, kHeight);
-        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.clocks().setSteady([this] { return steadyMs; });
         BarSeries series;
         series.count = bars;
         loadBars(series);

@@ -3,13 +3,14 @@
 #include "ChartOwnerFixture.h"
 #include "charts/ChartDataBox.h"
 #include "charts/ChartLook.h"
+#include "charts/ChartViewport.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
-
+#include <string>
 #include <vector>
 
 namespace veltrane {
@@ -272,6 +273,201 @@ TEST(ChartHoverStateTest, BarTimesInSecondsBecomeMilliseconds)
     EXPECT_EQ(crosshairTimeMs(1'700'000'000), 1'700'000'000'000);
     EXPECT_EQ(crosshairTimeMs(1'700'000'000'000), 1'700'000'000'000);
     EXPECT_EQ(crosshairTimeMs(1'000'000'000'000), 1'000'000'000'000'000) << "the limit itself is seconds";
+}
+
+
+// What a step asked of the widget, in order.
+struct HoverStepsLog {
+    std::vector<std::string> asks;
+    ChartHoverState::Sink sink()
+    {
+        return {[this](Qt::CursorShape shape) { asks.push_back("cursor " + std::to_string(int(shape))); },
+                [this] { asks.push_back("unset"); },
+                [this](qint64 id, QPointF at) {
+                    asks.push_back("card " + std::to_string(id) + " at " + std::to_string(int(at.x())));
+                },
+                [this] { asks.push_back("hide card"); },
+                [this] { asks.push_back("stale"); },
+                [this](double fraction) { asks.push_back("fraction " + std::to_string(int(fraction * 100))); },
+                [this](qint64 ms) {
+                    asks.push_back(ms == ChartHoverState::kNoCrosshair ? std::string("no time")
+                                                                       : "time " + std::to_string(ms));
+                }};
+    }
+};
+
+// A plot from x 8, 400 wide, 40 bars of 10 px in view from bar 0 of 100; bar i opened at
+// second 1000 + i.
+ChartHoverState::Over hoverStepsOver()
+{
+    ChartHoverState::Over over;
+    over.fractionLeft = 8;
+    over.fractionWidth = 400;
+    over.plotLeft = 8;
+    over.spacing = 10;
+    over.visibleBars = 40;
+    over.bars = 100;
+    over.barTime = [](int64_t index) { return int64_t(1000 + index); };
+    return over;
+}
+
+std::string hoverStepsTime(int64_t index)
+{
+    return "time " + std::to_string((1000 + index) * 1000);
+}
+
+TEST(ChartHoverStateTest, AMoveSetsTheCursorOfWhatItIsOverPointsTheCardAndPublishesTheCrosshair)
+{
+    struct Case {
+        const char* name;
+        int x;
+        std::function<void(ChartHoverState::Over&)> shape;
+        std::vector<std::string> asks;
+    };
+    const std::string hand = "cursor " + std::to_string(int(Qt::PointingHandCursor));
+    const std::string resize = "cursor " + std::to_string(int(Qt::SizeVerCursor));
+    const std::vector<Case> cases = {
+        {"bare plot", 108, [](ChartHoverState::Over&) {}, {"fraction 25", hoverStepsTime(10)}},
+        {"symbol chip", 108, [](ChartHoverState::Over& o) { o.symbolChip = QRectF(100, 0, 20, 100); },
+         {hand, "fraction 25", hoverStepsTime(10)}},
+        {"chip over a divider", 108,
+         [](ChartHoverState::Over& o) {
+             o.symbolChip = QRectF(100, 0, 20, 100);
+             o.onDivider = true;
+         },
+         {hand, "fraction 25", hoverStepsTime(10)}},
+        {"divider", 108, [](ChartHoverState::Over& o) { o.onDivider = true; },
+         {resize, "fraction 25", hoverStepsTime(10)}},
+        {"drawing under the Select tool", 108,
+         [](ChartHoverState::Over& o) {
+             o.drawingId = 7;
+             o.selectTool = true;
+         },
+         {"card 7 at 108", "stale", hand, "fraction 25", hoverStepsTime(10)}},
+        {"drawing under another tool", 108, [](ChartHoverState::Over& o) { o.drawingId = 7; },
+         {"card 7 at 108", "stale", "fraction 25", hoverStepsTime(10)}},
+        {"drawing while a drawing gesture runs", 108,
+         [](ChartHoverState::Over& o) {
+             o.drawingId = 7;
+             o.drawingGesture = true;
+         },
+         {"fraction 25", hoverStepsTime(10)}},
+        {"stretching preview", 108, [](ChartHoverState::Over& o) { o.previewStretches = true; },
+         {"stale", "fraction 25", hoverStepsTime(10)}},
+        {"left of the plot", 4, [](ChartHoverState::Over&) {}, {"fraction -100", "no time"}},
+        {"no bars loaded", 108, [](ChartHoverState::Over& o) { o.bars = 0; }, {"fraction 25"}},
+        {"no bars in view", 108, [](ChartHoverState::Over& o) { o.visibleBars = 0; }, {"fraction 25"}},
+        {"past the bars in view", 400, [](ChartHoverState::Over&) {}, {"fraction 98", hoverStepsTime(39)}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartHoverState hover;
+        HoverStepsLog log;
+        ChartHoverState::Over over = hoverStepsOver();
+        k.shape(over);
+        hover.moveOver(k.x, 50, over, log.sink());
+        EXPECT_EQ(log.asks, k.asks);
+        EXPECT_EQ(hover.x(), k.x);
+        EXPECT_EQ(hover.y(), 50);
+    }
+}
+
+TEST(ChartHoverStateTest, TheCursorIsUnsetOnlyOnceThePointerLeavesWhatSetIt)
+{
+    ChartHoverState hover;
+    HoverStepsLog log;
+    ChartHoverState::Over over = hoverStepsOver();
+    over.drawingId = 7;
+    over.selectTool = true;
+    hover.moveOver(108, 50, over, log.sink());
+    log.asks.clear();
+    hover.moveOver(108, 50, over, log.sink());
+    EXPECT_EQ(log.asks, (std::vector<std::string>{"fraction 25", hoverStepsTime(10)}))
+        << "a repeat publishes and asks nothing else";
+    log.asks.clear();
+    over.drawingId = 0;
+    hover.moveOver(118, 50, over, log.sink());
+    EXPECT_EQ(log.asks, (std::vector<std::string>{"card 0 at 118", "stale", "unset", "fraction 27", hoverStepsTime(11)}));
+    EXPECT_EQ(hover.drawingId(), 0);
+}
+
+TEST(ChartHoverStateTest, HidingTheCrosshairDropsTheHoveredDrawingAndTellsTheLinkedCharts)
+{
+    ChartHoverState hover;
+    HoverStepsLog log;
+    ChartHoverState::Over over = hoverStepsOver();
+    over.drawingId = 7;
+    hover.moveOver(108, 50, over, log.sink());
+    log.asks.clear();
+    hover.hideCrosshair(log.sink());
+    EXPECT_EQ(log.asks, (std::vector<std::string>{"hide card", "stale", "fraction -100", "no time"}));
+    EXPECT_FALSE(hover.shown());
+    log.asks.clear();
+    hover.hideCrosshair(log.sink());
+    EXPECT_EQ(log.asks, (std::vector<std::string>{"fraction -100", "no time"})) << "no drawing left to drop";
+}
+
+TEST(ChartHoverStateTest, LeavingUnsetsTheCursorOnlyWhenTheHoverSetOne)
+{
+    struct Case {
+        const char* name;
+        bool onChip;
+        qint64 drawingId;
+        std::vector<std::string> asks;
+    };
+    const std::vector<Case> cases = {
+        {"nothing hovered", false, 0, {}},
+        {"over the chip", true, 0, {"unset"}},
+        {"over a drawing", false, 7, {"unset", "hide card", "stale"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartHoverState hover;
+        HoverStepsLog log;
+        ChartHoverState::Over over = hoverStepsOver();
+        if (k.onChip)
+            over.symbolChip = QRectF(100, 0, 20, 100);
+        over.drawingId = k.drawingId;
+        over.selectTool = true;
+        hover.moveOver(108, 50, over, log.sink());
+        log.asks.clear();
+        hover.leave(log.sink());
+        EXPECT_EQ(log.asks, k.asks);
+        EXPECT_FALSE(hover.chipHovered());
+        EXPECT_FALSE(hover.grabShown());
+        EXPECT_EQ(hover.drawingId(), 0);
+    }
+}
+
+TEST(ChartHoverStateTest, TheBarUnderTheShownCrosshairIsNoneOffThePlotAndAtMostTheLastInView)
+{
+    struct Case {
+        const char* name;
+        int x;
+        int y;
+        int64_t visible;
+        uint64_t bar;
+    };
+    // A plot at (8, 20) 400 x 300; bars of 10 px from bar 50.
+    const std::vector<Case> cases = {
+        {"on a bar", 33, 100, 40, 52},
+        {"past the last in view", 400, 100, 20, 69},
+        {"left of the plot", 4, 100, 40, ChartHoverState::kNoBar},
+        {"below the plot", 33, 330, 40, ChartHoverState::kNoBar},
+        {"above the plot", 33, 10, 40, ChartHoverState::kNoBar},
+        {"no bars in view", 33, 100, 0, ChartHoverState::kNoBar},
+        {"hidden", -1, -1, 40, ChartHoverState::kNoBar},
+    };
+    const ChartPlotGeometry plot{8, 20, 400, 300};
+    ChartViewport viewport;
+    viewport.left = 8;
+    viewport.barWidth = 10;
+    viewport.firstBar = 50;
+    for (const Case& k : cases) {
+        ChartHoverState hover;
+        hover.moveTo(k.x, k.y);
+        EXPECT_EQ(hover.barUnder(plot, viewport, 50, k.visible), k.bar) << k.name;
+    }
 }
 
 } // namespace

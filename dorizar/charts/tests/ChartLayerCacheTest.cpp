@@ -378,7 +378,7 @@ TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
              chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
          }},
         {"the candle style", [](ChartCanvasV3& chart) { chart.setCandleStyle(chart.candleStyle() == 1 ? 2 : 1); }},
-        {"the scale inversion", [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.isScaleInverted()); }},
+        {"the scale inversion", [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.plotGeometry().inverted); }},
         {"the chart type", [](ChartCanvasV3& chart) { chart.setChartType(chart.seriesPainter().chartType() == 0 ? 1 : 0); }},
     };
     for (const Case& k : cases) {

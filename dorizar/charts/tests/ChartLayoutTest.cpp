@@ -604,14 +604,14 @@ TEST_F(ChartLayoutTest, SettersCompareAndClamp)
     }
 
     const int before = c.layerPictures().invalidations;
-    c.setScaleMode(c.scaleMode());
-    c.setScaleInverted(c.isScaleInverted());
+    c.setScaleMode(c.plotGeometry().scaleMode);
+    c.setScaleInverted(c.plotGeometry().inverted);
     EXPECT_EQ(c.layerPictures().invalidations, before) << "unchanged values do nothing";
     c.setScaleMode(1);
     c.setScaleInverted(true);
     EXPECT_EQ(c.layerPictures().invalidations, before + 2);
-    EXPECT_EQ(c.scaleMode(), 1);
-    EXPECT_TRUE(c.isScaleInverted());
+    EXPECT_EQ(c.plotGeometry().scaleMode, 1);
+    EXPECT_TRUE(c.plotGeometry().inverted);
 }
 
 } // namespace

@@ -278,6 +278,101 @@ TEST(ChartNavigationDragsTest, APanEndingAsAClickPutsBackThePressRangeAndAFlickL
     }
 }
 
+// A stop during a held pan takes the speed measured so far with it: the release flicks
+// only from samples taken after the stop.
+TEST(ChartNavigationDragsTest, StoppingTheKineticScrollDropsThePanSpeedSampleAndStopMotionEndsTheSpacingEase)
+{
+    struct Case {
+        const char* name;
+        bool stopKinetic;
+        bool stopMotion;
+        bool flicks;
+        bool spacingEases;
+    };
+    const std::vector<Case> cases = {
+        {"no stop: the flick scrolls", false, false, true, true},
+        {"kinetic stop: no flick, the ease runs on", true, false, false, true},
+        {"motion stop: neither", false, true, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NavDragsRig rig;
+        ASSERT_TRUE(rig.time.startSpacingAnimation(16.0f, 300.0f, false));
+        rig.time.startKinetic(40.0);
+        ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth));
+        rig.drags().movePan(340, 200, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1000.0);
+        rig.drags().movePan(380, 200, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1010.0);
+        if (k.stopKinetic)
+            rig.drags().stopKinetic();
+        if (k.stopMotion)
+            rig.drags().stopMotion();
+        if (k.stopKinetic || k.stopMotion)
+            EXPECT_FALSE(rig.time.isKineticActive());
+        EXPECT_EQ(rig.time.isSpacingAnimating(), k.spacingEases);
+        const double velocity = rig.drags().endPan(380, 200, 1020.0);
+        EXPECT_EQ(velocity != 0, k.flicks) << velocity;
+    }
+}
+
+// The release says what ended so the chart can install parked results and repaint its
+// chrome; a flick leaves a kinetic scroll, a still release stops the one that ran.
+TEST(ChartNavigationDragsTest, AReleaseEndsTheDragThatRunsAndSaysWhatItEnded)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NavDragsPaneRig&)> press;
+        bool ended;
+        bool parked;
+        bool pan;
+        bool kinetic;
+    };
+    const std::vector<Case> cases = {
+        {"nothing held", [](NavDragsPaneRig&) {}, false, false, false, false},
+        {"a flick",
+         [](NavDragsPaneRig& rig) {
+             ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth));
+             rig.drags().movePan(340, 200, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1000.0);
+             rig.drags().movePan(380, 200, kNavDragsBars, kNavDragsPlotWidth, rig.plot, 1010.0);
+         },
+         true, true, true, true},
+        {"a pan held still",
+         [](NavDragsPaneRig& rig) {
+             rig.time.startKinetic(40.0);
+             ASSERT_TRUE(rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth));
+         },
+         true, true, true, false},
+        {"a price-axis drag",
+         [](NavDragsPaneRig& rig) {
+             ASSERT_TRUE(rig.drags().beginPriceAxisDrag(200));
+             rig.drags().movePriceAxisDrag(260, false);
+         },
+         true, true, false, false},
+        {"a time-axis drag",
+         [](NavDragsPaneRig& rig) {
+             ASSERT_TRUE(rig.drags().beginTimeAxisDrag(300, kNavDragsBars, kNavDragsPlotWidth));
+         },
+         true, true, false, false},
+        {"a divider drag",
+         [](NavDragsPaneRig& rig) {
+             ChartPaneWeights weights(&rig.list);
+             ASSERT_TRUE(rig.drags().beginDividerDrag(1, 300, rig.layout, weights));
+         },
+         true, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NavDragsPaneRig rig;
+        k.press(rig);
+        const ChartNavigationDrags::Release end = rig.drags().release(380, 200, 1020.0, kNavDragsPlotWidth);
+        EXPECT_EQ(end.ended, k.ended);
+        EXPECT_EQ(end.parked, k.parked);
+        EXPECT_EQ(end.pan, k.pan);
+        EXPECT_EQ(end.kinetic, k.kinetic);
+        EXPECT_EQ(rig.time.isKineticActive(), k.kinetic);
+        EXPECT_EQ(rig.gesture.drag(), ChartGestureState::Drag::None);
+    }
+}
+
 TEST(ChartNavigationDragsTest, ResetViewShowsTheDefaultBarsOnTheAutomaticFitWithoutTheVerticalPan)
 {
     NavDragsRig rig;

@@ -44,7 +44,7 @@ protected:
         settleFrames(*first);
         second = std::make_unique<ChartCanvasV3>();
         second->setClockForTest([this] { return clockMs; });
-        second->setSteadyClockForTest([this] { return steadyMs; });
+        second->clocks().setSteady([this] { return steadyMs; });
         prepareChart(*second);
         second->resize(572, 400);
         second->show();
@@ -75,7 +75,7 @@ protected:
     {
         auto c = std::make_unique<ChartCanvasV3>();
         c->setClockForTest([this] { return clockMs; });
-        c->setSteadyClockForTest([this] { return steadyMs; });
+        c->clocks().setSteady([this] { return steadyMs; });
         prepareChart(*c);
         c->setSymbol(symbol);
         c->resize(320, 200);

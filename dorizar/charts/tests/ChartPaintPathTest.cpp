@@ -329,7 +329,7 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
     mouse(c, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
     mouse(c, QEvent::MouseMove, QPoint(295, 200), Qt::LeftButton);
     mouse(c, QEvent::MouseButtonRelease, QPoint(295, 200), Qt::NoButton);
-    c.stopKineticScroll();
+    c.timeScale().stopKinetic();
     settleFrames(c);
     ASSERT_NE(c.pixelOffset(), 0) << "the drag left a part of a bar";
     ASSERT_FALSE(c.layerPictures().image.isNull()) << "the settled frame draws the cached image";
@@ -367,7 +367,7 @@ TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecordin
     mouse(c, QEvent::MouseMove, QPoint(297, 200), Qt::LeftButton);
     c.grab();
     mouse(c, QEvent::MouseButtonRelease, QPoint(297, 200), Qt::NoButton);
-    c.stopKineticScroll();
+    c.timeScale().stopKinetic();
     settleFrames(c);
     ASSERT_EQ(c.timeScale().view().firstBar, first) << "the drag stayed within one bar";
     ASSERT_GT(c.timeScale().view().fraction, 0.0);
@@ -387,7 +387,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         SCOPED_TRACE(k.name);
         testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         ChartCanvasV3& c = makeChart();
-        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.clocks().setSteady([this] { return steadyMs; });
         c.resize(572, 400);
         c.show();
         c.setTimeframe(QStringLiteral("1m"));

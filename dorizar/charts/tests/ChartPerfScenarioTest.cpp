@@ -30,7 +30,7 @@ protected:
     // few dozen rounds each.
     void runFast(ChartCanvasV3& c)
     {
-        c.setSteadyClockForTest([this] { return steadyMs += 40; });
+        c.clocks().setSteady([this] { return steadyMs += 40; });
         c.runPerfScenario();
     }
 
@@ -70,7 +70,7 @@ TEST_F(ChartPerfScenarioDeathTest, TheVariableStartsTheRunOnTheFirstChartOnceItI
         {
             testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
             ChartCanvasV3& c = makeChart();
-            c.setSteadyClockForTest([this] { return steadyMs += 40; });
+            c.clocks().setSteady([this] { return steadyMs += 40; });
             c.resize(572, 400);
             loadBars(BarSeries{});
             for (int i = 0; i < 20; ++i)

@@ -69,7 +69,7 @@ protected:
         auto* chart = new ChartCanvasV3;
         chart->setClockForTest([] { return kStagingNowMs; });
         qint64 steady = 1'000'000;
-        chart->setSteadyClockForTest([steady]() mutable { return steady += 1000; });
+        chart->clocks().setSteady([steady]() mutable { return steady += 1000; });
         layout->addWidget(chart);
         panel->resize(640, 420);
         panel->show();

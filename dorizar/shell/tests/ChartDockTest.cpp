@@ -230,11 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChartSettingCase{"CandleStyleInRangeApplied", "chartV3/candleStyle", 3,
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.candleStyle() == 3; }},
         ChartSettingCase{"ScaleModeMinusOneIgnored", "chartV3/scaleMode", -1,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) { return c.scaleMode() == d.scaleMode(); }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) {
+                             return c.plotGeometry().scaleMode == d.plotGeometry().scaleMode;
+                         }},
         ChartSettingCase{"ScaleModeInRangeApplied", "chartV3/scaleMode", 2,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.scaleMode() == 2; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.plotGeometry().scaleMode == 2; }},
         ChartSettingCase{"ScaleInvertApplied", "chartV3/scaleInvert", true,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isScaleInverted(); }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.plotGeometry().inverted; }},
         ChartSettingCase{"EmptyCompareSymbolSetsNone", "chartV3/compareSymbol", QString(),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) {
                              return c.compare().symbol().isEmpty() && c.compare().generation() == 0;
@@ -260,7 +262,7 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->timeframe(), QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
     EXPECT_EQ(chart->candleStyle(), 3);
-    EXPECT_TRUE(chart->isScaleInverted());
+    EXPECT_TRUE(chart->plotGeometry().inverted);
     EXPECT_EQ(chart->compare().symbol(), QStringLiteral("NQ"));
 }
 

@@ -157,8 +157,8 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(joined(chart->studyTypes()), joined(c.studies));
     EXPECT_EQ(chart->candleStyle(), c.candleStyle);
-    EXPECT_EQ(chart->scaleMode(), c.scaleMode);
-    EXPECT_EQ(chart->isScaleInverted(), c.inverted);
+    EXPECT_EQ(chart->plotGeometry().scaleMode, c.scaleMode);
+    EXPECT_EQ(chart->plotGeometry().inverted, c.inverted);
     EXPECT_EQ(chart->compare().symbol().toStdString(), c.compareSymbol.toStdString());
     EXPECT_EQ(chart->compare().isSpread(), c.compareSpread);
 
@@ -264,11 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
         UnreadableChartSettingCase{"ScaleModeFraction", kChartScaleModeKey, QStringLiteral("1.5"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->scaleMode() == d.scaleMode();
+                                       return s.chartCanvas->plotGeometry().scaleMode == d.plotGeometry().scaleMode;
                                    }},
         UnreadableChartSettingCase{"ScaleInvertWord", kChartScaleInvertKey, QStringLiteral("maybe"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->isScaleInverted() == d.isScaleInverted();
+                                       return s.chartCanvas->plotGeometry().inverted == d.plotGeometry().inverted;
                                    }},
         UnreadableChartSettingCase{"CompareSpreadWord", kChartCompareSpreadKey, QStringLiteral("sometimes"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
