@@ -1402,18 +1402,6 @@ public:
     // Adds the drawing to the selection, or takes it out (the primary then passes on).
     void toggleDrawingSelection(qint64 id);
     void clearDrawingSelection();
-    // A Select press on the plot: true when it hit a drawing or began a selection
-    // rectangle; otherwise the selection is cleared and the press goes on. The price and
-    // time of the press are not needed: bodies move by the raw price under the pointer.
-    bool pressSelectTool(const QPointF& pos, double price, int64_t timeMs, Qt::KeyboardModifiers mods);
-    // A move with the left button held during a selection or editing gesture; false for
-    // the placement gestures.
-    bool moveDrawingGesture(const QPointF& pos);
-    // The left release of such a gesture: the edit goes out, the base handler runs. False
-    // (nothing done) for the placement gestures.
-    bool releaseDrawingGesture(QMouseEvent* event);
-    // A double-click on a drawing selects it and opens its editor; false off the drawings.
-    bool doubleClickDrawing(QMouseEvent* event);
 
     // The drawing's menu: mute, prompts, ray, width, style, presets, delete; the style and
     // delete entries act on the whole selection when the drawing is part of one.

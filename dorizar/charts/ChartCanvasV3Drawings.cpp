@@ -93,8 +93,19 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
         constrained && constrained->price > 0)
         point = *constrained;
     switch (tool_.current()) {
-    case Select:
-        return pressSelectTool(pos, point.price, point.timeMs, modifiers);
+    case Select: {
+        // Bodies move by the raw price under the pointer, not the magnet's.
+        const ChartDrawingGesture::Press press =
+            drawingGesture_.pressSelect(drawingSelection_, hitTestDrawings(pos), pos, modifiers, priceAtY(float(pos.y())),
+                                        barTimeAtX(float(pos.x())), inputs_.levels);
+        if (press.stopsPan)
+            gesture_.clearMoved();
+        if (press.changed) {
+            ++drawingGeneration;
+            markFrameDirty();
+        }
+        return press.taken;
+    }
     case Zone:
         placement_.beginZone(point.price);
         drawingGesture_.beginPlacing(true);

@@ -312,6 +312,20 @@ std::optional<LevelObject> ChartDrawingStyleMenu::editPrice(const LevelObject& d
     return copy;
 }
 
+ChartDrawingStyleMenu::Editor ChartDrawingStyleMenu::editorFor(int32_t kind)
+{
+    switch (kind) {
+    case LevelObject::kNote:
+        return Editor::Note;
+    case LevelObject::kFib:
+        return Editor::FibRatios;
+    case LevelObject::kPlainLevel:
+        return Editor::Price;
+    default:
+        return Editor::Menu;
+    }
+}
+
 QStringList ChartDrawingStyleMenu::fibRatioTexts(const LevelObject& drawing)
 {
     QStringList texts;

@@ -46,6 +46,10 @@ public:
         }
     };
 
+    // What a double-click on a drawing opens: its prompt, or this menu for kinds without one.
+    enum class Editor { Note, FibRatios, Price, Menu };
+    static Editor editorFor(int32_t kind);
+
     // The entries for `drawing`, each carrying what it does (run). The style and delete
     // entries act on the whole selection when the drawing is one of a selected group.
     static void fill(QMenu& menu, const LevelObject& drawing, const ChartDrawingSelection& selection);
