@@ -1448,14 +1448,8 @@ public:
 
 
 private:
-    // A right-click on a drawing of the list opens its own menu; false elsewhere.
-    bool openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos);
-    // The chart as its menu shows it for the pointer at pos.
-    ChartMenuState menuState(const QPoint& pos);
     // Acts on the entry chosen in the chart menu.
     void applyMenuChoice(const ChartMenuChoice& choice);
-    // Changes nothing when cancelled; an unreadable date is reported.
-    void promptJumpToDate();
     // The owner is asked to delete the drawings: one id alone, more as one batch.
     void askToDeleteDrawings(const QList<qint64>& ids);
     // (end of context menu)

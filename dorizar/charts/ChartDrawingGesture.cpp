@@ -155,8 +155,7 @@ ChartDrawingGesture::Press ChartDrawingGesture::pressSelect(ChartDrawingSelectio
         return {.taken = true, .changed = true, .stopsPan = true};
     }
     const bool wasSelected = selection.isSelected(hit.id);
-    if (!(selection.isGroup() && selection.makePrimary(hit.id)))
-        selection.select(hit.id);
+    selection.focus(hit.id);
     if (!wasSelected) {
         // A first press only selects; pressing the selected drawing again drags it.
         logFormat(LogLevel::Debug, kLevelSelectLog, hit.id);

@@ -152,3 +152,25 @@ TEST(ChartDrawingGestureSelectTest, ADoubleClickOpensThePromptOfItsKindElseTheMe
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST(ChartDrawingSelectionFocus, ADrawingOfTheGroupBecomesItsPrimaryAnyOtherIsSelectedAlone)
+{
+    ChartDrawingSelection selection;
+    selection.select(1);
+    selection.toggle(2);
+    selection.toggle(3);
+    selection.focus(2);
+    EXPECT_EQ(selection.primary(), 2);
+    EXPECT_EQ(selection.selected(), (QSet<qint64>{1, 2, 3}));
+    selection.focus(7);
+    EXPECT_EQ(selection.primary(), 7);
+    EXPECT_EQ(selection.selected(), QSet<qint64>{7});
+    selection.focus(7);
+    EXPECT_EQ(selection.selected(), QSet<qint64>{7});
+}
+
+} // namespace
+} // namespace veltrane
