@@ -1406,19 +1406,12 @@ public:
     // The drawing's menu: mute, prompts, ray, width, style, presets, delete; the style and
     // delete entries act on the whole selection when the drawing is part of one.
     void showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos);
-    // The menu's entries for `drawing`, each carrying what it does (runDrawingStyleEntry).
-    void fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing)
-    {
-        ChartDrawingStyleMenu::fill(menu, drawing, drawingSelection_);
-    }
-    void runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry);
     void editLevelPrice(const LevelObject& drawing);
     void editFibRatios(const LevelObject& drawing);
     void editNoteText(const LevelObject& drawing);
 
-    // Tests answer the prompts; empty functions bring the dialogs back.
-    using DrawingPrompts = ChartDrawingStyleMenu::Prompts;
-    void setDrawingPromptsForTest(DrawingPrompts prompts) { styleMenu_.setPrompts(std::move(prompts)); }
+    // The style menu and prompts of one drawing; tests answer its prompts (setPrompts).
+    ChartDrawingStyleMenu& drawingStyleMenu() { return styleMenu_; }
 
     // What the next click of the current tool makes at the pointer, and the magnet's marker.
     void drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame);
@@ -1427,8 +1420,7 @@ public:
 
 private:
     ChartDrawingSelection drawingSelection_;
-    // The style menu's and the prompts' requests leave as the level signals.
-    void requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request);
+    // Its requests leave as the level signals.
     ChartDrawingStyleMenu styleMenu_;
     // (end of drawing edits)
     // -- context menu --
@@ -1450,8 +1442,6 @@ public:
 private:
     // Acts on the entry chosen in the chart menu.
     void applyMenuChoice(const ChartMenuChoice& choice);
-    // The owner is asked to delete the drawings: one id alone, more as one batch.
-    void askToDeleteDrawings(const QList<qint64>& ids);
     // (end of context menu)
 };
 

@@ -248,19 +248,8 @@ int ChartCanvasV3::clearAllDrawings()
     if (ids.isEmpty())
         return 0;
     clearDrawingSelection();
-    askToDeleteDrawings(ids);
+    styleMenu_.send(0, ChartDrawingStyleMenu::Request::deleting(ids));
     return int(ids.size());
-}
-
-void ChartCanvasV3::askToDeleteDrawings(const QList<qint64>& ids)
-{
-    ++drawingGeneration;
-    markFrameDirty();
-    update();
-    if (ids.size() == 1)
-        emit levelDeleteRequested(ids.first());
-    else
-        emit levelDeleteBatchRequested(ids);
 }
 
 } // namespace veltrane

@@ -43,48 +43,24 @@ void ChartCanvasV3::clearDrawingSelection()
 void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos)
 {
     auto* menu = new QMenu(this);
-    fillDrawingStyleMenu(*menu, drawing);
+    ChartDrawingStyleMenu::fill(*menu, drawing, drawingSelection_);
     if (const QAction* chosen = execParentedMenu(menu, globalPos))
-        runDrawingStyleEntry(drawing, chosen);
-}
-
-void ChartCanvasV3::runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry)
-{
-    requestStyleChange(drawing, styleMenu_.run(drawing, entry, drawingSelection_, inputs_.levels, ChartDrawingStyleMenu::dialogs(this, symbol())));
+        styleMenu_.choose(drawing, chosen, drawingSelection_, inputs_.levels);
 }
 
 void ChartCanvasV3::editLevelPrice(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editPrice(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
+    styleMenu_.promptPrice(drawing);
 }
 
 void ChartCanvasV3::editFibRatios(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editFibRatios(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
+    styleMenu_.promptFibRatios(drawing);
 }
 
 void ChartCanvasV3::editNoteText(const LevelObject& drawing)
 {
-    requestStyleChange(drawing, {.edit = styleMenu_.editNote(drawing, ChartDrawingStyleMenu::dialogs(this, symbol()))});
-}
-
-void ChartCanvasV3::requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request)
-{
-    if (request.clearSelection) {
-        clearDrawingSelection();
-        if (request.deleteBatch)
-            update();
-    }
-    if (request.edit)
-        emit levelEditRequested(*request.edit);
-    if (!request.batchBefore.isEmpty())
-        emit levelEditBatchRequested(request.batchBefore, request.batchAfter);
-    if (request.mute)
-        emit levelMuteToggleRequested(drawing.id, *request.mute);
-    if (request.deleteBatch)
-        emit levelDeleteBatchRequested(request.deleteIds);
-    else if (!request.deleteIds.isEmpty())
-        emit levelDeleteRequested(request.deleteIds.first());
+    styleMenu_.promptNote(drawing);
 }
 
 } // namespace veltrane

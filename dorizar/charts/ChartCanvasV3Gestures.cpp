@@ -184,7 +184,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
     }
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (const QList<qint64> ids = drawingSelection_.takeForDelete(); !ids.isEmpty()) {
-            askToDeleteDrawings(ids);
+            styleMenu_.send(0, ChartDrawingStyleMenu::Request::deleting(ids));
             event->accept();
             return;
         }
