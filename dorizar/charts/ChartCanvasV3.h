@@ -1413,10 +1413,6 @@ public:
     // The style menu and prompts of one drawing; tests answer its prompts (setPrompts).
     ChartDrawingStyleMenu& drawingStyleMenu() { return styleMenu_; }
 
-    // What the next click of the current tool makes at the pointer, and the magnet's marker.
-    void drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame);
-    // Placed anchors joined to the pointer: the preview spans more than the crosshair.
-    bool placementPreviewStretches() const { return placement_.stretches(tool_.placementShape()); }
 
 private:
     ChartDrawingSelection drawingSelection_;

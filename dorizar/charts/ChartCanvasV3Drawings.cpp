@@ -163,29 +163,26 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     painter.setClipRect(frame.plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    drawDrawingPreview(painter, frame);
-    placement_.paintRuler(painter, frame);
-    drawingPainter_.paintCard(painter, frame, inputs_.levels);
-    painter.restore();
-}
-
-void ChartCanvasV3::drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame)
-{
+    // What the next click of the current tool makes at the pointer, and the magnet's marker.
     const QRectF& plot = frame.plot;
     const QPointF pointer(hover_.x(), hover_.y());
     if (!tool_.placing() || !hover_.shown() || pointer.x() < plot.left() || pointer.x() > plot.right()
         || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
         magnet_.forget();
-        return;
+    } else {
+        QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
+        const std::optional<DrawingPoint> constrained =
+            constrainDrawAngle(float(pointer.x()), float(pointer.y()), QGuiApplication::keyboardModifiers());
+        if (constrained)
+            point = constrained->point;
+        placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);
+        // A constrained point always overrides the magnet, so no ring then.
+        if (!constrained)
+            magnet_.paintMarker(painter, frame.theme);
     }
-    QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
-    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()), QGuiApplication::keyboardModifiers());
-    if (constrained)
-        point = constrained->point;
-    placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);
-    // A constrained point always overrides the magnet, so no ring then.
-    if (!constrained)
-        magnet_.paintMarker(painter, frame.theme);
+    placement_.paintRuler(painter, frame);
+    drawingPainter_.paintCard(painter, frame, inputs_.levels);
+    painter.restore();
 }
 
 } // namespace veltrane

@@ -55,7 +55,7 @@ void ChartCanvasV3::hoverMove(int x, int y)
     }
 
     // A rubber band reaches past the crosshair's partial repaint: the whole frame follows.
-    if (placementPreviewStretches())
+    if (placement_.stretches(tool_.placementShape()))
         markFrameDirty();
 
     // Every move publishes, repeats included; linked charts ignore what they already show.
