@@ -44,6 +44,22 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     identity_.refreshDerived();
     setAttribute(Qt::WA_OpaquePaintEvent);
     layers_.setRecorder([this](LayerRole role) { return recordLayerPicture(role); });
+    styleMenu_.setOutlet({
+        .clearSelection = [this] { clearDrawingSelection(); },
+        .repaint =
+            [this] {
+                ++drawingGeneration;
+                markFrameDirty();
+                update();
+            },
+        .edit = [this](const LevelObject& edited) { emit levelEditRequested(edited); },
+        .editBatch = [this](const QList<LevelObject>& before,
+                            const QList<LevelObject>& after) { emit levelEditBatchRequested(before, after); },
+        .mute = [this](qint64 id, bool muted) { emit levelMuteToggleRequested(id, muted); },
+        .deleteOne = [this](qint64 id) { emit levelDeleteRequested(id); },
+        .deleteBatch = [this](const QList<qint64>& ids) { emit levelDeleteBatchRequested(ids); },
+        .dialogs = [this] { return ChartDrawingStyleMenu::dialogs(this, symbol()); },
+    });
 
     SnapshotStore& store = SnapshotStore::instance();
     connect(&store, &SnapshotStore::historyIngested, this, [this](const QString& symbol, const QString& timeframe) {

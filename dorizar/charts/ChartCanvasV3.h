@@ -1348,45 +1348,21 @@ public:
     // Adds the drawing to the selection, or takes it out (the primary then passes on).
     void toggleDrawingSelection(qint64 id);
     void clearDrawingSelection();
-    // A Select press on the plot: true when it hit a drawing or began a selection
-    // rectangle; otherwise the selection is cleared and the press goes on. The price and
-    // time of the press are not needed: bodies move by the raw price under the pointer.
-    bool pressSelectTool(const QPointF& pos, double price, int64_t timeMs, Qt::KeyboardModifiers mods);
-    // A move with the left button held during a selection or editing gesture; false for
-    // the placement gestures.
-    bool moveDrawingGesture(const QPointF& pos);
-    // The left release of such a gesture: the edit goes out, the base handler runs. False
-    // (nothing done) for the placement gestures.
-    bool releaseDrawingGesture(QMouseEvent* event);
-    // A double-click on a drawing selects it and opens its editor; false off the drawings.
-    bool doubleClickDrawing(QMouseEvent* event);
 
     // The drawing's menu: mute, prompts, ray, width, style, presets, delete; the style and
     // delete entries act on the whole selection when the drawing is part of one.
     void showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos);
-    // The menu's entries for `drawing`, each carrying what it does (runDrawingStyleEntry).
-    void fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing)
-    {
-        ChartDrawingStyleMenu::fill(menu, drawing, drawingSelection_);
-    }
-    void runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry);
     void editLevelPrice(const LevelObject& drawing);
     void editFibRatios(const LevelObject& drawing);
     void editNoteText(const LevelObject& drawing);
 
-    // Tests answer the prompts; empty functions bring the dialogs back.
-    using DrawingPrompts = ChartDrawingStyleMenu::Prompts;
-    void setDrawingPromptsForTest(DrawingPrompts prompts) { styleMenu_.setPrompts(std::move(prompts)); }
+    // The style menu and prompts of one drawing; tests answer its prompts (setPrompts).
+    ChartDrawingStyleMenu& drawingStyleMenu() { return styleMenu_; }
 
-    // What the next click of the current tool makes at the pointer, and the magnet's marker.
-    void drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame);
-    // Placed anchors joined to the pointer: the preview spans more than the crosshair.
-    bool placementPreviewStretches() const { return placement_.stretches(tool_.placementShape()); }
 
 private:
     ChartDrawingSelection drawingSelection_;
-    // The style menu's and the prompts' requests leave as the level signals.
-    void requestStyleChange(const LevelObject& drawing, const ChartDrawingStyleMenu::Request& request);
+    // Its requests leave as the level signals.
     ChartDrawingStyleMenu styleMenu_;
     // (end of drawing edits)
     // -- context menu --
@@ -1406,16 +1382,8 @@ public:
 
 
 private:
-    // A right-click on a drawing of the list opens its own menu; false elsewhere.
-    bool openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos);
-    // The chart as its menu shows it for the pointer at pos.
-    ChartMenuState menuState(const QPoint& pos);
     // Acts on the entry chosen in the chart menu.
     void applyMenuChoice(const ChartMenuChoice& choice);
-    // Changes nothing when cancelled; an unreadable date is reported.
-    void promptJumpToDate();
-    // The owner is asked to delete the drawings: one id alone, more as one batch.
-    void askToDeleteDrawings(const QList<qint64>& ids);
     // (end of context menu)
 };
 

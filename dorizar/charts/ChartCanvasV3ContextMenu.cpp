@@ -18,6 +18,7 @@
 #include <QMetaMethod>
 
 #include <algorithm>
+#include <utility>
 
 namespace veltrane {
 
@@ -35,37 +36,28 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
         installParkedWorkspace();
         markFrameDirty();
     }
-    if (openDrawingMenuAt(event->pos(), event->globalPos()))
-        return;
+    if (const DrawingHit hit = hitTestDrawings(QPointF(event->pos())); hit.id != 0) {
+        const auto found = std::find_if(inputs_.levels.cbegin(), inputs_.levels.cend(),
+                                        [&](const LevelObject& level) { return level.id == hit.id; });
+        if (found != inputs_.levels.cend()) {
+            drawingSelection_.focus(hit.id);
+            ++drawingGeneration;
+            markFrameDirty();
+            update();
+            // A copy: the menu's answer may replace the list.
+            const LevelObject drawing = *found;
+            showDrawingStyleMenu(drawing, event->globalPos());
+            return;
+        }
+    }
     auto* menu = new QMenu(this);
     buildContextMenu(*menu, event->pos());
     execParentedMenu(menu, event->globalPos());
 }
 
-bool ChartCanvasV3::openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos)
+void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
 {
-    const DrawingHit hit = hitTestDrawings(QPointF(pos));
-    if (hit.id == 0)
-        return false;
-    const auto found = std::find_if(inputs_.levels.cbegin(), inputs_.levels.cend(),
-                                    [&](const LevelObject& level) { return level.id == hit.id; });
-    if (found == inputs_.levels.cend())
-        return false;
-    if (drawingSelection_.isGroup() && drawingSelection_.makePrimary(hit.id)) {
-        ++drawingGeneration;
-    } else {
-        selectDrawing(hit.id);
-    }
-    markFrameDirty();
-    update();
-    // A copy: the menu's answer may replace the list.
-    const LevelObject drawing = *found;
-    showDrawingStyleMenu(drawing, globalPos);
-    return true;
-}
-
-ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
-{
+    // The chart as the menu shows it for the pointer at pos.
     ChartMenuState state;
     state.symbol = identity_.symbol;
     state.timeframe = identity_.timeframe;
@@ -101,12 +93,8 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.compareSpread = compare_.isSpread();
     state.magnetOn = magnet_.isOn();
     state.drawingCount = inputs_.levels.size();
-    return state;
-}
-
-void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
-{
-    const ChartContextMenu entries(menuState(pos), this, [this](const ChartMenuChoice& choice) { applyMenuChoice(choice); });
+    const ChartContextMenu entries(std::move(state), this,
+                                   [this](const ChartMenuChoice& choice) { applyMenuChoice(choice); });
     entries.addOrderEntries(menu);
     if (!roles_.film) {
         entries.addSymbolEntry(menu);
@@ -153,9 +141,18 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
             setTimeframe(id);
         return;
     }
-    case ChartMenuCommand::AskJumpDate:
-        promptJumpToDate();
+    case ChartMenuCommand::AskJumpDate: {
+        // Nothing changes when cancelled; an unreadable date is reported.
+        const int64_t shownMs = ChartContextMenu::jumpStartMs(
+            build_.loadedBars(), int64_t(frame_.firstVisibleBar),
+            [this](int64_t i) { return barAt(i)[chart_slot::kTime]; }, int64_t(nowMs()));
+        bool unreadable = false;
+        if (const std::optional<QDate> date = ChartContextMenu::askJumpDate(this, shownMs, &unreadable))
+            jumpToDate(*date);
+        else if (unreadable)
+            emit jumpToDateFailed(ChartContextMenu::jumpDateUnreadableText());
         return;
+    }
     case ChartMenuCommand::SetChartType:
         setChartType(choice.index);
         return;
@@ -237,19 +234,6 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
     }
 }
 
-void ChartCanvasV3::promptJumpToDate()
-{
-    const int64_t n = build_.loadedBars();
-    const int64_t shown = std::min<int64_t>(int64_t(frame_.firstVisibleBar), n - 1);
-    const int64_t shownMs = n > 0 ? ChartContextMenu::barStartMs(barAt(shown)[chart_slot::kTime]) : nowMs();
-    bool unreadable = false;
-    const std::optional<QDate> date = ChartContextMenu::askJumpDate(this, shownMs, &unreadable);
-    if (date)
-        jumpToDate(*date);
-    else if (unreadable)
-        emit jumpToDateFailed(ChartContextMenu::jumpDateUnreadableText());
-}
-
 // -- drawings --
 
 int ChartCanvasV3::clearAllDrawings()
@@ -264,19 +248,8 @@ int ChartCanvasV3::clearAllDrawings()
     if (ids.isEmpty())
         return 0;
     clearDrawingSelection();
-    askToDeleteDrawings(ids);
+    styleMenu_.send(0, ChartDrawingStyleMenu::Request::deleting(ids));
     return int(ids.size());
-}
-
-void ChartCanvasV3::askToDeleteDrawings(const QList<qint64>& ids)
-{
-    ++drawingGeneration;
-    markFrameDirty();
-    update();
-    if (ids.size() == 1)
-        emit levelDeleteRequested(ids.first());
-    else
-        emit levelDeleteBatchRequested(ids);
 }
 
 } // namespace veltrane

@@ -93,8 +93,19 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
         constrained && constrained->price > 0)
         point = *constrained;
     switch (tool_.current()) {
-    case Select:
-        return pressSelectTool(pos, point.price, point.timeMs, modifiers);
+    case Select: {
+        // Bodies move by the raw price under the pointer, not the magnet's.
+        const ChartDrawingGesture::Press press =
+            drawingGesture_.pressSelect(drawingSelection_, hitTestDrawings(pos), pos, modifiers, priceAtY(float(pos.y())),
+                                        barTimeAtX(float(pos.x())), inputs_.levels);
+        if (press.stopsPan)
+            gesture_.clearMoved();
+        if (press.changed) {
+            ++drawingGeneration;
+            markFrameDirty();
+        }
+        return press.taken;
+    }
     case Zone:
         placement_.beginZone(point.price);
         drawingGesture_.beginPlacing(true);
@@ -152,29 +163,26 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
     painter.setClipRect(frame.plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    drawDrawingPreview(painter, frame);
-    placement_.paintRuler(painter, frame);
-    drawingPainter_.paintCard(painter, frame, inputs_.levels);
-    painter.restore();
-}
-
-void ChartCanvasV3::drawDrawingPreview(QPainter& painter, const ChartDrawingFrame& frame)
-{
+    // What the next click of the current tool makes at the pointer, and the magnet's marker.
     const QRectF& plot = frame.plot;
     const QPointF pointer(hover_.x(), hover_.y());
     if (!tool_.placing() || !hover_.shown() || pointer.x() < plot.left() || pointer.x() > plot.right()
         || pointer.y() < plot.top() || pointer.y() > plot.bottom()) {
         magnet_.forget();
-        return;
+    } else {
+        QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
+        const std::optional<DrawingPoint> constrained =
+            constrainDrawAngle(float(pointer.x()), float(pointer.y()), QGuiApplication::keyboardModifiers());
+        if (constrained)
+            point = constrained->point;
+        placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);
+        // A constrained point always overrides the magnet, so no ring then.
+        if (!constrained)
+            magnet_.paintMarker(painter, frame.theme);
     }
-    QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
-    const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pointer.x()), float(pointer.y()), QGuiApplication::keyboardModifiers());
-    if (constrained)
-        point = constrained->point;
-    placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);
-    // A constrained point always overrides the magnet, so no ring then.
-    if (!constrained)
-        magnet_.paintMarker(painter, frame.theme);
+    placement_.paintRuler(painter, frame);
+    drawingPainter_.paintCard(painter, frame, inputs_.levels);
+    painter.restore();
 }
 
 } // namespace veltrane

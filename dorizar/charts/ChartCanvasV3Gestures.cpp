@@ -15,6 +15,7 @@
 #include <QPointingDevice>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -146,7 +147,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
     }
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (const QList<qint64> ids = drawingSelection_.takeForDelete(); !ids.isEmpty()) {
-            askToDeleteDrawings(ids);
+            styleMenu_.send(0, ChartDrawingStyleMenu::Request::deleting(ids));
             event->accept();
             return;
         }
@@ -265,7 +266,24 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const int y = int(event->position().y());
     if (drawingGesture_.active() && left) {
         if (!movePlacementGesture(event->position())) {
-            moveDrawingGesture(event->position());
+            const QPointF pos = event->position();
+            using Step = ChartDrawingGesture::Step;
+            const ChartDrawingGesture::Follow follow =
+                drawingGesture_.follow(drawingSelection_, pos, inputs_.levels, [&] {
+                    const DrawingPoint snapped = magnetSnap(float(pos.x()), float(pos.y()));
+                    return ChartDrawingSelection::Pointer{priceAtY(float(pos.y())), barTimeAtX(float(pos.x())),
+                                                          snapped.price, snapped.timeMs};
+                });
+            if (follow.move.step == Step::PanHandoff) {
+                hover_.setGrabShown(false);
+                startPan(follow.panFrom.x(), y);
+            } else if (follow.move.step != Step::NotMine) {
+                hover_.moveTo(x, y);
+                if (follow.move.step == Step::Box && follow.move.shown)
+                    hover_.touch();
+                if (follow.move.step == Step::Drag)
+                    ++drawingGeneration;
+            }
             markFrameDirty();
         }
         return;
@@ -325,8 +343,24 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    if (releaseDrawingGesture(event))
+    if (const ChartDrawingGesture::Finish done =
+            drawingGesture_.finish(drawingSelection_, drawingPainter_.hitRegions(), inputs_.levels);
+        done.end != ChartDrawingGesture::End::NotMine) {
+        gesture_.clearMoved();
+        if (done.end == ChartDrawingGesture::End::BoxClick)
+            hover_.touch();
+        if (done.end == ChartDrawingGesture::End::BoxSelect)
+            markFrameDirty();
+        if (done.changed)
+            ++drawingGeneration;
+        if (!done.edits.before.isEmpty())
+            emit levelEditBatchRequested(done.edits.before, done.edits.after);
+        else if (done.edits.single)
+            emit levelEditRequested(*done.edits.single);
+        update();
+        QWidget::mouseReleaseEvent(event);
         return;
+    }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (releasePlacementGesture(event->position())) {
@@ -387,8 +421,30 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    if (doubleClickDrawing(event))
+    if (const DrawingHit hit = hitTestDrawings(event->position()); hit.id != 0) {
+        selectDrawing(hit.id);
+        const auto found = std::find_if(inputs_.levels.cbegin(), inputs_.levels.cend(),
+                                        [&](const LevelObject& level) { return level.id == hit.id; });
+        if (found == inputs_.levels.cend())
+            return;
+        // The prompts run nested event loops that may hand the chart a new list: work on a copy.
+        const LevelObject drawing = *found;
+        switch (ChartDrawingStyleMenu::editorFor(drawing.kind)) {
+        case ChartDrawingStyleMenu::Editor::Note:
+            editNoteText(drawing);
+            break;
+        case ChartDrawingStyleMenu::Editor::FibRatios:
+            editFibRatios(drawing);
+            break;
+        case ChartDrawingStyleMenu::Editor::Price:
+            editLevelPrice(drawing);
+            break;
+        case ChartDrawingStyleMenu::Editor::Menu:
+            showDrawingStyleMenu(drawing, event->globalPosition().toPoint());
+            break;
+        }
         return;
+    }
     resetView();
     update();
     QWidget::mouseDoubleClickEvent(event);

@@ -468,6 +468,14 @@ QString ChartContextMenu::replayLine(const QString& symbol, const QString& timef
     return translate(ctxMenuText("Replay from the %1 %2 bar at %3")).arg(symbol.toUpper(), timeframe.toUpper(), when);
 }
 
+int64_t ChartContextMenu::jumpStartMs(int64_t loadedBars, int64_t firstVisible,
+                                      const std::function<double(int64_t)>& storedTimeAt, int64_t nowMs)
+{
+    if (loadedBars <= 0)
+        return nowMs;
+    return barStartMs(storedTimeAt(std::min(firstVisible, loadedBars - 1)));
+}
+
 int64_t ChartContextMenu::barStartMs(double storedTime)
 {
     return storedTime <= kCtxMenuSecondsLimit ? int64_t(storedTime) * 1000 : int64_t(storedTime);

@@ -145,6 +145,10 @@ public:
     // answer sets `unreadable`.
     static std::optional<QDate> askJumpDate(QWidget* parent, int64_t shownMs, bool* unreadable);
     static QString jumpDateUnreadableText();
+    // Where the date prompt starts: the first bar in view (the last loaded one past the
+    // end), now without bars. `storedTimeAt` gives a loaded bar's stored time.
+    static int64_t jumpStartMs(int64_t loadedBars, int64_t firstVisible,
+                               const std::function<double(int64_t)>& storedTimeAt, int64_t nowMs);
 
     // A bar's time padded by its interval (a minute to a quarter hour) either side,
     // never past now.

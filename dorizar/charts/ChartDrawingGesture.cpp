@@ -1,6 +1,7 @@
 #include "charts/ChartDrawingGesture.h"
 
 #include "journal/LevelObject.h"
+#include "services/Logger.h"
 
 #include <cstdlib>
 
@@ -10,6 +11,18 @@ namespace {
 
 using Mode = ChartDrawingGesture::Mode;
 using Motion = ChartDrawingSelection::Motion;
+
+constexpr auto kLevelSelectLog = "chartv3 press: level select (id={})";
+constexpr auto kPanHandoffLog = "chartv3: level body drag -> pan handoff";
+
+const LevelObject* levelWithId(const QList<LevelObject>& levels, qint64 id)
+{
+    for (const LevelObject& level : levels) {
+        if (level.id == id)
+            return &level;
+    }
+    return nullptr;
+}
 
 Mode dragModeFor(int32_t kind, int part)
 {
@@ -122,6 +135,88 @@ ChartDrawingGesture::End ChartDrawingGesture::release()
     default:
         return isArmed(was) ? End::Armed : End::Edit;
     }
+}
+
+ChartDrawingGesture::Press ChartDrawingGesture::pressSelect(ChartDrawingSelection& selection, const DrawingHit& hit,
+                                                            const QPointF& pos, Qt::KeyboardModifiers modifiers,
+                                                            double price, int64_t timeMs,
+                                                            const QList<LevelObject>& levels)
+{
+    if (hit.id == 0) {
+        if (modifiers.testFlag(Qt::ControlModifier)) {
+            beginBox();
+            selection.beginBox(pos);
+            return {.taken = true};
+        }
+        return {.changed = selection.clear()};
+    }
+    if (modifiers.testFlag(Qt::ShiftModifier) || modifiers.testFlag(Qt::ControlModifier)) {
+        selection.toggle(hit.id);
+        return {.taken = true, .changed = true, .stopsPan = true};
+    }
+    const bool wasSelected = selection.isSelected(hit.id);
+    selection.focus(hit.id);
+    if (!wasSelected) {
+        // A first press only selects; pressing the selected drawing again drags it.
+        logFormat(LogLevel::Debug, kLevelSelectLog, hit.id);
+        return {.taken = true, .changed = true, .stopsPan = true};
+    }
+    if (const LevelObject* drawing = levelWithId(levels, hit.id)) {
+        beginDrawingDrag(drawing->kind, hit.part);
+        selection.beginDrag(*drawing, armed(), pos, price, timeMs, levels);
+    }
+    return {.taken = true, .changed = true};
+}
+
+ChartDrawingGesture::Follow ChartDrawingGesture::follow(ChartDrawingSelection& selection, const QPointF& pos,
+                                                        QList<LevelObject>& levels,
+                                                        const std::function<ChartDrawingSelection::Pointer()>& pointer)
+{
+    const QPoint press = selection.pressPoint();
+    const Move step = move(selection.distanceFromPress(pos), int(pos.x()) - press.x(), int(pos.y()) - press.y());
+    switch (step.step) {
+    case Step::Box:
+        selection.moveBox(pos);
+        break;
+    case Step::PanHandoff:
+        // A sideways pull on a level or zone meant the chart, not the drawing.
+        logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
+        selection.endDrag();
+        break;
+    case Step::Drag:
+        selection.applyDrag(step.motion, pointer(), levels);
+        break;
+    case Step::NotMine:
+    case Step::Hold:
+        break;
+    }
+    return {step, press};
+}
+
+ChartDrawingGesture::Finish ChartDrawingGesture::finish(ChartDrawingSelection& selection,
+                                                        const QList<DrawingHitRegion>& regions,
+                                                        const QList<LevelObject>& levels)
+{
+    if (placing())
+        return {};
+    Finish done{.end = release()};
+    switch (done.end) {
+    case End::NotMine:
+    case End::BoxClick:
+        break;
+    case End::BoxSelect:
+        selection.selectInBox(regions);
+        done.changed = true;
+        break;
+    case End::Edit:
+        done.edits = selection.dragEdits(levels);
+        [[fallthrough]];
+    default:
+        selection.endDrag();
+        done.changed = true;
+        break;
+    }
+    return done;
 }
 
 bool ChartDrawingGesture::cancelPlacing()

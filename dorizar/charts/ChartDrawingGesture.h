@@ -6,7 +6,12 @@
 
 #include "charts/ChartDrawingSelection.h"
 
+#include <qnamespace.h>
+
+#include <QList>
+
 #include <cstdint>
+#include <functional>
 
 namespace veltrane {
 
@@ -93,6 +98,46 @@ public:
         Edit,
     };
     End release();
+    // What a press, move or release of the Select tool asks of the chart beyond what this
+    // object and the selection did themselves.
+    struct Press {
+        // The press is the drawings': nothing else handles it.
+        bool taken = false;
+        // What the drawings show changed: they are painted anew.
+        bool changed = false;
+        // A selection press, never a pan: the chart forgets the press's movement.
+        bool stopsPan = false;
+    };
+    // A Select press at `pos` on `hit` (id 0 off the drawings), where the raw pointer stands
+    // for `price` and `timeMs`: Ctrl off the drawings begins the box, Shift or Ctrl on one
+    // toggles it, a first press selects, a press on the selected drawing of `levels`
+    // arms its drag. A press off the drawings without Ctrl clears the selection and is not
+    // taken.
+    Press pressSelect(ChartDrawingSelection& selection, const DrawingHit& hit, const QPointF& pos,
+                      Qt::KeyboardModifiers modifiers, double price, int64_t timeMs,
+                      const QList<LevelObject>& levels);
+    struct Follow {
+        Move move;
+        // PanHandoff: the pixel the pan starts from (the press's x).
+        QPoint panFrom;
+    };
+    // A move of the held pointer to `pos`: the box follows, or the drag moves the drawings
+    // of `levels` to `pointer()` (asked only then), or the press goes to the pan.
+    Follow follow(ChartDrawingSelection& selection, const QPointF& pos, QList<LevelObject>& levels,
+                  const std::function<ChartDrawingSelection::Pointer()>& pointer);
+    struct Finish {
+        // NotMine while no selection or editing gesture runs (a placement one is left
+        // running for its own release).
+        End end = End::NotMine;
+        // Edit: what the owner is asked to store.
+        ChartDrawingSelection::Edits edits;
+        bool changed = false;
+    };
+    // The left release of a selection or editing gesture: the box selects what meets
+    // `regions`, a drag's edit is collected from `levels`, the drag ends.
+    Finish finish(ChartDrawingSelection& selection, const QList<DrawingHitRegion>& regions,
+                  const QList<LevelObject>& levels);
+
     // The placement gestures only; false for any other.
     bool cancelPlacing();
     // The box only; false for any other.

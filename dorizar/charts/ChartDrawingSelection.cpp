@@ -116,6 +116,12 @@ bool ChartDrawingSelection::clear()
     return true;
 }
 
+void ChartDrawingSelection::focus(qint64 id)
+{
+    if (!(isGroup() && makePrimary(id)))
+        select(id);
+}
+
 bool ChartDrawingSelection::makePrimary(qint64 id)
 {
     if (!isSelected(id))

@@ -61,6 +61,8 @@ public:
     QList<qint64> takeForDelete();
     // The selected drawing becomes the primary; false (nothing changed) for any other id.
     bool makePrimary(qint64 id);
+    // A drawing of the selected group becomes its primary; any other is selected alone.
+    void focus(qint64 id);
     // Keeps the ids the owner still lists; a primary that left passes to the lowest
     // surviving id, so the choice is stable.
     void keepListed(const QSet<qint64>& listed);

@@ -312,6 +312,73 @@ std::optional<LevelObject> ChartDrawingStyleMenu::editPrice(const LevelObject& d
     return copy;
 }
 
+ChartDrawingStyleMenu::Request ChartDrawingStyleMenu::Request::deleting(const QList<qint64>& ids)
+{
+    return {.deleteIds = ids, .deleteBatch = ids.size() != 1, .repaint = true};
+}
+
+void ChartDrawingStyleMenu::send(qint64 drawingId, const Request& request) const
+{
+    const auto call = [](const auto& fn, const auto&... args) {
+        if (fn)
+            fn(args...);
+    };
+    if (request.clearSelection)
+        call(outlet_.clearSelection);
+    if (request.repaint || (request.clearSelection && request.deleteBatch))
+        call(outlet_.repaint);
+    if (request.edit)
+        call(outlet_.edit, *request.edit);
+    if (!request.batchBefore.isEmpty())
+        call(outlet_.editBatch, request.batchBefore, request.batchAfter);
+    if (request.mute)
+        call(outlet_.mute, drawingId, *request.mute);
+    if (request.deleteBatch)
+        call(outlet_.deleteBatch, request.deleteIds);
+    else if (!request.deleteIds.isEmpty())
+        call(outlet_.deleteOne, request.deleteIds.first());
+}
+
+ChartDrawingStyleMenu::Prompts ChartDrawingStyleMenu::dialogsNow() const
+{
+    return outlet_.dialogs ? outlet_.dialogs() : Prompts{};
+}
+
+void ChartDrawingStyleMenu::choose(const LevelObject& drawing, const QAction* entry,
+                                   const ChartDrawingSelection& selection, const QList<LevelObject>& levels) const
+{
+    send(drawing.id, run(drawing, entry, selection, levels, dialogsNow()));
+}
+
+void ChartDrawingStyleMenu::promptPrice(const LevelObject& drawing) const
+{
+    send(drawing.id, {.edit = editPrice(drawing, dialogsNow())});
+}
+
+void ChartDrawingStyleMenu::promptFibRatios(const LevelObject& drawing) const
+{
+    send(drawing.id, {.edit = editFibRatios(drawing, dialogsNow())});
+}
+
+void ChartDrawingStyleMenu::promptNote(const LevelObject& drawing) const
+{
+    send(drawing.id, {.edit = editNote(drawing, dialogsNow())});
+}
+
+ChartDrawingStyleMenu::Editor ChartDrawingStyleMenu::editorFor(int32_t kind)
+{
+    switch (kind) {
+    case LevelObject::kNote:
+        return Editor::Note;
+    case LevelObject::kFib:
+        return Editor::FibRatios;
+    case LevelObject::kPlainLevel:
+        return Editor::Price;
+    default:
+        return Editor::Menu;
+    }
+}
+
 QStringList ChartDrawingStyleMenu::fibRatioTexts(const LevelObject& drawing)
 {
     QStringList texts;

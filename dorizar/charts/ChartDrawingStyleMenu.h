@@ -39,12 +39,42 @@ public:
         QList<qint64> deleteIds;
         // The delete is of a group: one batch request.
         bool deleteBatch = false;
+        // The drawings are painted anew before the requests go.
+        bool repaint = false;
 
         bool empty() const
         {
             return !clearSelection && !edit && batchBefore.isEmpty() && !mute && deleteIds.isEmpty();
         }
+        // The owner deletes the drawings: one id alone, more as one batch.
+        static Request deleting(const QList<qint64>& ids);
     };
+    // Where the requests go: the chart's selection, repaint and level signals, and the
+    // dialogs over the chart. Set once by the chart; until then nothing goes out.
+    struct Outlet {
+        std::function<void()> clearSelection;
+        std::function<void()> repaint;
+        std::function<void(const LevelObject&)> edit;
+        std::function<void(const QList<LevelObject>&, const QList<LevelObject>&)> editBatch;
+        std::function<void(qint64 id, bool muted)> mute;
+        std::function<void(qint64 id)> deleteOne;
+        std::function<void(const QList<qint64>&)> deleteBatch;
+        std::function<Prompts()> dialogs;
+    };
+    void setOutlet(Outlet outlet) { outlet_ = std::move(outlet); }
+    // The request about `drawingId` goes out in the Request's order.
+    void send(qint64 drawingId, const Request& request) const;
+    // The entry chosen in `drawing`'s menu runs (run) and its request goes out.
+    void choose(const LevelObject& drawing, const QAction* entry, const ChartDrawingSelection& selection,
+                const QList<LevelObject>& levels) const;
+    // Each prompt's answer goes out as the edit of `drawing`.
+    void promptPrice(const LevelObject& drawing) const;
+    void promptFibRatios(const LevelObject& drawing) const;
+    void promptNote(const LevelObject& drawing) const;
+
+    // What a double-click on a drawing opens: its prompt, or this menu for kinds without one.
+    enum class Editor { Note, FibRatios, Price, Menu };
+    static Editor editorFor(int32_t kind);
 
     // The entries for `drawing`, each carrying what it does (run). The style and delete
     // entries act on the whole selection when the drawing is one of a selected group.
@@ -75,7 +105,9 @@ private:
     double promptNumber(const Prompts& dialogs, const QString& title, const QString& label, double value,
                         bool* ok) const;
 
+    Prompts dialogsNow() const;
     Prompts prompts_;
+    Outlet outlet_;
 };
 
 } // namespace veltrane

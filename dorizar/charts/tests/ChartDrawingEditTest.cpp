@@ -521,7 +521,7 @@ TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
     trend.t2_ms = barMs(45);
     ChartCanvasV3& c = editChart({note, fib, level, trend});
     QStringList asked;
-    c.setDrawingPromptsForTest(
+    c.drawingStyleMenu().setPrompts(
         {[&asked](const QString& title, const QString&, const QString&, bool* ok) {
              asked.append(title);
              *ok = false;

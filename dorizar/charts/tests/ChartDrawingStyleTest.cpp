@@ -27,7 +27,7 @@ protected:
         deletes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelDeleteRequested);
         batchDeletes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelDeleteBatchRequested);
         mutes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelMuteToggleRequested);
-        c.setDrawingPromptsForTest({[this](const QString& title, const QString& label, const QString& text, bool* ok) {
+        c.drawingStyleMenu().setPrompts({[this](const QString& title, const QString& label, const QString& text, bool* ok) {
                                         asked.append({title, label, text});
                                         *ok = accept;
                                         return accept ? answer : QString();
@@ -43,7 +43,7 @@ protected:
     QMenu& menuFor(const LevelObject& drawing)
     {
         menu = std::make_unique<QMenu>();
-        chart->fillDrawingStyleMenu(*menu, drawing);
+        ChartDrawingStyleMenu::fill(*menu, drawing, chart->drawingSelection());
         return *menu;
     }
 
@@ -70,7 +70,7 @@ protected:
         menuFor(drawing);
         QAction* action = entry(path);
         ASSERT_NE(action, nullptr) << path.join(QStringLiteral(" > ")).toStdString();
-        chart->runDrawingStyleEntry(drawing, action);
+        chart->drawingStyleMenu().choose(drawing, action, chart->drawingSelection(), chart->levels());
     }
 
     LevelObject sentEdit(int index = 0) const { return edits->at(index).first().value<LevelObject>(); }
@@ -172,7 +172,7 @@ TEST_F(ChartDrawingStyleTest, TheRayIsSwitchedInTheParametersAndOtherKeysStay)
         ASSERT_NE(ray, nullptr) << k.name;
         EXPECT_TRUE(ray->isCheckable()) << k.name;
         EXPECT_EQ(ray->isChecked(), k.checked) << k.name;
-        chart->runDrawingStyleEntry(trend, ray);
+        chart->drawingStyleMenu().choose(trend, ray, chart->drawingSelection(), chart->levels());
         ASSERT_EQ(edits->count(), 1) << k.name;
         EXPECT_EQ(sentEdit().params_json, k.stored) << k.name;
     }

@@ -888,7 +888,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     EXPECT_DOUBLE_EQ(chart->levels().first().price1, moved) << "the chart is handed the stored level";
 
     QMenu menu;
-    chart->fillDrawingStyleMenu(menu, chart->levels().first());
+    ChartDrawingStyleMenu::fill(menu, chart->levels().first(), chart->drawingSelection());
     QAction* width = nullptr;
     for (QAction* style : menu.actions()) {
         if (!style->menu() || style->menu()->title() != QStringLiteral("Style"))
@@ -903,7 +903,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
         }
     }
     ASSERT_NE(width, nullptr);
-    chart->runDrawingStyleEntry(chart->levels().first(), width);
+    chart->drawingStyleMenu().choose(chart->levels().first(), width, chart->drawingSelection(), chart->levels());
     EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 3);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, moved);
 
