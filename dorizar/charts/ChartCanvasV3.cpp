@@ -166,7 +166,8 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     identity_.displayLabel.clear();
     resetViewState();
     history_.resetPaging();
-    resetLiveState();
+    live_.clear();
+    heat_.clear();
     build_.startLoading(nowMs());
     chain_.dropPoints();
     if (compare_.isActive() && compare_.symbol() == symbol.toUpper())

@@ -265,7 +265,6 @@ public:
     void rebuildWorkspace(bool force);
     void installWorkspace(ChartComputedSnapshot& snapshot);
     void installParkedWorkspace();
-    void reseedLiveBar();
     void refreshLiveState();
     bool isLive() const;
     int64_t currentBarEndMs() const;
@@ -543,21 +542,13 @@ public:
     // Where every overlay switch stands, the gamma feed's with the layers'.
     ChartOverlaySwitches overlaySwitches() const { return {switches_, market_}; }
 
-    // Live bar, last price, recent prints, heat store and heat caches, for a new symbol.
-    void resetLiveState();
-    void clearLiveBar();
-
-    double lastPrice() const { return live_.lastPrice; }
-    const ChartLiveBar& liveBar() const { return live_.liveBar; }
-    int32_t printsSincePoll() const { return live_.printsSincePoll(); }
-    const ChartPrintRing& recentPrints() const { return live_.prints(); }
+    const ChartLiveFeed& liveFeed() const { return live_; }
+    ChartLiveFeed& liveFeed() { return live_; }
     const ChartHeatLayerState& heatLayer() const { return heat_; }
+    ChartHeatLayerState& heatLayer() { return heat_; }
     void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
 
 private:
-    // Store, drop the layer pictures, repaint; the same value does nothing.
-    void setLayerSwitch(bool& field, bool on);
-
     ChartLiveFeed live_;
     ChartLayerSwitches switches_;
     // (end of live prints and depth heat)

@@ -31,6 +31,14 @@ bool isCalendarTimeframe(const QString& timeframe)
         || timeframe.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0;
 }
 
+// The live bar starts again from the last loaded bar.
+void reseedFromLastBar(ChartLiveFeed& live, const ChartWorkspaceBuild& build, double tickSize, bool barsLive)
+{
+    const int64_t n = build.loadedBars();
+    const std::array<double, kChartBarSlots> lastSlots = build.barAt(n - 1);
+    live.reseed(n > 0 ? lastSlots.data() : nullptr, tickSize, barsLive);
+}
+
 } // namespace
 
 void ChartCanvasV3::onInstrumentRecordSettled(const QString& symbol)
@@ -56,7 +64,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     // Same bars: nothing to build (an edited study set is recomputed on its own path).
     if (build_.holds(body)) {
         build_.forgetInFlight();
-        reseedLiveBar();
+        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
         return;
     }
@@ -70,7 +78,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         if (!force)
             dropWorkspace();
         build_.forgetInFlight();
-        reseedLiveBar();
+        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
         return;
     }
@@ -88,7 +96,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.calendarBars = isCalendarTimeframe(identity_.timeframe);
     build_.submit(std::move(request), dataTailHash(), studyLayoutKey());
     if (!build_.workspace()) {
-        reseedLiveBar();
+        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
     }
 }
@@ -130,7 +138,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
 // What follows every accepted result, installed now or after a drag.
 void ChartCanvasV3::finishBuildResult()
 {
-    reseedLiveBar();
+    reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
     refreshLiveState();
     if (build_.tailHashAtSubmit() != dataTailHash())
         invalidateStudies();
@@ -165,13 +173,6 @@ void ChartCanvasV3::installParkedWorkspace()
         return;
     installWorkspace(*parked);
     finishBuildResult();
-}
-
-void ChartCanvasV3::reseedLiveBar()
-{
-    const int64_t n = build_.loadedBars();
-    const std::array<double, kChartBarSlots> lastSlots = barAt(n - 1);
-    reseedLiveBarFrom(live_.liveBar, n > 0 ? lastSlots.data() : nullptr, live_.lastPrice, identity_.tickSize, isLive());
 }
 
 uint64_t ChartCanvasV3::dataTailHash() const

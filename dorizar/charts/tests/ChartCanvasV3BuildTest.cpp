@@ -143,8 +143,8 @@ TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
         EXPECT_EQ(c.workspaceBuild().token(), 0u) << k.name;
         EXPECT_EQ(c.workspaceBuild().loadedBars(), k.count) << k.name;
         EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
-        EXPECT_TRUE(c.liveBar().valid) << k.name << ": the live bar is seeded from the last bar";
-        EXPECT_DOUBLE_EQ(c.liveBar().close, c.workspaceBuild().workspace()->result()->bars[k.count - 1].ha_close) << k.name;
+        EXPECT_TRUE(c.liveFeed().liveBar.valid) << k.name << ": the live bar is seeded from the last bar";
+        EXPECT_DOUBLE_EQ(c.liveFeed().liveBar.close, c.workspaceBuild().workspace()->result()->bars[k.count - 1].ha_close) << k.name;
     }
 }
 
@@ -332,11 +332,11 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
 {
     ChartCanvasV3& c = makeChart();
     loadBars(bars(10));
-    ASSERT_TRUE(c.liveBar().valid);
+    ASSERT_TRUE(c.liveFeed().liveBar.valid);
     SnapshotStore::instance().clear();
     c.rebuildWorkspace(false);
     EXPECT_EQ(c.workspaceBuild().workspace(), nullptr);
-    EXPECT_FALSE(c.liveBar().valid);
+    EXPECT_FALSE(c.liveFeed().liveBar.valid);
     EXPECT_EQ(c.workspaceBuild().token(), 0u);
 }
 
