@@ -24,13 +24,6 @@ namespace veltrane {
 
 namespace {
 
-// Daily and weekly bars keep their local length across a daylight-saving change.
-bool isCalendarTimeframe(const QString& timeframe)
-{
-    return timeframe.compare(QLatin1String("1d"), Qt::CaseInsensitive) == 0
-        || timeframe.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0;
-}
-
 // The live bar starts again from the last loaded bar.
 void reseedFromLastBar(ChartLiveFeed& live, const ChartWorkspaceBuild& build, double tickSize, bool barsLive)
 {
@@ -93,8 +86,8 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.useSecondaryPrices = series_.usesPlainPrices();
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     request.replayMode = flags_.replay;
-    request.calendarBars = isCalendarTimeframe(identity_.timeframe);
-    build_.submit(std::move(request), dataTailHash(), studyLayoutKey());
+    request.calendarBars = identity_.calendarBars();
+    build_.submit(std::move(request), build_.tailHash(series_.usesPlainPrices()), studyLayoutKey());
     if (!build_.workspace()) {
         reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
@@ -140,7 +133,7 @@ void ChartCanvasV3::finishBuildResult()
 {
     reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
     refreshLiveState();
-    if (build_.tailHashAtSubmit() != dataTailHash())
+    if (build_.tailHashAtSubmit() != build_.tailHash(series_.usesPlainPrices()))
         invalidateStudies();
     if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()) {
         studyBuild_.computedWithWorkspace();
@@ -175,24 +168,9 @@ void ChartCanvasV3::installParkedWorkspace()
     finishBuildResult();
 }
 
-uint64_t ChartCanvasV3::dataTailHash() const
-{
-    return build_.tailHash(series_.usesPlainPrices());
-}
-
 bool ChartCanvasV3::isLive() const
 {
-    return build_.barsLive(identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), flags_.replay, nowMs());
-}
-
-int64_t ChartCanvasV3::currentBarEndMs() const
-{
-    if (identity_.timeframeMs <= 0)
-        return 0;
-    int64_t lastBarMs = 0;
-    const int64_t barMs =
-        build_.lastBarSpanMs(identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), lastBarMs);
-    return barMs == 0 ? 0 : lastBarMs + barMs;
+    return build_.barsLive(identity_.timeframeMs, identity_.calendarBars(), flags_.replay, nowMs());
 }
 
 void ChartCanvasV3::refreshLiveState()

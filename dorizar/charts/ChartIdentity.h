@@ -18,6 +18,8 @@ struct ChartIdentity {
     static int64_t timeframeMsOf(const QString& timeframe);
     // The catalogue's bar length, tick and session for the symbol and timeframe now set.
     void refreshDerived();
+    // Daily and weekly bars keep their local length across a daylight-saving change.
+    bool calendarBars() const;
 
     QString symbol = QStringLiteral("ES");
     QString timeframe = QStringLiteral("VOL");

@@ -400,7 +400,8 @@ TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
         ASSERT_EQ(c.workspaceBuild().loadedBars(), 3) << k.name;
         EXPECT_EQ(c.isLive(), k.live) << k.name;
         EXPECT_EQ(c.liveFlag(), k.live) << k.name;
-        EXPECT_EQ(c.currentBarEndMs(), k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
+        EXPECT_EQ(c.workspaceBuild().currentBarEndMs(c.identity().timeframeMs, c.identity().calendarBars()),
+                  k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
             << k.name;
     }
 }
@@ -465,10 +466,10 @@ TEST_F(ChartBuildTest, StudyLayoutKeyFollowsTheCandleStyleClass)
 TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
 {
     ChartCanvasV3& c = makeChart();
-    EXPECT_EQ(c.dataTailHash(), 0u);
+    EXPECT_EQ(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), 0u);
     BarSeries series = bars(30);
     loadBars(series);
-    const uint64_t tail = c.dataTailHash();
+    const uint64_t tail = c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices());
     EXPECT_NE(tail, 0u);
     const uint64_t studies = c.studyBuild().generation();
 
@@ -482,11 +483,11 @@ TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
     doc.insert(QStringLiteral("ohlc"), ohlc);
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), QJsonDocument(doc).toJson());
     settle();
-    EXPECT_EQ(c.dataTailHash(), tail);
+    EXPECT_EQ(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), tail);
     EXPECT_EQ(c.studyBuild().generation(), studies);
 
     loadBars(bars(31));
-    EXPECT_NE(c.dataTailHash(), tail);
+    EXPECT_NE(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), tail);
     EXPECT_GT(c.studyBuild().generation(), studies) << "a new closed bar invalidates the studies";
 }
 
