@@ -755,7 +755,6 @@ public:
     bool isAnimating() const { return pump_.animating(); }
 
 private:
-    void requestStaleHistory();
     uint64_t findHoverBar() const;
 
     ChartViewMotion motion_;
