@@ -117,7 +117,10 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), nowMs());
     pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
-        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                runPerfScenario();
+        });
 
     auto* historyPoll = new QTimer(this);
     historyPoll->setInterval(kHistoryPollMs);
@@ -171,7 +174,10 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     chooseRenderBackend();
     pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
-        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                runPerfScenario();
+        });
     if (window()->windowHandle() != nullptr && pump_.hookScreen()) {
         connect(window()->windowHandle(), &QWindow::screenChanged, this, [this] { pump_.adaptToScreen(screen()); });
     }
@@ -202,7 +208,8 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     identity_.displayLabel.clear();
     resetViewState();
     history_.resetPaging();
-    resetLiveState();
+    live_.clear();
+    heat_.clear();
     build_.startLoading(nowMs());
     chain_.dropPoints();
     if (compare_.isActive() && compare_.symbol() == symbol.toUpper())
@@ -232,12 +239,6 @@ void ChartCanvasV3::invalidateStudies()
 {
     studyBuild_.invalidate();
     invalidateLayers();
-}
-
-void ChartCanvasV3::onDisplayClockChanged()
-{
-    markFrameDirty();
-    update();
 }
 
 void ChartCanvasV3::setCandleStyle(int style)
@@ -270,11 +271,6 @@ void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBa
 {
     if (timeBands_.setSource(source, bands))
         applyTradingAsk(tradingLines_.noteChanged());
-}
-
-const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
-{
-    return timeBands_.source(source);
 }
 
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const

@@ -243,8 +243,6 @@ public:
     void invalidateStudies() override;
     void dropAllLayerCaches();
     void rebuildRasterSurface();
-    // The rebuild after a resize, waiting its turn in the paint pacer while the last frame stretches.
-    void rebuildWhenPaced();
     const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,
@@ -255,13 +253,11 @@ public:
 
     // Workspace build.
     void rebuildWorkspace(bool force);
-    void installWorkspace(ChartComputedSnapshot& snapshot);
+    // Null: a result without bars, nothing to install.
+    void installWorkspace(ChartComputedSnapshot* snapshot);
     void installParkedWorkspace();
-    void reseedLiveBar();
     void refreshLiveState();
     bool isLive() const;
-    int64_t currentBarEndMs() const;
-    uint64_t dataTailHash() const;
     void resetInteraction();
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
@@ -381,9 +377,7 @@ public:
     // A non-empty list replaces the source's bands, an empty one drops them; the drawn
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
-    const QList<TimeBand>& sourceTimeBands(const QString& source) const;
-    const QList<TimeBand>& timeBands() const { return timeBands_.bands(); }
-    int timeBandRevision() const { return timeBands_.revision(); }
+    const ChartTimeBandLayer& timeBandLayer() const { return timeBands_; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
@@ -392,7 +386,6 @@ public slots:
     // The catalogue's answer for an instrument changed: a chart on it takes the new tick
     // and builds again everything built on the old one.
     void onInstrumentRecordSettled(const QString& symbol);
-    void onDisplayClockChanged();
     void setCrosshairFraction(double frac);
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }
@@ -446,7 +439,6 @@ private slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
 
 private:
-    void finishBuildResult();
 
     // Backend and frame pump.
     EngineHandle* engine_ = nullptr;
@@ -529,21 +521,12 @@ public:
     // Where every overlay switch stands, the gamma feed's with the layers'.
     ChartOverlaySwitches overlaySwitches() const { return {switches_, market_}; }
 
-    // Live bar, last price, recent prints, heat store and heat caches, for a new symbol.
-    void resetLiveState();
-    void clearLiveBar();
-
-    double lastPrice() const { return live_.lastPrice; }
-    const ChartLiveBar& liveBar() const { return live_.liveBar; }
-    int32_t printsSincePoll() const { return live_.printsSincePoll(); }
-    const ChartPrintRing& recentPrints() const { return live_.prints(); }
+    const ChartLiveFeed& liveFeed() const { return live_; }
+    ChartLiveFeed& liveFeed() { return live_; }
     const ChartHeatLayerState& heatLayer() const { return heat_; }
     ChartHeatLayerState& heatLayer() { return heat_; }
 
 private:
-    // Store, drop the layer pictures, repaint; the same value does nothing.
-    void setLayerSwitch(bool& field, bool on);
-
     ChartLiveFeed live_;
     ChartLayerSwitches switches_;
     // (end of live prints and depth heat)
@@ -727,7 +710,6 @@ public:
     bool isAnimating() const { return pump_.animating(); }
 
 private:
-    void requestStaleHistory();
 
     ChartViewMotion motion_;
     // (end of frame preparation)
@@ -1262,10 +1244,10 @@ public:
     void drawPerfHud(QPainter& painter);
 
     // The scripted scenario: once per process, on the first chart that paints data.
+    // Scheduled by the constructor and the show event, and run only once the chart is on
+    // screen: the shell pumps events while it builds its window, and a chart not yet shown
+    // would hold that build up for the whole wait.
     Q_SLOT void runPerfScenario();
-    // Scheduled by the constructor and the show event: a chart the shell is still building
-    // runs the scenario once it is on screen.
-    Q_SLOT void startPerfScenarioWhenShown();
     // The chrome painter blits its whole cached image while this is set.
     bool chromeWholeBlit = false;
 

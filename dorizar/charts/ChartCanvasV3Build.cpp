@@ -24,11 +24,12 @@ namespace veltrane {
 
 namespace {
 
-// Daily and weekly bars keep their local length across a daylight-saving change.
-bool isCalendarTimeframe(const QString& timeframe)
+// The live bar starts again from the last loaded bar.
+void reseedFromLastBar(ChartLiveFeed& live, const ChartWorkspaceBuild& build, double tickSize, bool barsLive)
 {
-    return timeframe.compare(QLatin1String("1d"), Qt::CaseInsensitive) == 0
-        || timeframe.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0;
+    const int64_t n = build.loadedBars();
+    const std::array<double, kChartBarSlots> lastSlots = build.barAt(n - 1);
+    live.reseed(n > 0 ? lastSlots.data() : nullptr, tickSize, barsLive);
 }
 
 } // namespace
@@ -56,7 +57,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     // Same bars: nothing to build (an edited study set is recomputed on its own path).
     if (build_.holds(body)) {
         build_.forgetInFlight();
-        reseedLiveBar();
+        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
         return;
     }
@@ -70,7 +71,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         if (!force)
             dropWorkspace();
         build_.forgetInFlight();
-        reseedLiveBar();
+        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
         return;
     }
@@ -85,10 +86,10 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.useSecondaryPrices = series_.usesPlainPrices();
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     request.replayMode = flags_.replay;
-    request.calendarBars = isCalendarTimeframe(identity_.timeframe);
-    build_.submit(std::move(request), dataTailHash(), studyLayoutKey());
+    request.calendarBars = identity_.calendarBars();
+    build_.submit(std::move(request), build_.tailHash(series_.usesPlainPrices()), studyLayoutKey());
     if (!build_.workspace()) {
-        reseedLiveBar();
+        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
     }
 }
@@ -114,25 +115,34 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
     }
     if (token != build_.token())
         return;
-    if (auto snapshot = build_.takeResult(token, result)) {
-        if (gesture_.panning() || gesture_.priceAxisDragging()) {
-            build_.park(std::move(snapshot));
-            return;
-        }
-        installWorkspace(*snapshot);
-    } else {
+    std::shared_ptr<ChartComputedSnapshot> snapshot = build_.takeResult(token, result);
+    if (snapshot && (gesture_.panning() || gesture_.priceAxisDragging())) {
+        build_.park(std::move(snapshot));
+        return;
+    }
+    if (!snapshot)
         logFormat(LogLevel::Info, "ChartCanvasV3 off-thread build produced no workspace for {}",
                   identity_.symbol.toStdString());
-    }
-    finishBuildResult();
+    installWorkspace(snapshot.get());
 }
 
-// What follows every accepted result, installed now or after a drag.
-void ChartCanvasV3::finishBuildResult()
+// Results computed for a study set that has changed since the submit are not installed.
+// What follows runs after every accepted result, installed now or after a drag, and after
+// a result without bars.
+void ChartCanvasV3::installWorkspace(ChartComputedSnapshot* snapshot)
 {
-    reseedLiveBar();
+    if (snapshot != nullptr) {
+        build_.install(*snapshot);
+        studyBuild_.forgetInFlight();
+        if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()
+            && installComputedStudies(*studyList_, *snapshot))
+            studyBuild_.resultsInstalled();
+        if (history_.hasJump())
+            jumpToTime();
+    }
+    reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
     refreshLiveState();
-    if (build_.tailHashAtSubmit() != dataTailHash())
+    if (build_.tailHashAtSubmit() != build_.tailHash(series_.usesPlainPrices()))
         invalidateStudies();
     if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()) {
         studyBuild_.computedWithWorkspace();
@@ -146,52 +156,17 @@ void ChartCanvasV3::finishBuildResult()
         rebuildWorkspace(false);
 }
 
-// Results computed for a study set that has changed since the submit are not installed.
-void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
-{
-    build_.install(snapshot);
-    studyBuild_.forgetInFlight();
-    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()
-        && installComputedStudies(*studyList_, snapshot))
-        studyBuild_.resultsInstalled();
-    if (history_.hasJump())
-        jumpToTime();
-}
-
 void ChartCanvasV3::installParkedWorkspace()
 {
     const std::shared_ptr<ChartComputedSnapshot> parked = build_.takeParked();
     if (!parked)
         return;
-    installWorkspace(*parked);
-    finishBuildResult();
-}
-
-void ChartCanvasV3::reseedLiveBar()
-{
-    const int64_t n = build_.loadedBars();
-    const std::array<double, kChartBarSlots> lastSlots = barAt(n - 1);
-    reseedLiveBarFrom(live_.liveBar, n > 0 ? lastSlots.data() : nullptr, live_.lastPrice, identity_.tickSize, isLive());
-}
-
-uint64_t ChartCanvasV3::dataTailHash() const
-{
-    return build_.tailHash(series_.usesPlainPrices());
+    installWorkspace(parked.get());
 }
 
 bool ChartCanvasV3::isLive() const
 {
-    return build_.barsLive(identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), flags_.replay, nowMs());
-}
-
-int64_t ChartCanvasV3::currentBarEndMs() const
-{
-    if (identity_.timeframeMs <= 0)
-        return 0;
-    int64_t lastBarMs = 0;
-    const int64_t barMs =
-        build_.lastBarSpanMs(identity_.timeframeMs, isCalendarTimeframe(identity_.timeframe), lastBarMs);
-    return barMs == 0 ? 0 : lastBarMs + barMs;
+    return build_.barsLive(identity_.timeframeMs, identity_.calendarBars(), flags_.replay, nowMs());
 }
 
 void ChartCanvasV3::refreshLiveState()
@@ -209,6 +184,23 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const ChartRasterSurface::Resize step = surface_.resize(width(), height(), clocks_.steadyMs(), gl_.active());
+    // A desk's charts resized together would each render whole in one pass of the window:
+    // a chart with a frame on screen stretches it until its turn comes, like a live frame.
+    const auto rebuildWhenPaced = [this] {
+        if (!surface_.stretchable(gl_.active())) {
+            rebuildRasterSurface();
+            return;
+        }
+        const auto granted = [this] {
+            rebuildRasterSurface();
+            pass_.pacedPaintPending = true;
+        };
+        if (!PaintPacer::instance().claim(this, ChartRasterSurface::rebuildCostMs(perf, frameOutlook()), granted)) {
+            update();
+            return;
+        }
+        granted();
+    };
     if (step == ChartRasterSurface::Resize::Unchanged) {
         if (surface_.resizeTimer != nullptr)
             surface_.resizeTimer->stop();
@@ -220,7 +212,7 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
         if (surface_.resizeTimer == nullptr) {
             surface_.resizeTimer = new QTimer(this);
             surface_.resizeTimer->setSingleShot(true);
-            connect(surface_.resizeTimer, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
+            connect(surface_.resizeTimer, &QTimer::timeout, this, rebuildWhenPaced);
         }
         surface_.resizeTimer->start(ChartRasterSurface::kResizeSettleMs);
         update();
@@ -229,31 +221,6 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
     if (surface_.resizeTimer != nullptr)
         surface_.resizeTimer->stop();
     rebuildWhenPaced();
-}
-
-void ChartCanvasV3::rebuildWhenPaced()
-{
-    // A desk's charts resized together would each render whole in one pass of the window:
-    // a chart with a frame on screen stretches it until its turn comes, like a live frame.
-    const bool stretchable = !surface_.image.isNull() && surface_.presented && !gl_.active();
-    if (!stretchable) {
-        rebuildRasterSurface();
-        return;
-    }
-    // A new surface renders whole on fresh images: it costs what a first render does.
-    const ChartFrameOutlook next = frameOutlook();
-    const double firstMs = next.hasBars ? ChartFramePacer::firstBarsRenderEstimateMs(next.megapixels) : 0.0;
-    const double costMs = std::max({ChartFramePacer::fullRenderEstimateMs(perf, next),
-                                    ChartFramePacer::expectedNextFrameMs(perf, next), firstMs});
-    const auto granted = [this] {
-        rebuildRasterSurface();
-        pass_.pacedPaintPending = true;
-    };
-    if (!PaintPacer::instance().claim(this, costMs, granted)) {
-        update();
-        return;
-    }
-    granted();
 }
 
 void ChartCanvasV3::rebuildRasterSurface()

@@ -37,15 +37,7 @@ void ChartCanvasV3::resetInteraction()
     build_.forgetPendingWork();
 }
 
-void ChartCanvasV3::requestStaleHistory()
 {
-    // A replayed chart is fed by its replay, never by the history source.
-    if (flags_.live || build_.loading() || flags_.replay || identity_.symbol.isEmpty())
-        return;
-    const int64_t now = nowMs();
-    if (!history_.takeStaleRefresh(now))
-        return;
-    emit historyRequested(identity_.symbol, identity_.timeframe);
 }
 
 uint64_t ChartCanvasV3::prepareFrame()
@@ -67,7 +59,8 @@ uint64_t ChartCanvasV3::prepareFrame()
     motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 
     refreshLiveState();
-    requestStaleHistory();
+    if (history_.takeStaleRefresh(nowMs(), {flags_.live, build_.loading(), flags_.replay, !identity_.symbol.isEmpty()}))
+        emit historyRequested(identity_.symbol, identity_.timeframe);
 
     QElapsedTimer layoutTime;
     layoutTime.start();

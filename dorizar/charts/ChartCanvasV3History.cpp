@@ -43,7 +43,7 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     identity_.timeframe = next;
     identity_.refreshDerived();
     resetViewState();
-    clearLiveBar();
+    live_.clearBar();
     build_.startLoading(nowMs());
     history_.resetPaging();
     if (compare_.isActive()) {

@@ -11,6 +11,19 @@
 
 namespace veltrane {
 
+namespace {
+
+// Stores the switch; true when it moved, so the layers are recorded again.
+bool storeLayerSwitch(bool& field, bool on)
+{
+    if (on == field)
+        return false;
+    field = on;
+    return true;
+}
+
+} // namespace
+
 void ChartCanvasV3::setLastTrade(const QString& symbol, double price, double size, bool isBuy)
 {
     if (!ChartLiveFeed::readable(price, size) || !ChartLiveFeed::feedsChart(symbol, identity_.symbol))
@@ -87,17 +100,6 @@ void ChartCanvasV3::seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& 
         markFrameDirty();
 }
 
-void ChartCanvasV3::clearLiveBar()
-{
-    live_.clearBar();
-}
-
-void ChartCanvasV3::resetLiveState()
-{
-    live_.clear();
-    heat_.clear();
-}
-
 void ChartCanvasV3::setHeatmapEnabled(bool on)
 {
     if (on == switches_.heatmap)
@@ -107,38 +109,44 @@ void ChartCanvasV3::setHeatmapEnabled(bool on)
     update();
 }
 
-void ChartCanvasV3::setLayerSwitch(bool& field, bool on)
+void ChartCanvasV3::setVolumeProfileEnabled(bool on)
 {
-    if (on == field)
+    if (!storeLayerSwitch(switches_.volumeProfile, on))
         return;
-    field = on;
     invalidateLayers();
     update();
 }
 
-void ChartCanvasV3::setVolumeProfileEnabled(bool on)
-{
-    setLayerSwitch(switches_.volumeProfile, on);
-}
-
 void ChartCanvasV3::setSessionVolumeProfileEnabled(bool on)
 {
-    setLayerSwitch(switches_.sessionVolumeProfile, on);
+    if (!storeLayerSwitch(switches_.sessionVolumeProfile, on))
+        return;
+    invalidateLayers();
+    update();
 }
 
 void ChartCanvasV3::setNakedPocEnabled(bool on)
 {
-    setLayerSwitch(switches_.nakedPoc, on);
+    if (!storeLayerSwitch(switches_.nakedPoc, on))
+        return;
+    invalidateLayers();
+    update();
 }
 
 void ChartCanvasV3::setDevelopingVaEnabled(bool on)
 {
-    setLayerSwitch(switches_.developingVa, on);
+    if (!storeLayerSwitch(switches_.developingVa, on))
+        return;
+    invalidateLayers();
+    update();
 }
 
 void ChartCanvasV3::setClusterBubblesEnabled(bool on)
 {
-    setLayerSwitch(switches_.clusterBubbles, on);
+    if (!storeLayerSwitch(switches_.clusterBubbles, on))
+        return;
+    invalidateLayers();
+    update();
 }
 
 void ChartCanvasV3::setSessionStatsEnabled(bool on)

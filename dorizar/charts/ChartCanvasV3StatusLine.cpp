@@ -35,7 +35,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
     in.loading = build_.loading();
     in.loadingSinceMs = build_.loadingSinceMs();
     in.timeframeText = QString::fromLatin1(chrome_.header.timeframeText());
-    in.barEndMs = currentBarEndMs();
+    in.barEndMs = build_.currentBarEndMs(identity_.timeframeMs, identity_.calendarBars());
     in.clockMs = depthClockMs();
     in.left = chrome_.header.textEnd();
     in.right = std::min(float(width()), chrome_.header.rightLimit()) - 12;

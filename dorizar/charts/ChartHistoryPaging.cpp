@@ -42,8 +42,10 @@ bool ChartHistoryPaging::takePoll(int64_t nowMs, int64_t barMs, int32_t printsSi
     return true;
 }
 
-bool ChartHistoryPaging::takeStaleRefresh(int64_t nowMs)
+bool ChartHistoryPaging::takeStaleRefresh(int64_t nowMs, StaleState state)
 {
+    if (state.live || state.loading || state.replay || !state.hasSymbol)
+        return false;
     if (nowMs - lastStaleRefreshMs_ <= kStaleRefreshMs)
         return false;
     lastStaleRefreshMs_ = nowMs;

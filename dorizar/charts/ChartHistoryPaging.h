@@ -37,8 +37,16 @@ public:
 
     // The periodic poll: true, and the poll noted, when one is due.
     bool takePoll(int64_t nowMs, int64_t barMs, int32_t printsSincePoll);
+    // Where the bars stand: a replayed chart is fed by its replay, never by the history
+    // source, and a live or loading one needs no refresh.
+    struct StaleState {
+        bool live = false;
+        bool loading = false;
+        bool replay = false;
+        bool hasSymbol = true;
+    };
     // The request made while not live: true, and noted, at most once every 30 s.
-    bool takeStaleRefresh(int64_t nowMs);
+    bool takeStaleRefresh(int64_t nowMs, StaleState state);
 
     int64_t oldestLoadedMs() const { return oldestLoadedMs_; }
     void noteOldestLoaded(int64_t firstMs) { oldestLoadedMs_ = firstMs; }

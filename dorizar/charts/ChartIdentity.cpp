@@ -42,6 +42,12 @@ int64_t ChartIdentity::timeframeMsOf(const QString& timeframe)
     return minutes >= 1 ? minutes * 60000 : 0;
 }
 
+bool ChartIdentity::calendarBars() const
+{
+    return timeframe.compare(QLatin1String("1d"), Qt::CaseInsensitive) == 0
+        || timeframe.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0;
+}
+
 void ChartIdentity::refreshDerived()
 {
     timeframeMs = timeframeMsOf(timeframe);

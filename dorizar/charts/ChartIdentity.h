@@ -20,6 +20,8 @@ struct ChartIdentity {
     void refreshDerived();
     // A snapshot's caption: symbol, timeframe and the display-zone time of `nowMs`.
     QString snapshotCaption(int64_t nowMs) const;
+    // Daily and weekly bars keep their local length across a daylight-saving change.
+    bool calendarBars() const;
 
     QString symbol = QStringLiteral("ES");
     QString timeframe = QStringLiteral("VOL");

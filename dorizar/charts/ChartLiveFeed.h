@@ -54,6 +54,13 @@ public:
     // plain close, else its close; 0 when none is above 0.
     double referencePrice(double lastBarPlainClose, double lastBarClose) const;
 
+    // The bar starts again from the history's last bar (its 13 slots; null when there are
+    // no bars, which clears it): see reseedLiveBarFrom.
+    void reseed(const double* lastBarSlots, double tickSize, bool live)
+    {
+        reseedLiveBarFrom(liveBar, lastBarSlots, lastPrice, tickSize, live);
+    }
+
     void clearBar();
     // Bar, last price and recent prints, for a new symbol.
     void clear();

@@ -38,6 +38,15 @@ int64_t ChartWorkspaceBuild::lastBarSpanMs(int64_t timeframeMs, bool calendarBar
     return liveBarSpanMs(lastBarMs, timeframeMs, calendarBars);
 }
 
+int64_t ChartWorkspaceBuild::currentBarEndMs(int64_t timeframeMs, bool calendarBars) const
+{
+    if (timeframeMs <= 0)
+        return 0;
+    int64_t lastBarMs = 0;
+    const int64_t barMs = lastBarSpanMs(timeframeMs, calendarBars, lastBarMs);
+    return barMs == 0 ? 0 : lastBarMs + barMs;
+}
+
 bool ChartWorkspaceBuild::barsLive(int64_t timeframeMs, bool calendarBars, bool replay, int64_t nowMs) const
 {
     const ChartV2Result* bars = result();

@@ -35,6 +35,8 @@ public:
     uint64_t tailHash(bool plainPrices) const;
     // The last bar's open time in ms (through lastBarMs) and its length; 0 without bars.
     int64_t lastBarSpanMs(int64_t timeframeMs, bool calendarBars, int64_t& lastBarMs) const;
+    // When the last bar closes, in ms; 0 without bars or a fixed bar length.
+    int64_t currentBarEndMs(int64_t timeframeMs, bool calendarBars) const;
     bool barsLive(int64_t timeframeMs, bool calendarBars, bool replay, int64_t nowMs) const;
     // Whether these history bytes are the ones the installed bars were built from.
     bool holds(const QByteArray& history) const;

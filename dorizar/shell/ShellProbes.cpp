@@ -151,7 +151,7 @@ double ShellProbes::extraChartLastPrice(int n) const
 {
     const auto charts = extraCharts(shell_.extraPanels);
     const auto* chart = n >= 0 && n < charts.size() ? qobject_cast<ChartCanvasV3*>(charts.at(n)->window.data()) : nullptr;
-    return chart ? chart->lastPrice() : 0.0;
+    return chart ? chart->liveFeed().lastPrice : 0.0;
 }
 
 int ShellProbes::primaryChartGammaWalls() const

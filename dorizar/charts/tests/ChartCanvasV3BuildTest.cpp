@@ -143,8 +143,8 @@ TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
         EXPECT_EQ(c.workspaceBuild().token(), 0u) << k.name;
         EXPECT_EQ(c.workspaceBuild().loadedBars(), k.count) << k.name;
         EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
-        EXPECT_TRUE(c.liveBar().valid) << k.name << ": the live bar is seeded from the last bar";
-        EXPECT_DOUBLE_EQ(c.liveBar().close, c.workspaceBuild().workspace()->result()->bars[k.count - 1].ha_close) << k.name;
+        EXPECT_TRUE(c.liveFeed().liveBar.valid) << k.name << ": the live bar is seeded from the last bar";
+        EXPECT_DOUBLE_EQ(c.liveFeed().liveBar.close, c.workspaceBuild().workspace()->result()->bars[k.count - 1].ha_close) << k.name;
     }
 }
 
@@ -332,11 +332,11 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
 {
     ChartCanvasV3& c = makeChart();
     loadBars(bars(10));
-    ASSERT_TRUE(c.liveBar().valid);
+    ASSERT_TRUE(c.liveFeed().liveBar.valid);
     SnapshotStore::instance().clear();
     c.rebuildWorkspace(false);
     EXPECT_EQ(c.workspaceBuild().workspace(), nullptr);
-    EXPECT_FALSE(c.liveBar().valid);
+    EXPECT_FALSE(c.liveFeed().liveBar.valid);
     EXPECT_EQ(c.workspaceBuild().token(), 0u);
 }
 
@@ -400,7 +400,8 @@ TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
         ASSERT_EQ(c.workspaceBuild().loadedBars(), 3) << k.name;
         EXPECT_EQ(c.isLive(), k.live) << k.name;
         EXPECT_EQ(c.liveFlag(), k.live) << k.name;
-        EXPECT_EQ(c.currentBarEndMs(), k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
+        EXPECT_EQ(c.workspaceBuild().currentBarEndMs(c.identity().timeframeMs, c.identity().calendarBars()),
+                  k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
             << k.name;
     }
 }
@@ -465,10 +466,10 @@ TEST_F(ChartBuildTest, StudyLayoutKeyFollowsTheCandleStyleClass)
 TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
 {
     ChartCanvasV3& c = makeChart();
-    EXPECT_EQ(c.dataTailHash(), 0u);
+    EXPECT_EQ(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), 0u);
     BarSeries series = bars(30);
     loadBars(series);
-    const uint64_t tail = c.dataTailHash();
+    const uint64_t tail = c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices());
     EXPECT_NE(tail, 0u);
     const uint64_t studies = c.studyBuild().generation();
 
@@ -482,11 +483,11 @@ TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
     doc.insert(QStringLiteral("ohlc"), ohlc);
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), QJsonDocument(doc).toJson());
     settle();
-    EXPECT_EQ(c.dataTailHash(), tail);
+    EXPECT_EQ(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), tail);
     EXPECT_EQ(c.studyBuild().generation(), studies);
 
     loadBars(bars(31));
-    EXPECT_NE(c.dataTailHash(), tail);
+    EXPECT_NE(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), tail);
     EXPECT_GT(c.studyBuild().generation(), studies) << "a new closed bar invalidates the studies";
 }
 

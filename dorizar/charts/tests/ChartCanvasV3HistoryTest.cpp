@@ -133,7 +133,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
     ASSERT_GT(c.workspaceBuild().loadedBars(), 0);
     c.setLastTrade(QStringLiteral("ES"), 5012.0, 1.0, true);
-    ASSERT_GT(c.lastPrice(), 0.0);
+    ASSERT_GT(c.liveFeed().lastPrice, 0.0);
     DepthBook book;
     book.bids = {DepthLevel{5000.0, 40}};
     c.ingestDepthBook(QStringLiteral("ES"), std::make_shared<const DepthBook>(book));
@@ -148,8 +148,8 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     EXPECT_TRUE(c.workspaceBuild().loading());
     EXPECT_EQ(c.timeScale().view().barCount, 120);
     EXPECT_LE(c.timeScale().view().barSpacing, 0.0f) << "automatic bar width again";
-    EXPECT_EQ(c.lastPrice(), 0.0);
-    EXPECT_FALSE(c.liveBar().valid);
+    EXPECT_EQ(c.liveFeed().lastPrice, 0.0);
+    EXPECT_FALSE(c.liveFeed().liveBar.valid);
     EXPECT_FALSE(c.history().isExhausted());
     EXPECT_EQ(c.history().oldestLoadedMs(), 0);
     EXPECT_EQ(c.heatLayer().store().size(), 1) << "the heat survives a timeframe change";

@@ -101,9 +101,9 @@ TEST_F(ChartLiveTest, PrintsReachTheChartOnlyForItsInstrument)
             else
                 c.setLastTrade(tc.print.symbol, tc.print.price, tc.print.size, tc.print.isBuy);
             const char* path = batch ? "batch" : "single";
-            EXPECT_EQ(c.lastPrice(), tc.taken ? tc.print.price : 0.0) << tc.name << ", " << path;
-            EXPECT_EQ(c.printsSincePoll(), tc.taken ? 1 : 0) << tc.name << ", " << path;
-            EXPECT_EQ(c.recentPrints().size(), tc.taken && batch ? 1 : 0) << tc.name << ", " << path;
+            EXPECT_EQ(c.liveFeed().lastPrice, tc.taken ? tc.print.price : 0.0) << tc.name << ", " << path;
+            EXPECT_EQ(c.liveFeed().printsSincePoll(), tc.taken ? 1 : 0) << tc.name << ", " << path;
+            EXPECT_EQ(c.liveFeed().prints().size(), tc.taken && batch ? 1 : 0) << tc.name << ", " << path;
         }
     }
 }
@@ -115,9 +115,9 @@ TEST_F(ChartLiveTest, ABatchOfInterleavedInstrumentsTakesEachOfTheChartsPrintsOn
     const QList<TradeTick> round = {tick("ESTC", 1.0), tick("ES", 5010.0), tick("NQ", 2.0), tick("es", 5010.25),
                                     tick("ESZ5", 5010.5), tick("ES", kNaN), tick("NQ", 3.0)};
     c.setLastTrades(round + round + QList<TradeTick>{tick("ESTC", 4.0), tick("ES", 5011.0), tick("NQ", 5.0)});
-    EXPECT_EQ(c.printsSincePoll(), 7);
-    EXPECT_EQ(c.recentPrints().size(), 7);
-    EXPECT_EQ(c.lastPrice(), 5011.0);
+    EXPECT_EQ(c.liveFeed().printsSincePoll(), 7);
+    EXPECT_EQ(c.liveFeed().prints().size(), 7);
+    EXPECT_EQ(c.liveFeed().lastPrice, 5011.0);
 }
 
 // A batch grouped once for several charts gives each chart its own instrument's prints, and
@@ -134,9 +134,9 @@ TEST_F(ChartLiveTest, AGroupedBatchGivesEachChartItsOwnPrintsInBatchOrder)
         settle();
         c.setGroupedTrades(grouped);
         QList<double> prices;
-        for (const ChartPrint& p : c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 1))
+        for (const ChartPrint& p : c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 1))
             prices.append(p.price);
-        EXPECT_EQ(c.printsSincePoll(), prices.size()) << symbol;
+        EXPECT_EQ(c.liveFeed().printsSincePoll(), prices.size()) << symbol;
         return prices;
     };
     EXPECT_EQ(pricesOf("ES"), (QList<double>{5000.0, 5000.25, 5000.5, 5000.75}));
@@ -159,12 +159,12 @@ TEST_F(ChartLiveTest, AChartThatChangesItsSymbolTakesTheNewInstrumentFromTheSame
         return QList<TradeTick>{a, b};
     };
     c.setLastTrades(batch(0));
-    EXPECT_EQ(c.lastPrice(), 5000.0);
+    EXPECT_EQ(c.liveFeed().lastPrice, 5000.0);
     c.setSymbol(nq);
     settle();
     c.setLastTrades(batch(1));
-    EXPECT_EQ(c.lastPrice(), 18001.0);
-    const QList<ChartPrint> taken = c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 1);
+    EXPECT_EQ(c.liveFeed().lastPrice, 18001.0);
+    const QList<ChartPrint> taken = c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 1);
     ASSERT_FALSE(taken.isEmpty());
     EXPECT_EQ(taken.last().price, 18001.0);
     for (const ChartPrint& p : taken)
@@ -180,16 +180,16 @@ TEST_F(ChartLiveTest, BatchPrintsCarryTheArrivalTimeInOrder)
     clockMs += 250;
     c.setLastTrades({tick("ES", 5000.5, 1.0, true)});
 
-    const QList<ChartPrint> firstBatch = c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 1);
+    const QList<ChartPrint> firstBatch = c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 1);
     ASSERT_EQ(firstBatch.size(), 2);
     EXPECT_EQ(firstBatch[0].price, 5000.0);
     EXPECT_EQ(firstBatch[0].size, 2.0);
     EXPECT_TRUE(firstBatch[0].buy);
     EXPECT_EQ(firstBatch[1].price, 5000.25);
     EXPECT_FALSE(firstBatch[1].buy);
-    EXPECT_EQ(c.recentPrints().printsBetween(kChartNowMs, kChartNowMs + 251).size(), 3);
-    EXPECT_EQ(c.printsSincePoll(), 3);
-    EXPECT_EQ(c.lastPrice(), 5000.5);
+    EXPECT_EQ(c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 251).size(), 3);
+    EXPECT_EQ(c.liveFeed().printsSincePoll(), 3);
+    EXPECT_EQ(c.liveFeed().lastPrice, 5000.5);
 }
 
 TEST_F(ChartLiveTest, AJumpMovesTheLastPriceButNotTheBar)
@@ -199,24 +199,24 @@ TEST_F(ChartLiveTest, AJumpMovesTheLastPriceButNotTheBar)
     ChartCanvasV3& c = liveChart("AAPL", 100.0 - 0.25 * 49);
     ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.01);
     ASSERT_TRUE(c.liveFlag());
-    ASSERT_TRUE(c.liveBar().valid);
+    ASSERT_TRUE(c.liveFeed().liveBar.valid);
     c.setLastTrade(QStringLiteral("AAPL"), 100.0, 1.0, true);
-    const ChartLiveBar before = c.liveBar();
+    const ChartLiveBar before = c.liveFeed().liveBar;
     ASSERT_LT(before.high, 107.0);
 
     c.setLastTrade(QStringLiteral("AAPL"), 109.0, 5.0, true);
-    EXPECT_EQ(c.lastPrice(), 109.0);
-    EXPECT_EQ(c.liveBar().high, before.high);
-    EXPECT_EQ(c.liveBar().secondaryClose, 100.0);
-    EXPECT_EQ(c.liveBar().volume, before.volume);
+    EXPECT_EQ(c.liveFeed().lastPrice, 109.0);
+    EXPECT_EQ(c.liveFeed().liveBar.high, before.high);
+    EXPECT_EQ(c.liveFeed().liveBar.secondaryClose, 100.0);
+    EXPECT_EQ(c.liveFeed().liveBar.volume, before.volume);
 
     c.setLastTrade(QStringLiteral("AAPL"), 107.0, 5.0, false);
-    EXPECT_EQ(c.lastPrice(), 107.0);
-    EXPECT_EQ(c.liveBar().high, 107.0);
-    EXPECT_EQ(c.liveBar().secondaryClose, 107.0);
-    EXPECT_EQ(c.liveBar().volume, before.volume + 5.0);
-    EXPECT_EQ(c.liveBar().sellVolume, before.sellVolume + 5.0);
-    EXPECT_EQ(c.liveBar().buyVolume, before.buyVolume);
+    EXPECT_EQ(c.liveFeed().lastPrice, 107.0);
+    EXPECT_EQ(c.liveFeed().liveBar.high, 107.0);
+    EXPECT_EQ(c.liveFeed().liveBar.secondaryClose, 107.0);
+    EXPECT_EQ(c.liveFeed().liveBar.volume, before.volume + 5.0);
+    EXPECT_EQ(c.liveFeed().liveBar.sellVolume, before.sellVolume + 5.0);
+    EXPECT_EQ(c.liveFeed().liveBar.buyVolume, before.buyVolume);
 }
 
 TEST_F(ChartLiveTest, APrintOnAChartThatIsNotLiveLeavesTheBar)
@@ -226,12 +226,12 @@ TEST_F(ChartLiveTest, APrintOnAChartThatIsNotLiveLeavesTheBar)
     // The last bar ended an hour ago: the chart is not live.
     loadBars(BarSeries{.lastMs = kChartNowMs - 3'600'000});
     ASSERT_FALSE(c.liveFlag());
-    ASSERT_TRUE(c.liveBar().valid);
-    const ChartLiveBar before = c.liveBar();
+    ASSERT_TRUE(c.liveFeed().liveBar.valid);
+    const ChartLiveBar before = c.liveFeed().liveBar;
     c.setLastTrade(QStringLiteral("ES"), before.high + 10.0, 4.0, true);
-    EXPECT_EQ(c.lastPrice(), before.high + 10.0);
-    EXPECT_EQ(c.liveBar().high, before.high);
-    EXPECT_EQ(c.liveBar().volume, before.volume);
+    EXPECT_EQ(c.liveFeed().lastPrice, before.high + 10.0);
+    EXPECT_EQ(c.liveFeed().liveBar.high, before.high);
+    EXPECT_EQ(c.liveFeed().liveBar.volume, before.volume);
 }
 
 TEST(ChartDepthSymbolTest, BooksMatchTheChartsInstrumentAsPrintsDo)
@@ -423,8 +423,8 @@ TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
     ChartCanvasV3& c = liveChart("ES", 5000.0);
     c.setLastTrades({tick("ES", 5012.0)});
     c.ingestDepthBook(QStringLiteral("ES"), book({{5000.0, 10}}));
-    ASSERT_TRUE(c.liveBar().valid);
-    ASSERT_EQ(c.recentPrints().size(), 1);
+    ASSERT_TRUE(c.liveFeed().liveBar.valid);
+    ASSERT_EQ(c.liveFeed().prints().size(), 1);
     ASSERT_EQ(c.heatLayer().store().size(), 1);
     c.heatLayer().setLayerForTest(QImage(4, 4, QImage::Format_RGB32), QPicture());
     ASSERT_TRUE(c.heatLayer().hasLayer());
@@ -433,10 +433,10 @@ TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
 
     c.setSymbol(QStringLiteral("NQ"));
 
-    EXPECT_EQ(c.lastPrice(), 0.0);
-    EXPECT_FALSE(c.liveBar().valid);
-    EXPECT_EQ(c.recentPrints().size(), 0);
-    EXPECT_TRUE(c.recentPrints().printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
+    EXPECT_EQ(c.liveFeed().lastPrice, 0.0);
+    EXPECT_FALSE(c.liveFeed().liveBar.valid);
+    EXPECT_EQ(c.liveFeed().prints().size(), 0);
+    EXPECT_TRUE(c.liveFeed().prints().printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
     EXPECT_EQ(c.heatLayer().store().size(), 0);
     EXPECT_GT(c.heatLayer().generation(), heat);
     EXPECT_FALSE(c.heatLayer().hasLayer());

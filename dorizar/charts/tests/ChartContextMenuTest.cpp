@@ -192,7 +192,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         c.setLastTrade(c.symbol(), k.last, 1, true);
-        ASSERT_DOUBLE_EQ(c.lastPrice(), k.last);
+        ASSERT_DOUBLE_EQ(c.liveFeed().lastPrice, k.last);
         const auto menu = menuAt(at);
         EXPECT_EQ(menuTexts(*menu).mid(0, k.first.size()), k.first);
         if (k.first.size() < 3)

@@ -626,8 +626,8 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
 
     // The last bar is the live bar while prints build it.
     c.setCandleStyle(1);
-    ASSERT_TRUE(c.liveBar().valid);
-    const double before = c.liveBar().buyVolume - c.liveBar().sellVolume;
+    ASSERT_TRUE(c.liveFeed().liveBar.valid);
+    const double before = c.liveFeed().liveBar.buyVolume - c.liveFeed().liveBar.sellVolume;
     c.setLastTrade(c.symbol(), 5002.0, 3, true);
     const ChartCanvasV3::DataBoxContent live = ChartCrosshairReadout::dataBox(c.axesFrame(), last);
     EXPECT_EQ(live.rows[3].value, QStringLiteral("5002.00"));

@@ -991,7 +991,7 @@ TEST_F(ChartGammaTest, TopStrikesGetDiamondsAndTheNearestWallsTriangles)
         c.setGexSummary(summary);
         c.setLastTrade(c.symbol(), 5002, 1, true);
         settleFrames(c);
-        ASSERT_DOUBLE_EQ(c.lastPrice(), 5002);
+        ASSERT_DOUBLE_EQ(c.liveFeed().lastPrice, 5002);
         const ChartCanvasV3::GammaWalls walls = c.nearestGammaWalls();
         ASSERT_EQ(walls.above.has_value(), k.triangles);
         const QImage image = markersImage(c);

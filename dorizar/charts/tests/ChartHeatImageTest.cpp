@@ -139,7 +139,8 @@ TEST_F(ChartHeatImageTest, AResultForAnOutdatedMemoryIsLeftAndTheNewestArrives)
     c.seedHeatHistory(heatEpisodes({{5001.0, 400}}, series.timeMsOf(25), series.timeMsOf(40)));
     settleFrames(c);
     const QImage newest = c.heatLayer().image().copy();
-    c.resetLiveState();
+    c.liveFeed().clear();
+    c.heatLayer().clear();
     c.seedHeatHistory(heatEpisodes({{5010.0, 184}, {5008.0, 40}, {5006.5, 90}, {5003.0, 12}},
                                    series.timeMsOf(5), series.timeMsOf(20)));
     settleFrames(c);

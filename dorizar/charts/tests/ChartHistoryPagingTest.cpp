@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace veltrane {
 namespace {
 
@@ -27,10 +29,33 @@ TEST(ChartHistoryPagingTest, APollIsTakenOnceWhenDueAndTheStaleRequestOnceEvery3
     EXPECT_TRUE(tickBars.takePoll(kPagingT0 + 2000, 0, 0));
 
     ChartHistoryPaging stale;
-    EXPECT_TRUE(stale.takeStaleRefresh(kPagingT0));
-    EXPECT_FALSE(stale.takeStaleRefresh(kPagingT0 + 30'000));
-    EXPECT_TRUE(stale.takeStaleRefresh(kPagingT0 + 30'001));
-    EXPECT_FALSE(stale.takeStaleRefresh(kPagingT0 + 30'002));
+    EXPECT_TRUE(stale.takeStaleRefresh(kPagingT0, {}));
+    EXPECT_FALSE(stale.takeStaleRefresh(kPagingT0 + 30'000, {}));
+    EXPECT_TRUE(stale.takeStaleRefresh(kPagingT0 + 30'001, {}));
+    EXPECT_FALSE(stale.takeStaleRefresh(kPagingT0 + 30'002, {}));
+}
+
+TEST(ChartHistoryPagingTest, OnlyAChartTheHistorySourceFeedsAsksForAStaleRefresh)
+{
+    using State = ChartHistoryPaging::StaleState;
+    struct Case {
+        const char* name;
+        State state;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"closed bars of a symbol", State{}, true},
+        {"live bars", State{true, false, false, true}, false},
+        {"still loading", State{false, true, false, true}, false},
+        {"a replay", State{false, false, true, true}, false},
+        {"no symbol", State{false, false, false, false}, false},
+    };
+    for (const Case& k : cases) {
+        ChartHistoryPaging paging;
+        EXPECT_EQ(paging.takeStaleRefresh(kPagingT0, k.state), k.asks) << k.name;
+        EXPECT_EQ(paging.takeStaleRefresh(kPagingT0 + 30'000, {}), !k.asks)
+            << k.name << ": a refresh refused is not noted";
+    }
 }
 
 TEST(ChartHistoryPagingTest, OneOlderPageIsInFlightUntilOlderBarsArriveOrTheWaitEnds)

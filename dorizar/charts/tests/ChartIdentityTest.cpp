@@ -29,6 +29,21 @@ TEST(ChartIdentityTest, ATimeframeIdNamesItsBarLengthAndABarModeNone)
         EXPECT_EQ(ChartIdentity::timeframeMsOf(QLatin1String(k.id)), k.ms) << k.id;
 }
 
+TEST(ChartIdentityTest, OnlyDailyAndWeeklyBarsFollowTheCalendar)
+{
+    struct Case {
+        const char* id;
+        bool calendar;
+    };
+    const std::vector<Case> cases = {{"1d", true}, {"1D", true}, {"1w", true}, {"1W", true}, {"4h", false},
+                                     {"1m", false}, {"VOL", false}, {"1d ", false}, {"", false}};
+    for (const Case& k : cases) {
+        ChartIdentity identity;
+        identity.timeframe = QLatin1String(k.id);
+        EXPECT_EQ(identity.calendarBars(), k.calendar) << k.id;
+    }
+}
+
 TEST(ChartIdentityTest, TheTickBarLengthAndSessionFollowTheSymbolAndTimeframeSet)
 {
     struct Case {

@@ -1,7 +1,10 @@
 #include "charts/ChartLiveFeed.h"
 
+#include "charts/ChartBuildJob.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 
 namespace veltrane {
@@ -103,6 +106,38 @@ TEST(ChartLiveFeedTest, TheAlertReferenceIsTheLastTradeElseTheLastBarsPlainClose
         ChartLiveFeed feed;
         feed.lastPrice = k.lastPrice;
         EXPECT_DOUBLE_EQ(feed.referencePrice(k.plainClose, k.close), k.reference) << k.name;
+    }
+}
+
+TEST(ChartLiveFeedTest, AReseedStartsTheBarFromTheLastBarAndExtendsItByItsOwnLastPrice)
+{
+    std::array<double, kChartBarSlots> liveFeedLastBar{};
+    liveFeedLastBar[chart_slot::kTime] = 1'700'000'040'000;
+    liveFeedLastBar[chart_slot::kOpen] = liveFeedLastBar[chart_slot::kLow] = 100.0;
+    liveFeedLastBar[chart_slot::kHigh] = 102.0;
+    liveFeedLastBar[chart_slot::kClose] = 101.0;
+    liveFeedLastBar[chart_slot::kVolume] = 10.0;
+
+    struct Case {
+        const char* name;
+        bool live;
+        double high;
+    };
+    for (const Case& k : {Case{"live bars take the last trade", true, 103.0},
+                          Case{"a closed series keeps the bar as loaded", false, 102.0}}) {
+        ChartLiveFeed feed;
+        feed.apply(103.0, 1.0, true, 0.25, false);
+        ASSERT_EQ(feed.lastPrice, 103.0) << k.name;
+        feed.reseed(liveFeedLastBar.data(), 0.25, k.live);
+        EXPECT_TRUE(feed.liveBar.valid) << k.name;
+        EXPECT_EQ(feed.liveBar.timeMs, 1'700'000'040'000) << k.name;
+        EXPECT_EQ(feed.liveBar.open, 100.0) << k.name;
+        EXPECT_EQ(feed.liveBar.high, k.high) << k.name;
+        EXPECT_EQ(feed.lastPrice, 103.0) << k.name << ": the re-seed keeps the last trade";
+
+        feed.reseed(nullptr, 0.25, k.live);
+        EXPECT_FALSE(feed.liveBar.valid) << k.name << ": no bars leave the bar cleared";
+        EXPECT_EQ(feed.lastPrice, 103.0) << k.name;
     }
 }
 

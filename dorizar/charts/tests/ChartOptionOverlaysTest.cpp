@@ -99,7 +99,7 @@ protected:
         loadBars(BarSeries{});
         settleFrames(c);
         c.setLastTrade(QStringLiteral("ES"), kOptionTestPrice, 1, true);
-        EXPECT_EQ(c.lastPrice(), kOptionTestPrice);
+        EXPECT_EQ(c.liveFeed().lastPrice, kOptionTestPrice);
         return c;
     }
 

@@ -157,7 +157,7 @@ TEST_F(ChartPerfScenarioTest, TheRunReportsEveryStepOnceToStandardErrorTheLogAnd
 
     EXPECT_EQ(c.size(), size) << "the resize step gives the size back";
     EXPECT_EQ(c.overlays().trading.position(), PaperPosition{}) << "the storm's position is cleared";
-    EXPECT_GT(c.lastPrice(), 0.0) << "the storms' prints reached the chart";
+    EXPECT_GT(c.liveFeed().lastPrice, 0.0) << "the storms' prints reached the chart";
 
     // A chart opened later in the same process does not run it again.
     ChartCanvasV3 second;

@@ -566,7 +566,7 @@ TEST_F(ChartRangeOverlaysTest, ThePlannerNamesTargetEntryAndStopWithTheirDistanc
         ChartCanvasV3& c = chartWithCloses({10, 11, 12});
         if (k.lastTrade > 0) {
             c.setLastTrade(QStringLiteral("ES"), k.lastTrade, 1, true);
-            ASSERT_EQ(c.lastPrice(), k.lastTrade) << k.name;
+            ASSERT_EQ(c.liveFeed().lastPrice, k.lastTrade) << k.name;
         }
         const ChartTheme& theme = c.theme();
         const ChartViewport vp = viewOf(c, 9, 16);

@@ -595,7 +595,7 @@ TEST_F(ChartReadoutTest, AutopsyOfTheNewestVolumeBarSortsNoPrints)
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("VOL"), autopsyBars());
     ASSERT_EQ(c.identity().timeframeMs, 0);
-    c.clearLiveBar();
+    c.liveFeed().clearBar();
     printsAt(kAutopsyBarMs + 70'000, {readoutPrint(5001, 1, true)});
 
     const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(2);

@@ -179,6 +179,17 @@ TEST_F(ChartWorkspaceBuildTest, DroppingForgetsTheBarsAndTheirHistory)
     EXPECT_EQ(lastBarMs, -1) << "untouched without bars";
 }
 
+TEST_F(ChartWorkspaceBuildTest, TheCurrentBarEndsOneBarAfterTheLastBarOpened)
+{
+    EXPECT_EQ(build.currentBarEndMs(60000, false), 0) << "no bars, no end";
+    const auto [token, result] = buildOf(workspaceBuildHistory(3));
+    ASSERT_TRUE(build.install(*build.takeResult(token, result)));
+    const int64_t lastMs = (1'700'000'000 + 2 * 60) * int64_t(1000);
+    EXPECT_EQ(build.currentBarEndMs(60000, false), lastMs + 60000);
+    EXPECT_EQ(build.currentBarEndMs(0, false), 0) << "a timeframe without a fixed length has no end";
+    EXPECT_EQ(build.currentBarEndMs(-60000, false), 0);
+}
+
 TEST_F(ChartWorkspaceBuildTest, TheLastBarSetsItsSpanAndWhetherTheBarsAreLive)
 {
     const auto [token, result] = buildOf(workspaceBuildHistory(3));

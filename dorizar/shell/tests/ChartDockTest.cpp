@@ -1167,10 +1167,10 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
     ASSERT_NE(extra, nullptr);
 
     drainThroughBus({print("NQ", 18000.25, 2), print("ES", 5000.5), print("NQ", 18000.5)});
-    EXPECT_EQ(extra->lastPrice(), 18000.5);
-    EXPECT_EQ(extra->printsSincePoll(), 2);
-    EXPECT_EQ(mainChart->lastPrice(), 5000.5);
-    EXPECT_EQ(mainChart->printsSincePoll(), 1) << "each chart keeps only its own symbol's prints";
+    EXPECT_EQ(extra->liveFeed().lastPrice, 18000.5);
+    EXPECT_EQ(extra->liveFeed().printsSincePoll(), 2);
+    EXPECT_EQ(mainChart->liveFeed().lastPrice, 5000.5);
+    EXPECT_EQ(mainChart->liveFeed().printsSincePoll(), 1) << "each chart keeps only its own symbol's prints";
 
     emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
     testing_support::deliverQueuedCalls();
@@ -1189,7 +1189,7 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
     EXPECT_EQ(extra->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Chart · CL"));
     drainThroughBus({print("NQ", 18001.0), print("CL", 70.25)});
-    EXPECT_EQ(extra->lastPrice(), 70.25);
+    EXPECT_EQ(extra->liveFeed().lastPrice, 70.25);
     groups->publish(3, QStringLiteral("GC"));
     EXPECT_EQ(extra->symbol(), QStringLiteral("GC"));
     EXPECT_EQ(mainChart->symbol(), QStringLiteral("ES")) << "the main chart is in another group";
@@ -1224,8 +1224,8 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     EXPECT_EQ(gcCell->heatLayer().store().size(), 0);
 
     drainThroughBus({print("NQ", 18000.25, 2), print("GC", 2650.5)});
-    EXPECT_EQ(nqCell->printsSincePoll(), 1) << "each print once";
-    EXPECT_EQ(gcCell->lastPrice(), 2650.5);
+    EXPECT_EQ(nqCell->liveFeed().printsSincePoll(), 1) << "each print once";
+    EXPECT_EQ(gcCell->liveFeed().lastPrice, 2650.5);
 
     shell->onAddEconCalendarPanel();
     ASSERT_TRUE(shell->marketDockState->econCalendarWindow);

@@ -119,11 +119,11 @@ TEST_F(PrintConsumersTest, OneDrainReachesTrackerStudiesFeedTickerChartAndGrid)
     const QList<SoundEngine::MarketTicks> expected{{1, 1, 1.0f}};  // 30 of 20, capped
     EXPECT_EQ(SoundEngine::instance().notedMarketTicks(), expected);
 
-    EXPECT_EQ(chart->lastPrice(), 5000);
-    EXPECT_EQ(chart->printsSincePoll(), 3);
-    EXPECT_EQ(cell->lastPrice(), 18000) << "the grid's cell keeps its own symbol's print";
-    EXPECT_EQ(cell->printsSincePoll(), 1) << "once, as every chart takes it";
-    EXPECT_EQ(otherCell->printsSincePoll(), 0);
+    EXPECT_EQ(chart->liveFeed().lastPrice, 5000);
+    EXPECT_EQ(chart->liveFeed().printsSincePoll(), 3);
+    EXPECT_EQ(cell->liveFeed().lastPrice, 18000) << "the grid's cell keeps its own symbol's print";
+    EXPECT_EQ(cell->liveFeed().printsSincePoll(), 1) << "once, as every chart takes it";
+    EXPECT_EQ(otherCell->liveFeed().printsSincePoll(), 0);
 }
 
 TEST_F(PrintConsumersTest, ABookReachesTheSummaryTrackerStudiesFeedAndChart)
