@@ -28,6 +28,8 @@ public:
         QRect rect;
         qreal ratio = 1.0;
         bool gpu = false;
+        // A ratio not above 0 (a surface not yet made) counts as 1.
+        static Target of(const QRect& rect, qreal ratio, bool gpu) { return {rect, ratio > 0 ? ratio : 1.0, gpu}; }
     };
     using Paint = std::function<void(QPainter&)>;
 

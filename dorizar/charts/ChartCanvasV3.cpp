@@ -87,7 +87,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
             [this](const QString& reason) { chain_.fetchFailed(reason); });
     connect(&store, &SnapshotStore::optionsChainIngested, this, [this](const QString& symbol) {
         if (symbol.toUpper() == optionsUnderlyingFor(identity_.symbol).toUpper())
-            chain_.reparse(identity_.symbol, optionReferencePrice());
+            chain_.reparse(identity_.symbol, ChartOptionOverlays::referencePrice(live_.lastPrice, build_));
     });
     chain_.timer = new QTimer(this);
     chain_.timer->setInterval(kChainIntervalMs);

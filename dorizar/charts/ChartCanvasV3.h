@@ -282,7 +282,6 @@ public:
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
-    int candleStyle() const { return series_.candleStyle(); }
     void setCandleStyle(int style);
 
     // The type ids of the chart's studies, in list order.
@@ -627,7 +626,6 @@ public:
 
 private:
     ChartViewport displayedViewport() const;
-    bool useSecondaryPrices() const { return series_.usesPlainPrices(); }
 
     ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;
@@ -728,23 +726,16 @@ public:
     // The fading close line behind candles.
     Q_SLOT void setAreaFillEnabled(bool on);
 
-    // The series' style and painting, and what its paints read of the chart.
+    // The series' style and painting.
     const ChartSeriesPainter& seriesPainter() const { return series_; }
-    ChartSeriesPainter::Inputs seriesInputs() const;
     // One candle, OHLC bar or merged group of bars in the chart's theme and candle style.
     void paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open, double high,
                      double low, double close, bool up, int climaxTier, float width) const
     {
         series_.paintCandle(canvas, look_.theme, viewport, barIndex, open, high, low, close, up, climaxTier, width);
     }
-    void paintLineSeries(QPainter& canvas, const ChartViewport& viewport) const
-    {
-        series_.paintLineSeries(canvas, seriesInputs(), viewport);
-    }
-    void paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const
-    {
-        series_.paintAreaFill(canvas, seriesInputs(), viewport);
-    }
+    void paintLineSeries(QPainter& canvas, const ChartViewport& viewport) const;
+    void paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const;
 
 private:
     ChartLook look_;
@@ -838,7 +829,6 @@ public:
 
 private:
     void rebuildCompareSeries();
-    ChartComparePainter comparePainter(const ChartViewport& viewport) const;
 
     ChartCompareState compare_;
     // (end of compare series)
@@ -993,8 +983,6 @@ public:
     void drawOverlayStatus(QPainter& canvas, const QString& text) const;
     // A cone curve through one x per second pixel row from the plot top.
     void drawConeCurve(QPainter& canvas, const std::vector<float>& xs, uint32_t argb, bool dashed) const;
-    // The live last trade when above 0, else the last bar's close.
-    double optionReferencePrice() const;
 
     using VolConeModel = ChartVolConeModel;
     using ForecastConeModel = ChartForecastConeModel;
@@ -1016,10 +1004,6 @@ public:
     void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
 
 private:
-    // What the option and range overlays read of the chart now.
-    ChartOptionInputs optionInputs() const;
-    ChartRangeInputs rangeInputs() const;
-
     ChartOptionOverlays optionOverlays_;
     ChartRangeOverlays rangeOverlays_;
     // (end of option and range overlays)
@@ -1169,12 +1153,6 @@ private:
     mutable ChartShelfCache shelves_;
     ChartPriceLimitWordings priceLimits_;
     // (end of depth heat, bubbles and readouts)
-    // -- session and structure overlays --
-public:
-    // The session levels, swing and zones studies as this chart draws them in the view:
-    // the overlay of one study, and the zones filled at the start of a layer picture.
-    ChartStructurePainter structurePainter(const ChartViewport& viewport) const;
-    // (end of session and structure overlays)
     // -- volume profiles and gamma --
 public:
     // The bars in view spread over the displayed price range (one bin per 3 px of plot
@@ -1194,9 +1172,6 @@ public:
     // `freshUntilMs`, when given, gets the first instant one of them is no longer fresh.
     QList<RestingLevel> freshRestingLevels(double low, double high, int64_t nowMs,
                                            int64_t* freshUntilMs = nullptr) const;
-    // The large fresh levels in the displayed range. Kept while the book, the range and the
-    // freshness of what they hold stay: every frame asks, books come ten times a second.
-    QList<RestingLevel> currentShelves() const;
     // 1 for a level beyond the walls and the flip or outside the displayed range.
     int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
                            const QList<RestingLevel>& shelves) const;
@@ -1211,9 +1186,6 @@ public:
     // The nearest strongest-tier strikes above and below the last trade.
     using GammaWalls = ChartGammaLadder::Walls;
     GammaWalls nearestGammaWalls() const;
-    // The ladder as this paint reads it: its title, and in the live pass the title, gold
-    // diamonds at the top strikes and triangles at the nearest walls.
-    ChartGammaLadder gammaLadder() const;
     void paintTopStrikeMarkers(QPainter& canvas) const;
 
     using GexLabel = ChartGexLabel;
@@ -1221,9 +1193,6 @@ public:
     using NakedPocLine = ChartNakedPocLine;
 
 private:
-    // The loaded bars as the profiles read them, cut by the symbol's sessions.
-    ChartVolumeProfiles volumeProfiles() const;
-
     ChartGammaLabels gammaLabels_;
     QList<NakedPocLine> nakedPocLines_;
     // (end of volume profiles and gamma)
@@ -1301,11 +1270,6 @@ public:
     bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
 
 private:
-    // The study painter over this frame's theme, plot and visible bars.
-    ChartStudyPainter studyPainter() const;
-    // Where the kept panes and legend paint: the widget, the surface's ratio and the path.
-    ChartCachedPaint::Target cachedPaintTarget() const;
-
     ChartChromeState chrome_;
     ChartRoles roles_;
     ChartStudyLegend legend_;

@@ -34,7 +34,7 @@ ChartAxesFrame ChartCanvasV3::axesFrame() const
             .bars = {build_.loadedBars(), [this](int64_t index) { return barAt(index); }},
             .percentBase = price_.percentBase(),
             .timeframeMs = identity_.timeframeMs,
-            .plainPrices = useSecondaryPrices(),
+            .plainPrices = series_.usesPlainPrices(),
             .live = &live_.liveBar};
 }
 

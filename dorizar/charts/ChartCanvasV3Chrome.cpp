@@ -188,7 +188,8 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
                 break;
             case Kind::Structure:
                 // Skipped unless the study is of its type's class.
-                structurePainter(vp).paintOverlay(painter, *overlay.study);
+                ChartStructurePainter::over(vp, plot_, look_.theme, build_, frame_, market_, !layers_.recordingVariant)
+                    .paintOverlay(painter, *overlay.study);
                 break;
             case Kind::TrendPanel:
                 if (!trendPanel_.hidden())

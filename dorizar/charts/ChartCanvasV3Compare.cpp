@@ -58,25 +58,36 @@ void ChartCanvasV3::rebuildCompareSeries()
 
 // -- painting --
 
+namespace {
+
+// The compare painter over the chart's bars in view, its displayed range and the spread
+// pane's rows.
+ChartComparePainter comparePainter(const ChartCompareState& compare, const ChartViewport& viewport,
+                                   const ChartPlotGeometry& plot, const ChartTheme& theme,
+                                   const ChartWorkspaceBuild& build, const ChartFrameLayout& frame,
+                                   const ChartPriceScale& price, const QString& symbol, float width)
+{
+    return ChartComparePainter(
+        compare, {viewport, plot, theme, build.loadedBars(), int64_t(frame.firstVisibleBar), frame.visibleBarCount,
+                  [&build](int64_t bar) { return tradedCloseOf(build.barAt(bar)); },
+                  [&build](int64_t bar) { return build.barAt(bar)[chart_slot::kTime]; }, price.displayLow(),
+                  price.displayHigh(), symbol, width, frame.spreadPaneTop, frame.spreadPaneHeight});
+}
+
+} // namespace
+
 void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
 {
     const ChartViewport vp = viewport(time_.view(), price_.displayLow(), price_.displayHigh());
-    comparePainter(vp).paintOverlay(painter);
+    comparePainter(compare_, vp, plot_, look_.theme, build_, frame_, price_, identity_.symbol, float(width()))
+        .paintOverlay(painter);
 }
 
 void ChartCanvasV3::drawSpreadPane(QPainter& painter)
 {
     const ChartViewport vp = viewport(time_.view(), price_.displayLow(), price_.displayHigh());
-    comparePainter(vp).paintSpreadPane(painter);
-}
-
-ChartComparePainter ChartCanvasV3::comparePainter(const ChartViewport& viewport) const
-{
-    return ChartComparePainter(
-        compare_, {viewport, plot_, look_.theme, build_.loadedBars(), int64_t(firstVisibleBar()), visibleBarCount(),
-                   [this](int64_t bar) { return tradedCloseOf(barAt(bar)); },
-                   [this](int64_t bar) { return barAt(bar)[chart_slot::kTime]; }, price_.displayLow(), price_.displayHigh(),
-                   identity_.symbol, float(width()), frame_.spreadPaneTop, frame_.spreadPaneHeight});
+    comparePainter(compare_, vp, plot_, look_.theme, build_, frame_, price_, identity_.symbol, float(width()))
+        .paintSpreadPane(painter);
 }
 
 } // namespace veltrane

@@ -4,32 +4,30 @@
 
 namespace veltrane {
 
-ChartGammaLadder ChartCanvasV3::gammaLadder() const
-{
-    return ChartGammaLadder(market_, {price_.displayLow(), price_.displayHigh(), plot_, visibleBarCount(), identity_.tickSize,
-                                      live_.lastPrice});
-}
-
 bool ChartCanvasV3::gammaLadderVisible() const
 {
-    return gammaLadder().visible();
+    return ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice)
+        .visible();
 }
 
 ChartCanvasV3::GammaWalls ChartCanvasV3::nearestGammaWalls() const
 {
-    return gammaLadder().nearestWalls();
+    return ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice)
+        .nearestWalls();
 }
 
 void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& viewport) const
 {
-    const ChartGammaLadder ladder = gammaLadder();
+    const ChartGammaLadder ladder =
+        ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice);
     if (ladder.visible())
         ladder.paint(canvas, viewport, computeLayout(), look_.theme);
 }
 
 void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
 {
-    const ChartGammaLadder ladder = gammaLadder();
+    const ChartGammaLadder ladder =
+        ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice);
     if (ladder.visible() && !market_.topStrikes().isEmpty())
         ladder.paintTopStrikeMarkers(canvas, displayedViewport(), computeLayout(), look_.theme);
 }

@@ -20,15 +20,11 @@ int ChartCanvasV3::gexLevelConfluence(const DorizarGexLevel& level, const Volume
     return ChartGammaLabels::confluence(level, profile, shelves, price_.displayLow(), price_.displayHigh(), identity_.tickSize);
 }
 
-QList<RestingLevel> ChartCanvasV3::currentShelves() const
-{
-    return shelves_.shelves(heat_.store(), price_.displayLow(), price_.displayHigh(), nowMs());
-}
-
 QStringList ChartCanvasV3::gammaAlertMenuItems() const
 {
     const VolumeProfileBins profile = computeVisibleVolumeProfile();
-    const QList<RestingLevel> shelves = currentShelves();
+    const QList<RestingLevel> shelves =
+        shelves_.shelves(heat_.store(), price_.displayLow(), price_.displayHigh(), nowMs());
     return ChartGammaLabels::alertMenuItems(
         market_.gexLevels(), [&](const DorizarGexLevel& level) { return gexLevelConfluence(level, profile, shelves); },
         identity_.symbol, identity_.tickSize);
@@ -49,7 +45,8 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     const float startX = ladderLeft ? float(layout.ladderRect.right()) + 2 : plot_.left;
     const ChartViewport viewport = levels ? displayedViewport() : ChartViewport();
     const VolumeProfileBins profile = levels ? computeVisibleVolumeProfile() : VolumeProfileBins();
-    const QList<RestingLevel> shelves = levels ? currentShelves() : QList<RestingLevel>();
+    const QList<RestingLevel> shelves =
+        levels ? shelves_.shelves(heat_.store(), low, high, nowMs()) : QList<RestingLevel>();
     // The trend panel and the study legend are drawn over the levels, the Session Stats box
     // after them where the last frame set it.
     const QRectF panel = levels && trendPanelShown() ? trendPanel_.rect() : QRectF();

@@ -270,8 +270,8 @@ bool ChartCanvasV3::layoutFrame()
         requestOlderHistory(beforeSec);
 
     const PriceRange visible =
-        visibleRange_.of(build_, frame_.firstVisibleBar, frame_.visibleBarCount, useSecondaryPrices());
-    const bool secondary = useSecondaryPrices();
+        visibleRange_.of(build_, frame_.firstVisibleBar, frame_.visibleBarCount, series_.usesPlainPrices());
+    const bool secondary = series_.usesPlainPrices();
     const auto lastBar = barAt(n - 1);
     const ChartPriceScale::FitEnd end{int64_t(frame_.firstVisibleBar) + frame_.visibleBarCount >= n,
                                       secondary,

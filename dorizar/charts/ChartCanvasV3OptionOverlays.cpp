@@ -6,27 +6,27 @@
 
 namespace veltrane {
 
-double ChartCanvasV3::optionReferencePrice() const
-{
-    if (live_.lastPrice > 0)
-        return live_.lastPrice;
-    const int64_t n = build_.loadedBars();
-    return n > 0 ? tradedCloseOf(barAt(n - 1)) : 0.0;
-}
+namespace {
 
-ChartOptionInputs ChartCanvasV3::optionInputs() const
+// What the option overlays read of the chart now.
+ChartOptionInputs optionInputs(const ChartOptionsChain& chain, const ChartStudyList* studies, double referencePrice,
+                               const ChartPlotGeometry& plot, qint64 nowMs, const ChartTheme& theme)
 {
     bool greeks = false;
-    if (studyList_) {
-        for (const ChartStudyList::Entry& entry : studyList_->entries())
+    if (studies) {
+        for (const ChartStudyList::Entry& entry : studies->entries())
             greeks = greeks || (entry.visible && entry.study && entry.typeId == QLatin1String("greeks"));
     }
-    return {&chain_, optionReferencePrice(), greeks, plot_, nowMs(), &look_.theme};
+    return {&chain, referencePrice, greeks, plot, nowMs, &theme};
 }
+
+} // namespace
 
 void ChartCanvasV3::drawOverlayStatus(QPainter& canvas, const QString& text) const
 {
-    ChartOptionOverlays::drawStatus(canvas, optionInputs(), text);
+    const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
+    ChartOptionOverlays::drawStatus(canvas, optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme),
+                                    text);
 }
 
 void ChartCanvasV3::drawConeCurve(QPainter& canvas, const std::vector<float>& xs, uint32_t argb, bool dashed) const
@@ -36,17 +36,25 @@ void ChartCanvasV3::drawConeCurve(QPainter& canvas, const std::vector<float>& xs
 
 void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& viewport, int structure)
 {
-    optionOverlays_.drawPayoff(canvas, viewport, optionInputs(), structure);
+    const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
+    optionOverlays_.drawPayoff(canvas, viewport,
+                               optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme), structure);
 }
 
 void ChartCanvasV3::drawDeltaCone(QPainter& canvas, const ChartViewport& viewport, int structure)
 {
-    optionOverlays_.drawGreekCone(canvas, viewport, optionInputs(), structure, false);
+    const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
+    optionOverlays_.drawGreekCone(canvas, viewport,
+                                  optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme),
+                                  structure, false);
 }
 
 void ChartCanvasV3::drawVegaCone(QPainter& canvas, const ChartViewport& viewport, int structure)
 {
-    optionOverlays_.drawGreekCone(canvas, viewport, optionInputs(), structure, true);
+    const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
+    optionOverlays_.drawGreekCone(canvas, viewport,
+                                  optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme),
+                                  structure, true);
 }
 
 } // namespace veltrane

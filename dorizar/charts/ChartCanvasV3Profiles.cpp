@@ -14,18 +14,20 @@ ChartVolumeProfiles::Frame profileFrame(const ChartViewport& viewport, const Cha
     return {viewport, plot, theme, int64_t(firstVisible), visibleCount, low, high};
 }
 
-} // namespace
-
-ChartVolumeProfiles ChartCanvasV3::volumeProfiles() const
+// The loaded bars as the profiles read them, cut by the symbol's sessions.
+ChartVolumeProfiles volumeProfiles(const ChartWorkspaceBuild& build, const ChartIdentity& identity)
 {
-    return {chartBarsOf(build_.workspace().get()),
-            identity_.sessionTemplate != nullptr ? identity_.sessionTemplate : sessionTemplateFor(identity_.symbol)};
+    return {chartBarsOf(build.workspace().get()),
+            identity.sessionTemplate != nullptr ? identity.sessionTemplate : sessionTemplateFor(identity.symbol)};
 }
+
+} // namespace
 
 VolumeProfileBins ChartCanvasV3::computeVisibleVolumeProfile() const
 {
-    return volumeProfiles().visibleProfile(int64_t(firstVisibleBar()), visibleBarCount(), price_.displayLow(), price_.displayHigh(),
-                                           plot_.height);
+    return volumeProfiles(build_, identity_)
+        .visibleProfile(int64_t(firstVisibleBar()), visibleBarCount(), price_.displayLow(), price_.displayHigh(),
+                        plot_.height);
 }
 
 void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewport& viewport)
@@ -34,20 +36,20 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
     const float right = layout.profileRect.isEmpty() ? plot_.left + plot_.width : float(layout.profileRect.right());
     const ChartVolumeProfiles::Frame frame =
         profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), price_.displayLow(), price_.displayHigh());
-    const std::optional<double> poc = volumeProfiles().paintVisible(canvas, frame, right);
+    const std::optional<double> poc = volumeProfiles(build_, identity_).paintVisible(canvas, frame, right);
     if (poc)
         extraPriceTag = *poc;
 }
 
 void ChartCanvasV3::paintSessionVolumeProfiles(QPainter& canvas, const ChartViewport& viewport) const
 {
-    volumeProfiles().paintSessions(canvas, profileFrame(viewport, plot_, look_.theme, firstVisibleBar(),
+    volumeProfiles(build_, identity_).paintSessions(canvas, profileFrame(viewport, plot_, look_.theme, firstVisibleBar(),
                                                         visibleBarCount(), price_.displayLow(), price_.displayHigh()));
 }
 
 void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport& viewport)
 {
-    nakedPocLines_ = volumeProfiles().paintValueAreas(
+    nakedPocLines_ = volumeProfiles(build_, identity_).paintValueAreas(
         canvas,
         profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), price_.displayLow(), price_.displayHigh()),
         {switches_.developingVa, switches_.nakedPoc, flags_.live, identity_.tickSize});

@@ -333,12 +333,16 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawDrawings(painter);
     drawingGesture_.paintBox(painter, drawingSelection_, look_.theme);
     if (barsShown) {
-        gammaLadder().paintTitle(painter, computeLayout(), look_.theme);
+        const ChartGammaLadder ladder =
+            ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice);
+        ladder.paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);
-        gammaLadder().paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
+        ladder.paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
         if (market_.gexOn())
             paintGexLevels(painter);
-        structurePainter(displayedViewport()).paintPeriodLevels(painter, studyList_.get(), price_.displayLow(), price_.displayHigh());
+        ChartStructurePainter::over(displayedViewport(), plot_, look_.theme, build_, frame_, market_,
+                                    !layers_.recordingVariant)
+            .paintPeriodLevels(painter, studyList_.get(), price_.displayLow(), price_.displayHigh());
     }
     sessionStatsRect = QRectF();
     if (switches_.sessionStats)
@@ -376,7 +380,8 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     layers_.recordingVariant = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layers_.viewport(time_.view(), plot_);
-        structurePainter(vp).fillZoneStudies(painter, studyList_.get());
+        ChartStructurePainter::over(vp, plot_, look_.theme, build_, frame_, market_, !layers_.recordingVariant)
+            .fillZoneStudies(painter, studyList_.get());
         if (role != LayerRole::Lite && series_.areaFill() && series_.chartType() == 0)
             paintAreaFill(painter, vp);
         if (role != LayerRole::Lite) {
@@ -396,12 +401,18 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
             const int64_t first = int64_t(firstVisibleBar());
             const int64_t end = std::min(first + visibleBarCount(), build_.loadedBars() - 1);
             if (end > first)
-                series_.paintCandleRange(painter, seriesInputs(), vp, first, end - first);
+                series_.paintCandleRange(painter,
+                                         ChartSeriesPainter::Inputs::of(look_.theme, plot_, build_,
+                                                                        frame_.visibleBarCount, live_.liveBar,
+                                                                        flags_.live ? live_.lastPrice : 0.0),
+                                         vp, first, end - first);
         }
         drawOverlayStudyLines(painter);
         paintClusterBubbles(painter, vp);
         if (role == LayerRole::Main)
-            rangeOverlays_.fillConeStudies(painter, vp, rangeInputs(), studyList_.get());
+            rangeOverlays_.fillConeStudies(painter, vp,
+                                           ChartRangeInputs::of(build_, frame_, plot_, live_.lastPrice, look_.theme),
+                                           studyList_.get());
     });
     layers_.recordingVariant = false;
     return picture;

@@ -28,10 +28,20 @@ void ChartCanvasV3::setAreaFillEnabled(bool on)
     update();
 }
 
-ChartSeriesPainter::Inputs ChartCanvasV3::seriesInputs() const
+void ChartCanvasV3::paintLineSeries(QPainter& canvas, const ChartViewport& viewport) const
 {
-    return {look_.theme, plot_, build_.result(), visibleBarCount(), &live_.liveBar,
-            flags_.live ? live_.lastPrice : 0.0};
+    const double liveClose = flags_.live ? live_.lastPrice : 0.0;
+    series_.paintLineSeries(
+        canvas, ChartSeriesPainter::Inputs::of(look_.theme, plot_, build_, frame_.visibleBarCount, live_.liveBar, liveClose),
+        viewport);
+}
+
+void ChartCanvasV3::paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const
+{
+    const double liveClose = flags_.live ? live_.lastPrice : 0.0;
+    series_.paintAreaFill(
+        canvas, ChartSeriesPainter::Inputs::of(look_.theme, plot_, build_, frame_.visibleBarCount, live_.liveBar, liveClose),
+        viewport);
 }
 
 } // namespace veltrane

@@ -71,7 +71,7 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     if (id == 0)
         return 0;
     if (ChartOptionsChain::feedsStudy(typeId)) {
-        chain_.reparse(identity_.symbol, optionReferencePrice());
+        chain_.reparse(identity_.symbol, ChartOptionOverlays::referencePrice(live_.lastPrice, build_));
         chain_.fetch(identity_.symbol);
         chain_.timer->start();
     }

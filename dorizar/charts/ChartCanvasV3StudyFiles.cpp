@@ -18,7 +18,7 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
     if (made)
         studyList_ = std::move(made);
     if (ChartOptionsChain::wantedBy(studyList_.get())) {
-        chain_.reparse(identity_.symbol, optionReferencePrice());
+        chain_.reparse(identity_.symbol, ChartOptionOverlays::referencePrice(live_.lastPrice, build_));
         chain_.fetch(identity_.symbol);
         chain_.timer->start();
     }

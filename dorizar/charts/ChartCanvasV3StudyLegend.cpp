@@ -42,7 +42,8 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
     const uint64_t key = legendRows_.paintKey(
         *studyList_, frame_.studyPanes.rects,
         {look_.fingerprint, series_.candleStyle(), studyBuild_.generation(), studyBuild_.resultsVersion(), width()});
-    legend_.legend.draw(painter, key, cachedPaintTarget(), paint);
+    legend_.legend.draw(painter, key,
+                        ChartCachedPaint::Target::of(rect(), surface_.dpr, gl_.active() && !pass_.inRasterPaint), paint);
 }
 
 bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& globalPosition)

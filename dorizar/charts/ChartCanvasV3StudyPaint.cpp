@@ -16,27 +16,35 @@
 
 namespace veltrane {
 
-ChartStudyPainter ChartCanvasV3::studyPainter() const
+namespace {
+
+// The study painter over this frame's theme, plot and visible bars.
+ChartStudyPainter studyPainter(const ChartTheme& theme, const ChartPlotGeometry& plot, float width,
+                               const ChartFrameLayout& frame)
 {
-    return ChartStudyPainter(
-        {look_.theme, plot_, float(width()), int64_t(frame_.firstVisibleBar), frame_.visibleBarCount});
+    return ChartStudyPainter({theme, plot, width, int64_t(frame.firstVisibleBar), frame.visibleBarCount});
 }
+
+} // namespace
 
 void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const
 {
-    studyPainter().paintGreeksProfile(canvas, chain_.points, chain_.status, viewport, delta, vega);
+    studyPainter(look_.theme, plot_, float(width()), frame_)
+        .paintGreeksProfile(canvas, chain_.points, chain_.status, viewport, delta, vega);
 }
 
 void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column,
                                            uint32_t argb, double maxVega) const
 {
-    studyPainter().paintGreeksCurve(canvas, chain_.points, viewport, column, argb, maxVega);
+    studyPainter(look_.theme, plot_, float(width()), frame_)
+        .paintGreeksCurve(canvas, chain_.points, viewport, column, argb, maxVega);
 }
 
 void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
 {
     if (studyList_)
-        studyPainter().paintOverlayLines(painter, *studyList_, layers_.viewport(time_.view(), plot_), !layers_.recordingVariant);
+        studyPainter(look_.theme, plot_, float(width()), frame_)
+            .paintOverlayLines(painter, *studyList_, layers_.viewport(time_.view(), plot_), !layers_.recordingVariant);
 }
 
 void ChartCanvasV3::drawStudyPanes(QPainter& painter)
@@ -48,7 +56,8 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
         const auto label = [this](QPainter& q, const QString& text, float x, float y, uint32_t argb) {
             ChartLabelCache::draw(q, labelBlob(ChartLabelCache::font(1), 1, text), x, y, argb);
         };
-        studyPainter().paintPanes(p, *studyList_, frame_.studyPanes.rects, displayedViewport(), label);
+        studyPainter(look_.theme, plot_, float(width()), frame_)
+            .paintPanes(p, *studyList_, frame_.studyPanes.rects, displayedViewport(), label);
     };
     if (gesture_.panning() || time_.isMoving()) {
         legend_.panes.drawUncached(painter, paint);
@@ -56,13 +65,10 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
     }
     const ChartStudyPainter::PanesKeyInputs keyed{studyLayoutKey(), height(), look_.fingerprint, studyBuild_.generation(),
                                                   studyBuild_.resultsVersion()};
-    legend_.panes.draw(painter, studyPainter().panesKey(frame_.studyPanes.rects, displayedViewport(), keyed),
-                       cachedPaintTarget(), paint);
-}
-
-ChartCachedPaint::Target ChartCanvasV3::cachedPaintTarget() const
-{
-    return {rect(), surface_.dpr > 0 ? surface_.dpr : 1.0, gl_.active() && !pass_.inRasterPaint};
+    const uint64_t key =
+        studyPainter(look_.theme, plot_, float(width()), frame_).panesKey(frame_.studyPanes.rects, displayedViewport(), keyed);
+    legend_.panes.draw(painter, key, ChartCachedPaint::Target::of(rect(), surface_.dpr, gl_.active() && !pass_.inRasterPaint),
+                       paint);
 }
 
 } // namespace veltrane

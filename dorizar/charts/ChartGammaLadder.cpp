@@ -4,6 +4,7 @@
 // top-strike diamonds and the nearest-wall triangles are painted in the live pass.
 #include "charts/ChartGammaLadder.h"
 
+#include "charts/ChartPriceScale.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
@@ -101,6 +102,13 @@ void paintGammaPolygon(QPainter& canvas, const QPolygonF& shape, uint32_t fill, 
 }
 
 } // namespace
+
+ChartGammaLadder ChartGammaLadder::over(const ChartMarketLevels& market, const ChartPriceScale& price,
+                                        const ChartPlotGeometry& plot, int64_t visibleBars, double tickSize,
+                                        double lastPrice)
+{
+    return ChartGammaLadder(market, {price.displayLow(), price.displayHigh(), plot, visibleBars, tickSize, lastPrice});
+}
 
 // -- what is in view --
 

@@ -17,6 +17,8 @@ class QPainter;
 
 namespace veltrane {
 
+class ChartPriceScale;
+
 // What the ladder reads of the chart besides the market context.
 struct ChartGammaLadderView {
     double low = 0;  // the displayed price range
@@ -41,6 +43,9 @@ public:
         : market_(market), view_(view)
     {
     }
+    // The ladder over the price scale's displayed range.
+    static ChartGammaLadder over(const ChartMarketLevels& market, const ChartPriceScale& price,
+                                 const ChartPlotGeometry& plot, int64_t visibleBars, double tickSize, double lastPrice);
 
     // Switched on, strikes held and some gamma in the displayed range.
     bool visible() const;

@@ -3,7 +3,9 @@
 // is theirs: every second pixel row is the underlying ending at that row's price.
 #include "charts/ChartOptionOverlays.h"
 
+#include "charts/ChartBuildJob.h"
 #include "charts/ChartFrameKeys.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "charts/ChartPaint.h"
 #include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
@@ -428,6 +430,14 @@ void ChartOptionOverlays::drawGreekCone(QPainter& canvas, const ChartViewport& v
     drawTitle(canvas, in, name, second,
                     vega ? QStringLiteral("MODEL / SHAPE, DECAYS->EXPIRY") : QStringLiteral("MODEL / NOW vs EXPIRY"));
     canvas.restore();
+}
+
+double ChartOptionOverlays::referencePrice(double lastPrice, const ChartWorkspaceBuild& build)
+{
+    if (lastPrice > 0)
+        return lastPrice;
+    const int64_t n = build.loadedBars();
+    return n > 0 ? tradedCloseOf(build.barAt(n - 1)) : 0.0;
 }
 
 QString ChartOptionOverlays::translateLabelPair(const QString& text)

@@ -19,6 +19,8 @@ class QPainter;
 
 namespace veltrane {
 
+class ChartWorkspaceBuild;
+
 // What the overlays read of the chart for one call.
 struct ChartOptionInputs {
     const ChartOptionsChain* chain = nullptr;
@@ -39,6 +41,9 @@ class ChartOptionOverlays {
 public:
     // Each side of the first ": " translated on its own, an untranslated side kept.
     static QString translateLabelPair(const QString& text);
+    // The price the chain is read around: the live last trade when above 0, else the last
+    // loaded bar's close, 0 without either.
+    static double referencePrice(double lastPrice, const ChartWorkspaceBuild& build);
     // Structure 1..7; any other value draws nothing.
     void drawPayoff(QPainter& canvas, const ChartViewport& viewport, const ChartOptionInputs& in, int structure);
     // The structure's delta or vega now and close to expiry in the same box.

@@ -3,7 +3,10 @@
 // current price by the spread of the closes in view.
 #include "charts/ChartRangeOverlays.h"
 
+#include "charts/ChartBuildJob.h"
+#include "charts/ChartFrameLayout.h"
 #include "charts/ChartPaint.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "charts/OptionStructure.h"
 #include "studies/ChartStudyList.h"
 #include "ui/ArgbColor.h"
@@ -19,6 +22,19 @@
 #include <cmath>
 
 namespace veltrane {
+
+ChartRangeInputs ChartRangeInputs::of(const ChartWorkspaceBuild& build, const ChartFrameLayout& frame,
+                                      const ChartPlotGeometry& plot, double lastPrice, const ChartTheme& theme)
+{
+    return {[&build](int64_t index) { return tradedCloseOf(build.barAt(index)); },
+            build.loadedBars(),
+            frame.firstVisibleBar,
+            frame.visibleBarCount,
+            build.generation(),
+            plot,
+            lastPrice,
+            &theme};
+}
 
 namespace {
 

@@ -19,9 +19,15 @@ class QPainter;
 namespace veltrane {
 
 class ChartStudyList;
+class ChartWorkspaceBuild;
+struct ChartFrameLayout;
 
 // What the overlays read of the chart for one call.
 struct ChartRangeInputs {
+    // The loaded bars' closes and the bars in view the frame laid out.
+    static ChartRangeInputs of(const ChartWorkspaceBuild& build, const ChartFrameLayout& frame,
+                               const ChartPlotGeometry& plot, double lastPrice, const ChartTheme& theme);
+
     // The traded close of a loaded bar.
     std::function<double(int64_t)> close;
     int64_t loadedBars = 0;

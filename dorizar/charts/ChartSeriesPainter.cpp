@@ -5,6 +5,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartLiveBar.h"
 #include "charts/ChartPaint.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "ui/ChartTheme.h"
 
 #include <QPainter>
@@ -291,6 +292,13 @@ void paintCandleInto(FillRun& run, const ChartTheme& theme, int candleStyle, con
 }
 
 } // namespace
+
+ChartSeriesPainter::Inputs ChartSeriesPainter::Inputs::of(const ChartTheme& theme, const ChartPlotGeometry& plot,
+                                                          const ChartWorkspaceBuild& build, int64_t visibleBars,
+                                                          const ChartLiveBar& liveBar, double liveClose)
+{
+    return {theme, plot, build.result(), visibleBars, &liveBar, liveClose};
+}
 
 bool ChartSeriesPainter::setChartType(int type)
 {

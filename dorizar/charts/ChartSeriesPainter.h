@@ -17,6 +17,7 @@ struct ChartV2Result;
 namespace veltrane {
 
 struct ChartLiveBar;
+class ChartWorkspaceBuild;
 struct ChartTheme;
 
 class ChartSeriesPainter {
@@ -33,6 +34,9 @@ public:
         const ChartLiveBar* liveBar = nullptr;
         // The last trade that ends the line while the chart is live; 0: the bar's own close.
         double liveClose = 0;
+
+        static Inputs of(const ChartTheme& theme, const ChartPlotGeometry& plot, const ChartWorkspaceBuild& build,
+                         int64_t visibleBars, const ChartLiveBar& liveBar, double liveClose);
     };
 
     static constexpr int kLastChartType = 3;

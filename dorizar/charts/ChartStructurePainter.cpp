@@ -1,6 +1,8 @@
 #include "charts/ChartStructurePainter.h"
 
+#include "charts/ChartFrameLayout.h"
 #include "charts/ChartPeriodLevelLines.h"
+#include "charts/ChartWorkspaceBuild.h"
 
 #include "studies/ChartStudyList.h"
 #include "studies/SessionStudies.h"
@@ -121,6 +123,15 @@ bool ChartStructurePainter::sessionLevelsVisible(const ChartStudyList* list)
                        [](const ChartStudyList::Entry& entry) {
                            return entry.visible && entry.study && entry.typeId == QLatin1String("sessions");
                        });
+}
+
+ChartStructurePainter ChartStructurePainter::over(const ChartViewport& viewport, const ChartPlotGeometry& plot,
+                                                  const ChartTheme& theme, const ChartWorkspaceBuild& build,
+                                                  const ChartFrameLayout& frame, const ChartMarketLevels& market,
+                                                  bool zoneBands)
+{
+    return ChartStructurePainter({viewport, plot, theme, build.loadedBars(), int64_t(frame.firstVisibleBar),
+                                  frame.visibleBarCount, market.periodLevels(), zoneBands});
 }
 
 void ChartStructurePainter::paintOverlay(QPainter& canvas, const studies::Study& study) const

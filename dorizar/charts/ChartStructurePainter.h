@@ -16,6 +16,8 @@ class QPainter;
 namespace veltrane {
 
 class ChartStudyList;
+class ChartWorkspaceBuild;
+struct ChartFrameLayout;
 
 namespace studies {
 class SessionLevelsStudy;
@@ -42,6 +44,10 @@ public:
         bool zoneBands = true;
     };
     explicit ChartStructurePainter(const Frame& frame) : frame_(frame) {}
+    // Over the loaded bars, the bars in view the frame laid out and the period levels.
+    static ChartStructurePainter over(const ChartViewport& viewport, const ChartPlotGeometry& plot,
+                                      const ChartTheme& theme, const ChartWorkspaceBuild& build,
+                                      const ChartFrameLayout& frame, const ChartMarketLevels& market, bool zoneBands);
 
     // The session levels study's lines with their labels, and the chart's period levels.
     void paintSessionLevels(QPainter& canvas, const studies::SessionLevelsStudy& study) const;

@@ -470,7 +470,7 @@ void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys)
     if (!win->chartCanvas)
         return;
     keys.insert(key(kChartStudiesKey), win->chartCanvas->studiesJson());
-    keys.insert(key(kChartCandleStyleKey), win->chartCanvas->candleStyle());
+    keys.insert(key(kChartCandleStyleKey), win->chartCanvas->seriesPainter().candleStyle());
     keys.insert(key(kChartScaleModeKey), win->chartCanvas->plotGeometry().scaleMode);
     keys.insert(key(kChartScaleInvertKey), win->chartCanvas->plotGeometry().inverted);
     keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->compare().symbol());

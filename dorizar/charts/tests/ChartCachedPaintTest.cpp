@@ -94,6 +94,21 @@ TEST(ChartCachedPaintTest, ANewRatioOrPathPaintsAnewAndOnlyOneIsKept)
     }
 }
 
+// A surface not made yet reports no ratio: the kept image is rendered at 1, not at 0.
+TEST(ChartCachedPaintTest, ATargetWithoutARatioPaintsAtOne)
+{
+    const struct {
+        qreal ratio;
+        qreal kept;
+    } cases[] = {{0, 1}, {-1, 1}, {1, 1}, {2, 2}, {1.5, 1.5}};
+    for (const auto& c : cases) {
+        const ChartCachedPaint::Target target = ChartCachedPaint::Target::of(QRect(0, 0, 40, 20), c.ratio, true);
+        EXPECT_EQ(target.ratio, c.kept) << c.ratio;
+        EXPECT_EQ(target.rect, QRect(0, 0, 40, 20));
+        EXPECT_TRUE(target.gpu);
+    }
+}
+
 TEST(ChartCachedPaintTest, AMovingViewPaintsThroughAndTheNextStillFramePaintsAnew)
 {
     ChartCachedPaint cache;

@@ -451,7 +451,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     choose({menuText("Chart Type"), menuText("Baseline")});
     EXPECT_EQ(c.seriesPainter().chartType(), 3);
     choose({menuText("Candle Style"), menuText("Climax Bodies")});
-    EXPECT_EQ(c.candleStyle(), 3);
+    EXPECT_EQ(c.seriesPainter().candleStyle(), 3);
     choose({menuText("Link Group"), menuText("Green")});
     EXPECT_EQ(c.identity().linkTag, 2);
     choose({menuText("Price Scale"), menuText("Logarithmic")});

@@ -573,7 +573,7 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
         {5001, 130, 80, 50},
     };
     ChartCanvasV3& c = splitChart(bars);
-    ASSERT_EQ(c.candleStyle(), 1) << "plain candles";
+    ASSERT_EQ(c.seriesPainter().candleStyle(), 1) << "plain candles";
     const uint32_t up = c.theme().up;
     const uint32_t down = c.theme().down;
     const uint32_t muted = c.theme().fgMuted;

@@ -27,6 +27,13 @@
 namespace veltrane {
 namespace {
 
+// The ladder as the chart's paint reads it.
+ChartGammaLadder gammaLadderOf(const ChartCanvasV3& c)
+{
+    return ChartGammaLadder::over(c.overlays().market, c.priceScale(), c.plotGeometry(), c.visibleBarCount(),
+                                  c.identity().tickSize, c.lastPrice());
+}
+
 using testing_support::ChartProfileFixture;
 using testing_support::colourNear;
 using testing_support::countColour;
@@ -128,7 +135,7 @@ protected:
     {
         return paintedBy(c, [&](QPainter& p) {
             c.paintTopStrikeMarkers(p);
-            c.gammaLadder().paintNearestWalls(p, shownViewport(c), c.computeLayout(), c.theme());
+            gammaLadderOf(c).paintNearestWalls(p, shownViewport(c), c.computeLayout(), c.theme());
         });
     }
 
@@ -323,13 +330,17 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
         {"a new book", [&] { bookWithShelf(c, 5000, 5002, 1500); }, true, true},
         {"the same book again", [&] { bookWithShelf(c, 5000, 5002, 1500); }, true, true},
     };
-    c.currentShelves();
+    ChartShelfCache cache;
+    const auto shelvesNow = [&] {
+        return cache.shelves(c.heatLayer().store(), c.priceScale().displayLow(), c.priceScale().displayHigh(), clockMs);
+    };
+    shelvesNow();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         k.change();
-        const uint64_t reads = c.overlays().shelves.reads();
-        const QList<RestingLevel> shelves = c.currentShelves();
-        EXPECT_EQ(c.overlays().shelves.reads(), reads + (k.readAgain ? 1 : 0));
+        const uint64_t reads = cache.reads();
+        const QList<RestingLevel> shelves = shelvesNow();
+        EXPECT_EQ(cache.reads(), reads + (k.readAgain ? 1 : 0));
         const QList<RestingLevel> fresh
             = selectLargeRestingLevels(c.freshRestingLevels(c.priceScale().displayLow(), c.priceScale().displayHigh(), clockMs));
         ASSERT_EQ(shelves.size(), fresh.size());
@@ -1022,10 +1033,10 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     c.setGammaLadderPos(2);
     c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
     settleFrames(c);
-    const QImage image = paintedBy(c, [&](QPainter& p) { c.gammaLadder().paintTitle(p, c.computeLayout(), c.theme()); });
+    const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.theme()); });
     const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
-    EXPECT_EQ(c.gammaLadder().title(kLadderFull), text);
-    EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
+    EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), text);
+    EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
     EXPECT_TRUE(showsOverlayText(image, text, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                  withAlpha(c.theme().fgMuted, 0xB4)));
 }
@@ -1051,14 +1062,14 @@ TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
         c.setGammaLadderPos(2);
         c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
         settleFrames(c);
-        const QImage image = paintedBy(c, [&](QPainter& p) { c.gammaLadder().paintTitle(p, c.computeLayout(), c.theme()); });
+        const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.theme()); });
         const QString full = QString::fromUtf8(k.full);
-        EXPECT_EQ(c.gammaLadder().title(kLadderFull), full);
-        EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QString::fromUtf8(k.walls));
+        EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), full);
+        EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.walls));
         EXPECT_TRUE(showsOverlayText(image, full, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
                                      withAlpha(c.theme().fgMuted, 0xB4)));
         c.setGexStrikes({gammaStrike(5002, 100)});
-        EXPECT_EQ(c.gammaLadder().title(kLadderNarrow), QString::fromUtf8(k.wallsInView));
+        EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.wallsInView));
     }
 }
 

@@ -186,7 +186,7 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
         const uint64_t studies = c.studyBuild().generation();
         const int layers = c.layerPictures().invalidations;
         click(c, candle);
-        EXPECT_EQ(c.candleStyle(), step.style);
+        EXPECT_EQ(c.seriesPainter().candleStyle(), step.style);
         EXPECT_EQ(c.studyBuild().generation() != studies, step.studies) << "to style " << step.style;
         EXPECT_GT(c.layerPictures().invalidations, layers) << "to style " << step.style;
         EXPECT_FALSE(c.gestures().panning());
@@ -200,7 +200,7 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
     const int layers = c.layerPictures().invalidations;
     click(c, line);
     EXPECT_EQ(c.seriesPainter().chartType(), 1);
-    EXPECT_EQ(c.candleStyle(), 0) << "LINE again changes nothing else";
+    EXPECT_EQ(c.seriesPainter().candleStyle(), 0) << "LINE again changes nothing else";
     EXPECT_GT(c.layerPictures().invalidations, layers) << "but repaints";
 }
 

@@ -14,6 +14,13 @@
 namespace veltrane {
 namespace {
 
+// What the chart's own series paints read of it.
+ChartSeriesPainter::Inputs seriesInputsOf(const ChartCanvasV3& c)
+{
+    return ChartSeriesPainter::Inputs::of(c.theme(), c.plotGeometry(), c.workspaceBuild(), c.visibleBarCount(),
+                                          c.liveBar(), c.liveFlag() ? c.lastPrice() : 0.0);
+}
+
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
@@ -277,7 +284,7 @@ TEST_F(ChartSeriesTest, CandleLoopMergesBarsSharingAPixelColumn)
     vp.priceRange = float(vp.priceTop - price(group, chart_slot::kSecondaryLow) + 2);
     vp.barWidth = 4;
     const QImage image = paintWith([&](QPainter& p) {
-        chart->seriesPainter().paintCandleRange(p, chart->seriesInputs(), vp, 0, count);
+        chart->seriesPainter().paintCandleRange(p, seriesInputsOf(*chart), vp, 0, count);
     });
     const int x = int(std::lround((group + 0.5) * 4 + vp.left));
     // Inside the group's body: above its first open, below its last close.
@@ -306,7 +313,7 @@ TEST_F(ChartSeriesTest, CandleRangeDrawsWhatCandlesDrawnOneByOneDo)
     for (const float slot : {3.0f, 4.5f, 5.0f, 7.3f, 12.0f}) {
         const ChartViewport vp = pictureViewport(series.firstClose - 1.5, series.firstClose + 11, slot);
         const QImage range = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintCandleRange(p, chart->seriesInputs(), vp, 0, 39);
+            chart->seriesPainter().paintCandleRange(p, seriesInputsOf(*chart), vp, 0, 39);
         });
         const QImage single = paintWith([&](QPainter& p) {
             for (int64_t i = 0; i < 39; ++i) {
@@ -346,12 +353,12 @@ TEST_F(ChartSeriesTest, TheFormingBarIsLeftToTheLivePass)
     for (const Case& c : cases) {
         chart->setChartType(c.chartType);
         const QImage picture = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintCandleRange(p, chart->seriesInputs(), vp, 0, 20);
+            chart->seriesPainter().paintCandleRange(p, seriesInputsOf(*chart), vp, 0, 20);
         });
         EXPECT_NE(pixel(picture, xOf(18), y - 1), ground()) << c.name;
         EXPECT_EQ(firstRun(picture, xOf(19), false, ground()).length, 0) << c.name << ": not in the picture";
         const QImage live = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintLiveCandle(p, chart->seriesInputs(), vp);
+            chart->seriesPainter().paintLiveCandle(p, seriesInputsOf(*chart), vp);
         });
         EXPECT_EQ(firstRun(live, xOf(19), false, ground()).length > 0, c.liveDrawn) << c.name;
         EXPECT_EQ(firstRun(live, xOf(18), false, ground()).length, 0) << c.name;

@@ -26,6 +26,13 @@
 namespace veltrane {
 namespace {
 
+// The structure studies' painter as the chart's own paint sets it up.
+ChartStructurePainter structurePainterOf(const ChartCanvasV3& c, const ChartViewport& vp)
+{
+    return ChartStructurePainter({vp, c.plotGeometry(), c.theme(), c.workspaceBuild().loadedBars(),
+                                  int64_t(c.firstVisibleBar()), c.visibleBarCount(), c.overlays().market.periodLevels()});
+}
+
 using testing_support::blendOver;
 using testing_support::ChartOwnerFixture;
 using testing_support::countColour;
@@ -146,7 +153,7 @@ TEST_F(ChartStructureOverlaysTest, PriorDayLevelsAreLabelledAtTheRightEdgeAndThe
     const ChartTheme& theme = c.theme();
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const studies::SessionLevelsStudy s = sessionLevels();
-    const QImage image = paint(c, [&](QPainter& p) { c.structurePainter(vp).paintSessionLevels(p, s); });
+    const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintSessionLevels(p, s); });
 
     struct Right {
         const char* label;
@@ -185,7 +192,7 @@ TEST_F(ChartStructureOverlaysTest, SwitchesChooseTheGroupsAndPeriodLevelsAlwaysS
     studies::SessionLevelsStudy s = sessionLevels();
     for (const char* key : {"priorday", "london", "asian", "midnight", "overnight", "ib"})
         s.values[key] = {.kind = studies::InputKind::Bool, .b = false};
-    const QImage image = paint(c, [&](QPainter& p) { c.structurePainter(vp).paintSessionLevels(p, s); });
+    const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintSessionLevels(p, s); });
     EXPECT_EQ(rowPixels(image, c, lineY(vp, 110), withAlpha(theme.fgMuted, 0xA8)), 0) << "prior day switched off";
     EXPECT_EQ(rowPixels(image, c, lineY(vp, 108), withAlpha(theme.fgSecondary, 0x96)), 0) << "London switched off";
     const uint32_t period = withAlpha(theme.zoneNeutral, 0xB4);
@@ -209,7 +216,7 @@ TEST_F(ChartStructureOverlaysTest, CloseLevelsStackTheirLabelsAndEdgeLevelsAreNo
     s.asianValid = true;
     s.asianHigh = 120; // exactly the visible high
     s.asianLow = 85;
-    const QImage image = paint(c, [&](QPainter& p) { c.structurePainter(vp).paintSessionLevels(p, s); });
+    const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintSessionLevels(p, s); });
     const uint32_t ib = withAlpha(theme.fgSecondary, 0xA6);
     const float highY = lineY(vp, 100.2);
     const float lowY = lineY(vp, 100.0);
@@ -239,7 +246,7 @@ TEST_F(ChartStructureOverlaysTest, SwingsGetTrianglesLabelsAndBreaksOfStructure)
                 {.bar = 11, .confirmBar = 16, .price = 111, .isHigh = true, .label = 3}, // too close to label
                 {.bar = 20, .confirmBar = 25, .price = 90, .isHigh = false, .label = 4}};
     s.breaks = {{.bar = 30, .pivotBar = 10, .level = 110, .upward = true}};
-    const QImage image = paint(c, [&](QPainter& p) { c.structurePainter(vp).paintSwings(p, s); });
+    const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintSwings(p, s); });
 
     const float hx = vp.barToX(10);
     const float hy = vp.priceToY(110);
@@ -289,7 +296,7 @@ TEST_F(ChartStructureOverlaysTest, TriangleHalfWidthFollowsTheBarSpacingWithinIt
         ASSERT_FLOAT_EQ(vp.barWidth, k.spacing);
         studies::SwingStructureStudy s;
         s.pivots = {{.bar = 2, .confirmBar = 7, .price = 100, .isHigh = true}};
-        const QImage image = paint(c, [&](QPainter& p) { c.structurePainter(vp).paintSwings(p, s); });
+        const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintSwings(p, s); });
         const float x = vp.barToX(2);
         const float apex = vp.priceToY(100) - 3;
         // The widest row whose pixel centres are inside: a pixel less on each side than the
@@ -326,8 +333,8 @@ TEST_F(ChartStructureOverlaysTest, ZoneBandsEdgesAndCountsForTheFirstZonesInView
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const studies::SrZonesStudy s = zonesStudy(2);
     const QImage image = paint(c, [&](QPainter& p) {
-        c.structurePainter(vp).fillZones(p, s);
-        c.structurePainter(vp).paintZoneLabels(p, s);
+        structurePainterOf(c, vp).fillZones(p, s);
+        structurePainterOf(c, vp).paintZoneLabels(p, s);
     });
     const QColor band = blendOver(theme.bg, withAlpha(theme.zoneNeutral, 0x16));
     const float midX = left(c) + c.plotGeometry().width / 2;
@@ -345,7 +352,7 @@ TEST_F(ChartStructureOverlaysTest, ZoneBandsEdgesAndCountsForTheFirstZonesInView
         << "max_zones 2: the third zone in view is left out";
 
     // The counts alone: the thin zone's band would show through the box around its text.
-    const QImage labels = paint(c, [&](QPainter& p) { c.structurePainter(vp).paintZoneLabels(p, s); });
+    const QImage labels = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintZoneLabels(p, s); });
     const uint32_t textColour = withAlpha(theme.zoneNeutral, 0xE6);
     const auto countShown = [&](const char* text, double low, double high) {
         const QString t = QString::fromLatin1(text);
@@ -367,7 +374,7 @@ TEST_F(ChartStructureOverlaysTest, AZoneLargerThanTheViewIsAllBandAndNoEdges)
     studies::SrZonesStudy s;
     s.fillDefaults();
     s.zones = {{.low = 50, .high = 150, .touches = 2}};
-    const QImage image = paint(c, [&](QPainter& p) { c.structurePainter(vp).fillZones(p, s); });
+    const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).fillZones(p, s); });
     const QColor band = blendOver(theme.bg, withAlpha(theme.zoneNeutral, 0x16));
     EXPECT_GT(countColour(image, band, left(c), top(c) + 1, right(c), top(c) + 2, 1), 500);
     EXPECT_GT(countColour(image, band, left(c), bottom(c) - 2, right(c), bottom(c) - 1, 1), 500);
@@ -493,10 +500,10 @@ TEST_F(ChartStructureOverlaysTest, NothingIsDrawnWithoutBars)
     swings.pivots = {{.bar = 0, .price = 100, .isHigh = true, .label = 1}};
     const QImage blankImage = paint(c, [](QPainter&) {});
     const QImage image = paint(c, [&](QPainter& p) {
-        c.structurePainter(vp).paintSessionLevels(p, levels);
-        c.structurePainter(vp).paintSwings(p, swings);
-        c.structurePainter(vp).fillZones(p, zones);
-        c.structurePainter(vp).paintZoneLabels(p, zones);
+        structurePainterOf(c, vp).paintSessionLevels(p, levels);
+        structurePainterOf(c, vp).paintSwings(p, swings);
+        structurePainterOf(c, vp).fillZones(p, zones);
+        structurePainterOf(c, vp).paintZoneLabels(p, zones);
     });
     EXPECT_EQ(image, blankImage);
 }

@@ -612,7 +612,7 @@ TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = chartWithBars();
-        ASSERT_EQ(c.candleStyle(), 1);
+        ASSERT_EQ(c.seriesPainter().candleStyle(), 1);
         const quint64 offsetId = addComputedOffsetStudy(c, 4.0);
         const quint64 paneId = c.addStudy(QString::fromLatin1(kPaneStudyType));
         ASSERT_NE(c.addStudy(QString::fromLatin1(kPaneStudyType)), 0u);

@@ -1,5 +1,6 @@
 #include "ChartOwnerFixture.h"
 
+#include "charts/ChartOptionOverlays.h"
 #include "charts/ChartWorkspaceBuild.h"
 #include "marketdata/WorkspaceBuildService.h"
 
@@ -113,6 +114,18 @@ TEST_F(ChartWorkspaceBuildTest, TheBarTimesReadTheInstalledBarsOnly)
     EXPECT_EQ(times.timeAt(0), 1'700'000'000'000);
     EXPECT_EQ(times.lowerBound(1'700'000'000'000 + 60'000 + 1), 2);
     EXPECT_EQ(times.lowerBound(1'800'000'000'000), 5) << "past the last bar";
+}
+
+// The options chain is read around the live last trade, else the last loaded close.
+TEST_F(ChartWorkspaceBuildTest, TheOptionsReferencePriceIsTheLastTradeElseTheLastClose)
+{
+    EXPECT_EQ(ChartOptionOverlays::referencePrice(0, build), 0.0) << "no trade and no bars";
+    EXPECT_EQ(ChartOptionOverlays::referencePrice(5001.25, build), 5001.25);
+    const auto [token, result] = buildOf(workspaceBuildHistory(5));
+    ASSERT_TRUE(build.install(*build.takeResult(token, result)));
+    EXPECT_EQ(ChartOptionOverlays::referencePrice(0, build), 104.5) << "the last bar's close";
+    EXPECT_EQ(ChartOptionOverlays::referencePrice(-1, build), 104.5);
+    EXPECT_EQ(ChartOptionOverlays::referencePrice(99.75, build), 99.75);
 }
 
 TEST_F(ChartWorkspaceBuildTest, AResultWithoutBarsEndsTheBuildAndInstallsNothing)

@@ -226,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, ChartSettingTest,
     ::testing::Values(
         ChartSettingCase{"CandleStyleSevenIgnored", "chartV3/candleStyle", 7,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) { return c.candleStyle() == d.candleStyle(); }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) { return c.seriesPainter().candleStyle() == d.seriesPainter().candleStyle(); }},
         ChartSettingCase{"CandleStyleInRangeApplied", "chartV3/candleStyle", 3,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.candleStyle() == 3; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.seriesPainter().candleStyle() == 3; }},
         ChartSettingCase{"ScaleModeMinusOneIgnored", "chartV3/scaleMode", -1,
                          [](const ChartCanvasV3& c, const ChartCanvasV3& d) {
                              return c.plotGeometry().scaleMode == d.plotGeometry().scaleMode;
@@ -261,7 +261,7 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
     chart = restartAndOpenMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->timeframe(), QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
-    EXPECT_EQ(chart->candleStyle(), 3);
+    EXPECT_EQ(chart->seriesPainter().candleStyle(), 3);
     EXPECT_TRUE(chart->plotGeometry().inverted);
     EXPECT_EQ(chart->compare().symbol(), QStringLiteral("NQ"));
 }

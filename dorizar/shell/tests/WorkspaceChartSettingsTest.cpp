@@ -156,7 +156,7 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
     ChartCanvasV3* chart = next->chartCanvas;
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(joined(chart->studyTypes()), joined(c.studies));
-    EXPECT_EQ(chart->candleStyle(), c.candleStyle);
+    EXPECT_EQ(chart->seriesPainter().candleStyle(), c.candleStyle);
     EXPECT_EQ(chart->plotGeometry().scaleMode, c.scaleMode);
     EXPECT_EQ(chart->plotGeometry().inverted, c.inverted);
     EXPECT_EQ(chart->compare().symbol().toStdString(), c.compareSymbol.toStdString());
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableChartSettingCase{"CandleStyleWord", kChartCandleStyleKey, QStringLiteral("hollow"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->candleStyle() == d.candleStyle();
+                                       return s.chartCanvas->seriesPainter().candleStyle() == d.seriesPainter().candleStyle();
                                    }},
         UnreadableChartSettingCase{"ScaleModeFraction", kChartScaleModeKey, QStringLiteral("1.5"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
