@@ -37,9 +37,6 @@ void ChartCanvasV3::resetInteraction()
     build_.forgetPendingWork();
 }
 
-{
-}
-
 uint64_t ChartCanvasV3::prepareFrame()
 {
     refreshLiveState();
