@@ -276,7 +276,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         composition.drawsImage = ChartLayerPictures::drawsImage(gpu, price_.isEasing(), hadRecentInteraction());
         composition.interacting = hadRecentInteraction();
         composition.settled = !price_.isEasing();
-        if (heatLayerShown())
+        if (heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, viewInMotion()))
             composition.paintHeat = [this, blit = !gpu && composition.settled](QPainter& layer) {
                 heat_.paint(layer, surface_, pixelOffset(), blit);
             };
@@ -298,12 +298,6 @@ void ChartCanvasV3::renderScene(QPainter& painter)
 
     if (!pass_.inRasterPaint)
         recordFrameTime(clocks_.paintTookMs(took));
-}
-
-// Heat made for another view waits for its own build instead of sitting out of place.
-bool ChartCanvasV3::heatLayerShown() const
-{
-    return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(ChartFrameKeys::heatView(layerKeyInputs()));
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)
