@@ -669,8 +669,6 @@ private:
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.
     bool viewInMotion() const;
-    // Whether the base shows the heat layer.
-    bool heatLayerShown() const;
 
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;

@@ -125,7 +125,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.developingVa = switches_.developingVa;
     in.heatmap = switches_.heatmap;
     in.heatInstalled = heat_.installed();
-    in.heatShown = heatLayerShown();
+    in.heatShown = heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, viewInMotion());
     in.chartType = series_.chartType();
     in.themeFingerprint = look_.fingerprint;
     in.chainGeneration = chain_.generation;

@@ -136,7 +136,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.inMotion = viewInMotion();
     yieldView.hasBars = visibleBarCount() > 0 || build_.loadedBars() > 0;
     yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
-    yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && !surface_.previous.isNull();
+    yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && surface_.hasFrameBefore();
     yieldView.passSpent = [this] {
         return PaintPacer::instance().passSpentFor(ChartFramePacer::expectedNextFrameMs(perf, frameOutlook()));
     };
@@ -182,7 +182,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         const bool rebuilt = !surface_.presented && onScreen && !hadRecentInteraction();
         if (dataFrame || rebuilt) {
             const ChartLayerPictures::ImageWait wait = layers_.waitForImage(
-                {gl_.active(), depthClockPinned(), layerRasterKey()}, pass_.barsRendered, surface_.presented || !surface_.previous.isNull(),
+                {gl_.active(), depthClockPinned(), layerRasterKey()}, pass_.barsRendered, surface_.presented || surface_.hasFrameBefore(),
                 drawsLayerImage());
             if (wait == ChartLayerPictures::ImageWait::WaitAndStart)
                 startAsyncLayerRaster();
@@ -221,8 +221,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         surface_.blit(widgetPainter, event->region());
         ++perf.blits;
     }
-    surface_.presented = true;
-    surface_.previous = QImage();
+    surface_.markPresented();
     const double tookMs = clocks_.paintTookMs(took);
     recordFrameTime(tookMs);
     // A granted frame is measured against its claim.
@@ -277,7 +276,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         composition.drawsImage = ChartLayerPictures::drawsImage(gpu, price_.isEasing(), hadRecentInteraction());
         composition.interacting = hadRecentInteraction();
         composition.settled = !price_.isEasing();
-        if (heatLayerShown())
+        if (heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, viewInMotion()))
             composition.paintHeat = [this, blit = !gpu && composition.settled](QPainter& layer) {
                 heat_.paint(layer, surface_, pixelOffset(), blit);
             };
@@ -299,12 +298,6 @@ void ChartCanvasV3::renderScene(QPainter& painter)
 
     if (!pass_.inRasterPaint)
         recordFrameTime(clocks_.paintTookMs(took));
-}
-
-// Heat made for another view waits for its own build instead of sitting out of place.
-bool ChartCanvasV3::heatLayerShown() const
-{
-    return isHeatmapEnabled() && visibleBarCount() > 0 && !viewInMotion() && heat_.shownFor(ChartFrameKeys::heatView(layerKeyInputs()));
 }
 
 void ChartCanvasV3::renderFrame(QPainter& painter)

@@ -66,6 +66,13 @@ public:
     void install(const ChartHeatLayer& layer);
     // The layer on screen belongs to this view.
     bool shownFor(uint64_t viewKey) const { return !picture_.isNull() && shownViewKey_ == viewKey; }
+    // The base shows the layer: the heat map is on (`enabled`), bars are in view, the view is
+    // still, and the layer on screen was made for `viewKey`; heat made for another view waits
+    // for its own build instead of sitting out of place.
+    bool showsInBase(uint64_t viewKey, bool enabled, bool barsInView, bool viewMoving) const
+    {
+        return enabled && barsInView && !viewMoving && shownFor(viewKey);
+    }
     uint64_t installed() const { return installed_; }
     bool hasPicture() const { return !picture_.isNull(); }
     // Only the image made with the picture is drawn, never the picture: the last one stays

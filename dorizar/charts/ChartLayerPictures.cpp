@@ -154,7 +154,7 @@ bool ChartLayerPictures::needsRecording(double lo, double hi, bool easing, bool 
         dropPictures();
     if (!outdatedFor(layerKey))
         return false;
-    key = layerKey;
+    key_ = layerKey;
     return true;
 }
 

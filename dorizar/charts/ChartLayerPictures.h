@@ -90,7 +90,7 @@ struct ChartLayerPictures {
     // is a shift of the whole picture), the prices of the range they were recorded for.
     ChartViewport viewport(const ChartViewState& view, const ChartPlotGeometry& plot) const;
     // There is no main picture, or it was recorded for another layer key than `layerKey`.
-    bool outdatedFor(uint64_t layerKey) const { return !main || layerKey != key; }
+    bool outdatedFor(uint64_t layerKey) const { return !main || layerKey != key_; }
     // Before a frame: drops the pictures the display range lo..hi has left behind and says
     // whether they are to be recorded for `layerKey`, which they are taken to hold from now.
     bool needsRecording(double lo, double hi, bool easing, bool logScale, uint64_t layerKey);
@@ -130,7 +130,6 @@ struct ChartLayerPictures {
     bool imageChanged = false;
     double recordedLow = 0.0;
     double recordedHigh = 0.0;
-    uint64_t key = 0;
     bool recordingVariant = false;
 
     // The main layer's image on the pool.
@@ -143,6 +142,8 @@ struct ChartLayerPictures {
     int invalidations = 0;
 
 private:
+    // The layer key the pictures were last recorded for: it moves only when they are.
+    uint64_t key_ = 0;
     Recorder record_;
     // Made when first asked for: a cache of what the main picture implies.
     mutable Picture variant_;

@@ -52,13 +52,13 @@ void ChartRasterSurface::showFrameBefore(QPainter& widgetPainter, const QRegion&
 {
     if (presented) {
         blit(widgetPainter, damaged);
-    } else if (previous.isNull()) {
+    } else if (previous_.isNull()) {
         for (const QRect& rect : damaged)
             widgetPainter.fillRect(rect, background);
     } else {
         widgetPainter.save();
         widgetPainter.setClipRegion(damaged);
-        widgetPainter.drawImage(widgetRect, previous);
+        widgetPainter.drawImage(widgetRect, previous_);
         widgetPainter.restore();
     }
 }
@@ -105,7 +105,7 @@ ChartRasterSurface::Rebuild ChartRasterSurface::rebuild(int logicalWidth, int lo
     }
     // Stretched in its place should the new surface's first render have to wait its turn.
     if (presented)
-        previous = image;
+        previous_ = image;
     image = QImage(std::max(1, int(std::lround(width * dpr))), std::max(1, int(std::lround(height * dpr))),
                    QImage::Format_RGB32);
     image.setDevicePixelRatio(dpr);
@@ -117,8 +117,8 @@ ChartRasterSurface::Resize ChartRasterSurface::resize(int logicalWidth, int logi
 {
     if (logicalWidth == width && logicalHeight == height && !image.isNull())
         return Resize::Unchanged;
-    const int64_t sinceLast = nowMs - lastResizeMs;
-    lastResizeMs = nowMs;
+    const int64_t sinceLast = nowMs - lastResizeMs_;
+    lastResizeMs_ = nowMs;
     if (sinceLast < kQuickResizeMs && !image.isNull() && presented && !gpu)
         return Resize::Stretch;
     return Resize::Rebuild;

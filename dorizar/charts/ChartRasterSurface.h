@@ -82,16 +82,22 @@ struct ChartRasterSurface {
     // when it has that size.
     QImage rasterize(const QPicture& picture) const;
 
-    QImage image;
+    // A frame went on screen: the frame shown before the last rebuild is of no more use.
+    void markPresented()
+    {
+        presented = true;
+        previous_ = QImage();
+    }
     // The frame shown before the surface was last rebuilt, until the new one is presented.
-    QImage previous;
+    const QImage& frameBefore() const { return previous_; }
+    bool hasFrameBefore() const { return !previous_.isNull(); }
+
+    QImage image;
     int width = 0;
     int height = 0;
     qreal dpr = 0;
     bool presented = false;
     QTimer* resizeTimer = nullptr;
-    // On the steady clock; the first resize is never a quick one.
-    int64_t lastResizeMs = std::numeric_limits<int64_t>::min() / 2;
 
     // Images of the surface's size made and touched on the pool after each rebuild, so the
     // first render on a new surface takes no page faults for its base snapshot and layer
@@ -102,6 +108,11 @@ struct ChartRasterSurface {
     uint64_t sparesGeneration = 0;
     // Until they land, a rebuilt surface shows the frame before it, stretched.
     bool sparesPending = false;
+
+private:
+    QImage previous_;
+    // On the steady clock; the first resize is never a quick one.
+    int64_t lastResizeMs_ = std::numeric_limits<int64_t>::min() / 2;
 };
 
 } // namespace veltrane

@@ -224,5 +224,31 @@ TEST(ChartHeatLayerStateTest, TheImageIsBlittedShiftedOnTheSurfaceOrDrawnInThePa
     }
 }
 
+// The base shows the heat only while the map is on, bars are in view and the view is still,
+// and only the layer made for the view it shows.
+TEST(ChartHeatLayerStateTest, TheBaseShowsTheHeatOnlyOfItsOwnViewWhileStill)
+{
+    struct Case {
+        const char* name;
+        bool enabled, barsInView, viewMoving;
+        uint64_t viewKey;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"on, still, its view", true, true, false, 41, true},
+        {"off", false, true, false, 41, false},
+        {"no bars in view", true, false, false, 41, false},
+        {"the view moves", true, true, true, 41, false},
+        {"another view", true, true, false, 42, false},
+    };
+    ChartHeatLayerState heat;
+    heat.requestView(41);
+    heat.install(wholeLayer());
+    for (const Case& c : cases)
+        EXPECT_EQ(heat.showsInBase(c.viewKey, c.enabled, c.barsInView, c.viewMoving), c.shown) << c.name;
+    heat.dropLayer();
+    EXPECT_FALSE(heat.showsInBase(41, true, true, false)) << "no layer";
+}
+
 } // namespace
 } // namespace veltrane

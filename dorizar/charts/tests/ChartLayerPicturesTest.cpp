@@ -446,12 +446,12 @@ TEST(ChartLayerPicturesTest, PicturesAreRecordedForANewKeyOrARangeTheyNoLongerSe
         ChartLayerPictures pictures;
         pictures.recordedLow = 100;
         pictures.recordedHigh = 110;
-        pictures.key = 7;
+        pictures.needsRecording(100, 110, false, false, 7);
         if (c.hasMain)
             pictures.installMain(layerPicturesFresh(), false, false);
+        ASSERT_EQ(pictures.outdatedFor(7), !c.hasMain) << c.name;
         EXPECT_EQ(pictures.needsRecording(c.lo, c.hi, c.easing, false, c.key), c.records) << c.name;
         EXPECT_EQ(bool(pictures.main), c.mainKept) << c.name;
-        EXPECT_EQ(pictures.key, c.key) << c.name;
         pictures.installMain(layerPicturesFresh(), false, false);
         EXPECT_FALSE(pictures.outdatedFor(c.key)) << c.name << ": recorded for its key";
         EXPECT_TRUE(pictures.outdatedFor(c.key + 1)) << c.name;

@@ -71,13 +71,13 @@ TEST(ChartRasterSurface, AYieldingPaintShowsTheFrameItHasInTheDamageOnly)
         {"nothing yet", false, false, Qt::darkGray},
     };
     for (const Case& c : cases) {
-        ChartRasterSurface surface = rasterSurfaceOf(100, 80, 2.0, Qt::green);
+        // The frame before a rebuild at half the widget's size: it is stretched over the widget.
+        ChartRasterSurface surface = rasterSurfaceOf(50, 40, 1.0, Qt::blue);
+        surface.presented = c.previous;
+        ASSERT_EQ(surface.rebuild(100, 80, 2.0), ChartRasterSurface::Rebuild::Made);
+        ASSERT_EQ(surface.hasFrameBefore(), c.previous) << c.name;
+        surface.image.fill(Qt::green);
         surface.presented = c.presented;
-        if (c.previous) {
-            // Half the widget's size: it is stretched over the whole widget.
-            surface.previous = QImage(50, 40, QImage::Format_RGB32);
-            surface.previous.fill(Qt::blue);
-        }
         QImage widget(100, 80, QImage::Format_RGB32);
         widget.fill(Qt::black);
         QPainter painter(&widget);
@@ -88,6 +88,21 @@ TEST(ChartRasterSurface, AYieldingPaintShowsTheFrameItHasInTheDamageOnly)
         EXPECT_EQ(widget.pixelColor(75, 40), QColor(Qt::black)) << c.name << ": outside the damage";
         EXPECT_EQ(widget.pixelColor(40, 65), QColor(Qt::black)) << c.name << ": outside the damage";
     }
+}
+
+// The frame before a rebuild is shown only until the new surface is presented.
+TEST(ChartRasterSurface, APresentedFrameLetsTheFrameBeforeGo)
+{
+    ChartRasterSurface surface = rasterSurfaceOf(50, 40, 1.0, Qt::blue);
+    surface.presented = true;
+    ASSERT_EQ(surface.rebuild(100, 80, 1.0), ChartRasterSurface::Rebuild::Made);
+    ASSERT_TRUE(surface.hasFrameBefore());
+    EXPECT_EQ(surface.frameBefore().pixelColor(10, 10), QColor(Qt::blue));
+    surface.markPresented();
+    EXPECT_TRUE(surface.presented);
+    EXPECT_FALSE(surface.hasFrameBefore());
+    ASSERT_EQ(surface.rebuild(100, 80, 2.0), ChartRasterSurface::Rebuild::Made);
+    EXPECT_TRUE(surface.hasFrameBefore()) << "the presented frame is the one shown before the next";
 }
 
 TEST(ChartRasterSurface, DrawsALayerImageAtLogicalSizeWithTheShift)
@@ -143,13 +158,13 @@ TEST(ChartRasterSurface, RebuildsOnlyForANewSizeOrRatioAndKeepsThePresentedFrame
     ASSERT_EQ(surface.rebuild(101, 51, 1.5), ChartRasterSurface::Rebuild::Made);
     EXPECT_EQ(surface.image.size(), QSize(152, 77)) << "device pixels, rounded";
     EXPECT_EQ(surface.image.devicePixelRatio(), 1.5);
-    EXPECT_TRUE(surface.previous.isNull()) << "nothing was presented before";
+    EXPECT_FALSE(surface.hasFrameBefore()) << "nothing was presented before";
     EXPECT_EQ(surface.rebuild(101, 51, 1.5), ChartRasterSurface::Rebuild::Kept);
 
     surface.presented = true;
     const QImage shown = surface.image;
     ASSERT_EQ(surface.rebuild(101, 51, 2.0), ChartRasterSurface::Rebuild::Made) << "a new ratio";
-    EXPECT_EQ(surface.previous.constBits(), shown.constBits()) << "the frame shown stays until the new one is";
+    EXPECT_EQ(surface.frameBefore().constBits(), shown.constBits()) << "the frame shown stays until the new one is";
     EXPECT_FALSE(surface.presented);
     EXPECT_EQ(surface.image.size(), QSize(202, 102));
 
