@@ -81,7 +81,10 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), nowMs());
     pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
-        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                runPerfScenario();
+        });
 
     auto* historyPoll = new QTimer(this);
     historyPoll->setInterval(kHistoryPollMs);
@@ -135,7 +138,10 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     chooseRenderBackend();
     pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
-        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                runPerfScenario();
+        });
     if (window()->windowHandle() != nullptr && pump_.hookScreen()) {
         connect(window()->windowHandle(), &QWindow::screenChanged, this, [this] { pump_.adaptToScreen(screen()); });
     }
@@ -199,12 +205,6 @@ void ChartCanvasV3::invalidateStudies()
     invalidateLayers();
 }
 
-void ChartCanvasV3::onDisplayClockChanged()
-{
-    markFrameDirty();
-    update();
-}
-
 void ChartCanvasV3::setCandleStyle(int style)
 {
     const bool plainBefore = series_.usesPlainPrices();
@@ -235,11 +235,6 @@ void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBa
 {
     if (timeBands_.setSource(source, bands))
         applyTradingAsk(tradingLines_.noteChanged());
-}
-
-const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
-{
-    return timeBands_.source(source);
 }
 
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const

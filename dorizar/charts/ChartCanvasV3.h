@@ -391,9 +391,7 @@ public:
     // A non-empty list replaces the source's bands, an empty one drops them; the drawn
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
-    const QList<TimeBand>& sourceTimeBands(const QString& source) const;
-    const QList<TimeBand>& timeBands() const { return timeBands_.bands(); }
-    int timeBandRevision() const { return timeBands_.revision(); }
+    const ChartTimeBandLayer& timeBandLayer() const { return timeBands_; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
@@ -402,7 +400,6 @@ public slots:
     // The catalogue's answer for an instrument changed: a chart on it takes the new tick
     // and builds again everything built on the old one.
     void onInstrumentRecordSettled(const QString& symbol);
-    void onDisplayClockChanged();
     void setCrosshairFraction(double frac);
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }
@@ -1290,10 +1287,10 @@ public:
     void drawPerfHud(QPainter& painter);
 
     // The scripted scenario: once per process, on the first chart that paints data.
+    // Scheduled by the constructor and the show event, and run only once the chart is on
+    // screen: the shell pumps events while it builds its window, and a chart not yet shown
+    // would hold that build up for the whole wait.
     Q_SLOT void runPerfScenario();
-    // Scheduled by the constructor and the show event: a chart the shell is still building
-    // runs the scenario once it is on screen.
-    Q_SLOT void startPerfScenarioWhenShown();
     // The chrome painter blits its whole cached image while this is set.
     bool chromeWholeBlit = false;
 

@@ -69,14 +69,6 @@ double perfCalibrationMs()
 
 } // namespace
 
-void ChartCanvasV3::startPerfScenarioWhenShown()
-{
-    // The shell pumps events while it builds its window; a chart not yet shown would hold
-    // that build up for the whole wait.
-    if (!perfScenarioStarted && isVisible())
-        runPerfScenario();
-}
-
 void ChartCanvasV3::runPerfScenario()
 {
     if (std::exchange(perfScenarioStarted, true))

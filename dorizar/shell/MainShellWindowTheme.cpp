@@ -203,8 +203,10 @@ void MainShellWindow::applyChartThemeToAll(const ChartTheme& theme)
 void MainShellWindow::applyChartTimeZone()
 {
     applyDisplayZonePreferences();
-    for (ChartCanvasV3* chart : shellPanelsOfKind<ChartCanvasV3>(*this))
-        chart->onDisplayClockChanged();
+    for (ChartCanvasV3* chart : shellPanelsOfKind<ChartCanvasV3>(*this)) {
+        chart->markFrameDirty();
+        chart->update();
+    }
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (!entry.window)
             continue;
