@@ -251,8 +251,6 @@ public:
     void invalidateStudies() override;
     void dropAllLayerCaches();
     void rebuildRasterSurface();
-    // The rebuild after a resize, waiting its turn in the paint pacer while the last frame stretches.
-    void rebuildWhenPaced();
     const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,

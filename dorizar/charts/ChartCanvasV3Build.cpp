@@ -187,6 +187,23 @@ void ChartCanvasV3::refreshLiveState()
 void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A desk's charts resized together would each render whole in one pass of the window:
+    // a chart with a frame on screen stretches it until its turn comes, like a live frame.
+    const auto rebuildWhenPaced = [this] {
+        if (!surface_.stretchable(gl_.active())) {
+            rebuildRasterSurface();
+            return;
+        }
+        const auto granted = [this] {
+            rebuildRasterSurface();
+            pass_.pacedPaintPending = true;
+        };
+        if (!PaintPacer::instance().claim(this, ChartRasterSurface::rebuildCostMs(perf, frameOutlook()), granted)) {
+            update();
+            return;
+        }
+        granted();
+    };
     const ChartRasterSurface::Resize step = surface_.resize(width(), height(), steadyMs(), gl_.active());
     if (step == ChartRasterSurface::Resize::Unchanged) {
         if (surface_.resizeTimer != nullptr)
@@ -199,7 +216,7 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
         if (surface_.resizeTimer == nullptr) {
             surface_.resizeTimer = new QTimer(this);
             surface_.resizeTimer->setSingleShot(true);
-            connect(surface_.resizeTimer, &QTimer::timeout, this, &ChartCanvasV3::rebuildWhenPaced);
+            connect(surface_.resizeTimer, &QTimer::timeout, this, rebuildWhenPaced);
         }
         surface_.resizeTimer->start(ChartRasterSurface::kResizeSettleMs);
         update();
@@ -208,31 +225,6 @@ void ChartCanvasV3::resizeEvent(QResizeEvent* event)
     if (surface_.resizeTimer != nullptr)
         surface_.resizeTimer->stop();
     rebuildWhenPaced();
-}
-
-void ChartCanvasV3::rebuildWhenPaced()
-{
-    // A desk's charts resized together would each render whole in one pass of the window:
-    // a chart with a frame on screen stretches it until its turn comes, like a live frame.
-    const bool stretchable = !surface_.image.isNull() && surface_.presented && !gl_.active();
-    if (!stretchable) {
-        rebuildRasterSurface();
-        return;
-    }
-    // A new surface renders whole on fresh images: it costs what a first render does.
-    const ChartFrameOutlook next = frameOutlook();
-    const double firstMs = next.hasBars ? ChartFramePacer::firstBarsRenderEstimateMs(next.megapixels) : 0.0;
-    const double costMs = std::max({ChartFramePacer::fullRenderEstimateMs(perf, next),
-                                    ChartFramePacer::expectedNextFrameMs(perf, next), firstMs});
-    const auto granted = [this] {
-        rebuildRasterSurface();
-        pass_.pacedPaintPending = true;
-    };
-    if (!PaintPacer::instance().claim(this, costMs, granted)) {
-        update();
-        return;
-    }
-    granted();
 }
 
 void ChartCanvasV3::rebuildRasterSurface()

@@ -1,6 +1,8 @@
 #include "charts/ChartRasterSurface.h"
 
+#include "charts/ChartFramePacer.h"
 #include "charts/ChartLayerCache.h"
+#include "charts/ChartPerfCounters.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -162,6 +164,13 @@ bool ChartRasterSurface::takeSpares(uint64_t generation, const Spares& spares)
     }
     layerSpare = spares.layer;
     return true;
+}
+
+double ChartRasterSurface::rebuildCostMs(const ChartPerfCounters& perf, const ChartFrameOutlook& next)
+{
+    const double firstMs = next.hasBars ? ChartFramePacer::firstBarsRenderEstimateMs(next.megapixels) : 0.0;
+    return std::max({ChartFramePacer::fullRenderEstimateMs(perf, next), ChartFramePacer::expectedNextFrameMs(perf, next),
+                     firstMs});
 }
 
 } // namespace veltrane

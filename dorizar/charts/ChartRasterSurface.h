@@ -19,6 +19,9 @@ class QTransform;
 
 namespace veltrane {
 
+struct ChartFrameOutlook;
+class ChartPerfCounters;
+
 struct ChartRasterSurface {
     // What a rebuild did: nothing to make, a surface too small to hold pixels, or a new
     // image that nothing was presented on yet.
@@ -45,6 +48,12 @@ struct ChartRasterSurface {
     static constexpr int kResizeSettleMs = 90;
     // Of the surface as made, or as a widget of `logicalSize` at `ratio` would make it.
     double megapixels(QSize logicalSize, qreal ratio) const;
+    // Whether a rebuild may wait its turn in the paint pacer: a raster frame is on screen
+    // to stretch meanwhile.
+    bool stretchable(bool gpu) const { return !image.isNull() && presented && !gpu; }
+    // What the rebuild claims on the pacer: a new surface renders whole on fresh images, so
+    // it costs what a first render does, and never less than the next frame would.
+    static double rebuildCostMs(const ChartPerfCounters& perf, const ChartFrameOutlook& next);
     // Drops the spares of the surface before and, when `wanted` and there is an image,
     // has the pool make this one's. Those that land while `receiver` lives and the surface
     // is still the one they were made for are taken, and `landed` hears of them on the

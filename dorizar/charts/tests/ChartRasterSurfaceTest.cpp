@@ -2,8 +2,11 @@
 // layer images drawn with the view's shift, and pictures rasterised into the spare.
 #include "charts/ChartRasterSurface.h"
 
+#include "charts/ChartFramePacer.h"
 #include "charts/ChartLayerCache.h"
+#include "charts/ChartPerfCounters.h"
 #include "charts/tests/ChartOwnerFixture.h"
+#include "ui/PaintPacer.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -132,6 +135,44 @@ TEST(ChartRasterSurface, QuickResizesOfAShownFrameStretchItUntilTheySettle)
     EXPECT_EQ(surface.resize(150, 80, 400 + ChartRasterSurface::kQuickResizeMs, false), Resize::Rebuild)
         << "the gap has passed";
     EXPECT_EQ(surface.resize(160, 80, 610, true), Resize::Rebuild) << "the GPU path never stretches";
+}
+
+TEST(ChartRasterSurface, OnlyARasterFrameOnScreenLetsTheRebuildWaitItsTurn)
+{
+    ChartRasterSurface shown = rasterSurfaceOf(20, 10, 1.0, Qt::black);
+    shown.presented = true;
+    EXPECT_TRUE(shown.stretchable(false));
+    EXPECT_FALSE(shown.stretchable(true)) << "the GPU path has no frame to stretch";
+    ChartRasterSurface unpresented = rasterSurfaceOf(20, 10, 1.0, Qt::black);
+    EXPECT_FALSE(unpresented.stretchable(false)) << "nothing on screen yet";
+    ChartRasterSurface empty;
+    empty.presented = true;
+    EXPECT_FALSE(empty.stretchable(false));
+}
+
+TEST(ChartRasterSurface, ARebuildClaimsAFirstRenderAndNeverLessThanTheNextFrame)
+{
+    ChartFramePacer::forgetFirstBarsRenders();
+    ChartPerfCounters rasterSurfacePerf;
+    rasterSurfacePerf.expectedFrameMs = 3.0;
+    rasterSurfacePerf.frameSpreadMs = 1.0;
+    ChartFrameOutlook noBars;
+    noBars.barsRendered = true;
+    EXPECT_DOUBLE_EQ(ChartRasterSurface::rebuildCostMs(rasterSurfacePerf, noBars), 4.0) << "no bars: a usual frame";
+
+    ChartFrameOutlook bars = noBars;
+    bars.hasBars = true;
+    bars.megapixels = 4.0;
+    EXPECT_DOUBLE_EQ(ChartRasterSurface::rebuildCostMs(rasterSurfacePerf, bars), PaintPacer::kBudgetMs)
+        << "before any first render was measured, the whole budget";
+
+    ChartFramePacer::noteFirstBarsRender(2.0, 6.0); // 3 ms per megapixel
+    rasterSurfacePerf.expectedFullRenderMs = 5.0;
+    EXPECT_DOUBLE_EQ(ChartRasterSurface::rebuildCostMs(rasterSurfacePerf, bars), 12.0)
+        << "fresh images render whole, however cheap this chart's whole renders were";
+    rasterSurfacePerf.expectedFrameMs = 20.0;
+    EXPECT_DOUBLE_EQ(ChartRasterSurface::rebuildCostMs(rasterSurfacePerf, bars), 21.0);
+    ChartFramePacer::forgetFirstBarsRenders();
 }
 
 TEST(ChartRasterSurface, CountsMegapixelsOfTheImageElseOfTheWidget)
