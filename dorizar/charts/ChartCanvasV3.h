@@ -539,7 +539,6 @@ public:
     ChartLiveFeed& liveFeed() { return live_; }
     const ChartHeatLayerState& heatLayer() const { return heat_; }
     ChartHeatLayerState& heatLayer() { return heat_; }
-    void setHeatCachesForTest(const QImage& image, const QPicture& picture) { heat_.setLayerForTest(image, picture); }
 
 private:
     ChartLiveFeed live_;

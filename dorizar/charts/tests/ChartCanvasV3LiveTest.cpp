@@ -407,13 +407,13 @@ TEST_F(ChartLiveTest, HeatmapOffAndOnDropsTheHeatCachesEachTime)
         QPainter painter(&picture);
         painter.drawLine(0, 0, 4, 4);
     }
-    c.setHeatCachesForTest(image, picture);
+    c.heatLayer().setLayerForTest(image, picture);
     c.setHeatmapEnabled(true);
     EXPECT_TRUE(c.heatLayer().hasLayer()) << "unchanged: the caches stay";
 
     c.setHeatmapEnabled(false);
     EXPECT_FALSE(c.heatLayer().hasLayer());
-    c.setHeatCachesForTest(image, picture);
+    c.heatLayer().setLayerForTest(image, picture);
     c.setHeatmapEnabled(true);
     EXPECT_FALSE(c.heatLayer().hasLayer());
 }
@@ -426,7 +426,7 @@ TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
     ASSERT_TRUE(c.liveFeed().liveBar.valid);
     ASSERT_EQ(c.liveFeed().prints().size(), 1);
     ASSERT_EQ(c.heatLayer().store().size(), 1);
-    c.setHeatCachesForTest(QImage(4, 4, QImage::Format_RGB32), QPicture());
+    c.heatLayer().setLayerForTest(QImage(4, 4, QImage::Format_RGB32), QPicture());
     ASSERT_TRUE(c.heatLayer().hasLayer());
     const uint64_t heat = c.heatLayer().generation();
     owner->answerHistory = false;

@@ -281,7 +281,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
                  QPainter painter(&picture);
                  painter.fillRect(QRect(0, 0, 572, 400), Qt::magenta);
              }
-             c.setHeatCachesForTest(QImage(), picture);
+             c.heatLayer().setLayerForTest(QImage(), picture);
              // A whole render, not the base kept from the frame before.
              c.invalidateLayers();
          },
