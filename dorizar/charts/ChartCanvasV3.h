@@ -261,7 +261,8 @@ public:
 
     // Workspace build.
     void rebuildWorkspace(bool force);
-    void installWorkspace(ChartComputedSnapshot& snapshot);
+    // Null: a result without bars, nothing to install.
+    void installWorkspace(ChartComputedSnapshot* snapshot);
     void installParkedWorkspace();
     void refreshLiveState();
     bool isLive() const;
@@ -451,7 +452,6 @@ private slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
 
 private:
-    void finishBuildResult();
     void startGpu(const QString& reason);
 
     // Backend and frame pump.

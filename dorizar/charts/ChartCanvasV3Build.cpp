@@ -115,22 +115,31 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
     }
     if (token != build_.token())
         return;
-    if (auto snapshot = build_.takeResult(token, result)) {
-        if (gesture_.panning() || gesture_.priceAxisDragging()) {
-            build_.park(std::move(snapshot));
-            return;
-        }
-        installWorkspace(*snapshot);
-    } else {
+    std::shared_ptr<ChartComputedSnapshot> snapshot = build_.takeResult(token, result);
+    if (snapshot && (gesture_.panning() || gesture_.priceAxisDragging())) {
+        build_.park(std::move(snapshot));
+        return;
+    }
+    if (!snapshot)
         logFormat(LogLevel::Info, "ChartCanvasV3 off-thread build produced no workspace for {}",
                   identity_.symbol.toStdString());
-    }
-    finishBuildResult();
+    installWorkspace(snapshot.get());
 }
 
-// What follows every accepted result, installed now or after a drag.
-void ChartCanvasV3::finishBuildResult()
+// Results computed for a study set that has changed since the submit are not installed.
+// What follows runs after every accepted result, installed now or after a drag, and after
+// a result without bars.
+void ChartCanvasV3::installWorkspace(ChartComputedSnapshot* snapshot)
 {
+    if (snapshot != nullptr) {
+        build_.install(*snapshot);
+        studyBuild_.forgetInFlight();
+        if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()
+            && installComputedStudies(*studyList_, *snapshot))
+            studyBuild_.resultsInstalled();
+        if (history_.hasJump())
+            jumpToTime();
+    }
     reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
     refreshLiveState();
     if (build_.tailHashAtSubmit() != build_.tailHash(series_.usesPlainPrices()))
@@ -147,25 +156,12 @@ void ChartCanvasV3::finishBuildResult()
         rebuildWorkspace(false);
 }
 
-// Results computed for a study set that has changed since the submit are not installed.
-void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
-{
-    build_.install(snapshot);
-    studyBuild_.forgetInFlight();
-    if (studyList_ != nullptr && studyLayoutKey() == build_.studyKeyAtSubmit()
-        && installComputedStudies(*studyList_, snapshot))
-        studyBuild_.resultsInstalled();
-    if (history_.hasJump())
-        jumpToTime();
-}
-
 void ChartCanvasV3::installParkedWorkspace()
 {
     const std::shared_ptr<ChartComputedSnapshot> parked = build_.takeParked();
     if (!parked)
         return;
-    installWorkspace(*parked);
-    finishBuildResult();
+    installWorkspace(parked.get());
 }
 
 bool ChartCanvasV3::isLive() const
