@@ -58,7 +58,15 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
             &ChartCanvasV3::onWorkspaceBuilt);
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
-            &ChartCanvasV3::onInstrumentRecordSettled);
+            [this](const QString& symbol) {
+                if (!identity_.takeSettledRecord(symbol))
+                    return;
+                // Everything built on the old tick (readouts in ticks, footprint and TPO rows,
+                // studies, drags) is built again on the new one.
+                rebuildWorkspace(true);
+                invalidateStudies();
+                update();
+            });
 
     chain_.owner = {this, [this] { return ChartOptionsChain::wantedBy(studyList_.get()); },
                     [this] { markFrameDirty(); }};

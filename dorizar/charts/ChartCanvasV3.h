@@ -396,9 +396,6 @@ public:
 
 public slots:
     void setSymbol(const QString& symbol);
-    // The catalogue's answer for an instrument changed: a chart on it takes the new tick
-    // and builds again everything built on the old one.
-    void onInstrumentRecordSettled(const QString& symbol);
     void setCrosshairFraction(double frac);
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }

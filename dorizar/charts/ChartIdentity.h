@@ -18,6 +18,10 @@ struct ChartIdentity {
     static int64_t timeframeMsOf(const QString& timeframe);
     // The catalogue's bar length, tick and session for the symbol and timeframe now set.
     void refreshDerived();
+    // The catalogue's record for `symbol` settled: on this chart's instrument the facts are
+    // read again, and true comes back when the tick moved, so that everything built on the
+    // old tick is built again.
+    bool takeSettledRecord(const QString& settled);
     // Daily and weekly bars keep their local length across a daylight-saving change.
     bool calendarBars() const;
 
