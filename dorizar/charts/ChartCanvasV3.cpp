@@ -178,7 +178,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     setTradeOverlay(ChartTradeOverlay{});
     identity_.refreshDerived();
     identity_.displayLabel.clear();
-    resetViewState();
+    frame_.resetView(time_, price_);
     history_.resetPaging();
     live_.clear();
     heat_.clear();

@@ -499,8 +499,6 @@ public:
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
     void requestOlderHistory(qint64 beforeSec);
-    // The view defaults a new symbol or timeframe starts from.
-    void resetViewState();
 
     const ChartHistoryPaging& history() const { return history_; }
 
