@@ -77,7 +77,15 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
             &ChartCanvasV3::onWorkspaceBuilt);
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
-            &ChartCanvasV3::onInstrumentRecordSettled);
+            [this](const QString& symbol) {
+                if (!identity_.takeSettledRecord(symbol))
+                    return;
+                // Everything built on the old tick (readouts in ticks, footprint and TPO rows,
+                // studies, drags) is built again on the new one.
+                rebuildWorkspace(true);
+                invalidateStudies();
+                update();
+            });
 
     chain_.owner = {this, [this] { return ChartOptionsChain::wantedBy(studyList_.get()); },
                     [this] { markFrameDirty(); }};
@@ -206,7 +214,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     setTradeOverlay(ChartTradeOverlay{});
     identity_.refreshDerived();
     identity_.displayLabel.clear();
-    resetViewState();
+    frame_.resetView(time_, price_);
     history_.resetPaging();
     live_.clear();
     heat_.clear();

@@ -382,9 +382,6 @@ public:
 
 public slots:
     void setSymbol(const QString& symbol);
-    // The catalogue's answer for an instrument changed: a chart on it takes the new tick
-    // and builds again everything built on the old one.
-    void onInstrumentRecordSettled(const QString& symbol);
     void setCrosshairFraction(double frac);
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }
@@ -487,8 +484,6 @@ public:
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
     void requestOlderHistory(qint64 beforeSec);
-    // The view defaults a new symbol or timeframe starts from.
-    void resetViewState();
 
     const ChartHistoryPaging& history() const { return history_; }
 

@@ -34,21 +34,6 @@ void reseedFromLastBar(ChartLiveFeed& live, const ChartWorkspaceBuild& build, do
 
 } // namespace
 
-void ChartCanvasV3::onInstrumentRecordSettled(const QString& symbol)
-{
-    if (identity_.symbol.isEmpty() || !symbolsMatch(identity_.symbol, symbol))
-        return;
-    const double before = identity_.tickSize;
-    identity_.refreshDerived();
-    if (identity_.tickSize == before)
-        return;
-    // Everything built on the old tick (readouts in ticks, footprint and TPO rows, studies,
-    // drags) is built again on the new one.
-    rebuildWorkspace(true);
-    invalidateStudies();
-    update();
-}
-
 void ChartCanvasV3::rebuildWorkspace(bool force)
 {
     if (build_.deferWhileInFlight(force))

@@ -44,7 +44,7 @@ void ChartCanvasV3::resetView()
         gesture_.cancel();
     // The view defaults of a new symbol, but the plot width the spacing follows stays.
     const double plotWidth = frame_.lastPlotWidth;
-    resetViewState();
+    frame_.resetView(time_, price_);
     frame_.lastPlotWidth = plotWidth;
     price_.clearRange();
     frame_.pixelOffset = 0;

@@ -42,7 +42,7 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     resetInteraction();
     identity_.timeframe = next;
     identity_.refreshDerived();
-    resetViewState();
+    frame_.resetView(time_, price_);
     live_.clearBar();
     build_.startLoading(nowMs());
     history_.resetPaging();
@@ -55,14 +55,6 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     invalidateStudies();
     emit historyRequested(identity_.symbol, identity_.timeframe);
     emit timeframeChanged(identity_.timeframe);
-}
-
-void ChartCanvasV3::resetViewState()
-{
-    time_.reset();
-    frame_.lastPlotWidth = -1.0;
-    frame_.knownBarCount = 0;
-    price_.resetFit();
 }
 
 void ChartCanvasV3::noteOlderHistoryResult(int added)

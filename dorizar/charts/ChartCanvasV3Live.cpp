@@ -41,26 +41,13 @@ void ChartCanvasV3::setLastTrades(const QList<TradeTick>& batch)
 
 void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
 {
-    const QList<TradeTick>& batch = grouped.batch();
-    if (batch.isEmpty())
-        return;
-    // Every print of a batch carries the batch's arrival time.
-    const int64_t now = nowMs();
-    bool first = true;
-    const auto takes = [this](const QString& symbol) { return live_.takesPrintsOf(symbol, identity_.symbol); };
-    for (const qsizetype i : grouped.printsWhere(takes)) {
-        const TradeTick& tick = batch.at(i);
-        if (!ChartLiveFeed::readable(tick.price, tick.size))
-            continue;
-        live_.countPrint();
-        if (first) {
-            refreshLiveState();
-            first = false;
-        }
-        live_.record(ChartPrint{now, tick.price, tick.size, tick.isBuy});
-        if (live_.apply(tick.price, tick.size, tick.isBuy, identity_.tickSize, flags_.live))
-            markFrameDirty();
-    }
+    // The bars may have become live since the last batch: read again at its first print.
+    const auto liveAtFirstPrint = [this] {
+        refreshLiveState();
+        return flags_.live;
+    };
+    if (live_.takeBatch(grouped, identity_.symbol, nowMs(), identity_.tickSize, liveAtFirstPrint))
+        markFrameDirty();
 }
 
 void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject& payload)

@@ -1,6 +1,7 @@
 #include "charts/ChartFrameLayout.h"
 
 #include "charts/ChartHistoryPaging.h"
+#include "charts/ChartPriceScale.h"
 #include "charts/ChartTimeScale.h"
 
 namespace veltrane {
@@ -35,6 +36,14 @@ void ChartFrameLayout::followBars(ChartTimeScale& time, ChartHistoryPaging& hist
         lastPlotWidth = in.plotWidth;
     }
     time.scrollTo(time.position(), in.bars);
+}
+
+void ChartFrameLayout::resetView(ChartTimeScale& time, ChartPriceScale& price)
+{
+    time.reset();
+    lastPlotWidth = -1.0;
+    knownBarCount = 0;
+    price.resetFit();
 }
 
 } // namespace veltrane

@@ -86,6 +86,7 @@ struct PriceRange {
 PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds);
 
 class ChartHistoryPaging;
+class ChartPriceScale;
 class ChartTimeScale;
 
 // What the frame layout follows the bars with.
@@ -116,6 +117,9 @@ struct ChartFrameLayout {
     // Keeps the bars the user looks at in view as bars arrive in front or behind, and the
     // bar spacing across a resize; the automatic layout shows the newest bars.
     void followBars(ChartTimeScale& time, ChartHistoryPaging& history, const ChartBarFollow& in);
+    // The view defaults a new symbol or timeframe starts from: the default bars in view,
+    // no bars known, no plot width followed yet, and the automatic price fit.
+    void resetView(ChartTimeScale& time, ChartPriceScale& price);
 };
 
 } // namespace veltrane

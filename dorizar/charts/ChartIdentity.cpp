@@ -48,6 +48,15 @@ bool ChartIdentity::calendarBars() const
         || timeframe.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0;
 }
 
+bool ChartIdentity::takeSettledRecord(const QString& settled)
+{
+    if (symbol.isEmpty() || !symbolsMatch(symbol, settled))
+        return false;
+    const double before = tickSize;
+    refreshDerived();
+    return tickSize != before;
+}
+
 void ChartIdentity::refreshDerived()
 {
     timeframeMs = timeframeMsOf(timeframe);

@@ -20,6 +20,10 @@ struct ChartIdentity {
     void refreshDerived();
     // A snapshot's caption: symbol, timeframe and the display-zone time of `nowMs`.
     QString snapshotCaption(int64_t nowMs) const;
+    // The catalogue's record for `symbol` settled: on this chart's instrument the facts are
+    // read again, and true comes back when the tick moved, so that everything built on the
+    // old tick is built again.
+    bool takeSettledRecord(const QString& settled);
     // Daily and weekly bars keep their local length across a daylight-saving change.
     bool calendarBars() const;
 

@@ -1,8 +1,10 @@
 #include "charts/ChartLiveFeed.h"
 
 #include "marketdata/Symbols.h"
+#include "marketdata/TradeBatchSymbols.h"
 
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -33,6 +35,29 @@ bool ChartLiveFeed::takesPrintsOf(const QString& symbol, const QString& chartSym
 bool ChartLiveFeed::apply(double price, double size, bool isBuy, double tickSize, bool live)
 {
     return applyLivePrintTo(liveBar, lastPrice, price, size, isBuy, tickSize, live);
+}
+
+bool ChartLiveFeed::takeBatch(const TradeBatchSymbols& grouped, const QString& chartSymbol, int64_t nowMs,
+                              double tickSize, const std::function<bool()>& liveAtFirstPrint)
+{
+    const QList<TradeTick>& batch = grouped.batch();
+    if (batch.isEmpty())
+        return false;
+    bool moved = false;
+    bool first = true;
+    bool live = false;
+    const auto takes = [this, &chartSymbol](const QString& symbol) { return takesPrintsOf(symbol, chartSymbol); };
+    for (const qsizetype i : grouped.printsWhere(takes)) {
+        const TradeTick& tick = batch.at(i);
+        if (!readable(tick.price, tick.size))
+            continue;
+        countPrint();
+        if (std::exchange(first, false))
+            live = liveAtFirstPrint();
+        record(ChartPrint{nowMs, tick.price, tick.size, tick.isBuy});
+        moved = apply(tick.price, tick.size, tick.isBuy, tickSize, live) || moved;
+    }
+    return moved;
 }
 
 void ChartLiveFeed::clearBar()

@@ -9,10 +9,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace veltrane {
+
+class TradeBatchSymbols;
 
 class ChartLiveFeed {
 public:
@@ -42,6 +45,12 @@ public:
     // price changed, so the caller repaints.
     bool apply(double price, double size, bool isBuy, double tickSize, bool live);
     void record(const ChartPrint& print) { recentPrints_.append(print); }
+    // The batch's readable prints of the chart's instruments, in batch order and each at the
+    // batch's arrival time `nowMs`: counted, recorded and applied. `liveAtFirstPrint` runs
+    // once, before the first of them is applied, and says whether the bars are live. True
+    // when the last price moved, so the caller repaints.
+    bool takeBatch(const TradeBatchSymbols& grouped, const QString& chartSymbol, int64_t nowMs, double tickSize,
+                   const std::function<bool()>& liveAtFirstPrint);
 
     // fromMs <= time < toMs, oldest first.
     QList<ChartPrint> printsBetween(int64_t fromMs, int64_t toMs) const

@@ -1,5 +1,6 @@
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartHistoryPaging.h"
+#include "charts/ChartPriceScale.h"
 #include "charts/ChartTimeScale.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,25 @@ TEST(ChartFrameLayoutTest, AResizeKeepsTheBarSpacingOnlyOnceThePlotHasAWidth)
         EXPECT_FLOAT_EQ(rig.time.view().barSpacing, 10.0f) << k.name;
         EXPECT_DOUBLE_EQ(rig.layout.lastPlotWidth, k.lastPlotWidth) << k.name;
     }
+}
+
+TEST(ChartFrameLayoutTest, AResetViewStartsFromTheDefaultsOfANewSeries)
+{
+    FrameFollowRig rig;
+    rig.layout.followBars(rig.time, rig.history, rig.follow(500, kFrameFollowOldestMs, 800));
+    ASSERT_EQ(rig.layout.knownBarCount, 500);
+    ASSERT_DOUBLE_EQ(rig.layout.lastPlotWidth, 800);
+    ChartPriceScale frameResetPrice;
+    frameResetPrice.holdRange(95.0, 105.0);
+    ASSERT_TRUE(frameResetPrice.isManual());
+
+    rig.layout.resetView(rig.time, frameResetPrice);
+    EXPECT_EQ(rig.layout.knownBarCount, 0);
+    EXPECT_DOUBLE_EQ(rig.layout.lastPlotWidth, -1.0);
+    EXPECT_EQ(rig.time.view().firstBar, ChartViewState{}.firstBar);
+    EXPECT_EQ(rig.time.view().barCount, ChartViewState{}.barCount);
+    EXPECT_FALSE(frameResetPrice.isManual());
+    EXPECT_FALSE(frameResetPrice.isManualRangeSet());
 }
 
 } // namespace

@@ -93,5 +93,19 @@ TEST(ChartIdentityTest, TheSnapshotCaptionNamesTheSeriesAndTheExchangeTimeOfTheM
     }
 }
 
+TEST(ChartIdentityTest, ASettledRecordOfItsOwnInstrumentRereadsTheTick)
+    identity.symbol = QStringLiteral("ES");
+    identity.timeframe = QStringLiteral("5m");
+    identity.tickSize = 0.5; // read before the catalogue's record settled
+    EXPECT_FALSE(identity.takeSettledRecord(QStringLiteral("NQ"))) << "another instrument's record";
+    EXPECT_DOUBLE_EQ(identity.tickSize, 0.5);
+    EXPECT_TRUE(identity.takeSettledRecord(QStringLiteral("ES")));
+    EXPECT_DOUBLE_EQ(identity.tickSize, tickSizeForSymbol(QStringLiteral("ES")));
+    EXPECT_FALSE(identity.takeSettledRecord(QStringLiteral("ES"))) << "the same tick again builds nothing";
+    ChartIdentity none;
+    none.symbol.clear();
+    none.tickSize = 0.5;
+    EXPECT_FALSE(none.takeSettledRecord(QString()));
+    EXPECT_DOUBLE_EQ(none.tickSize, 0.5);
 } // namespace
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "charts/ChartLiveFeed.h"
 
 #include "charts/ChartBuildJob.h"
+#include "marketdata/TradeBatchSymbols.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,38 @@ TEST(ChartLiveFeedTest, AReseedStartsTheBarFromTheLastBarAndExtendsItByItsOwnLas
         EXPECT_FALSE(feed.liveBar.valid) << k.name << ": no bars leave the bar cleared";
         EXPECT_EQ(feed.lastPrice, 103.0) << k.name;
     }
+}
+
+TEST(ChartLiveFeedTest, ABatchFeedsOnlyTheChartsReadablePrintsAtItsArrivalTime)
+{
+    const QString es = QStringLiteral("ES");
+    const TradeBatchSymbols grouped({TradeTick{QStringLiteral("NQ"), 18000.0, 1.0, true},
+                                     TradeTick{es, 5000.0, 2.0, true},
+                                     TradeTick{es, kLiveFeedNaN, 1.0, false},
+                                     TradeTick{QStringLiteral("ESZ5"), 5000.5, 3.0, false},
+                                     TradeTick{es, 5001.0, -1.0, true}});
+    ChartLiveFeed feed;
+    int asked = 0;
+    const auto liveFeedLiveAt = [&feed, &asked] {
+        ++asked;
+        EXPECT_EQ(feed.prints().size(), 0) << "read before the first print is applied";
+        return true;
+    };
+    EXPECT_TRUE(feed.takeBatch(grouped, es, 90'000, 0.25, liveFeedLiveAt));
+    EXPECT_EQ(asked, 1) << "once a batch";
+    EXPECT_EQ(feed.printsSincePoll(), 2);
+    const QList<ChartPrint> taken = feed.printsBetween(90'000, 90'001);
+    ASSERT_EQ(taken.size(), 2);
+    EXPECT_EQ(taken.at(0).price, 5000.0);
+    EXPECT_EQ(taken.at(1).price, 5000.5) << "an ES chart takes its contracts' prints, in batch order";
+    EXPECT_EQ(feed.lastPrice, 5000.5);
+
+    asked = 0;
+    EXPECT_FALSE(feed.takeBatch(TradeBatchSymbols({TradeTick{QStringLiteral("NQ"), 18001.0, 1.0, true}}), es,
+                                91'000, 0.25, liveFeedLiveAt));
+    EXPECT_FALSE(feed.takeBatch(TradeBatchSymbols({}), es, 91'000, 0.25, liveFeedLiveAt));
+    EXPECT_EQ(asked, 0) << "no print of the chart, no question";
+    EXPECT_EQ(feed.printsSincePoll(), 2);
 }
 
 } // namespace
