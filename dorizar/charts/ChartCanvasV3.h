@@ -1342,8 +1342,6 @@ public:
     // button holds the tool chips from its first overflow tool on, and the studies button
     // when that is not drawn either) and the cached image it is blitted from.
     const ChartChromeState& chrome() const { return chrome_; }
-    // The menu of what is past the band's edge, opened under the "»" button.
-    void openToolOverflowMenu();
 
     // Price-pane study series, recorded into the layer pictures.
     void drawOverlayStudyLines(QPainter& painter);
@@ -1371,11 +1369,38 @@ private:
     ChartRoles roles_;
     ChartStudyLegend legend_;
     ChartStudyLegendRows legendRows_;
+    // What presses on the toolbar band ask of the chart.
+    const ChartToolbarBand::Actions bandActions_{
+        [this](int chip) {
+            // A move between the Heikin-Ashi and the plain candle family recomputes the studies.
+            const ChartSeriesPainter::ChipChoice choice = series_.chipChoice(chip);
+            if (choice.candleStyle >= 0) {
+                setCandleStyle(choice.candleStyle);
+                markFrameDirty();
+            } else if (choice.chartType >= 0) {
+                setChartType(choice.chartType);
+            } else {
+                invalidateLayers();
+            }
+            update();
+        },
+        [this](const QString& timeframe) {
+            setTimeframe(timeframe);
+            update();
+        },
+        [this](QPoint under) { emit studiesMenuRequested(mapToGlobal(under)); },
+        [this](int tool) {
+            setDrawTool(DrawTool(tool));
+            update();
+        },
+        [this](QPoint under) {
+            chrome_.band.openOverflowMenu(
+                this, mapToGlobal(under), studyCount(), int(tool_.current()),
+                [this](QPoint at) { emit studiesMenuRequested(at); }, bandActions_.tool);
+        }};
 
     // Presses, band clicks and keys.
 public:
-    // Steps of the press dispatch: each true when it took the press.
-    bool pressToolbarBand(const QPointF& pos);
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);

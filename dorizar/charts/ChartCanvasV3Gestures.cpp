@@ -236,7 +236,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    if (pressToolbarBand(pos)) {
+    if (chrome_.band.press(pos, roles_.film, bandActions_)) {
         event->accept();
         return;
     }
