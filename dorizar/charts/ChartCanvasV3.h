@@ -846,9 +846,6 @@ public:
     // Default view: the latest 120 bars, automatic price range, no animation.
     void resetView();
 
-    // Width of the plot the input handlers measure against: widget width less the left
-    // margin and the price axis.
-    int inputPlotWidth() const;
     const ChartDrawingGesture& drawingGesture() const { return drawingGesture_; }
     ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 
@@ -864,8 +861,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void startPan(int x, int y);
-
     ChartGestureState gesture_;
     ChartDrawingGesture drawingGesture_;
     // (end of gestures)
@@ -976,10 +971,6 @@ public:
     }
     // Own-trade marks are on while a journal trade is overlaid.
     bool tradeOverlayEnabled() const { return tradingLines_.tradeOverlay().shown; }
-    // A press on the LIVE tag while the last bar is out of view returns the view to it;
-    // false (nothing done) elsewhere.
-    bool pressLiveTag(const QPointF& pos);
-
     DisplayedBar displayBar(int64_t index) const;
     // The price and time boxes, the data box and the LIVE tag as the last frame drew it.
     ChartCrosshairReadout& crosshairReadout() { return crosshair_; }

@@ -5,6 +5,8 @@
 // the prompts' answers leave the same way.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartFrameGeometry.h"
+#include "charts/ChartNavigationDrags.h"
 #include "services/Logger.h"
 #include "ui/ArgbColor.h"
 #include "ui/ParentedModal.h"
@@ -136,7 +138,9 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
         logFormat(LogLevel::Debug, "{}", kPanHandoffLog);
         drawingSelection_.endDrag();
         hover_.setGrabShown(false);
-        startPan(press.x(), y);
+        if (ChartNavigationDrags(gesture_, time_, price_)
+                .beginPan(press.x(), y, build_.loadedBars(), float(ChartFrameGeometry(width(), height()).plotWidth())))
+            setCursor(Qt::ClosedHandCursor);
         return true;
     case Step::Drag:
         break;
