@@ -1345,10 +1345,6 @@ public:
     using PaneTitleHit = ChartPaneTitleHit;
     const ChartStudyLegendRows& studyLegend() const { return legendRows_; }
     bool trendPanelShown();
-    // A press on a hovered legend or pane-title button: settings asks the owner, the eye
-    // flips visibility, the cross removes, the chevrons move the pane. False when the
-    // press hit none.
-    bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
 
 private:
     // The study painter over this frame's theme, plot and visible bars.
@@ -1360,6 +1356,18 @@ private:
     ChartRoles roles_;
     ChartStudyLegend legend_;
     ChartStudyLegendRows legendRows_;
+    // What presses on the legend's buttons ask of the chart.
+    const ChartStudyLegendRows::Actions legendActions_{
+        [this](quint64 id, QPoint global) { emit studyConfigRequested(id, global); },
+        [this] {
+            invalidateLayers();
+            update();
+        },
+        [this](quint64 id) {
+            removeStudy(id);
+            update();
+        },
+        [this](quint64 id, int step) { moveStudyPane(id, step); }};
     // What presses on the toolbar band ask of the chart.
     const ChartToolbarBand::Actions bandActions_{
         [this](int chip) {

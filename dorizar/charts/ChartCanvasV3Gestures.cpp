@@ -217,7 +217,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (pressStudyLegend(pos, mapToGlobal(pos.toPoint()))) {
+    if (legendRows_.press(pos, mapToGlobal(pos.toPoint()), studyList_.get(), legendActions_)) {
         event->accept();
         return;
     }
