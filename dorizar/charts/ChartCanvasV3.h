@@ -983,14 +983,7 @@ public:
 private:
     ChartCrosshairReadout crosshair_;
     // The widget's side of the hover's steps.
-    const ChartHoverState::Sink hoverSink_{
-        [this](Qt::CursorShape shape) { setCursor(shape); },
-        [this] { unsetCursor(); },
-        [this](qint64 id, QPointF at) { drawingPainter_.pointCardAt(id, at); },
-        [this] { drawingPainter_.hideCard(); },
-        [this] { markFrameDirty(); },
-        [this](double fraction) { emit crosshairFractionChanged(fraction); },
-        [this](qint64 ms) { emit crosshairTimeChanged(ms); }};
+    ChartHoverState::Sink hoverSink_;
 
     // (end of crosshair, hover and trading-line drags)
 
@@ -1357,46 +1350,9 @@ private:
     ChartStudyLegend legend_;
     ChartStudyLegendRows legendRows_;
     // What presses on the legend's buttons ask of the chart.
-    const ChartStudyLegendRows::Actions legendActions_{
-        [this](quint64 id, QPoint global) { emit studyConfigRequested(id, global); },
-        [this] {
-            invalidateLayers();
-            update();
-        },
-        [this](quint64 id) {
-            removeStudy(id);
-            update();
-        },
-        [this](quint64 id, int step) { moveStudyPane(id, step); }};
+    ChartStudyLegendRows::Actions legendActions_;
     // What presses on the toolbar band ask of the chart.
-    const ChartToolbarBand::Actions bandActions_{
-        [this](int chip) {
-            // A move between the Heikin-Ashi and the plain candle family recomputes the studies.
-            const ChartSeriesPainter::ChipChoice choice = series_.chipChoice(chip);
-            if (choice.candleStyle >= 0) {
-                setCandleStyle(choice.candleStyle);
-                markFrameDirty();
-            } else if (choice.chartType >= 0) {
-                setChartType(choice.chartType);
-            } else {
-                invalidateLayers();
-            }
-            update();
-        },
-        [this](const QString& timeframe) {
-            setTimeframe(timeframe);
-            update();
-        },
-        [this](QPoint under) { emit studiesMenuRequested(mapToGlobal(under)); },
-        [this](int tool) {
-            setDrawTool(DrawTool(tool));
-            update();
-        },
-        [this](QPoint under) {
-            chrome_.band.openOverflowMenu(
-                this, mapToGlobal(under), studyCount(), int(tool_.current()),
-                [this](QPoint at) { emit studiesMenuRequested(at); }, bandActions_.tool);
-        }};
+    ChartToolbarBand::Actions bandActions_;
 
     // Presses, band clicks and keys.
 public:
