@@ -61,6 +61,55 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
         .dialogs = [this] { return ChartDrawingStyleMenu::dialogs(this, symbol()); },
     });
 
+    // The widget's side of the hover's steps and of the legend's and band's presses.
+    hoverSink_ = {
+        [this](Qt::CursorShape shape) { setCursor(shape); },
+        [this] { unsetCursor(); },
+        [this](qint64 id, QPointF at) { drawingPainter_.pointCardAt(id, at); },
+        [this] { drawingPainter_.hideCard(); },
+        [this] { markFrameDirty(); },
+        [this](double fraction) { emit crosshairFractionChanged(fraction); },
+        [this](qint64 ms) { emit crosshairTimeChanged(ms); }};
+    legendActions_ = {
+        [this](quint64 id, QPoint global) { emit studyConfigRequested(id, global); },
+        [this] {
+            invalidateLayers();
+            update();
+        },
+        [this](quint64 id) {
+            removeStudy(id);
+            update();
+        },
+        [this](quint64 id, int step) { moveStudyPane(id, step); }};
+    bandActions_ = {
+        [this](int chip) {
+            // A move between the Heikin-Ashi and the plain candle family recomputes the studies.
+            const ChartSeriesPainter::ChipChoice choice = series_.chipChoice(chip);
+            if (choice.candleStyle >= 0) {
+                setCandleStyle(choice.candleStyle);
+                markFrameDirty();
+            } else if (choice.chartType >= 0) {
+                setChartType(choice.chartType);
+            } else {
+                invalidateLayers();
+            }
+            update();
+        },
+        [this](const QString& timeframe) {
+            setTimeframe(timeframe);
+            update();
+        },
+        [this](QPoint under) { emit studiesMenuRequested(mapToGlobal(under)); },
+        [this](int tool) {
+            setDrawTool(DrawTool(tool));
+            update();
+        },
+        [this](QPoint under) {
+            chrome_.band.openOverflowMenu(
+                this, mapToGlobal(under), studyCount(), int(tool_.current()),
+                [this](QPoint at) { emit studiesMenuRequested(at); }, bandActions_.tool);
+        }};
+
     SnapshotStore& store = SnapshotStore::instance();
     connect(&store, &SnapshotStore::historyIngested, this, [this](const QString& symbol, const QString& timeframe) {
         const ChartHistoryPaging::Arrival arrival =

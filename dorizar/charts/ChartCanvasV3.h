@@ -782,9 +782,6 @@ public:
     // Default view: the latest 120 bars, automatic price range, no animation.
     void resetView();
 
-    // Width of the plot the input handlers measure against: widget width less the left
-    // margin and the price axis.
-    int inputPlotWidth() const;
     const ChartDrawingGesture& drawingGesture() const { return drawingGesture_; }
     ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 
@@ -800,8 +797,6 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void startPan(int x, int y);
-
     ChartGestureState gesture_;
     ChartDrawingGesture drawingGesture_;
     // (end of gestures)
@@ -911,10 +906,6 @@ public:
     }
     // Own-trade marks are on while a journal trade is overlaid.
     bool tradeOverlayEnabled() const { return tradingLines_.tradeOverlay().shown; }
-    // A press on the LIVE tag while the last bar is out of view returns the view to it;
-    // false (nothing done) elsewhere.
-    bool pressLiveTag(const QPointF& pos);
-
     DisplayedBar displayBar(int64_t index) const;
     // The price and time boxes, the data box and the LIVE tag as the last frame drew it.
     ChartCrosshairReadout& crosshairReadout() { return crosshair_; }
@@ -927,14 +918,7 @@ public:
 private:
     ChartCrosshairReadout crosshair_;
     // The widget's side of the hover's steps.
-    const ChartHoverState::Sink hoverSink_{
-        [this](Qt::CursorShape shape) { setCursor(shape); },
-        [this] { unsetCursor(); },
-        [this](qint64 id, QPointF at) { drawingPainter_.pointCardAt(id, at); },
-        [this] { drawingPainter_.hideCard(); },
-        [this] { markFrameDirty(); },
-        [this](double fraction) { emit crosshairFractionChanged(fraction); },
-        [this](qint64 ms) { emit crosshairTimeChanged(ms); }};
+    ChartHoverState::Sink hoverSink_;
 
     // (end of crosshair, hover and trading-line drags)
 
@@ -1243,8 +1227,6 @@ public:
     // button holds the tool chips from its first overflow tool on, and the studies button
     // when that is not drawn either) and the cached image it is blitted from.
     const ChartChromeState& chrome() const { return chrome_; }
-    // The menu of what is past the band's edge, opened under the "»" button.
-    void openToolOverflowMenu();
 
     // Price-pane study series, recorded into the layer pictures.
     void drawOverlayStudyLines(QPainter& painter);
@@ -1257,21 +1239,19 @@ public:
     using PaneTitleHit = ChartPaneTitleHit;
     const ChartStudyLegendRows& studyLegend() const { return legendRows_; }
     bool trendPanelShown();
-    // A press on a hovered legend or pane-title button: settings asks the owner, the eye
-    // flips visibility, the cross removes, the chevrons move the pane. False when the
-    // press hit none.
-    bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
 
 private:
     ChartChromeState chrome_;
     ChartRoles roles_;
     ChartStudyLegend legend_;
     ChartStudyLegendRows legendRows_;
+    // What presses on the legend's buttons ask of the chart.
+    ChartStudyLegendRows::Actions legendActions_;
+    // What presses on the toolbar band ask of the chart.
+    ChartToolbarBand::Actions bandActions_;
 
     // Presses, band clicks and keys.
 public:
-    // Steps of the press dispatch: each true when it took the press.
-    bool pressToolbarBand(const QPointF& pos);
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);

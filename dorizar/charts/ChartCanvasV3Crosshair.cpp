@@ -1,5 +1,5 @@
 // The crosshair's readouts, worded and painted by ChartCrosshairReadout over this frame's
-// axes, and the LIVE tag's press.
+// axes.
 #include "charts/ChartCanvasV3.h"
 
 #include <QPainter>
@@ -17,15 +17,6 @@ void ChartCanvasV3::drawCrosshairReadouts(QPainter& painter)
     float timeX = 0;
     const bool timeMaps = hover_.externalTime() != kNoCrosshair && timeToX(hover_.externalTime(), frame.viewport, timeX);
     crosshair_.paint(painter, frame, axes_.labels(), hover_, timeMaps ? &timeX : nullptr);
-}
-
-bool ChartCanvasV3::pressLiveTag(const QPointF& pos)
-{
-    if (!crosshair_.pressesLiveTag(pos, tool_.current(), axesFrame()))
-        return false;
-    resetView();
-    update();
-    return true;
 }
 
 } // namespace veltrane

@@ -32,11 +32,6 @@ double clampD(double v, double lo, double hi) { return std::min(std::max(v, lo),
 
 } // namespace
 
-int ChartCanvasV3::inputPlotWidth() const
-{
-    return ChartFrameGeometry(width(), height()).plotWidth();
-}
-
 void ChartCanvasV3::resetView()
 {
     ChartNavigationDrags(gesture_, time_, price_).stopMotion();
@@ -90,7 +85,8 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         return;
     }
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
-    if (!ctrl && (inputPlotWidth() <= 1 || build_.loadedBars() <= 0)) {
+    const int plotWidth = ChartFrameGeometry(width(), height()).plotWidth();
+    if (!ctrl && (plotWidth <= 1 || build_.loadedBars() <= 0)) {
         QWidget::wheelEvent(event);
         return;
     }
@@ -99,7 +95,7 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
     const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
     const int steps = gesture_.wheelSteps(dy, notched);
     const float anchorX = float(event->position().x());
-    const ChartNavigationDrags::WheelView view{float(inputPlotWidth()), build_.loadedBars(), frame_.knownBarCount,
+    const ChartNavigationDrags::WheelView view{float(plotWidth), build_.loadedBars(), frame_.knownBarCount,
                                                frame_.firstVisibleBar, frame_.visibleBarCount};
     for (int i = 0; i < std::abs(steps); ++i) {
         ChartNavigationDrags(gesture_, time_, price_)
@@ -109,14 +105,6 @@ void ChartCanvasV3::wheelEvent(QWheelEvent* event)
         markFrameDirty();
     }
     event->accept();
-}
-
-// ---- pan ----------------------------------------------------------------------------
-
-void ChartCanvasV3::startPan(int x, int y)
-{
-    if (ChartNavigationDrags(gesture_, time_, price_).beginPan(x, y, build_.loadedBars(), float(inputPlotWidth())))
-        setCursor(Qt::ClosedHandCursor);
 }
 
 // ---- keys ---------------------------------------------------------------------------
@@ -152,7 +140,8 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    switch (ChartViewKeys(time_).press(key, event->modifiers().testFlag(Qt::ShiftModifier), float(inputPlotWidth()),
+    const float plotWidth = float(ChartFrameGeometry(width(), height()).plotWidth());
+    switch (ChartViewKeys(time_).press(key, event->modifiers().testFlag(Qt::ShiftModifier), plotWidth,
                                        frame_.visibleBarCount, build_.loadedBars())) {
     case ChartViewKeys::Action::None:
         QWidget::keyPressEvent(event);
@@ -211,9 +200,16 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     if (!linePress.disarmAlertId.isEmpty())
         emit alertDisarmRequested(linePress.disarmAlertId);
     applyTradingAsk(linePress.ask);
+    // A press on the LIVE tag while the last bar is out of view returns the view to it.
+    if (!linePress.taken && crosshair_.pressesLiveTag(pos, tool_.current(), axesFrame())) {
+        resetView();
+        update();
+        event->accept();
+        return;
+    }
     // The press's own modifiers: the application's state can hold a key whose release
     // went to another window.
-    if (linePress.taken || pressLiveTag(pos) || pressDrawingTool(pos, event->modifiers())) {
+    if (linePress.taken || pressDrawingTool(pos, event->modifiers())) {
         event->accept();
         return;
     }
@@ -222,7 +218,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (pressStudyLegend(pos, mapToGlobal(pos.toPoint()))) {
+    if (legendRows_.press(pos, mapToGlobal(pos.toPoint()), studyList_.get(), legendActions_)) {
         event->accept();
         return;
     }
@@ -237,18 +233,21 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    if (pressToolbarBand(pos)) {
+    if (chrome_.band.press(pos, roles_.film, bandActions_)) {
         event->accept();
         return;
     }
     hover_.setGrabShown(false);
-    switch (ChartFrameGeometry(width(), height()).regionAt(x, y)) {
+    const ChartFrameGeometry geometry(width(), height());
+    const int plotWidth = geometry.plotWidth();
+    switch (geometry.regionAt(x, y)) {
     case ChartFrameGeometry::Region::Plot:
-        startPan(x, y);
+        if (ChartNavigationDrags(gesture_, time_, price_).beginPan(x, y, build_.loadedBars(), float(plotWidth)))
+            setCursor(Qt::ClosedHandCursor);
         break;
     case ChartFrameGeometry::Region::TimeAxis:
         ChartNavigationDrags(gesture_, time_, price_).stopMotion();
-        if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, build_.loadedBars(), float(inputPlotWidth())))
+        if (ChartNavigationDrags(gesture_, time_, price_).beginTimeAxisDrag(x, build_.loadedBars(), float(plotWidth)))
             setCursor(Qt::SizeHorCursor);
         break;
     case ChartFrameGeometry::Region::PriceAxis:
@@ -264,6 +263,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const bool left = event->buttons().testFlag(Qt::LeftButton);
     const int x = int(event->position().x());
     const int y = int(event->position().y());
+    const int plotWidth = ChartFrameGeometry(width(), height()).plotWidth();
     if (drawingGesture_.active() && left) {
         if (!movePlacementGesture(event->position())) {
             const QPointF pos = event->position();
@@ -276,7 +276,9 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
                 });
             if (follow.move.step == Step::PanHandoff) {
                 hover_.setGrabShown(false);
-                startPan(follow.panFrom.x(), y);
+                if (ChartNavigationDrags(gesture_, time_, price_)
+                        .beginPan(follow.panFrom.x(), y, build_.loadedBars(), float(plotWidth)))
+                    setCursor(Qt::ClosedHandCursor);
             } else if (follow.move.step != Step::NotMine) {
                 hover_.moveTo(x, y);
                 if (follow.move.step == Step::Box && follow.move.shown)
@@ -314,23 +316,22 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (gesture_.timeAxisDragging()) {
-        ChartNavigationDrags(gesture_, time_, price_).moveTimeAxisDrag(x, build_.loadedBars(), inputPlotWidth());
+        ChartNavigationDrags(gesture_, time_, price_).moveTimeAxisDrag(x, build_.loadedBars(), plotWidth);
         markFrameDirty();
         return;
     }
     if (gesture_.panning()) {
         ChartNavigationDrags(gesture_, time_, price_)
-            .movePan(x, y, build_.loadedBars(), float(inputPlotWidth()), plot_, double(clocks_.steadyMs()));
+            .movePan(x, y, build_.loadedBars(), float(plotWidth), plot_, double(clocks_.steadyMs()));
         hover_.hideCrosshair(hoverSink_);
     } else {
-        const int w = inputPlotWidth();
         const bool gesture = drawingGesture_.active();
         hover_.moveOver(
             x, y,
             {symbolChipRect, ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y)) >= 0, gesture,
              gesture ? 0 : hitTestDrawings(QPointF(x, y)).id, tool_.current() == Select, placementPreviewStretches(),
-             kChartPlotLeft, w, plot_.left, time_.barWidth(float(w)), time_.position(), frame_.firstVisibleBar,
-             frame_.visibleBarCount, build_.loadedBars(),
+             kChartPlotLeft, plotWidth, plot_.left, time_.barWidth(float(plotWidth)), time_.position(),
+             frame_.firstVisibleBar, frame_.visibleBarCount, build_.loadedBars(),
              [this](int64_t index) { return int64_t(barAt(index)[chart_slot::kTime]); }},
             hoverSink_);
     }
@@ -368,13 +369,13 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     const bool divider = gesture_.dividerIndex() >= 0;
+    const float plotWidth = float(ChartFrameGeometry(width(), height()).plotWidth());
     if (!divider && tradingLines_.holdsOrder()) {
         applyTradingAsk(tradingLines_.releaseOrder());
     } else if (!divider && tradingLines_.holdsAlert()) {
         applyTradingAsk(tradingLines_.releaseAlert());
-    } else if (const ChartNavigationDrags::Release end = ChartNavigationDrags(gesture_, time_, price_)
-                                                             .release(x, y, double(clocks_.steadyMs()),
-                                                                      float(inputPlotWidth()));
+    } else if (const ChartNavigationDrags::Release end =
+                   ChartNavigationDrags(gesture_, time_, price_).release(x, y, double(clocks_.steadyMs()), plotWidth);
                end.ended) {
         unsetCursor();
         if (end.kinetic)

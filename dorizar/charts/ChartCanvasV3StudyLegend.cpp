@@ -1,6 +1,6 @@
 // The study legend on the chart: ChartStudyLegendRows lays out and paints the rows of the
 // price-pane studies and the pane titles from the bar under the crosshair (or the last
-// bar); the chart caches the painting and acts on the presses its buttons take.
+// bar); the chart caches the painting.
 #include "charts/ChartCanvasV3.h"
 
 #include "studies/ChartStudyList.h"
@@ -44,36 +44,6 @@ void ChartCanvasV3::drawStudyLegend(QPainter& painter)
         {look_.fingerprint, series_.candleStyle(), studyBuild_.generation(), studyBuild_.resultsVersion(), width()});
     legend_.legend.draw(painter, key,
                         ChartCachedPaint::Target::of(rect(), surface_.dpr, gl_.active() && !pass_.inRasterPaint), paint);
-}
-
-bool ChartCanvasV3::pressStudyLegend(const QPointF& position, const QPoint& globalPosition)
-{
-    using Ask = ChartStudyLegendRows::Press::Ask;
-    const ChartStudyLegendRows::Press press = legendRows_.pressAt(position);
-    switch (press.ask) {
-    case Ask::Nothing:
-        return false;
-    case Ask::Settings:
-        emit studyConfigRequested(press.id, globalPosition);
-        return true;
-    case Ask::Visibility:
-        if (ChartStudyList::Entry* entry = studyList_ ? studyList_->entry(press.id) : nullptr)
-            entry->visible = !entry->visible;
-        invalidateLayers();
-        update();
-        return true;
-    case Ask::Remove:
-        removeStudy(press.id);
-        update();
-        return true;
-    case Ask::PaneUp:
-        moveStudyPane(press.id, -1);
-        return true;
-    case Ask::PaneDown:
-        moveStudyPane(press.id, +1);
-        return true;
-    }
-    return false;
 }
 
 } // namespace veltrane

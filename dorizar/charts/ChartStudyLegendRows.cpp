@@ -392,4 +392,32 @@ QString hiddenStudyPanesText(int hidden, const QString& reason)
         .arg(reason);
 }
 
+bool ChartStudyLegendRows::press(const QPointF& point, const QPoint& global, ChartStudyList* list,
+                                 const Actions& actions) const
+{
+    const Press press = pressAt(point);
+    switch (press.ask) {
+    case Press::Ask::Nothing:
+        return false;
+    case Press::Ask::Settings:
+        actions.settings(press.id, global);
+        return true;
+    case Press::Ask::Visibility:
+        if (ChartStudyList::Entry* entry = list ? list->entry(press.id) : nullptr)
+            entry->visible = !entry->visible;
+        actions.visibilityFlipped();
+        return true;
+    case Press::Ask::Remove:
+        actions.remove(press.id);
+        return true;
+    case Press::Ask::PaneUp:
+        actions.movePane(press.id, -1);
+        return true;
+    case Press::Ask::PaneDown:
+        actions.movePane(press.id, +1);
+        return true;
+    }
+    return false;
+}
+
 } // namespace veltrane

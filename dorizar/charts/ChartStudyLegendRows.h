@@ -11,11 +11,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QPainter;
 
@@ -78,6 +80,17 @@ public:
     void clear();
     void paint(QPainter& painter, const ChartTheme& theme) const;
     Press pressAt(const QPointF& point) const;
+    // What the buttons ask of the chart: the gear the study's settings at the press's
+    // global point, the cross its removal, the chevrons its pane one place up (-1) or down
+    // (+1); the eye flips the study's visibility in the list and then says so.
+    struct Actions {
+        std::function<void(quint64 id, QPoint global)> settings;
+        std::function<void()> visibilityFlipped;
+        std::function<void(quint64 id)> remove;
+        std::function<void(quint64 id, int step)> movePane;
+    };
+    // False when the press hit no button.
+    bool press(const QPointF& point, const QPoint& global, ChartStudyList* list, const Actions& actions) const;
 
     // What else the painted legend shows: the theme, the candle style its values follow,
     // the studies' build and results, and the widget's width.

@@ -1,6 +1,7 @@
 #include "charts/ChartToolbarBand.h"
 
 #include "charts/ChartPaint.h"
+#include "services/Logger.h"
 #include "ui/AliasedOutline.h"
 #include "ui/ArgbColor.h"
 #include "ui/ChartTheme.h"
@@ -8,6 +9,7 @@
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QPen>
 
@@ -271,6 +273,59 @@ ChartBandHit ChartToolbarBand::hitAt(const QPointF& pos, bool film) const
     if (x > last + kBandSwallowPx)
         return {};
     return {ChartBandHit::Kind::Gap, -1};
+}
+
+bool ChartToolbarBand::press(const QPointF& pos, bool film, const Actions& actions) const
+{
+    const ChartBandHit hit = hitAt(pos, film);
+    switch (hit.kind) {
+    case ChartBandHit::Kind::None:
+        return false;
+    case ChartBandHit::Kind::Gap:
+        logFormat(LogLevel::Debug, "chartv3 press: toolbar band consume (x={})", pos.x());
+        return true;
+    case ChartBandHit::Kind::ChartType:
+        actions.chartType(hit.index);
+        return true;
+    case ChartBandHit::Kind::Timeframe:
+        actions.timeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(hit.index)]));
+        return true;
+    case ChartBandHit::Kind::Studies:
+        actions.studiesMenu(QPoint(int(studiesButton_.x0), int(bottom_)));
+        return true;
+    case ChartBandHit::Kind::Tool:
+        actions.tool(toolChipTools()[std::size_t(hit.index)]);
+        return true;
+    case ChartBandHit::Kind::Overflow:
+        actions.overflowMenu(QPoint(int(toolOverflowButton_.x0), int(bottom_)));
+        return true;
+    }
+    return false;
+}
+
+QMenu* ChartToolbarBand::openOverflowMenu(QWidget* parent, QPoint at, int studies, int currentTool,
+                                          const std::function<void(QPoint at)>& studiesMenu,
+                                          const std::function<void(int tool)>& tool) const
+{
+    if (toolOverflowButton_.x1 <= toolOverflowButton_.x0)
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("chartToolOverflowMenu"));
+    if (studiesButton_.x1 <= studiesButton_.x0) {
+        QAction* action = menu->addAction(studiesLabel(studies));
+        QObject::connect(action, &QAction::triggered, menu, [studiesMenu, at] { studiesMenu(at); });
+        menu->addSeparator();
+    }
+    for (int i = firstOverflowTool_; i < kToolChips; ++i) {
+        const int chipTool = toolChipTools()[std::size_t(i)];
+        QAction* action = menu->addAction(QLatin1String(toolChipLabel(i)));
+        action->setCheckable(true);
+        action->setChecked(chipTool == currentTool);
+        QObject::connect(action, &QAction::triggered, menu, [tool, chipTool] { tool(chipTool); });
+    }
+    menu->popup(at);
+    return menu;
 }
 
 } // namespace veltrane

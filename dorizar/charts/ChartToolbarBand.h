@@ -3,12 +3,16 @@
 // the x ranges its last paint gave each, for the press handler.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include <array>
+#include <functional>
 
+class QMenu;
 class QPainter;
 class QPointF;
+class QWidget;
 
 namespace veltrane {
 
@@ -65,6 +69,24 @@ public:
     void paint(QPainter& painter, const ChartTheme& theme, float width, float height, const ChartBandContent& content);
     // The film chart's press never meets a timeframe chip.
     ChartBandHit hitAt(const QPointF& pos, bool film) const;
+
+    // What a press on the band asks of the chart; the menus open under their button, at
+    // the band's point given.
+    struct Actions {
+        std::function<void(int chip)> chartType;
+        std::function<void(const QString& timeframe)> timeframe;
+        std::function<void(QPoint under)> studiesMenu;
+        std::function<void(int tool)> tool;
+        std::function<void(QPoint under)> overflowMenu;
+    };
+    // True when the band took the press, the gaps between its chips included.
+    bool press(const QPointF& pos, bool film, const Actions& actions) const;
+    // The "»" menu at `at` (global): the studies entry while the studies button has no room,
+    // then the tools left off the band, the current one checked. Shown without a loop of its
+    // own, it deletes itself once closed; null while the band shows no "»" button.
+    QMenu* openOverflowMenu(QWidget* parent, QPoint at, int studies, int currentTool,
+                            const std::function<void(QPoint at)>& studiesMenu,
+                            const std::function<void(int tool)>& tool) const;
 
     float bandTop() const { return top_; }
     float bandBottom() const { return bottom_; }

@@ -18,7 +18,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -292,7 +294,11 @@ TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
                                                        : std::max(c.chrome().band.studiesButton().x1, c.chrome().band.timeframeChips()[5].x1));
 
         // The menu offers exactly the tools left off, and choosing one sets it.
-        c.openToolOverflowMenu();
+        const QPointF more((c.chrome().band.toolOverflowButton().x0 + c.chrome().band.toolOverflowButton().x1) / 2,
+                           (c.chrome().band.bandTop() + c.chrome().band.bandBottom()) / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, more, c.mapToGlobal(more), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&c, &press);
         auto* menu = c.findChild<QMenu*>(QStringLiteral("chartToolOverflowMenu"));
         ASSERT_NE(menu, nullptr);
         QStringList offered;

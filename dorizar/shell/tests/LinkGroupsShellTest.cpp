@@ -6,6 +6,7 @@
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartFrameGeometry.h"
 #include "charts/ChartGridPanel.h"
 #include "dom/DomV2Window.h"
 #include "engine/EngineHandle.h"
@@ -295,7 +296,8 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     const auto moveTo = [&](int x) { movePointer(*extra, x); };
     // The pointer over the middle of a visible bar; the bar's time in seconds goes out in ms.
     const auto moveOverBar = [&](int64_t bar) {
-        const float spacing = barWidthOf(extra->timeScale().view(), float(extra->inputPlotWidth()));
+        const float spacing = barWidthOf(extra->timeScale().view(),
+                                         float(ChartFrameGeometry(extra->width(), extra->height()).plotWidth()));
         const double position = double(extra->timeScale().view().firstBar) + extra->timeScale().view().fraction;
         moveTo(int(std::lround(plot.left + (double(bar) - position + 0.5) * spacing)));
         return qint64(extra->barAt(bar)[chart_slot::kTime]) * 1000;
@@ -319,7 +321,7 @@ TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrossh
     if (HasFatalFailure())
         return;
     const ChartPlotGeometry plot = extra->plotGeometry();
-    const int width = extra->inputPlotWidth();
+    const int width = ChartFrameGeometry(extra->width(), extra->height()).plotWidth();
     ASSERT_GT(width, 100);
 
     movePointer(*extra, kChartPlotLeft + width / 4);
@@ -340,7 +342,7 @@ TEST_F(LinkGroupsShellTest, TheMainChartPublishesItsCrosshairAndClearsItOnLeave)
     if (HasFatalFailure())
         return;
     QSignalSpy published(shell->crosshairBus, &CrosshairBus::positionChanged);
-    const int width = mainChart->inputPlotWidth();
+    const int width = ChartFrameGeometry(mainChart->width(), mainChart->height()).plotWidth();
     movePointer(*mainChart, kChartPlotLeft + width * 3 / 4);
     ASSERT_FALSE(published.isEmpty());
     EXPECT_NEAR(published.last().at(0).toDouble(), 0.75, 0.01);
