@@ -10,6 +10,7 @@
 #include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
 
+#include <QMetaMethod>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -57,6 +58,8 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
         .deleteBatch = [this](const QList<qint64>& ids) { emit levelDeleteBatchRequested(ids); },
         .dialogs = [this] { return ChartDrawingStyleMenu::dialogs(this, symbol()); },
     });
+    tool_.setStore([this] { return isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::levelCreateRequested)); },
+                   [this](const LevelObject& made) { emit levelCreateRequested(made); });
 
     SnapshotStore& store = SnapshotStore::instance();
     connect(&store, &SnapshotStore::historyIngested, this, [this](const QString& symbol, const QString& timeframe) {
