@@ -12,6 +12,7 @@
 #include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
 
+#include <QMetaMethod>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -60,6 +61,8 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
         .deleteBatch = [this](const QList<qint64>& ids) { emit levelDeleteBatchRequested(ids); },
         .dialogs = [this] { return ChartDrawingStyleMenu::dialogs(this, symbol()); },
     });
+    tool_.setStore([this] { return isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::levelCreateRequested)); },
+                   [this](const LevelObject& made) { emit levelCreateRequested(made); });
 
     // The widget's side of the hover's steps and of the legend's and band's presses.
     hoverSink_ = {

@@ -1038,9 +1038,6 @@ public:
     const ChartDrawingSelection& drawingSelection() const { return drawingSelection_; }
     ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
 
-    // Stamps the chart's symbol and the active style, asks the owner to store the object
-    // and goes back to Select; the tool stays when no owner can store it or it refused.
-    void createDrawing(LevelObject obj);
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);
@@ -1278,10 +1275,9 @@ public:
     // The style menu and prompts of one drawing; tests answer its prompts (setPrompts).
     ChartDrawingStyleMenu& drawingStyleMenu() { return styleMenu_; }
 
-
 private:
     ChartDrawingSelection drawingSelection_;
-    // Its requests leave as the level signals.
+    // Its requests leave as the level signals through the outlet the constructor sets.
     ChartDrawingStyleMenu styleMenu_;
     // (end of drawing edits)
     // -- context menu --

@@ -8,7 +8,6 @@
 #include "services/SettingsBehind.h"
 
 #include <QGuiApplication>
-#include <QMetaMethod>
 #include <QPainter>
 #include <QSettings>
 
@@ -58,21 +57,12 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
     markFrameDirty();
 }
 
-void ChartCanvasV3::createDrawing(LevelObject obj)
-{
-    // Nobody to store it: the drawing would be gone at once, so the tool is not spent on it.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::levelCreateRequested)))
-        return;
-    const LevelObject stamped = ChartDrawingTool<DrawTool>::stamped(std::move(obj), identity_.symbol);
-    if (tool_.store([&] { emit levelCreateRequested(stamped); }))
-        setDrawTool(Select);
-}
-
 bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
 {
     const ChartDrawingClick click = tool_.click(placement_, price, timeMs, drawingFrame());
     if (click.made) {
-        createDrawing(*click.made);
+        if (tool_.create(*click.made, identity_.symbol))
+            setDrawTool(Select);
     } else if (click.advanced) {
         ++drawingGeneration;
         markFrameDirty();

@@ -35,8 +35,9 @@ bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
     if (zone) {
         const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
         if (std::optional<LevelObject> made =
-                ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, identity_.tickSize))
-            createDrawing(*std::move(made));
+                ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, identity_.tickSize);
+            made && tool_.create(*std::move(made), identity_.symbol))
+            setDrawTool(Select);
     } else {
         // The ruler stays shown after the release.
         placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});

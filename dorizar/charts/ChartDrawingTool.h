@@ -83,6 +83,24 @@ public:
         return !std::exchange(notStored_, false);
     }
 
+    // Where a made drawing goes to be stored: `listening` says whether anybody can store it,
+    // `ask` asks. Set once by the chart; until then nothing is made.
+    void setStore(std::function<bool()> listening, std::function<void(const LevelObject&)> ask)
+    {
+        listening_ = std::move(listening);
+        ask_ = std::move(ask);
+    }
+    // The drawing made, stamped with `symbol` and the active style, is asked to be stored;
+    // true when the owner took it and the tool is spent. With nobody to store it the
+    // drawing would be gone at once, so the tool is not spent on it.
+    bool create(LevelObject obj, const QString& symbol)
+    {
+        if (!listening_ || !ask_ || !listening_())
+            return false;
+        const LevelObject made = stamped(std::move(obj), symbol);
+        return store([&] { ask_(made); });
+    }
+
     ChartPlacementShape placementShape() const
     {
         switch (tool_) {
@@ -232,6 +250,8 @@ public:
     }
 
 private:
+    std::function<bool()> listening_;
+    std::function<void(const LevelObject&)> ask_;
     // The kind a two-click tool creates.
     int32_t twoClickKind() const
     {
