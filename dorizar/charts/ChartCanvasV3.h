@@ -301,8 +301,6 @@ public:
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
-    // The type ids of the chart's studies, in list order.
-    QStringList studyTypes() const;
     // Entries of the study list (0 without a list).
     int studyCount() const;
     // Any entry, visible or not, whose study has exactly that type id.

@@ -351,7 +351,7 @@ TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
     EXPECT_EQ(second.paneOrder, 7);
     EXPECT_EQ(last, second.id) << "the last new id";
     EXPECT_EQ(removed.count(), 0) << "a reload removes nothing the user sees";
-    EXPECT_EQ(c.studyTypes(), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType),
+    EXPECT_EQ(ChartStudyList::typeIdsOf(c.studyList()), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType),
                                            QString::fromLatin1(kPaneStudyType)}))
         << "an unknown type is not listed";
 
@@ -362,7 +362,7 @@ TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.takeFirst().at(0).toString(), QString::fromLatin1(kPaneStudyType));
     EXPECT_EQ(c.studyCount(), 2);
-    EXPECT_EQ(c.studyTypes(), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType)}));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(c.studyList()), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType)}));
 
     const QList<ChartCanvasV3::ActiveStudy> active = c.activeStudies();
     ASSERT_EQ(active.size(), 2);

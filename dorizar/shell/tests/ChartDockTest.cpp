@@ -297,7 +297,7 @@ TEST_F(ChartDockTest, TrendStudyIsSeededUntilTheTraderRemovesItOnce)
 {
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), QStringList{QStringLiteral("trendarchitect")});
 
     emit chart->studyRemoved(QStringLiteral("vwap"));
     waitForSettingsBehind();
@@ -344,7 +344,7 @@ TEST_F(ChartDockTest, SavedStudiesAreRestoredAndTheSeedNeverDoubled)
     ChartCanvasV3* chart = openMainChart();
 
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->studyTypes(), (QStringList{QStringLiteral("vwap"), QStringLiteral("trendarchitect")}));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), (QStringList{QStringLiteral("vwap"), QStringLiteral("trendarchitect")}));
 }
 
 TEST_F(ChartDockTest, TitleFollowsTheChartSymbol)
@@ -745,7 +745,7 @@ TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBac
 
     ASSERT_NE(shell->chartCanvas, nullptr);
     EXPECT_NE(mainChartDock(), nullptr);
-    EXPECT_EQ(shell->chartCanvas->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(shell->chartCanvas->studyList()), QStringList{QStringLiteral("trendarchitect")});
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("studies/trendArchitectDismissed"), true).toBool());
 }
