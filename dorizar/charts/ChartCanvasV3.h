@@ -913,7 +913,6 @@ public:
     // The readout dialogs, filled but not run; null where nothing opens (no bars, an
     // index past them, a price not above 0).
     std::unique_ptr<ChartReadoutDialog> buildCandleAutopsy(int64_t barIndex);
-    std::unique_ptr<ChartReadoutDialog> buildPriceDossier(double price);
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);
@@ -1161,7 +1160,6 @@ public:
     void drawDrawings(QPainter& painter);
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
     // What the drawings are painted with now.
@@ -1313,8 +1311,6 @@ public:
     void setGridActive(bool active);
     bool isGridActive() const { return roles_.gridActive; }
 
-    // What the last chrome paint wrote for the press handler and the status line.
-    const QRectF& symbolChip() const { return symbolChipRect; }
     // The chrome as the last paint laid it out: the header line, the toolbar band (its "»"
     // button holds the tool chips from its first overflow tool on, and the studies button
     // when that is not drawn either) and the cached image it is blitted from.

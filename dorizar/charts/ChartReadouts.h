@@ -82,6 +82,13 @@ struct DossierValueArea {
 DossierValueArea modelDossierSession(std::span<const ChartV2Bar> bars, size_t first, size_t last, double low,
                                      double high, double tickSize, std::vector<double>& scratch);
 
+// What the dossier reads of a chart, once, when it opens: the loaded bars and their swing
+// clusters, the stored levels and their touch statistics, the period and gamma levels, and
+// the whole print ledger.
+PriceDossierInputs priceDossierInputs(const ChartWorkspaceBuild& build, const ChartIdentity& identity, double lastPrice,
+                                      const ChartPrintRing& prints, const QList<LevelObject>& levels,
+                                      const QHash<int64_t, LevelTouchSummary>& touchSummaries,
+                                      const ChartMarketLevels& market);
 // Null when the price is not above 0 or there are no bars.
 std::unique_ptr<ChartReadoutDialog> makePriceDossier(const PriceDossierInputs& inputs, double price,
                                                      QWidget* parent);

@@ -47,6 +47,14 @@ using testing_support::kChartNowMs;
 using testing_support::kMinuteMs;
 
 constexpr int64_t kReadoutDayMs = 86'400'000;
+
+// The dossier as the chart opens it, filled but not run.
+std::unique_ptr<ChartReadoutDialog> readoutDossierOf(ChartCanvasV3& c, double price)
+{
+    return makePriceDossier(priceDossierInputs(c.workspaceBuild(), c.identity(), c.lastPrice(), c.recentPrints(),
+                                               c.levels(), c.drawingPainter().summaries(), c.overlays().market),
+                            price, &c);
+}
 // Thu 05 Mar 2026 14:27 UTC (09:27 ET): the closed bar the autopsy tests take apart.
 constexpr int64_t kAutopsyBarMs = kChartNowMs - 3 * kMinuteMs;
 
@@ -686,7 +694,7 @@ TEST_F(ChartReadoutTest, DossierReadsLevelsReferenceLevelsSessionsAndPrintsAtAPr
     printsAt(kChartNowMs + 330 * kMinuteMs,
              {readoutPrint(5000.5, 3, true), readoutPrint(5000.75, 9, false), readoutPrint(5001.5, 1, true)});
 
-    const std::unique_ptr<ChartReadoutDialog> dialog = c.buildPriceDossier(5000.5);
+    const std::unique_ptr<ChartReadoutDialog> dialog = readoutDossierOf(c, 5000.5);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Price Dossier — ES · 5000.50"));
     const QString expected =
@@ -742,12 +750,12 @@ TEST_F(ChartReadoutTest, DossierScoresALevelFromTheSummariesItsOwnerHandsTheChar
         scored.brokenCount = 1;
         (chart.*c.hand)({{7, scored}});
 
-        const std::unique_ptr<ChartReadoutDialog> dialog = chart.buildPriceDossier(5000.75);
+        const std::unique_ptr<ChartReadoutDialog> dialog = readoutDossierOf(chart, 5000.75);
         ASSERT_NE(dialog, nullptr) << c.name;
         const QStringList lines = readoutLines(*dialog);
         EXPECT_TRUE(lines.contains(QStringLiteral("LEVEL 5000.75\t—\t—\t6 tests · 5 held · 1 broke · 83% held")))
             << c.name << "\n" << dialog->readoutText().toStdString();
-        EXPECT_EQ(chart.levelSummaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
+        EXPECT_EQ(chart.drawingPainter().summaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
     }
 }
 
@@ -932,12 +940,12 @@ TEST_F(ChartReadoutTest, DossierKeepsTheFirstOfEqualClustersAndTheOlderOfEqualPr
 TEST_F(ChartReadoutTest, DossierOpensNothingWithoutAPriceOrBars)
 {
     ChartCanvasV3& empty = makeChart();
-    EXPECT_EQ(empty.buildPriceDossier(5000), nullptr);
+    EXPECT_EQ(readoutDossierOf(empty, 5000), nullptr);
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), autopsyBars());
-    EXPECT_EQ(c.buildPriceDossier(0), nullptr);
-    EXPECT_EQ(c.buildPriceDossier(-1), nullptr);
-    EXPECT_EQ(c.buildPriceDossier(std::numeric_limits<double>::quiet_NaN()), nullptr);
-    EXPECT_NE(c.buildPriceDossier(5000), nullptr);
+    EXPECT_EQ(readoutDossierOf(c, 0), nullptr);
+    EXPECT_EQ(readoutDossierOf(c, -1), nullptr);
+    EXPECT_EQ(readoutDossierOf(c, std::numeric_limits<double>::quiet_NaN()), nullptr);
+    EXPECT_NE(readoutDossierOf(c, 5000), nullptr);
 }
 
 TEST_F(ChartReadoutTest, ReadoutDialogsRenderTheirKeyTexts)
@@ -954,7 +962,7 @@ TEST_F(ChartReadoutTest, ReadoutDialogsRenderTheirKeyTexts)
          {QStringLiteral("Candle Autopsy — ES · 1M"), QStringLiteral("BAR  ·  05 Mar  09:27:00 ET"),
           QStringLiteral("FINGERPRINT"), QStringLiteral("PRINTS  ·  1 held"), QStringLiteral("09:27:10.000 ET"),
           QStringLiteral("SIDE")}},
-        {"dossier", [&c] { return c.buildPriceDossier(5000.5); },
+        {"dossier", [&c] { return readoutDossierOf(c, 5000.5); },
          {QStringLiteral("Price Dossier — ES · 5000.50"), QStringLiteral("MATCH BAND"),
           QStringLiteral("LEVELS HERE  ·  none"), QStringLiteral("LARGEST PRINT HELD HERE"), QStringLiteral("READ")}},
     };

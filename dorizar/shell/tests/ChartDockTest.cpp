@@ -446,7 +446,7 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
         row.price = 5000.0;
         ASSERT_TRUE(store.recordTouch(es, QStringLiteral("ES"), row));
     };
-    const auto touchesShown = [chart, es] { return chart->levelSummaries().value(es).touchCount; };
+    const auto touchesShown = [chart, es] { return chart->drawingPainter().summaries().value(es).touchCount; };
     ASSERT_EQ(touchesShown(), 0);
     recordSilently(1'000);
     const int revision = chart->levelRevision();
