@@ -910,9 +910,6 @@ public:
 public:
     // The price under y the dossier opens at; 0 without bars in view or outside the plot.
     double readoutPriceAtY(float y) const;
-    // The readout dialogs, filled but not run; null where nothing opens (no bars, an
-    // index past them, a price not above 0).
-    std::unique_ptr<ChartReadoutDialog> buildCandleAutopsy(int64_t barIndex);
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);

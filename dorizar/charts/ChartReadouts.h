@@ -36,9 +36,23 @@ inline constexpr int kAutopsyMaxPrintRows = 2000;
 // The climax kind's words ("buy · light" ...); "none" for 0 and anything unknown.
 QString climaxKindText(int kind);
 // FNV-1a over "SYMBOL|TIMEFRAME|stored bar time" and "|LABEL=value" per field, in order.
-uint64_t autopsyFingerprint(const ChartCanvasV3& chart, int64_t barIndex, const QStringList& fields);
+uint64_t autopsyFingerprint(const ChartWorkspaceBuild& build, const ChartIdentity& identity, int64_t barIndex,
+                            const QStringList& fields);
 // The footnote's reconciliation of the summed print sizes against the bar's volume.
 QString autopsyReconciliationText(qsizetype printCount, double sizeSum, double barVolume);
+// What the autopsy reads of a chart when it opens. A last bar matching the forming one
+// of a live chart is shown as forming.
+struct CandleAutopsyInputs {
+    const ChartWorkspaceBuild& build;
+    const ChartIdentity& identity;
+    const ChartLiveBar& liveBar;
+    const ChartPrintRing& prints;
+    bool live = false;
+    int64_t nowMs = 0;
+};
+// Filled but not run; null for an index outside the loaded bars.
+std::unique_ptr<ChartReadoutDialog> makeCandleAutopsy(const CandleAutopsyInputs& in, int64_t barIndex,
+                                                      QWidget* parent);
 
 // -- Price Dossier --
 struct PriceDossierInputs {
