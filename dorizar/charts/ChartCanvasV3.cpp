@@ -236,11 +236,6 @@ void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBa
         applyTradingAsk(tradingLines_.noteChanged());
 }
 
-const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
-{
-    return timeBands_.source(source);
-}
-
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 {
     const ChartV2Result* bars = chartBarsOf(build_.workspace().get());

@@ -391,9 +391,8 @@ public:
     // A non-empty list replaces the source's bands, an empty one drops them; the drawn
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
-    const QList<TimeBand>& sourceTimeBands(const QString& source) const;
-    const QList<TimeBand>& timeBands() const { return timeBands_.bands(); }
-    int timeBandRevision() const { return timeBands_.revision(); }
+    // Each source's bands, the drawn list and its revision.
+    const ChartTimeBandLayer& timeBandLayer() const { return timeBands_; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 

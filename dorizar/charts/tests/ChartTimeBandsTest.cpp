@@ -91,7 +91,7 @@ TEST_F(ChartTimeBandsTest, SpansAndDatesAreDrawnInTheirRowsInTheirColours)
     // Removing the sources brings the plain frame back.
     for (const char* source : {"buyback", "insider", "inst13f"})
         c.setSourceTimeBands(QLatin1String(source), {});
-    EXPECT_TRUE(c.timeBands().isEmpty());
+    EXPECT_TRUE(c.timeBandLayer().bands().isEmpty());
     EXPECT_EQ(shot(), plain);
 }
 
@@ -116,7 +116,7 @@ TEST_F(ChartTimeBandsTest, ASourceReplacesItsBandsAndAnEmptyListRemovesThemOnce)
         SCOPED_TRACE(step.name);
         const uint64_t generation = c.overlays().trading.generation();
         c.setSourceTimeBands(QLatin1String(step.source), step.bands);
-        EXPECT_EQ(c.timeBands(), step.merged);
+        EXPECT_EQ(c.timeBandLayer().bands(), step.merged);
         EXPECT_EQ(c.overlays().trading.generation(), generation + (step.repaints ? 1 : 0));
     }
 }
