@@ -649,9 +649,9 @@ public:
     // The held price range the wheel, drag and automatic fit leave alone.
     bool priceScaleLocked() const { return price_.isManual(); }
     void setPriceScaleLocked(bool on);
-    float spreadPaneTop() const { return frame_.spreadPaneTop; }
-    float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
-    const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
+    // The frame as the last layout left it: the bars in view, the spread pane's rows and
+    // the study panes.
+    const ChartFrameLayout& frameLayout() const { return frame_; }
     int64_t knownBarCount() const { return frame_.knownBarCount; }
 
 private:

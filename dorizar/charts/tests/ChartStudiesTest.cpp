@@ -675,7 +675,7 @@ TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)
         if (k.hideFirst)
             c.studyList()->entry(ids.first())->visible = false;
         ASSERT_TRUE(c.layoutFrame());
-        const StudyPaneLayout& panes = c.studyPanes();
+        const StudyPaneLayout& panes = c.frameLayout().studyPanes;
         ASSERT_EQ(panes.rects.size(), k.shown);
         EXPECT_EQ(panes.hiddenCount, k.hidden);
         EXPECT_EQ(panes.limitReached, k.limit);
@@ -809,8 +809,8 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
     c.addStudy(QString::fromLatin1(kPaneStudyType));
     frames(c);
 
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
-    const StudyPaneRect pane = c.studyPanes().rects.first();
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
+    const StudyPaneRect pane = c.frameLayout().studyPanes.rects.first();
     const float priceBottom = plotTop + c.plotGeometry().height;
     // Price-pane series are drawn at an alpha of at most 200.
     EXPECT_GT(countBlended(c, kOverlayColor, 200, plotTop, priceBottom), 100) << "the flat line crosses the plot";
