@@ -21,6 +21,7 @@
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "services/TimerPhase.h"
+#include "studies/ChartStudyList.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -135,7 +136,7 @@ std::vector<ChartCanvasV3*> DeskSoak::charts() const
 void DeskSoak::layOut()
 {
     // Read before the preset: what the opening desk put on its chart.
-    studies_ = deskStudies(window_.chartCanvas ? window_.chartCanvas->studyTypes() : QStringList());
+    studies_ = deskStudies(ChartStudyList::typeIdsOf(window_.chartCanvas ? window_.chartCanvas->studyList() : nullptr));
     window_.applyPreset(QString::fromLatin1(kFleetPreset));
     if (ChartGridPanel* grid = window_.chartState->chartGridPanel) {
         grid->setGridLayout(kGridLayoutCode);

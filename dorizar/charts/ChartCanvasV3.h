@@ -284,8 +284,6 @@ public:
     // recomputes the studies.
     void setCandleStyle(int style);
 
-    // The type ids of the chart's studies, in list order.
-    QStringList studyTypes() const;
     // Entries of the study list (0 without a list).
     int studyCount() const;
     // Any entry, visible or not, whose study has exactly that type id.
@@ -376,6 +374,7 @@ public:
     // A non-empty list replaces the source's bands, an empty one drops them; the drawn
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
+    // Each source's bands, the drawn list and its revision.
     const ChartTimeBandLayer& timeBandLayer() const { return timeBands_; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
@@ -614,9 +613,9 @@ public:
     // The held price range the wheel, drag and automatic fit leave alone.
     bool priceScaleLocked() const { return price_.isManual(); }
     void setPriceScaleLocked(bool on);
-    float spreadPaneTop() const { return frame_.spreadPaneTop; }
-    float spreadPaneHeight() const { return frame_.spreadPaneHeight; }
-    const StudyPaneLayout& studyPanes() const { return frame_.studyPanes; }
+    // The frame as the last layout left it: the bars in view, the spread pane's rows and
+    // the study panes.
+    const ChartFrameLayout& frameLayout() const { return frame_; }
     int64_t knownBarCount() const { return frame_.knownBarCount; }
 
 private:
@@ -837,10 +836,6 @@ public:
 public:
     // The price under y the dossier opens at; 0 without bars in view or outside the plot.
     double readoutPriceAtY(float y) const;
-    // The readout dialogs, filled but not run; null where nothing opens (no bars, an
-    // index past them, a price not above 0).
-    std::unique_ptr<ChartReadoutDialog> buildCandleAutopsy(int64_t barIndex);
-    std::unique_ptr<ChartReadoutDialog> buildPriceDossier(double price);
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);
@@ -1079,7 +1074,6 @@ public:
     void drawDrawings(QPainter& painter);
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
-    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return drawingPainter_.summaries(); }
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
     // What the drawings are painted with now.
@@ -1218,8 +1212,6 @@ public:
     void setGridActive(bool active);
     bool isGridActive() const { return roles_.gridActive; }
 
-    // What the last chrome paint wrote for the press handler and the status line.
-    const QRectF& symbolChip() const { return symbolChipRect; }
     // The chrome as the last paint laid it out: the header line, the toolbar band (its "»"
     // button holds the tool chips from its first overflow tool on, and the studies button
     // when that is not drawn either) and the cached image it is blitted from.

@@ -134,7 +134,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.compareGeneration = compare_.generation();
     in.tool = int(tool_.current());
     in.extraPriceTag = extraPriceTag;
-    in.panes = &studyPanes().rects;
+    in.panes = &frame_.studyPanes.rects;
     in.studyLayout = studyLayoutKey();
     return ChartFrameKeys::baseContent(in);
 }

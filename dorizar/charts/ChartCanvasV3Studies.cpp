@@ -39,16 +39,6 @@ ChartStudyBuild::Over studyBuildOver(const ChartIdentity& identity, bool live, b
 
 } // namespace
 
-QStringList ChartCanvasV3::studyTypes() const
-{
-    QStringList types;
-    if (studyList_) {
-        for (const ChartStudyList::Entry& entry : studyList_->entries())
-            types.append(entry.typeId);
-    }
-    return types;
-}
-
 int ChartCanvasV3::studyCount() const
 {
     return studyList_ ? int(studyList_->entries().size()) : 0;

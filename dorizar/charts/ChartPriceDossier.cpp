@@ -447,6 +447,30 @@ DossierValueArea modelDossierSession(std::span<const ChartV2Bar> bars, size_t fi
     return model;
 }
 
+PriceDossierInputs priceDossierInputs(const ChartWorkspaceBuild& build, const ChartIdentity& identity, double lastPrice,
+                                      const ChartPrintRing& prints, const QList<LevelObject>& levels,
+                                      const QHash<int64_t, LevelTouchSummary>& touchSummaries,
+                                      const ChartMarketLevels& market)
+{
+    PriceDossierInputs inputs;
+    const ChartV2Result* bars = chartBarsOf(build.workspace().get());
+    if (!bars)
+        return inputs;
+    inputs.symbol = identity.symbol;
+    inputs.tickSize = identity.tickSize;
+    inputs.lastPrice = lastPrice;
+    inputs.bars = std::span<const ChartV2Bar>(bars->bars, size_t(bars->bar_count));
+    if (bars->swing_levels && bars->swing_level_count > 0)
+        inputs.clusters = std::span<const ChartV2SwingLevel>(bars->swing_levels, size_t(bars->swing_level_count));
+    inputs.levels = levels;
+    inputs.touchSummaries = touchSummaries;
+    inputs.periodLevels = market.periodLevels();
+    inputs.gexLevels = market.gexLevels();
+    inputs.sessionTemplate = identity.sessionTemplate;
+    inputs.prints = prints.printsBetween(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    return inputs;
+}
+
 std::unique_ptr<ChartReadoutDialog> makePriceDossier(const PriceDossierInputs& inputs, double price, QWidget* parent)
 {
     if (!std::isfinite(price) || !(price > 0) || inputs.bars.empty())

@@ -36,9 +36,23 @@ inline constexpr int kAutopsyMaxPrintRows = 2000;
 // The climax kind's words ("buy · light" ...); "none" for 0 and anything unknown.
 QString climaxKindText(int kind);
 // FNV-1a over "SYMBOL|TIMEFRAME|stored bar time" and "|LABEL=value" per field, in order.
-uint64_t autopsyFingerprint(const ChartCanvasV3& chart, int64_t barIndex, const QStringList& fields);
+uint64_t autopsyFingerprint(const ChartWorkspaceBuild& build, const ChartIdentity& identity, int64_t barIndex,
+                            const QStringList& fields);
 // The footnote's reconciliation of the summed print sizes against the bar's volume.
 QString autopsyReconciliationText(qsizetype printCount, double sizeSum, double barVolume);
+// What the autopsy reads of a chart when it opens. A last bar matching the forming one
+// of a live chart is shown as forming.
+struct CandleAutopsyInputs {
+    const ChartWorkspaceBuild& build;
+    const ChartIdentity& identity;
+    const ChartLiveBar& liveBar;
+    const ChartPrintRing& prints;
+    bool live = false;
+    int64_t nowMs = 0;
+};
+// Filled but not run; null for an index outside the loaded bars.
+std::unique_ptr<ChartReadoutDialog> makeCandleAutopsy(const CandleAutopsyInputs& in, int64_t barIndex,
+                                                      QWidget* parent);
 
 // -- Price Dossier --
 struct PriceDossierInputs {
@@ -82,6 +96,13 @@ struct DossierValueArea {
 DossierValueArea modelDossierSession(std::span<const ChartV2Bar> bars, size_t first, size_t last, double low,
                                      double high, double tickSize, std::vector<double>& scratch);
 
+// What the dossier reads of a chart, once, when it opens: the loaded bars and their swing
+// clusters, the stored levels and their touch statistics, the period and gamma levels, and
+// the whole print ledger.
+PriceDossierInputs priceDossierInputs(const ChartWorkspaceBuild& build, const ChartIdentity& identity, double lastPrice,
+                                      const ChartPrintRing& prints, const QList<LevelObject>& levels,
+                                      const QHash<int64_t, LevelTouchSummary>& touchSummaries,
+                                      const ChartMarketLevels& market);
 // Null when the price is not above 0 or there are no bars.
 std::unique_ptr<ChartReadoutDialog> makePriceDossier(const PriceDossierInputs& inputs, double price,
                                                      QWidget* parent);

@@ -17,6 +17,7 @@
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
 #include "shell/ShellChartHelpers.h"
+#include "studies/ChartStudyList.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -263,7 +264,7 @@ void MainShellWindow::openWindTunnel()
                      translate(QString::fromUtf8(kNoTunnelStudiesText)));
         return;
     }
-    const QStringList studies = chart->studyTypes();
+    const QStringList studies = ChartStudyList::typeIdsOf(chart->studyList());
     if (studies.size() == 1) {
         openWindTunnelDock(chart, studies.first());
         return;

@@ -9,6 +9,16 @@
 
 namespace veltrane {
 
+QStringList ChartStudyList::typeIdsOf(const ChartStudyList* list)
+{
+    QStringList types;
+    if (list) {
+        for (const Entry& entry : list->entries())
+            types.append(entry.typeId);
+    }
+    return types;
+}
+
 quint64 ChartStudyList::add(const QString& typeId)
 {
     std::unique_ptr<studies::Study> study = studies::StudyRegistry::instance().create(typeId.toStdString());

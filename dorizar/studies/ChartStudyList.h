@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,9 @@ public:
         // Draws in a pane of its own below the price pane.
         bool ownPane() const { return study && study->ownPane(); }
     };
+
+    // The type ids of the list's entries in list order; none without a list.
+    static QStringList typeIdsOf(const ChartStudyList* list);
 
     // The new entry's id, or 0 when the registry has no study of that type.
     quint64 add(const QString& typeId);

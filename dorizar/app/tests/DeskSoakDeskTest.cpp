@@ -5,6 +5,7 @@
 #include "dom/DomV2Window.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellTradeDockState.h"
+#include "studies/ChartStudyList.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ TEST_F(DeskSoakDeskTest, TheDeskIsTwentyChartsWithTheLadderTheHeatLayerAndTheOpe
     MainShellWindow window(nullptr, nullptr, nullptr, false);
     window.resize(2560, 1440);
     ASSERT_TRUE(window.chartCanvas);
-    const QStringList opening = window.chartCanvas->studyTypes();
+    const QStringList opening = ChartStudyList::typeIdsOf(window.chartCanvas->studyList());
     ASSERT_TRUE(opening.contains(QStringLiteral("trendarchitect"))) << opening.join(' ').toStdString();
     const QTemporaryDir folder;
     DeskSoak soak(window, folder.filePath(QStringLiteral("desk.txt")), 1);

@@ -88,8 +88,8 @@ TEST_F(ChartBuiltinStudiesTest, SmaRsiAndVwapAreComputedOffThreadAndInstalled)
     EXPECT_EQ(c.studyList()->entry(sma)->legend, "SMA(20)");
     EXPECT_EQ(c.studyList()->entry(rsi)->legend, "RSI(14)");
     EXPECT_EQ(c.studyList()->overlayEntries().size(), 2u);
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
-    EXPECT_EQ(c.studyPanes().rects.first().studyId, rsi);
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
+    EXPECT_EQ(c.frameLayout().studyPanes.rects.first().studyId, rsi);
 
     // Configure Study... writes one input; the pool computes the new period.
     c.setStudyInput(sma, "period", {.kind = studies::InputKind::Int, .i = 2});
@@ -107,8 +107,8 @@ TEST_F(ChartBuiltinStudiesTest, TheStudiesAreDrawnOverThePriceAndInTheirPane)
     loadBars(BarSeries{});
     c.addStudy(QStringLiteral("rsi"));
     settleFrames(c);
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
-    const StudyPaneRect pane = c.studyPanes().rects.first();
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
+    const StudyPaneRect pane = c.frameLayout().studyPanes.rects.first();
     const float plotTop = c.plotGeometry().top;
     const float priceBottom = plotTop + c.plotGeometry().height;
     const QImage withRsi = c.rasterSurface().copy();

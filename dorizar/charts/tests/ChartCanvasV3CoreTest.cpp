@@ -7,6 +7,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "services/SettingsBehind.h"
+#include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
 #include "ui/UiPalette.h"
 
@@ -732,7 +733,7 @@ TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithoutSignal
     EXPECT_FALSE(chart.removeStudy(0));
     EXPECT_FALSE(chart.removeStudy(4));
     EXPECT_TRUE(chart.removeStudy(2));
-    EXPECT_EQ(chart.studyTypes(), (QStringList{first, first}));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart.studyList()), (QStringList{first, first}));
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.takeFirst().at(0).toString(), second);
 
@@ -745,7 +746,7 @@ TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithoutSignal
 
     chart.clearStudies();
     EXPECT_EQ(chart.studyCount(), 0);
-    EXPECT_TRUE(chart.studyTypes().isEmpty());
+    EXPECT_TRUE(ChartStudyList::typeIdsOf(chart.studyList()).isEmpty());
     EXPECT_EQ(removed.count(), 0) << "clearing is no removal by the user";
     chart.clearStudies();
     EXPECT_EQ(removed.count(), 0);

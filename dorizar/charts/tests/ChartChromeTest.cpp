@@ -197,7 +197,7 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
                         .found())
             << k.name;
         const float symbolWidth = paintedTextWidth(font, QLatin1String(k.symbol));
-        EXPECT_EQ(c.symbolChip(), QRectF(8, 3, symbolWidth + 6, 18)) << k.name;
+        EXPECT_EQ(c.symbolChipRect, QRectF(8, 3, symbolWidth + 6, 18)) << k.name;
         EXPECT_FLOAT_EQ(c.chrome().header.textEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
         EXPECT_EQ(c.chrome().header.timeframeText(), QByteArray("1M")) << k.name;
     }
@@ -215,7 +215,7 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
     EXPECT_TRUE(matchPaintedText(shot, text, (572 - paintedTextWidth(font, text)) / 2, 200, font,
                                  QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bg))
                     .found());
-    EXPECT_TRUE(c.symbolChip().isNull());
+    EXPECT_TRUE(c.symbolChipRect.isNull());
     EXPECT_EQ(c.chrome().band.bandTop(), -1);
     EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, -1);
     EXPECT_EQ(shot.pixelColor(100, 10), QColor::fromRgba(c.theme().bgPanel)) << "the top bar stays";

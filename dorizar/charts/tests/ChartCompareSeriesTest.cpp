@@ -304,12 +304,12 @@ TEST_F(ChartCompareTest, SpreadSwitchIsStoredButThePaneNeedsACompareSymbol)
     c.setCompareSpread(true);
     EXPECT_EQ(c.compare().generation(), generation + 1) << "an unchanged switch changes nothing";
     c.layoutFrame();
-    EXPECT_EQ(c.spreadPaneHeight(), 0.0f) << "hidden without a compare symbol";
+    EXPECT_EQ(c.frameLayout().spreadPaneHeight, 0.0f) << "hidden without a compare symbol";
 
     c.setCompareSymbol(QStringLiteral("NQ"));
     c.layoutFrame();
-    EXPECT_FLOAT_EQ(c.spreadPaneHeight(), 528.0f * 0.18f);
-    EXPECT_FLOAT_EQ(c.spreadPaneTop() + c.spreadPaneHeight(), 600.0f - 22.0f);
+    EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneHeight, 528.0f * 0.18f);
+    EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight, 600.0f - 22.0f);
 }
 
 class ChartComparePaintTest : public ChartCompareTest {
@@ -417,23 +417,23 @@ TEST_F(ChartComparePaintTest, CompareBarsAtOtherTimesShowOnlyTheNotices)
     EXPECT_GT(compareColouredPixels(c, notice), 0) << "\"COMPARE NQ: no shared bars in view\"";
     const QRectF restOfPlot(plot.left, plot.top, plot.width, plot.height - 24);
     EXPECT_EQ(compareColouredPixels(c, restOfPlot), 0) << "no line";
-    const QRectF paneBelowTitle(plot.left, c.spreadPaneTop() + 14, plot.width, c.spreadPaneHeight() - 14);
+    const QRectF paneBelowTitle(plot.left, c.frameLayout().spreadPaneTop + 14, plot.width, c.frameLayout().spreadPaneHeight - 14);
     EXPECT_EQ(compareColouredPixels(c, paneBelowTitle), 0) << "the pane's notice is dimmed, and there is no line";
 }
 
 TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
 {
     ChartCanvasV3& c = shownCompared(true);
-    ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+    ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
     const ChartPlotGeometry& plot = c.plotGeometry();
-    const QRectF pane(plot.left, c.spreadPaneTop() + 14, plot.width, c.spreadPaneHeight() - 14);
+    const QRectF pane(plot.left, c.frameLayout().spreadPaneTop + 14, plot.width, c.frameLayout().spreadPaneHeight - 14);
     EXPECT_GT(compareColouredPixels(c, pane), int(plot.width / 2)) << "a line across the pane";
-    const QRectF title(plot.left, c.spreadPaneTop(), 200, 13);
+    const QRectF title(plot.left, c.frameLayout().spreadPaneTop, 200, 13);
     EXPECT_GT(compareColouredPixels(c, title), 0) << "ES-NQ SPREAD";
 
     c.setCompareSpread(false);
     settleFrames(c);
-    EXPECT_EQ(c.spreadPaneHeight(), 0.0f);
+    EXPECT_EQ(c.frameLayout().spreadPaneHeight, 0.0f);
 }
 
 // The painter alone over the chart's background, and the 8-point compare font.
@@ -500,10 +500,10 @@ TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
         c.setCompareSymbol(QStringLiteral("NQ"));
         c.setCompareSpread(true);
         settleFrames(c);
-        ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+        ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
         const ChartPlotGeometry& plot = c.plotGeometry();
         const float noticeBaseline = plot.top + plot.height - 10.5f;
-        const float paneMiddle = c.spreadPaneTop() + c.spreadPaneHeight() / 2 + 3;
+        const float paneMiddle = c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 2 + 3;
         const QColor notice = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xE6000000u);
         const QColor paneNotice = QColor::fromRgba((c.theme().fgDimmed & 0x00FFFFFFu) | 0xC8000000u);
         const QColor title = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xC8000000u);
@@ -523,7 +523,7 @@ TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
         };
         EXPECT_TRUE(showsNotice(k.waiting)) << "no compare history yet";
         EXPECT_TRUE(paneShows(k.paneWaiting, paneMiddle, paneNotice));
-        EXPECT_TRUE(paneShows(k.title, c.spreadPaneTop() + 10, title));
+        EXPECT_TRUE(paneShows(k.title, c.frameLayout().spreadPaneTop + 10, title));
 
         std::vector<CompareRow> rows;
         for (int i = 0; i < series.count; ++i)
@@ -555,9 +555,9 @@ TEST_F(ChartComparePaintTest, AConstantSpreadRunsThroughThePanesMiddleWithoutAZe
     c.setCompareSpread(true);
     settle();
     settleFrames(c);
-    ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+    ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
     const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
-    const float middle = c.spreadPaneTop() + c.spreadPaneHeight() / 2;
+    const float middle = c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 2;
     const float axisX = float(c.width() - 64 + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+4000.00"), axisX, middle + 3,
                                                   compareTestFont(), QColor::fromRgba(kCompareTestColour),
@@ -656,10 +656,10 @@ TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
     c.setCompareSpread(true);
     settle();
     settleFrames(c);
-    ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+    ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
     const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
     // -5 to +5 padded by 1 each side: 0 lies half way down the pane.
-    const float zeroY = c.spreadPaneTop() + c.spreadPaneHeight() / 2;
+    const float zeroY = c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 2;
     const float axisX = float(c.width() - 64 + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, zeroY + 3, compareTestFont(),
                                                   QColor::fromRgba(c.theme().fgDimmed),
@@ -678,7 +678,7 @@ TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
     EXPECT_GT(dashed, 20) << "the dashes";
     EXPECT_GT(gaps, 20) << "between the dashes";
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+5.00"), axisX,
-                                                  c.spreadPaneTop() + c.spreadPaneHeight() / 12 + 3,
+                                                  c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 12 + 3,
                                                   compareTestFont(), QColor::fromRgba(kCompareTestColour),
                                                   QColor::fromRgba(c.theme().bg))
                     .found())

@@ -257,8 +257,8 @@ TEST_F(ChartCrosshairTest, SymbolChipAndPaneDividerSetTheirCursorsUntilThePointe
     ChartCanvasV3& c = loadedChart();
     ASSERT_NE(c.addStudy(QStringLiteral("rsi")), 0u);
     c.prepareFrame();
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
-    const int dividerY = int(std::lround(c.studyPanes().rects.first().top - 2));
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
+    const int dividerY = int(std::lround(c.frameLayout().studyPanes.rects.first().top - 2));
     c.symbolChipRect = QRectF(10, 4, 40, 16);
 
     struct Case {

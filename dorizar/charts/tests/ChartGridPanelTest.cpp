@@ -5,6 +5,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
 #include "charts/ChartLinkBus.h"
+#include "studies/ChartStudyList.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -289,13 +290,13 @@ TEST_F(ChartGridPanelTest, RestoringStudiesFillsTheCellsTheArrayReaches)
                                  {gridText("studies"), QJsonDocument::fromJson(vwap).array()}});
     g.restoreCellsJson(QJsonDocument(saved).toJson(QJsonDocument::Compact));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(g.cellAt(i)->studyTypes(), QStringList{gridText("vwap")}) << i;
-    EXPECT_TRUE(g.cellAt(3)->studyTypes().isEmpty()) << "the fourth cell is left alone";
+        EXPECT_EQ(ChartStudyList::typeIdsOf(g.cellAt(i)->studyList()), QStringList{gridText("vwap")}) << i;
+    EXPECT_TRUE(ChartStudyList::typeIdsOf(g.cellAt(3)->studyList()).isEmpty()) << "the fourth cell is left alone";
     EXPECT_EQ(g.cellAt(0)->symbol(), gridText("ES")) << "symbols are not applied";
 
     for (const QByteArray& garbage : {QByteArray(), QByteArray("{]"), QByteArray(R"({"studies":[]})")})
         g.restoreCellsJson(garbage);
-    EXPECT_EQ(g.cellAt(0)->studyTypes(), QStringList{gridText("vwap")});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(g.cellAt(0)->studyList()), QStringList{gridText("vwap")});
 }
 
 TEST_F(ChartGridPanelTest, CellsJsonNamesEachCellsSymbolAndStudies)

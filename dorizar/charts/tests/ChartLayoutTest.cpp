@@ -447,15 +447,15 @@ TEST_F(ChartLayoutTest, PlotTopShrinksOnSmallChartsAndSpreadPaneTakesItsShare)
         c.layoutFrame();
         const float room = float(k.h) - k.top - 22.0f;
         EXPECT_FLOAT_EQ(c.plotGeometry().top, k.top) << k.name;
-        EXPECT_FLOAT_EQ(c.spreadPaneHeight(), k.spreadHeight) << k.name;
+        EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneHeight, k.spreadHeight) << k.name;
         if (k.spreadHeight > 0) {
-            EXPECT_FLOAT_EQ(c.spreadPaneTop(), k.top + room - k.spreadHeight) << k.name;
+            EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneTop, k.top + room - k.spreadHeight) << k.name;
             EXPECT_FLOAT_EQ(c.plotGeometry().height, room - k.spreadHeight - 4.0f) << k.name;
         } else {
-            EXPECT_FLOAT_EQ(c.spreadPaneTop(), 0.0f) << k.name;
+            EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneTop, 0.0f) << k.name;
             EXPECT_FLOAT_EQ(c.plotGeometry().height, room) << k.name;
         }
-        EXPECT_EQ(ChartFrameGeometry::dividerAt(c.studyPanes(), c.plotGeometry(), 100, c.plotGeometry().top), -1) << k.name << ": no panes";
+        EXPECT_EQ(ChartFrameGeometry::dividerAt(c.frameLayout().studyPanes, c.plotGeometry(), 100, c.plotGeometry().top), -1) << k.name << ": no panes";
     }
 }
 

@@ -145,7 +145,7 @@ TEST_F(ChartPressKeysTest, AHorizontalClickOutsideThePlotGoesOnToTheAxes)
 TEST_F(ChartPressKeysTest, TheSymbolChipOpensTheSymbolSearch)
 {
     ChartCanvasV3& c = pressChart();
-    const QRectF chip = c.symbolChip();
+    const QRectF chip = c.symbolChipRect;
     ASSERT_GT(chip.width(), 0);
     int opened = 0;
     SymbolSearchDialog::setExecHookForTests([&opened](SymbolSearchDialog&) {

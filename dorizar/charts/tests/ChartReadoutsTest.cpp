@@ -47,6 +47,21 @@ using testing_support::kChartNowMs;
 using testing_support::kMinuteMs;
 
 constexpr int64_t kReadoutDayMs = 86'400'000;
+
+// The autopsy as the chart opens it, filled but not run.
+std::unique_ptr<ChartReadoutDialog> readoutAutopsyOf(ChartCanvasV3& c, int64_t barIndex)
+{
+    return makeCandleAutopsy({c.workspaceBuild(), c.identity(), c.liveBar(), c.recentPrints(), c.isLive(), c.nowMs()},
+                             barIndex, &c);
+}
+
+// The dossier as the chart opens it, filled but not run.
+std::unique_ptr<ChartReadoutDialog> readoutDossierOf(ChartCanvasV3& c, double price)
+{
+    return makePriceDossier(priceDossierInputs(c.workspaceBuild(), c.identity(), c.lastPrice(), c.recentPrints(),
+                                               c.levels(), c.drawingPainter().summaries(), c.overlays().market),
+                            price, &c);
+}
 // Thu 05 Mar 2026 14:27 UTC (09:27 ET): the closed bar the autopsy tests take apart.
 constexpr int64_t kAutopsyBarMs = kChartNowMs - 3 * kMinuteMs;
 
@@ -301,7 +316,7 @@ TEST_F(ChartReadoutTest, AutopsyOfAClosedBarReadsItsValuesPrintsAndReconciliatio
     printsAt(kAutopsyBarMs + 40'000, {readoutPrint(5001.0, 1.5, true)});
     printsAt(kAutopsyBarMs + 65'000, {readoutPrint(5001.25, 1, true)});
 
-    const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(1);
+    const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, 1);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Candle Autopsy — ES · 1M"));
 
@@ -349,7 +364,7 @@ TEST_F(ChartReadoutTest, TheAutopsyReadsInTheLanguageShown)
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), autopsyBars());
     printsAt(kAutopsyBarMs + 10'000, {readoutPrint(5000.5, 3, true), readoutPrint(5000.75, 2, false)});
     printsAt(kAutopsyBarMs + 40'000, {readoutPrint(5001.0, 1.5, true)});
-    const QString english = readoutFieldValue(*c.buildCandleAutopsy(1), QStringLiteral("FINGERPRINT"))->text();
+    const QString english = readoutFieldValue(*readoutAutopsyOf(c, 1), QStringLiteral("FINGERPRINT"))->text();
     const struct {
         const char* language;
         const char* title;
@@ -374,7 +389,7 @@ TEST_F(ChartReadoutTest, TheAutopsyReadsInTheLanguageShown)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.language);
         setLanguage(QString::fromLatin1(k.language));
-        const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(1);
+        const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, 1);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(k.title));
         const QString text = dialog->readoutText();
@@ -405,7 +420,7 @@ TEST_F(ChartReadoutTest, TheAutopsyRangeCountsItsTicksInTheLanguagesNumberForm)
         setLanguage(QString::fromLatin1(k.language));
         ChartCanvasV3& c = chartWith(QStringLiteral("1m"), {{kAutopsyBarMs - kMinuteMs, 4999.5, 5000.5, 4999.25, 5000.25, 8, 5, 3},
                                                             {kAutopsyBarMs, 5000.0, k.high, 5000.0, 5000.0, 10, 7, 3}});
-        const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(1);
+        const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, 1);
         ASSERT_NE(dialog, nullptr);
         const QStringList shown = dialog->readoutText().split(QLatin1Char('\n'));
         const bool found = std::any_of(shown.begin(), shown.end(), [&](const QString& line) {
@@ -419,14 +434,14 @@ TEST_F(ChartReadoutTest, AutopsyFingerprintHoldsForAClosedBarAndMovesWithAFormin
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), autopsyBars());
     const auto fingerprint = [&c](int64_t index) {
-        const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(index);
+        const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, index);
         return dialog ? readoutFieldValue(*dialog, QStringLiteral("FINGERPRINT"))->text() : QString();
     };
     const QString closed = fingerprint(1);
     const QString forming = fingerprint(2);
     ASSERT_EQ(closed.size(), 16);
 
-    std::unique_ptr<ChartReadoutDialog> last = c.buildCandleAutopsy(2);
+    std::unique_ptr<ChartReadoutDialog> last = readoutAutopsyOf(c, 2);
     EXPECT_EQ(readoutFieldValue(*last, QStringLiteral("STATE"))->text(), QStringLiteral("forming — not final"));
     EXPECT_EQ(readoutColour(readoutFieldValue(*last, QStringLiteral("STATE"))), uiPalette().accent.rgba());
     EXPECT_TRUE(last->footnoteLabel()->text().contains(QStringLiteral("This bar is still forming")));
@@ -495,7 +510,7 @@ TEST_F(ChartReadoutTest, AutopsySaysWhyABarHasNoPrints)
     for (const Case& c : cases) {
         chartWith(QStringLiteral("1m"), autopsyBars());
         c.feed(*this);
-        const std::unique_ptr<ChartReadoutDialog> dialog = chart->buildCandleAutopsy(1);
+        const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(*chart, 1);
         ASSERT_NE(dialog, nullptr) << c.name;
         const QStringList lines = readoutLines(*dialog);
         const qsizetype section = lines.indexOf(QStringLiteral("PRINTS  ·  none held for this bar"));
@@ -514,7 +529,7 @@ TEST_F(ChartReadoutTest, AutopsyShowsTheLast2000PrintsAndSumsThemAll)
     batch.append(QList<TradeTick>(2000, readoutPrint(5000.0, 1, true)));
     printsAt(kAutopsyBarMs + 30'000, batch);
 
-    const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(1);
+    const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, 1);
     const QStringList lines = readoutLines(*dialog);
     const qsizetype section = lines.indexOf(QStringLiteral("PRINTS  ·  2500 held"));
     ASSERT_GE(section, 0);
@@ -552,7 +567,7 @@ TEST_F(ChartReadoutTest, AutopsyDeltaFollowsTheAggressorSplit)
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), bars);
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case& k = cases[i];
-        const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(i);
+        const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, i);
         ASSERT_EQ(readoutFieldCount(*dialog, QStringLiteral("DELTA")), k.deltaLines) << k.name;
         EXPECT_EQ(readoutFieldCount(*dialog, QStringLiteral("BUY VOL")), k.split ? 1 : 0) << k.name;
         if (k.deltaLines == 0)
@@ -580,15 +595,15 @@ TEST_F(ChartReadoutTest, AutopsyDatesDailyBarsByWeekdayAndShowsHeikinAshiOpenWit
     ChartCanvasV3& c = chartWith(QStringLiteral("1D"), {{monday, 5000, 5010, 4990, 5005, 100},
                                                         {monday + kReadoutDayMs, 0, 5012, 4995, 5008, 90},
                                                         {monday + 2 * kReadoutDayMs, 5008, 5015, 5001, 5011, 80}});
-    EXPECT_EQ(readoutLines(*c.buildCandleAutopsy(0)).value(1), QStringLiteral("BAR  ·  Mon 02 Mar 2026 ET"));
+    EXPECT_EQ(readoutLines(*readoutAutopsyOf(c, 0)).value(1), QStringLiteral("BAR  ·  Mon 02 Mar 2026 ET"));
 
     const double heikinAshiOpen = c.barAt(1)[chart_slot::kOpen];
     ASSERT_GT(heikinAshiOpen, 0);
-    EXPECT_EQ(readoutFieldValue(*c.buildCandleAutopsy(1), QStringLiteral("OPEN"))->text(),
+    EXPECT_EQ(readoutFieldValue(*readoutAutopsyOf(c, 1), QStringLiteral("OPEN"))->text(),
               formatPriceForSymbol(heikinAshiOpen, QStringLiteral("ES")));
 
     ChartCanvasV3& intraday = chartWith(QStringLiteral("1m"), autopsyBars());
-    EXPECT_EQ(readoutLines(*intraday.buildCandleAutopsy(0)).value(1), QStringLiteral("BAR  ·  05 Mar  09:26:00 ET"));
+    EXPECT_EQ(readoutLines(*readoutAutopsyOf(intraday, 0)).value(1), QStringLiteral("BAR  ·  05 Mar  09:26:00 ET"));
 }
 
 TEST_F(ChartReadoutTest, AutopsyOfTheNewestVolumeBarSortsNoPrints)
@@ -598,7 +613,7 @@ TEST_F(ChartReadoutTest, AutopsyOfTheNewestVolumeBarSortsNoPrints)
     c.liveFeed().clearBar();
     printsAt(kAutopsyBarMs + 70'000, {readoutPrint(5001, 1, true)});
 
-    const std::unique_ptr<ChartReadoutDialog> dialog = c.buildCandleAutopsy(2);
+    const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, 2);
     const QStringList lines = readoutLines(*dialog);
     const qsizetype section = lines.indexOf(QStringLiteral("PRINTS"));
     ASSERT_GE(section, 0);
@@ -613,11 +628,11 @@ TEST_F(ChartReadoutTest, AutopsyOfTheNewestVolumeBarSortsNoPrints)
 TEST_F(ChartReadoutTest, AutopsyOpensNothingWithoutThatBar)
 {
     ChartCanvasV3& empty = makeChart();
-    EXPECT_EQ(empty.buildCandleAutopsy(0), nullptr);
+    EXPECT_EQ(readoutAutopsyOf(empty, 0), nullptr);
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), autopsyBars());
-    EXPECT_EQ(c.buildCandleAutopsy(3), nullptr);
-    EXPECT_EQ(c.buildCandleAutopsy(-1), nullptr);
-    EXPECT_NE(c.buildCandleAutopsy(2), nullptr);
+    EXPECT_EQ(readoutAutopsyOf(c, 3), nullptr);
+    EXPECT_EQ(readoutAutopsyOf(c, -1), nullptr);
+    EXPECT_NE(readoutAutopsyOf(c, 2), nullptr);
 }
 
 // -- Price Dossier --
@@ -686,7 +701,7 @@ TEST_F(ChartReadoutTest, DossierReadsLevelsReferenceLevelsSessionsAndPrintsAtAPr
     printsAt(kChartNowMs + 330 * kMinuteMs,
              {readoutPrint(5000.5, 3, true), readoutPrint(5000.75, 9, false), readoutPrint(5001.5, 1, true)});
 
-    const std::unique_ptr<ChartReadoutDialog> dialog = c.buildPriceDossier(5000.5);
+    const std::unique_ptr<ChartReadoutDialog> dialog = readoutDossierOf(c, 5000.5);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Price Dossier — ES · 5000.50"));
     const QString expected =
@@ -742,12 +757,12 @@ TEST_F(ChartReadoutTest, DossierScoresALevelFromTheSummariesItsOwnerHandsTheChar
         scored.brokenCount = 1;
         (chart.*c.hand)({{7, scored}});
 
-        const std::unique_ptr<ChartReadoutDialog> dialog = chart.buildPriceDossier(5000.75);
+        const std::unique_ptr<ChartReadoutDialog> dialog = readoutDossierOf(chart, 5000.75);
         ASSERT_NE(dialog, nullptr) << c.name;
         const QStringList lines = readoutLines(*dialog);
         EXPECT_TRUE(lines.contains(QStringLiteral("LEVEL 5000.75\t—\t—\t6 tests · 5 held · 1 broke · 83% held")))
             << c.name << "\n" << dialog->readoutText().toStdString();
-        EXPECT_EQ(chart.levelSummaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
+        EXPECT_EQ(chart.drawingPainter().summaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
     }
 }
 
@@ -932,12 +947,12 @@ TEST_F(ChartReadoutTest, DossierKeepsTheFirstOfEqualClustersAndTheOlderOfEqualPr
 TEST_F(ChartReadoutTest, DossierOpensNothingWithoutAPriceOrBars)
 {
     ChartCanvasV3& empty = makeChart();
-    EXPECT_EQ(empty.buildPriceDossier(5000), nullptr);
+    EXPECT_EQ(readoutDossierOf(empty, 5000), nullptr);
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), autopsyBars());
-    EXPECT_EQ(c.buildPriceDossier(0), nullptr);
-    EXPECT_EQ(c.buildPriceDossier(-1), nullptr);
-    EXPECT_EQ(c.buildPriceDossier(std::numeric_limits<double>::quiet_NaN()), nullptr);
-    EXPECT_NE(c.buildPriceDossier(5000), nullptr);
+    EXPECT_EQ(readoutDossierOf(c, 0), nullptr);
+    EXPECT_EQ(readoutDossierOf(c, -1), nullptr);
+    EXPECT_EQ(readoutDossierOf(c, std::numeric_limits<double>::quiet_NaN()), nullptr);
+    EXPECT_NE(readoutDossierOf(c, 5000), nullptr);
 }
 
 TEST_F(ChartReadoutTest, ReadoutDialogsRenderTheirKeyTexts)
@@ -950,11 +965,11 @@ TEST_F(ChartReadoutTest, ReadoutDialogsRenderTheirKeyTexts)
         QStringList texts;
     };
     const Case cases[] = {
-        {"autopsy", [&c] { return c.buildCandleAutopsy(1); },
+        {"autopsy", [&c] { return readoutAutopsyOf(c, 1); },
          {QStringLiteral("Candle Autopsy — ES · 1M"), QStringLiteral("BAR  ·  05 Mar  09:27:00 ET"),
           QStringLiteral("FINGERPRINT"), QStringLiteral("PRINTS  ·  1 held"), QStringLiteral("09:27:10.000 ET"),
           QStringLiteral("SIDE")}},
-        {"dossier", [&c] { return c.buildPriceDossier(5000.5); },
+        {"dossier", [&c] { return readoutDossierOf(c, 5000.5); },
          {QStringLiteral("Price Dossier — ES · 5000.50"), QStringLiteral("MATCH BAND"),
           QStringLiteral("LEVELS HERE  ·  none"), QStringLiteral("LARGEST PRINT HELD HERE"), QStringLiteral("READ")}},
     };

@@ -113,7 +113,7 @@ TEST_F(ChartStudiesJsonTest, AddStudyGivesAnIdOnlyForAKnownType)
     EXPECT_EQ(unknown, 0u);
     ASSERT_NE(chart.studyList(), nullptr);
     EXPECT_EQ(chart.studyList()->entries().size(), 1u);
-    EXPECT_EQ(chart.studyTypes(), QStringList{QStringLiteral("ema")}) << "an unknown type changes nothing";
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart.studyList()), QStringList{QStringLiteral("ema")}) << "an unknown type changes nothing";
 
     chart.clearStudies();
     EXPECT_EQ(chart.studyCount(), 0);
@@ -130,7 +130,7 @@ TEST_F(ChartStudiesJsonTest, InputsAndPaneSurviveTheJsonRoundTrip)
     source.studyList()->setInput(id, "mult", {.kind = studies::InputKind::Real, .d = 1.5});
     source.studyList()->setInput(id, "fill", {.kind = studies::InputKind::Bool, .b = false});
     const QByteArray json = source.studiesJson();
-    const QStringList types = source.studyTypes();
+    const QStringList types = ChartStudyList::typeIdsOf(source.studyList());
     const QJsonArray saved = QJsonDocument::fromJson(json).array();
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(saved.at(0).toObject().value("inputs").toObject().value("period").toInt(), 50);
@@ -138,7 +138,7 @@ TEST_F(ChartStudiesJsonTest, InputsAndPaneSurviveTheJsonRoundTrip)
 
     ChartCanvasV3& target = makeChart();
     target.restoreStudiesJson(json);
-    EXPECT_EQ(target.studyTypes(), types);
+    EXPECT_EQ(ChartStudyList::typeIdsOf(target.studyList()), types);
     ASSERT_EQ(target.studyList()->entries().size(), 2u);
     const quint64 restored = target.studyList()->entries().front().id;
     EXPECT_EQ(inputOf(target, restored, "period").i, 50);
@@ -286,7 +286,7 @@ TEST_F(ChartStudiesJsonTest, ElementsThatCannotBeAddedKeepTheirPlaceInTheNumberi
         SCOPED_TRACE(c.name);
         ChartCanvasV3& chart = makeChart();
         chart.restoreStudiesJson(compact({c.first, boundElement(1), QJsonObject{{"type", kInputsStudyType}}, boundElement(3)}));
-        EXPECT_EQ(chart.studyTypes(), (QStringList{kBoundStudyType, kInputsStudyType, kBoundStudyType}));
+        EXPECT_EQ(ChartStudyList::typeIdsOf(chart.studyList()), (QStringList{kBoundStudyType, kInputsStudyType, kBoundStudyType}));
         EXPECT_EQ(sourceAt(chart, 1), 0) << "its source was not added";
         EXPECT_EQ(sourceAt(chart, 3), 2) << "saved place 3 is now place 2";
     }

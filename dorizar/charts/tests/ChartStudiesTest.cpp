@@ -351,7 +351,7 @@ TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
     EXPECT_EQ(second.paneOrder, 7);
     EXPECT_EQ(last, second.id) << "the last new id";
     EXPECT_EQ(removed.count(), 0) << "a reload removes nothing the user sees";
-    EXPECT_EQ(c.studyTypes(), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType),
+    EXPECT_EQ(ChartStudyList::typeIdsOf(c.studyList()), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType),
                                            QString::fromLatin1(kPaneStudyType)}))
         << "an unknown type is not listed";
 
@@ -362,7 +362,7 @@ TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.takeFirst().at(0).toString(), QString::fromLatin1(kPaneStudyType));
     EXPECT_EQ(c.studyCount(), 2);
-    EXPECT_EQ(c.studyTypes(), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType)}));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(c.studyList()), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType)}));
 
     const QList<ChartCanvasV3::ActiveStudy> active = c.activeStudies();
     ASSERT_EQ(active.size(), 2);
@@ -675,7 +675,7 @@ TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)
         if (k.hideFirst)
             c.studyList()->entry(ids.first())->visible = false;
         ASSERT_TRUE(c.layoutFrame());
-        const StudyPaneLayout& panes = c.studyPanes();
+        const StudyPaneLayout& panes = c.frameLayout().studyPanes;
         ASSERT_EQ(panes.rects.size(), k.shown);
         EXPECT_EQ(panes.hiddenCount, k.hidden);
         EXPECT_EQ(panes.limitReached, k.limit);
@@ -809,8 +809,8 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
     c.addStudy(QString::fromLatin1(kPaneStudyType));
     frames(c);
 
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
-    const StudyPaneRect pane = c.studyPanes().rects.first();
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
+    const StudyPaneRect pane = c.frameLayout().studyPanes.rects.first();
     const float priceBottom = plotTop + c.plotGeometry().height;
     // Price-pane series are drawn at an alpha of at most 200.
     EXPECT_GT(countBlended(c, kOverlayColor, 200, plotTop, priceBottom), 100) << "the flat line crosses the plot";

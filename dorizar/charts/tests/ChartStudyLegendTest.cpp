@@ -198,9 +198,9 @@ TEST_F(ChartStudyLegendTest, RowsAndPanesArePaintedInTheirColours)
     c.addStudy(QString::fromLatin1(kLegendTestOverlayType));
     c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
     const ChartPlotGeometry& plot = c.plotGeometry();
-    const StudyPaneRect pane = c.studyPanes().rects.first();
+    const StudyPaneRect pane = c.frameLayout().studyPanes.rects.first();
 
     // The price-pane row at plot top + 14, in the line's colour.
     EXPECT_GT(countColourIn(c, kLegendTestOverlayColour, QRectF(plot.left, plot.top + 3, 200, 15)), 10);
@@ -219,13 +219,13 @@ TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollo
     ChartCanvasV3& c = shownChart();
     c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
-    const StudyPaneRect before = c.studyPanes().rects.first();
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
+    const StudyPaneRect before = c.frameLayout().studyPanes.rects.first();
     const float x = c.plotGeometry().left + 200;
     // The divider is the pane's top edge.
     float dividerY = -1;
     for (float y = before.top - 4; y <= before.top + 4; y += 1) {
-        if (ChartFrameGeometry::dividerAt(c.studyPanes(), c.plotGeometry(), x, y) == 0) {
+        if (ChartFrameGeometry::dividerAt(c.frameLayout().studyPanes, c.plotGeometry(), x, y) == 0) {
             dividerY = y;
             break;
         }
@@ -244,7 +244,7 @@ TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollo
     EXPECT_EQ(c.gestures().dividerIndex(), -1);
     settleFrames(c);
 
-    const StudyPaneRect after = c.studyPanes().rects.first();
+    const StudyPaneRect after = c.frameLayout().studyPanes.rects.first();
     EXPECT_GT(after.height, before.height + 20) << "the pane took height from the price plot";
     EXPECT_LT(after.top, before.top);
     EXPECT_GT(countColourIn(c, kLegendTestPaneColour, QRectF(c.plotGeometry().left, after.top, c.plotGeometry().width,
@@ -346,8 +346,8 @@ TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)
     const quint64 first = c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     const quint64 second = c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.studyPanes().rects.size(), 2);
-    const StudyPaneRect top = c.studyPanes().rects.first();
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 2);
+    const StudyPaneRect top = c.frameLayout().studyPanes.rects.first();
     ASSERT_EQ(top.studyId, first);
 
     hover(c, QPointF(c.plotGeometry().left + 20, top.top + 6));
@@ -360,8 +360,8 @@ TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)
 
     click(c, QPointF((title.down.x0 + title.down.x1) / 2, top.top + 6));
     settleFrames(c);
-    ASSERT_EQ(c.studyPanes().rects.size(), 2);
-    EXPECT_EQ(c.studyPanes().rects.first().studyId, second) << "the first pane went down";
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 2);
+    EXPECT_EQ(c.frameLayout().studyPanes.rects.first().studyId, second) << "the first pane went down";
 }
 
 TEST_F(ChartStudyLegendTest, OnePaneShowsNoChevrons)
@@ -369,8 +369,8 @@ TEST_F(ChartStudyLegendTest, OnePaneShowsNoChevrons)
     ChartCanvasV3& c = shownChart();
     c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.studyPanes().rects.size(), 1);
-    hover(c, QPointF(c.plotGeometry().left + 20, c.studyPanes().rects.first().top + 6));
+    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
+    hover(c, QPointF(c.plotGeometry().left + 20, c.frameLayout().studyPanes.rects.first().top + 6));
     settleFrames(c);
     EXPECT_TRUE(c.studyLegend().paneTitleHits().isEmpty());
 }

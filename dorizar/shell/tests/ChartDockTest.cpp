@@ -299,7 +299,7 @@ TEST_F(ChartDockTest, TrendStudyIsSeededUntilTheTraderRemovesItOnce)
 {
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), QStringList{QStringLiteral("trendarchitect")});
 
     emit chart->studyRemoved(QStringLiteral("vwap"));
     waitForSettingsBehind();
@@ -346,7 +346,7 @@ TEST_F(ChartDockTest, SavedStudiesAreRestoredAndTheSeedNeverDoubled)
     ChartCanvasV3* chart = openMainChart();
 
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->studyTypes(), (QStringList{QStringLiteral("vwap"), QStringLiteral("trendarchitect")}));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), (QStringList{QStringLiteral("vwap"), QStringLiteral("trendarchitect")}));
 }
 
 TEST_F(ChartDockTest, TitleFollowsTheChartSymbol)
@@ -448,7 +448,7 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
         row.price = 5000.0;
         ASSERT_TRUE(store.recordTouch(es, QStringLiteral("ES"), row));
     };
-    const auto touchesShown = [chart, es] { return chart->levelSummaries().value(es).touchCount; };
+    const auto touchesShown = [chart, es] { return chart->drawingPainter().summaries().value(es).touchCount; };
     ASSERT_EQ(touchesShown(), 0);
     recordSilently(1'000);
     const int revision = chart->levelRevision();
@@ -747,7 +747,7 @@ TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBac
 
     ASSERT_NE(shell->chartCanvas, nullptr);
     EXPECT_NE(mainChartDock(), nullptr);
-    EXPECT_EQ(shell->chartCanvas->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(shell->chartCanvas->studyList()), QStringList{QStringLiteral("trendarchitect")});
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("studies/trendArchitectDismissed"), true).toBool());
 }

@@ -181,7 +181,7 @@ TEST_F(ChartPresetsTest, MacroSwingSetsTheDailyChartTwoEmasAndTurnsTheHeatmapOff
     triggerPreset(QStringLiteral("Macro Swing"));
 
     EXPECT_EQ(chart->timeframe(), QStringLiteral("1D"));
-    EXPECT_EQ(chart->studyTypes(), (QStringList{"ema", "ema", "rsi", "macd", "volume"}));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), (QStringList{"ema", "ema", "rsi", "macd", "volume"}));
     ASSERT_NE(chart->studyList(), nullptr);
     const auto& entries = chart->studyList()->entries();
     ASSERT_EQ(entries.size(), 5u);
@@ -212,7 +212,7 @@ TEST_F(ChartPresetsTest, AutoTaKeepsTheTimeframeAndEveryOverlay)
     triggerPreset(QStringLiteral("Auto-TA Read"));
 
     EXPECT_EQ(chart->timeframe(), QStringLiteral("5m"));
-    EXPECT_EQ(chart->studyTypes(), (QStringList{"swings", "srzones", "sessions", "vwapbands", "trendarchitect"}));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), (QStringList{"swings", "srzones", "sessions", "vwapbands", "trendarchitect"}));
     EXPECT_FALSE(chart->isHeatmapEnabled());
     EXPECT_FALSE(chart->overlaySwitches().isVolumeProfileEnabled());
     EXPECT_TRUE(chart->overlaySwitches().isGexEnabled());
@@ -226,7 +226,7 @@ TEST_F(ChartPresetsTest, PresetWithoutAChartOpensOneAndThenItsCompanionPanel)
         ASSERT_EQ(shell->chartCanvas, nullptr);
         triggerPreset(label);
         ASSERT_NE(shell->chartCanvas, nullptr);
-        EXPECT_FALSE(shell->chartCanvas->studyTypes().isEmpty());
+        EXPECT_FALSE(ChartStudyList::typeIdsOf(shell->chartCanvas->studyList()).isEmpty());
         const PanelOpenKey* row = findPanelOpenKey(QStringLiteral("put-call-ratio-panel"));
         ASSERT_NE(row, nullptr);
         ads::CDockWidget* dock = shell->panelState->singletonDocks.value(row->dockKey);
@@ -309,7 +309,7 @@ TEST_F(ChartPresetsTest, UserPresetReplacesStudiesAndTouchesOnlyTheOverlaysItNam
 
         shell->applyChartPreset(c.preset);
 
-        EXPECT_EQ(chart->studyTypes(), c.studies);
+        EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), c.studies);
         EXPECT_EQ(chart->timeframe(), c.timeframe);
         EXPECT_EQ(chart->isHeatmapEnabled(), c.heatmap);
         EXPECT_EQ(chart->overlaySwitches().isVolumeProfileEnabled(), c.volumeProfile);
@@ -358,13 +358,13 @@ TEST_F(ChartPresetsTest, SavingNeedsAChartAndANameAndStoresTheChartAsItIs)
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Saved chart preset \"Open drive\""));
 
     // The saved preset brings the chart back after it changed.
-    const QStringList savedStudies = chart->studyTypes();
+    const QStringList savedStudies = ChartStudyList::typeIdsOf(chart->studyList());
     ASSERT_TRUE(savedStudies.contains(QStringLiteral("vwap")));
     chart->clearStudies();
     chart->setTimeframe(QStringLiteral("1m"));
     chart->setHeatmapEnabled(true);
     triggerPreset(QStringLiteral("Open drive"));
-    EXPECT_EQ(chart->studyTypes(), savedStudies);
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), savedStudies);
     EXPECT_EQ(chart->timeframe(), QStringLiteral("15m"));
     EXPECT_FALSE(chart->isHeatmapEnabled());
 }

@@ -323,7 +323,7 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
         ASSERT_TRUE(levels.contains(chart->symbol())) << chart->symbol().toStdString();
         const LevelObject own = levels.value(chart->symbol());
         const auto touchesShown = [chart](const LevelObject& level) {
-            return chart->levelSummaries().value(level.id).touchCount;
+            return chart->drawingPainter().summaries().value(level.id).touchCount;
         };
         EXPECT_EQ(touchesShown(own), 1) << "the touch on record before it opened";
         if (backfills)

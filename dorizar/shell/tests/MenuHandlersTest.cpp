@@ -936,7 +936,7 @@ TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
 
     accept = true;
     studiesEntry(QStringLiteral("&Remove Study..."))->trigger();
-    EXPECT_EQ(chart->studyTypes(), QStringList{firstType});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), QStringList{firstType});
 
     studiesEntry(QStringLiteral("&Clear All Studies"))->trigger();
     EXPECT_EQ(chart->studyCount(), 0);

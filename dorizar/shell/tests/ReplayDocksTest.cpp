@@ -14,6 +14,7 @@
 #include "panels/duzatools/EvalGymDialog.h"
 #include "replay/PracticeDialogs.h"
 #include "settings/DisplayZone.h"
+#include "studies/ChartStudyList.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -389,7 +390,7 @@ TEST_F(ReplayDocksTest, WindTunnelAsksWhichOfSeveralStudiesToTest)
         });
         shell->openWindTunnel();
         EXPECT_EQ(title, QStringLiteral("Wind Tunnel"));
-        EXPECT_EQ(offered, chart->studyTypes());
+        EXPECT_EQ(offered, ChartStudyList::typeIdsOf(chart->studyList()));
         EXPECT_EQ(bool(shell->replayDockState->windTunnelWindow), c.bound);
     }
     ASSERT_TRUE(shell->replayDockState->windTunnelWindow);

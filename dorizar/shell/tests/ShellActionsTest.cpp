@@ -19,6 +19,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellMenuHelpers.h"
+#include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -577,7 +578,7 @@ TEST_F(StudyTemplateTest, ImportRefusesWhatItCannotReadOrResolve)
         }
         EXPECT_EQ(answerer.seen.last().title, QStringLiteral("Import failed"));
         EXPECT_EQ(answerer.seen.last().text, QString::fromUtf8(c.text).replace(QStringLiteral("%1"), chosenPath));
-        EXPECT_EQ(chart->studyTypes(), QStringList{QString::fromUtf8(kKeptStudy)}) << "the chart keeps its studies";
+        EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), QStringList{QString::fromUtf8(kKeptStudy)}) << "the chart keeps its studies";
     }
     EXPECT_TRUE(toasts.isEmpty());
 }
@@ -595,13 +596,13 @@ TEST_F(StudyTemplateTest, ImportReplacesTheStudiesOnlyWhenConfirmed)
     ASSERT_EQ(declined.seen.size(), 1);
     EXPECT_EQ(declined.seen.first().title, QStringLiteral("Import Study Template"));
     EXPECT_EQ(declined.seen.first().text, QStringLiteral("Replace this chart's studies with the ones in ema.json?"));
-    EXPECT_EQ(chart->studyTypes(), QStringList{QString::fromUtf8(kKeptStudy)});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), QStringList{QString::fromUtf8(kKeptStudy)});
     EXPECT_EQ(askedCaption, QStringLiteral("Import study template"));
     EXPECT_FALSE(askedSave);
 
     ModalAnswerer accepted({true});
     shell->importChartStudyTemplate();
-    EXPECT_EQ(chart->studyTypes(), QStringList{QString::fromUtf8(kKnownStudy)});
+    EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), QStringList{QString::fromUtf8(kKnownStudy)});
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first(), QStringLiteral("Study template imported — ema.json"));
 }

@@ -5,6 +5,7 @@
 #include "charts/ChartGridPanel.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "shell/WorkspaceCommit.h"
+#include "studies/ChartStudyList.h"
 
 #include "ShellTestSupport.h"
 
@@ -155,7 +156,7 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
 
     ChartCanvasV3* chart = next->chartCanvas;
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(joined(chart->studyTypes()), joined(c.studies));
+    EXPECT_EQ(joined(ChartStudyList::typeIdsOf(chart->studyList())), joined(c.studies));
     EXPECT_EQ(chart->seriesPainter().candleStyle(), c.candleStyle);
     EXPECT_EQ(chart->plotGeometry().scaleMode, c.scaleMode);
     EXPECT_EQ(chart->plotGeometry().inverted, c.inverted);
@@ -172,7 +173,7 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
         EXPECT_EQ(cell->symbol().toStdString(), cells[i].symbol.toStdString());
         EXPECT_EQ(cell->timeframe().toStdString(), grid->timeframe().toStdString())
             << "the cells share the grid's timeframe";
-        EXPECT_EQ(joined(cell->studyTypes()), joined(cells[i].studies));
+        EXPECT_EQ(joined(ChartStudyList::typeIdsOf(cell->studyList())), joined(cells[i].studies));
     }
 
     const ads::CDockWidget* extra = next->dockManager->findDockWidget(QStringLiteral("chartV3extra#7"));
@@ -239,7 +240,7 @@ TEST_P(UnreadableChartSettingTest, LeavesTheDefault)
 
 bool onlyTheSeededStudy(const MainShellWindow& shell, const ChartCanvasV3&)
 {
-    return shell.chartCanvas->studyTypes() == QStringList{QStringLiteral("trendarchitect")};
+    return ChartStudyList::typeIdsOf(shell.chartCanvas->studyList()) == QStringList{QStringLiteral("trendarchitect")};
 }
 
 // The four cells a new grid opens with, without studies.
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableChartSettingCase{"StudyWithoutTypeAloneIsSkipped", kChartStudiesKey,
                                    QByteArray(R"([{"pane":0},{"type":"vwap"}])"),
                                    [](const MainShellWindow& s, const ChartCanvasV3&) {
-                                       return s.chartCanvas->studyTypes()
+                                       return ChartStudyList::typeIdsOf(s.chartCanvas->studyList())
                                            == QStringList{QStringLiteral("vwap"), QStringLiteral("trendarchitect")};
                                    }},
         UnreadableChartSettingCase{"GridCellsNotJson", kChartGridCellsKey, QByteArray("{]"), &gridWithItsOpeningCells},

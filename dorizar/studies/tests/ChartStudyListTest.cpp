@@ -97,6 +97,20 @@ TEST_F(ChartStudyListTest, AddCreatesKnownTypesWithRunningIdsAndPaneOrder)
     EXPECT_EQ(list.entries()[0].legend, "Typed(9)");
 }
 
+TEST_F(ChartStudyListTest, TypeIdsFollowTheListOrderAndNoListHasNone)
+{
+    EXPECT_TRUE(ChartStudyList::typeIdsOf(nullptr).isEmpty());
+    EXPECT_TRUE(ChartStudyList::typeIdsOf(&list).isEmpty());
+    ASSERT_EQ(list.add(kPaneType), 1u);
+    ASSERT_EQ(list.add("sma"), 2u);
+    ASSERT_EQ(list.add(kOverlayType), 3u);
+    ASSERT_EQ(list.add(kPaneType), 4u);
+    EXPECT_EQ(ChartStudyList::typeIdsOf(&list), (QStringList{kPaneType, "sma", kOverlayType, kPaneType}));
+    ASSERT_TRUE(list.remove(2));
+    EXPECT_EQ(ChartStudyList::typeIdsOf(&list), (QStringList{kPaneType, kOverlayType, kPaneType}))
+        << "a removed entry leaves";
+}
+
 TEST_F(ChartStudyListTest, SpecsCarryEveryDeclaredInputAtItsCurrentValue)
 {
     ASSERT_EQ(list.add(kPaneType), 1u);
