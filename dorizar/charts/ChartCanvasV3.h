@@ -290,10 +290,6 @@ public:
     const ChartGestureState& gestures() const { return gesture_; }
     ChartGestureState& gestures() { return gesture_; }
 
-    // Only the main chart offers the click-trading entries of its context menu.
-    bool chartTradingEnabled() const { return roles_.trading; }
-    void setChartTradingEnabled(bool on) { roles_.trading = on; }
-
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
     int candleStyle() const { return series_.candleStyle(); }
@@ -949,8 +945,8 @@ public:
 
     // The Qt side of what the trading lines ask after a step of a drag.
     void applyTradingAsk(const ChartTradingAsk& ask);
-    // Tests hold the lines' drags without a painted tag to press.
-    ChartTradingLayer& tradingLinesForTest() { return tradingLines_; }
+    // The trading lines, their drags and whether the chart offers click trading.
+    ChartTradingLayer& tradingLines() { return tradingLines_; }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {

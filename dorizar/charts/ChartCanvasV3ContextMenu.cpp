@@ -71,7 +71,7 @@ ChartMenuState ChartCanvasV3::menuState(const QPoint& pos)
     state.timeframe = identity_.timeframe;
     state.timeframeMs = identity_.timeframeMs;
     state.film = roles_.film;
-    state.trading = roles_.trading;
+    state.trading = tradingLines_.clickTrading();
     state.lastPrice = live_.lastPrice;
     state.pointerPrice = priceAtY(float(pos.y()));
     state.tick = tickSizeForSymbol(identity_.symbol);

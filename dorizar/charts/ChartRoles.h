@@ -1,6 +1,5 @@
 // Where the owner placed the chart: the replay film's embedded chart (no timeframe chips,
-// tools or menus about other windows), the grid's active cell (an accent frame) and the main
-// chart, the only one whose menu offers click trading.
+// tools or menus about other windows) and the grid's active cell (an accent frame).
 #pragma once
 
 namespace veltrane {
@@ -8,7 +7,6 @@ namespace veltrane {
 struct ChartRoles {
     bool film = false;
     bool gridActive = false;
-    bool trading = false;
 };
 
 } // namespace veltrane

@@ -113,6 +113,10 @@ public:
     ChartTradingAsk setTradeOverlay(ChartTradeOverlay overlay);
     const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
     int tradeOverlayRevision() const { return tradeOverlayRevision_; }
+    // Only the main chart offers the click-trading entries of its context menu.
+    void setClickTrading(bool on) { clickTrading_ = on; }
+    bool clickTrading() const { return clickTrading_; }
+
     // Something else drawn in the trading pass changed (film marks, time bands, the trade
     // overlay): the frame that shows the lines is stale too.
     ChartTradingAsk noteChanged();
@@ -182,6 +186,7 @@ private:
     ChartTradeOverlay tradeOverlay_;
     int tradeOverlayRevision_ = 0;
     uint64_t generation_ = 0;
+    bool clickTrading_ = false;
 
     QList<ChartOrderTagHit> orderTagHits_;
     QList<ChartAlertButtonHit> alertDisarmHits_;

@@ -162,7 +162,7 @@ protected:
 TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrade)
 {
     ChartCanvasV3& c = shownChart();
-    c.setChartTradingEnabled(true);
+    c.tradingLines().setClickTrading(true);
     const QPoint at = plotCentre();
     // The price offered is the one placed: the pointer's, on the instrument's tick.
     const double tick = tickSizeForSymbol(c.symbol());
@@ -205,7 +205,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
         EXPECT_EQ(orders.at(1), (QVariantList{menuText("ES"), false, p, k.sellStop}));
     }
 
-    c.setChartTradingEnabled(false);
+    c.tradingLines().setClickTrading(false);
     c.setLastTrade(c.symbol(), p + 1.0, 1, true);
     EXPECT_EQ(menuTexts(*menuAt(at)).value(0), menuText("Set Symbol…")) << "a chart without trading offers no orders";
 }
@@ -215,7 +215,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesOfferThePriceOnTheInstrumentsTickThatTh
     BarSeries cheap;
     cheap.firstClose = 9.0;
     ChartCanvasV3& c = shownChart(QStringLiteral("1m"), cheap);
-    c.setChartTradingEnabled(true);
+    c.tradingLines().setClickTrading(true);
     c.setLastTrade(c.symbol(), 15.0, 1, true);
     const struct {
         const char* name;
@@ -541,7 +541,7 @@ TEST_F(ChartContextMenuTest, CompareMenuOffersClearAndSpreadOnlyWithACompareSymb
 TEST_F(ChartContextMenuTest, FilmModeLeavesOutTheEntriesAboutOtherMarketsAndWindows)
 {
     ChartCanvasV3& c = shownChart();
-    c.setChartTradingEnabled(true);
+    c.tradingLines().setClickTrading(true);
     c.setLastTrade(c.symbol(), c.priceAtY(float(plotCentre().y())) + 1.0, 1, true);
     QObject receiver;
     QObject::connect(&c, &ChartCanvasV3::filmRoomRequested, &receiver, [] {});

@@ -305,7 +305,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
 
-    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, tag));
+    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, tag));
     EXPECT_DOUBLE_EQ(c.overlays().trading.orderDrag().startPrice, orderPrice);
     const uint64_t before = c.frameKey();
     const QPoint held = tag + QPoint(3, 37);
@@ -354,7 +354,7 @@ TEST_F(ChartCrosshairTest, OrderTagClicksCancelAndDragsBackOrOffThePlotAreJudged
         const QPoint tag(40, yOfPrice(c, orderPrice));
         QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
         QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
-        c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, tag));
+        c.applyTradingAsk(c.tradingLines().pressOrderTag(7, tag));
         QPoint at = tag;
         for (const QPoint& step : tc.moves) {
             at = tag + step;
@@ -393,7 +393,7 @@ TEST_F(ChartCrosshairTest, AlertLineDragAsksForAMoveOnceThePriceChanged)
         c.setAlertLines({ChartAlertLine{QStringLiteral("a-1"), 5100.0}});
         const QPoint line(300, yOfPrice(c, 5100.0));
         QSignalSpy asks(&c, &ChartCanvasV3::alertMoveRequested);
-        c.applyTradingAsk(c.tradingLinesForTest().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(float(line.y()))));
+        c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(float(line.y()))));
         EXPECT_EQ(c.cursor().shape(), Qt::SizeVerCursor);
         QPoint at = line;
         for (const int dy : tc.moves) {
@@ -420,16 +420,16 @@ TEST_F(ChartCrosshairTest, AHeldTradingLineWhoseReleaseWasLostNeverActsOnTheNext
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
     QSignalSpy alerts(&c, &ChartCanvasV3::alertMoveRequested);
 
-    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, QPoint(40, yOfPrice(c, 5100.0))));
+    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, QPoint(40, yOfPrice(c, 5100.0))));
     press(QPoint(300, 300));
     release(QPoint(300, 300));
-    c.applyTradingAsk(c.tradingLinesForTest().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
+    c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
     dragTo(QPoint(300, 340));
     press(QPoint(300, 340));
     release(QPoint(300, 340));
-    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, QPoint(40, 300)));
+    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, QPoint(40, 300)));
     dragTo(QPoint(40, 340));
-    c.applyTradingAsk(c.tradingLinesForTest().dropOrder());
+    c.applyTradingAsk(c.tradingLines().dropOrder());
     release(QPoint(40, 340));
 
     EXPECT_EQ(moves.count(), 0);
@@ -440,8 +440,8 @@ TEST_F(ChartCrosshairTest, AHeldTradingLineWhoseReleaseWasLostNeverActsOnTheNext
 TEST_F(ChartCrosshairTest, ANewSymbolDropsTheHeldTradingLines)
 {
     ChartCanvasV3& c = loadedChart();
-    c.applyTradingAsk(c.tradingLinesForTest().pressOrderTag(7, QPoint(40, 300)));
-    c.applyTradingAsk(c.tradingLinesForTest().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
+    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, QPoint(40, 300)));
+    c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(c.overlays().trading.orderDrag().orderId, 0u);
     EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());

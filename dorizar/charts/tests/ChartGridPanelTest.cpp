@@ -98,7 +98,7 @@ TEST_F(ChartGridPanelTest, ANewGridShowsFourCellsTwoByTwoOnOneMinuteWithTheFirst
         EXPECT_EQ(cell->timeframe(), gridText("1m"));
         EXPECT_EQ(cell->minimumSize(), QSize(220, 160));
         EXPECT_EQ(cell->identity().linkTag, 0);
-        EXPECT_FALSE(cell->chartTradingEnabled()) << "grid cells offer no orders";
+        EXPECT_FALSE(cell->overlays().trading.clickTrading()) << "grid cells offer no orders";
     }
     EXPECT_EQ(g.activeCell(), g.cellAt(0));
     EXPECT_EQ(activeFlags(), (QList<bool>{true, false, false, false}));

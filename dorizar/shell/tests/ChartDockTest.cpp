@@ -151,10 +151,10 @@ TEST_F(ChartDockTest, MainChartDockIsNamedKeptOnCloseAndTheOnlyTradingChart)
     EXPECT_EQ(dock->widget(), chart);
     EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
     EXPECT_NE(dock->dockAreaWidget(), nullptr) << "the slot places it";
-    EXPECT_TRUE(chart->chartTradingEnabled());
+    EXPECT_TRUE(chart->overlays().trading.clickTrading());
 
     ads::CDockWidget* extra = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
-    EXPECT_FALSE(qobject_cast<ChartCanvasV3*>(extra->widget())->chartTradingEnabled());
+    EXPECT_FALSE(qobject_cast<ChartCanvasV3*>(extra->widget())->overlays().trading.clickTrading());
 
     dock->closeDockWidget();
     shell->onAddChartCanvasV3Panel();
