@@ -279,7 +279,6 @@ public:
     const ChartGestureState& gestures() const { return gesture_; }
     ChartGestureState& gestures() { return gesture_; }
 
-
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
     void setCandleStyle(int style);
