@@ -329,7 +329,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         hover_.moveOver(
             x, y,
             {symbolChipRect, ChartFrameGeometry::dividerAt(frame_.studyPanes, plot_, float(x), float(y)) >= 0, gesture,
-             gesture ? 0 : hitTestDrawings(QPointF(x, y)).id, tool_.current() == Select, placementPreviewStretches(),
+             gesture ? 0 : hitTestDrawings(QPointF(x, y)).id, tool_.current() == Select, placement_.stretches(tool_.placementShape()),
              kChartPlotLeft, plotWidth, plot_.left, time_.barWidth(float(plotWidth)), time_.position(),
              frame_.firstVisibleBar, frame_.visibleBarCount, build_.loadedBars(),
              [this](int64_t index) { return int64_t(barAt(index)[chart_slot::kTime]); }},

@@ -310,7 +310,9 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     if (barsShown && live_.liveBar.valid && series_.chartType() == 0 && lastInView) {
         ChartViewState whole = time_.view();
         whole.fraction = 0;
-        paintLiveCandle(painter, series_, seriesInputs(), viewport(whole, price_.displayLow(), price_.displayHigh()),
+        paintLiveCandle(painter, series_,
+                        ChartSeriesPainter::Inputs::of(look_.theme, plot_, build_, frame_.visibleBarCount, live_.liveBar,
+                                                       flags_.live ? live_.lastPrice : 0.0), viewport(whole, price_.displayLow(), price_.displayHigh()),
                         QRectF(plot_.left, plot_.top, plot_.width, plot_.height), pixelOffset());
     }
     paintZorevavOverlay(painter);

@@ -31,7 +31,7 @@ namespace {
 ChartGammaLadder gammaLadderOf(const ChartCanvasV3& c)
 {
     return ChartGammaLadder::over(c.overlays().market, c.priceScale(), c.plotGeometry(), c.visibleBarCount(),
-                                  c.identity().tickSize, c.lastPrice());
+                                  c.identity().tickSize, c.liveFeed().lastPrice);
 }
 
 using testing_support::ChartProfileFixture;

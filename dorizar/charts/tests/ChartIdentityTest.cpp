@@ -94,6 +94,8 @@ TEST(ChartIdentityTest, TheSnapshotCaptionNamesTheSeriesAndTheExchangeTimeOfTheM
 }
 
 TEST(ChartIdentityTest, ASettledRecordOfItsOwnInstrumentRereadsTheTick)
+{
+    ChartIdentity identity;
     identity.symbol = QStringLiteral("ES");
     identity.timeframe = QStringLiteral("5m");
     identity.tickSize = 0.5; // read before the catalogue's record settled
@@ -102,10 +104,13 @@ TEST(ChartIdentityTest, ASettledRecordOfItsOwnInstrumentRereadsTheTick)
     EXPECT_TRUE(identity.takeSettledRecord(QStringLiteral("ES")));
     EXPECT_DOUBLE_EQ(identity.tickSize, tickSizeForSymbol(QStringLiteral("ES")));
     EXPECT_FALSE(identity.takeSettledRecord(QStringLiteral("ES"))) << "the same tick again builds nothing";
+
     ChartIdentity none;
     none.symbol.clear();
     none.tickSize = 0.5;
     EXPECT_FALSE(none.takeSettledRecord(QString()));
     EXPECT_DOUBLE_EQ(none.tickSize, 0.5);
+}
+
 } // namespace
 } // namespace veltrane

@@ -310,7 +310,7 @@ TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)
     storeChain(kThreeStrikes);
     ASSERT_FALSE(c.optionsChain().points.isEmpty());
     ASSERT_GT(c.plotGeometry().height, 0);
-    ASSERT_EQ(ChartOptionOverlays::referencePrice(c.lastPrice(), c.workspaceBuild()), 0.0);
+    ASSERT_EQ(ChartOptionOverlays::referencePrice(c.liveFeed().lastPrice, c.workspaceBuild()), 0.0);
     struct Case {
         Overlay overlay;
         const char* status;

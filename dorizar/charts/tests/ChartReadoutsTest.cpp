@@ -51,14 +51,14 @@ constexpr int64_t kReadoutDayMs = 86'400'000;
 // The autopsy as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutAutopsyOf(ChartCanvasV3& c, int64_t barIndex)
 {
-    return makeCandleAutopsy({c.workspaceBuild(), c.identity(), c.liveBar(), c.recentPrints(), c.isLive(), c.nowMs()},
+    return makeCandleAutopsy({c.workspaceBuild(), c.identity(), c.liveFeed().liveBar, c.liveFeed().prints(), c.isLive(), c.nowMs()},
                              barIndex, &c);
 }
 
 // The dossier as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutDossierOf(ChartCanvasV3& c, double price)
 {
-    return makePriceDossier(priceDossierInputs(c.workspaceBuild(), c.identity(), c.lastPrice(), c.recentPrints(),
+    return makePriceDossier(priceDossierInputs(c.workspaceBuild(), c.identity(), c.liveFeed().lastPrice, c.liveFeed().prints(),
                                                c.levels(), c.drawingPainter().summaries(), c.overlays().market),
                             price, &c);
 }

@@ -18,7 +18,7 @@ namespace {
 ChartSeriesPainter::Inputs seriesInputsOf(const ChartCanvasV3& c)
 {
     return ChartSeriesPainter::Inputs::of(c.theme(), c.plotGeometry(), c.workspaceBuild(), c.visibleBarCount(),
-                                          c.liveBar(), c.liveFlag() ? c.lastPrice() : 0.0);
+                                          c.liveFeed().liveBar, c.liveFlag() ? c.liveFeed().lastPrice : 0.0);
 }
 
 using testing_support::BarSeries;

@@ -88,7 +88,7 @@ TEST_F(ChartTradingPressTest, APressTakesATagAButtonOrALineAndSaysWhatTheChartMu
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        layer.cancelDrags();
+        layer.dropLostDrags();
         const ChartTradingLayer::Press press = layer.pressAt(k.at(*this), k.toolPlacing, 0, 400, 4996.5);
         EXPECT_EQ(press.taken, k.taken);
         EXPECT_EQ(layer.holdsOrder(), k.holdsOrder);
