@@ -65,6 +65,7 @@ TEST(ChartDrawingStyleMenuOutlet, EachRequestGoesOutInItsOrderOneDeleteAloneMore
          {"clear", "repaint", "delete all 7,8"}},
         {"a single delete after clearing", {.clearSelection = true, .deleteIds = {7}}, {"clear", "delete 7"}},
         {"deleting one id", OutletRequest::deleting({7}), {"repaint", "delete 7"}},
+        {"deleting two ids", OutletRequest::deleting({7, 8}), {"repaint", "delete all 7,8"}},
         {"deleting more ids", OutletRequest::deleting({7, 8, 9}), {"repaint", "delete all 7,8,9"}},
     };
     for (const Case& c : cases) {
