@@ -44,7 +44,7 @@ void BM_ChartTakeBuiltWorkspace20k(benchmark::State& state)
         state.ResumeTiming();
         QCoreApplication::sendPostedEvents();
     }
-    state.counters["bars"] = double(chart.workspaceBuild().loadedBars());
+    state.counters["bars"] = double(chart.parts().workspaceBuild.loadedBars());
     store.clear();
 }
 // Each iteration also builds 20,000 bars untimed, so the count is fixed.

@@ -50,8 +50,8 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
         benchmark::DoNotOptimize(chart.prepareFrame());
     }
     clock.stop();
-    state.counters["bars"] = double(chart.workspaceBuild().loadedBars());
-    state.counters["hoverBar"] = double(chart.hover().bar());
+    state.counters["bars"] = double(chart.parts().workspaceBuild.loadedBars());
+    state.counters["hoverBar"] = double(chart.parts().hover.bar());
     bench::reportBudgetUs(state, clock.meanUs(double(state.iterations())), kPrepareFrameBudgetUs);
     store.clear();
 }
@@ -77,7 +77,7 @@ void BM_ChartSyncStudyRecompute20k(benchmark::State& state)
         chart.invalidateStudies();
         chart.ensureStudiesCurrent();
     }
-    state.counters["computes"] = double(chart.studyBuild().syncComputeCount());
+    state.counters["computes"] = double(chart.parts().studyBuild.syncComputeCount());
     store.clear();
 }
 BENCHMARK(BM_ChartSyncStudyRecompute20k)->Unit(benchmark::kMicrosecond);

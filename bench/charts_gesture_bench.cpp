@@ -82,7 +82,7 @@ void BM_ChartPanFrame(benchmark::State& state)
     clock.stop();
     bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGestureFrameBudgetMs);
     b.mouse(QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
-    state.counters["bars"] = double(b.chart.workspaceBuild().loadedBars());
+    state.counters["bars"] = double(b.chart.parts().workspaceBuild.loadedBars());
     // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
     state.counters["layerRec"] =
         benchmark::Counter(double(b.chart.perf.layerRec), benchmark::Counter::kAvgIterations);
@@ -109,7 +109,7 @@ void BM_ChartKineticFrame(benchmark::State& state)
     }
     clock.stop();
     bench::reportBudgetMs(state, clock.meanMs(double(state.iterations())), kGestureFrameBudgetMs);
-    state.counters["bars"] = double(b.chart.workspaceBuild().loadedBars());
+    state.counters["bars"] = double(b.chart.parts().workspaceBuild.loadedBars());
     // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
     state.counters["layerRec"] =
         benchmark::Counter(double(b.chart.perf.layerRec), benchmark::Counter::kAvgIterations);

@@ -130,7 +130,7 @@ void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
     chart->setCompareSpread(true);
     settleChart(*chart);
     runLivePassFrames(state, *chart);
-    state.counters["compare"] = chart->compare().data() != nullptr ? 1.0 : 0.0;
+    state.counters["compare"] = chart->parts().compare.data() != nullptr ? 1.0 : 0.0;
 }
 BENCHMARK(BM_ChartLivePassFrameWithCompare)->Unit(benchmark::kMicrosecond);
 
@@ -172,12 +172,12 @@ void BM_ChartStillChartNewResultRecord(benchmark::State& state)
         chart->addStudy(QString::fromLatin1(study));
     chart->setVolumeProfileEnabled(true);
     settleChart(*chart);
-    const uint64_t pictures = chart->layerPictures().picturesRecorded;
+    const uint64_t pictures = chart->parts().layerPictures.picturesRecorded;
     for (auto _ : state) {
         chart->invalidateLayers();
         chart->prepareFrame();
     }
-    state.counters["picturesPerRecord"] = double(chart->layerPictures().picturesRecorded - pictures) / double(state.iterations());
+    state.counters["picturesPerRecord"] = double(chart->parts().layerPictures.picturesRecorded - pictures) / double(state.iterations());
 }
 BENCHMARK(BM_ChartStillChartNewResultRecord)->Unit(benchmark::kMicrosecond);
 
@@ -185,7 +185,7 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     chart->prepareFrame();
-    const ChartCanvasV3::LayerPicture picture = chart->layerPictures().main;
+    const ChartCanvasV3::LayerPicture picture = chart->parts().layerPictures.main;
     if (!picture) {
         state.SkipWithError("no main picture");
         return;
@@ -219,7 +219,7 @@ void BM_ChartNewBarLiveFrames(benchmark::State& state)
             steadyMs += 16;
             chart->frameTick();
             QCoreApplication::sendPostedEvents();
-            if (!chart->priceScale().isEasing() && frame > 0)
+            if (!chart->parts().priceScale.isEasing() && frame > 0)
                 break;
         }
         state.PauseTiming();
@@ -309,8 +309,8 @@ void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
     chart->grab();
     ChartViewState whole = chart->timeScale().view();
     whole.fraction = 0;
-    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh),
-                                              chart->layerPictures().recordedLow, chart->layerPictures().recordedHigh);
+    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh),
+                                              chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildHeatLayer(*snapshot));
 }
@@ -371,7 +371,7 @@ void BM_ChartLivePassFrameWithGexLevels(benchmark::State& state)
         chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
         chart->render(&target);
     }
-    state.counters["labels"] = double(chart->overlays().gammaLabels.drawn().size());
+    state.counters["labels"] = double(chart->parts().overlays.gammaLabels.drawn().size());
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevels)->Unit(benchmark::kMicrosecond);
 

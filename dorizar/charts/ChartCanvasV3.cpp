@@ -194,6 +194,42 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     });
 }
 
+ChartCanvasParts ChartCanvasV3::parts() const
+{
+    return {
+        .identity = identity_,
+        .workspaceBuild = build_,
+        .history = history_,
+        .liveFeed = live_,
+        .compare = compare_,
+        .optionsChain = chain_,
+        .studyBuild = studyBuild_,
+        .trendPanel = trendPanel_,
+        .priceScale = price_,
+        .timeScale = time_,
+        .plotGeometry = plot_,
+        .frameLayout = frame_,
+        .look = look_,
+        .chrome = chrome_,
+        .layerPictures = layers_,
+        .paintPass = pass_,
+        .seriesPainter = series_,
+        .heatLayer = heat_,
+        .timeBandLayer = timeBands_,
+        .studyLegend = legendRows_,
+        .overlays = {market_, tradingLines_, film_, sessionStatsBox_, priceLimits_, shelves_, gammaLabels_,
+                     nakedPocLines_},
+        .overlaySwitches = {switches_, market_},
+        .gestures = gesture_,
+        .hover = hover_,
+        .drawingGesture = drawingGesture_,
+        .drawingPlacement = placement_,
+        .drawingSelection = drawingSelection_,
+        .drawingPainter = drawingPainter_,
+        .magnet = magnet_,
+    };
+}
+
 ChartCanvasV3::~ChartCanvasV3()
 {
     // A GL chart that closes normally did not crash in GL start.

@@ -10,6 +10,7 @@
 
 #include "charts/ChartAxesPainter.h"
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartCanvasParts.h"
 #include "charts/ChartChromeState.h"
 #include "charts/ChartClocks.h"
 #include "charts/ChartComparePainter.h"
@@ -188,6 +189,9 @@ public:
     static constexpr qint64 kNoCrosshair = ChartHoverState::kNoCrosshair;
     static constexpr int64_t kDefaultViewBars = 120;
 
+    // The chart's objects, to be read.
+    ChartCanvasParts parts() const;
+
     // The one seam: the wall clock and the GPU calls.
     void setClockForTest(std::function<qint64()> clock);
     void setGpuHooksForTest(ChartGpuHooks hooks);
@@ -261,22 +265,17 @@ public:
     void resetInteraction();
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
-    const ChartWorkspaceBuild& workspaceBuild() const { return build_; }
     bool liveFlag() const { return flags_.live; }
 
     // View.
     int64_t firstBarTimeMs() const;
     bool zoomToTimeRange(qint64 fromMs, qint64 toMs);
     uint64_t studyLayoutKey() const;
-    const ChartPlotGeometry& plotGeometry() const { return plot_; }
     ChartViewport viewport(const ChartViewState& view, double low, double high) const
     {
         return makeViewport(view, plot_, low, high);
     }
 
-    // The drags of the input handlers; while a pan or price-axis drag runs, build results
-    // are parked.
-    const ChartGestureState& gestures() const { return gesture_; }
     ChartGestureState& gestures() { return gesture_; }
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
@@ -330,12 +329,6 @@ public:
     // Computes the studies on this thread when their outputs are stale and no build of
     // them is in flight, or folds in the forming bar after a fresh install.
     void ensureStudiesCurrent();
-    // The studies' generation, the outputs' generation and version, the build in flight and
-    // the GUI-thread computes.
-    const ChartStudyBuild& studyBuild() const { return studyBuild_; }
-    // The Redav Uravizara panel: whether the trader hid it, and where the last frame drew
-    // it (empty when it drew none).
-    const ChartTrendPanel& trendPanel() const { return trendPanel_; }
     // The service the chart submits its workspace and studies-only builds to: the
     // process-wide one, or a test's own (null goes back to the process-wide one).
     void setBuildServiceForTests(WorkspaceBuildService* service);
@@ -373,8 +366,6 @@ public:
     // A non-empty list replaces the source's bands, an empty one drops them; the drawn
     // list is every source's bands in key order.
     void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
-    // Each source's bands, the drawn list and its revision.
-    const ChartTimeBandLayer& timeBandLayer() const { return timeBands_; }
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
@@ -483,7 +474,6 @@ public:
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
     void requestOlderHistory(qint64 beforeSec);
 
-    const ChartHistoryPaging& history() const { return history_; }
 
     // (end of timeframe and history)
 
@@ -510,12 +500,8 @@ public:
     Q_SLOT void setSessionStatsEnabled(bool on);
     Q_SLOT void setPriceLimitsEnabled(bool on);
     bool isHeatmapEnabled() const { return switches_.heatmap; }
-    // Where every overlay switch stands, the gamma feed's with the layers'.
-    ChartOverlaySwitches overlaySwitches() const { return {switches_, market_}; }
 
-    const ChartLiveFeed& liveFeed() const { return live_; }
     ChartLiveFeed& liveFeed() { return live_; }
-    const ChartHeatLayerState& heatLayer() const { return heat_; }
     ChartHeatLayerState& heatLayer() { return heat_; }
 
 private:
@@ -540,12 +526,6 @@ public:
     Q_SLOT void setGammaLadderEnabled(bool on);
     Q_SLOT void setGammaLadderPos(int pos);
 
-    // The market context as last pushed, the trading lines, the film's marks and the other
-    // overlay objects, to be read.
-    ChartOverlayObjects overlays() const
-    {
-        return {market_, tradingLines_, film_, sessionStatsBox_, priceLimits_, shelves_, gammaLabels_, nakedPocLines_};
-    }
 
 private:
     ChartMarketLevels market_;
@@ -592,8 +572,6 @@ public:
     void setScaleInverted(bool on);
     // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
     void setLinkTag(int tag);
-    // The symbol and timeframe with their facts, the link group and the feed's delay.
-    const ChartIdentity& identity() const { return identity_; }
 
     uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
@@ -607,14 +585,9 @@ public:
     double priceLow() const { return price_.low(); }
     double priceHigh() const { return price_.high(); }
     double priceSpan() const { return price_.span(); }
-    // The price scale the frame is laid out on: its range, percent base and held state.
-    const ChartPriceScale& priceScale() const { return price_; }
     // The held price range the wheel, drag and automatic fit leave alone.
     bool priceScaleLocked() const { return price_.isManual(); }
     void setPriceScaleLocked(bool on);
-    // The frame as the last layout left it: the bars in view, the spread pane's rows and
-    // the study panes.
-    const ChartFrameLayout& frameLayout() const { return frame_; }
     int64_t knownBarCount() const { return frame_.knownBarCount; }
 
 private:
@@ -651,8 +624,6 @@ public:
     // shared: a picture without a widget grab, whose image of its own was fresh memory at
     // every draw. Null for a GL chart or one of no size.
     QImage drawnFrame();
-    const ChartLayerPictures& layerPictures() const { return layers_; }
-    const ChartPaintPass& paintPass() const { return pass_; }
 
 private:
     // What the layer pictures, their image and the heat layer are made for, as the frame
@@ -692,8 +663,6 @@ public:
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 
-    // The time scale: the view, its kinetic scroll and its spacing animation.
-    const ChartTimeScale& timeScale() const { return time_; }
     ChartTimeScale& timeScale() { return time_; }
     bool hadRecentInteraction() const { return motion_.recentInteraction; }
     bool isAnimating() const { return pump_.animating(); }
@@ -706,9 +675,6 @@ private:
     // -- theme and price series --
 public:
     const ChartTheme& theme() const { return look_.theme; }
-    // The theme, its fingerprint and the override the chart follows: empty while it follows
-    // the shell's theme, a preset id or "custom" otherwise.
-    const ChartLook& look() const { return look_; }
     // A theme that looks the same (equal fingerprint) changes nothing.
     void setTheme(const ChartTheme& theme);
     void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
@@ -717,8 +683,6 @@ public:
     // The fading close line behind candles.
     Q_SLOT void setAreaFillEnabled(bool on);
 
-    // The series' style and painting.
-    const ChartSeriesPainter& seriesPainter() const { return series_; }
     // One candle, OHLC bar or merged group of bars in the chart's theme and candle style.
     void paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open, double high,
                      double low, double close, bool up, int climaxTier, float width) const
@@ -780,7 +744,6 @@ public:
     // Default view: the latest 120 bars, automatic price range, no animation.
     void resetView();
 
-    const ChartDrawingGesture& drawingGesture() const { return drawingGesture_; }
     ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 
 protected:
@@ -805,9 +768,6 @@ public:
     // asks for its history at the chart's timeframe and builds from what is stored.
     void setCompareSymbol(const QString& symbol);
     void setCompareSpread(bool on);
-    // The symbol, the spread switch, the table (null until a non-empty one is installed)
-    // and its generation.
-    const ChartCompareState& compare() const { return compare_; }
     // The compare closes rebased onto the chart's price at the first shared bar in view.
     void drawCompareOverlay(QPainter& painter);
     // The chart's price less the compare close, in its pane under the price pane.
@@ -821,7 +781,6 @@ private:
 
     // -- options chain --
 public:
-    const ChartOptionsChain& optionsChain() const { return chain_; }
 
     // The greeks study's status line, or its delta and vega profiles with their legend.
     void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;
@@ -903,8 +862,6 @@ public:
     DisplayedBar displayBar(int64_t index) const;
     // The price and time boxes, the data box and the LIVE tag as the last frame drew it.
     ChartCrosshairReadout& crosshairReadout() { return crosshair_; }
-    // The crosshair, the hovered drawing and chrome, the bar under the pointer and the data box.
-    const ChartHoverState& hover() const { return hover_; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
@@ -1023,13 +980,9 @@ public:
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
 
-    // Placement state between the clicks of one placement; setDrawTool clears it.
-    const ChartDrawingPlacement& drawingPlacement() const { return placement_; }
     ChartDrawingPlacement& drawingPlacement() { return placement_; }
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
-    // The selection and the Select tool's drags.
-    const ChartDrawingSelection& drawingSelection() const { return drawingSelection_; }
     ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
 
     // One click of the current tool at (price, bar time): stores an anchor or creates the
@@ -1042,7 +995,6 @@ public:
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
-    const ChartDrawingPainter& drawingPainter() const { return drawingPainter_; }
 
     // The price and bar time a point stands for: the nearest open, high, low or close of
     // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
@@ -1054,7 +1006,6 @@ public:
     std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
-    const ChartDrawingMagnet& magnet() const { return magnet_; }
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
     // exactly that high. False when the bar or its high is not on the plot.
     struct MagnetProbe {
@@ -1211,10 +1162,6 @@ public:
     void setGridActive(bool active);
     bool isGridActive() const { return roles_.gridActive; }
 
-    // The chrome as the last paint laid it out: the header line, the toolbar band (its "»"
-    // button holds the tool chips from its first overflow tool on, and the studies button
-    // when that is not drawn either) and the cached image it is blitted from.
-    const ChartChromeState& chrome() const { return chrome_; }
 
     // Price-pane study series, recorded into the layer pictures.
     void drawOverlayStudyLines(QPainter& painter);
@@ -1225,7 +1172,6 @@ public:
     // hovered rows and pane titles whose buttons the press handler reads.
     using LegendRowHit = ChartLegendRowHit;
     using PaneTitleHit = ChartPaneTitleHit;
-    const ChartStudyLegendRows& studyLegend() const { return legendRows_; }
     bool trendPanelShown();
 
 private:

@@ -107,7 +107,7 @@ struct VersionRig {
         return std::abs(lastValue(id) - expectedSma(period, count)) < 1e-9;
     }
     bool smaIs(int period, int count) const { return valueIs(sma, period, count); }
-    bool current() const { return chart.studyBuild().outputsGeneration() == chart.studyBuild().generation(); }
+    bool current() const { return chart.parts().studyBuild.outputsGeneration() == chart.parts().studyBuild.generation(); }
 
     WorkspaceBuildService loader{true};
     std::unique_ptr<WorkspaceBuildService> pool;
@@ -117,30 +117,30 @@ struct VersionRig {
 
 bool cleanAsyncApplies(VersionRig& rig)
 {
-    const uint64_t syncBefore = rig.chart.studyBuild().syncComputeCount();
+    const uint64_t syncBefore = rig.chart.parts().studyBuild.syncComputeCount();
     rig.setPeriod(rig.sma, 10);
-    const bool submitted = rig.chart.studyBuild().token() != 0;
+    const bool submitted = rig.chart.parts().studyBuild.token() != 0;
     // A frame while the worker runs computes nothing on the GUI thread.
     rig.chart.prepareFrame();
     rig.finish();
-    return submitted && rig.smaIs(10, kBars) && rig.current() && rig.chart.studyBuild().syncComputeCount() == syncBefore;
+    return submitted && rig.smaIs(10, kBars) && rig.current() && rig.chart.parts().studyBuild.syncComputeCount() == syncBefore;
 }
 
 bool editSurvivesBarSwap(VersionRig& rig)
 {
     rig.setPeriod(rig.sma, 10);
-    const bool submitted = rig.chart.studyBuild().token() != 0;
+    const bool submitted = rig.chart.parts().studyBuild.token() != 0;
     rig.loadBars(kBars + 1);
     rig.finish();
-    return submitted && rig.chart.workspaceBuild().loadedBars() == kBars + 1 && rig.smaIs(10, kBars + 1);
+    return submitted && rig.chart.parts().workspaceBuild.loadedBars() == kBars + 1 && rig.smaIs(10, kBars + 1);
 }
 
 bool laterEditSupersedes(VersionRig& rig)
 {
     rig.setPeriod(rig.sma, 10);
-    const qulonglong first = rig.chart.studyBuild().token();
+    const qulonglong first = rig.chart.parts().studyBuild.token();
     rig.setPeriod(rig.sma, 30);
-    const bool replaced = first != 0 && rig.chart.studyBuild().token() != first;
+    const bool replaced = first != 0 && rig.chart.parts().studyBuild.token() != first;
     rig.finish();
     return replaced && rig.smaIs(30, kBars) && rig.current();
 }
@@ -150,7 +150,7 @@ bool editSurvivesConfigChange(VersionRig& rig)
     const quint64 second = rig.chart.addStudy(QStringLiteral("sma"));
     rig.finish();
     rig.setPeriod(rig.sma, 10);
-    const bool submitted = rig.chart.studyBuild().token() != 0;
+    const bool submitted = rig.chart.parts().studyBuild.token() != 0;
     // Another study's edit changes the configuration's signature while the first build runs.
     rig.setPeriod(second, 40);
     rig.finish();
@@ -159,19 +159,19 @@ bool editSurvivesConfigChange(VersionRig& rig)
 
 bool versionTrailsUntilInstalled(VersionRig& rig)
 {
-    const uint64_t before = rig.chart.studyBuild().resultsVersion();
+    const uint64_t before = rig.chart.parts().studyBuild.resultsVersion();
     rig.setPeriod(rig.sma, 10);
     rig.pool->waitForJobs();
     // Computed on the worker but not delivered yet: nothing counts as computed.
-    const bool trailing = rig.chart.studyBuild().resultsVersion() == before && !rig.current();
+    const bool trailing = rig.chart.parts().studyBuild.resultsVersion() == before && !rig.current();
     deliverQueued();
-    return trailing && rig.chart.studyBuild().resultsVersion() == before + 1 && rig.current() && rig.smaIs(10, kBars);
+    return trailing && rig.chart.parts().studyBuild.resultsVersion() == before + 1 && rig.current() && rig.smaIs(10, kBars);
 }
 
 bool studyAddedDuringBuildRecomputes(VersionRig& rig)
 {
     rig.setPeriod(rig.sma, 10);
-    const bool submitted = rig.chart.studyBuild().token() != 0;
+    const bool submitted = rig.chart.parts().studyBuild.token() != 0;
     const quint64 added = rig.chart.addStudy(QStringLiteral("sma"));
     rig.finish();
     return submitted && added != 0 && rig.valueIs(added, 20, kBars) && rig.smaIs(10, kBars);
@@ -180,13 +180,13 @@ bool studyAddedDuringBuildRecomputes(VersionRig& rig)
 bool failedResultFallsBackToSync(VersionRig& rig)
 {
     rig.setPeriod(rig.sma, 10);
-    const qulonglong token = rig.chart.studyBuild().token();
+    const qulonglong token = rig.chart.parts().studyBuild.token();
     rig.pool->waitForJobs();
     emit rig.pool->built(token, nullptr);
-    const bool cleared = token != 0 && rig.chart.studyBuild().token() == 0;
-    const uint64_t syncBefore = rig.chart.studyBuild().syncComputeCount();
+    const bool cleared = token != 0 && rig.chart.parts().studyBuild.token() == 0;
+    const uint64_t syncBefore = rig.chart.parts().studyBuild.syncComputeCount();
     rig.finish();
-    return cleared && rig.chart.studyBuild().syncComputeCount() == syncBefore + 1 && rig.smaIs(10, kBars) && rig.current();
+    return cleared && rig.chart.parts().studyBuild.syncComputeCount() == syncBefore + 1 && rig.smaIs(10, kBars) && rig.current();
 }
 
 struct VersionCheck {

@@ -192,13 +192,13 @@ namespace {
 bool visibleBarsPriced(const ChartCanvasV3& chart, const QRectF& plot)
 {
     const int64_t first = int64_t(chart.firstVisibleBar());
-    const int64_t end = std::min(first + chart.visibleBarCount(), chart.workspaceBuild().loadedBars());
+    const int64_t end = std::min(first + chart.visibleBarCount(), chart.parts().workspaceBuild.loadedBars());
     if (first >= end || plot.height() <= 0)
         return false;
     // The price one pixel of the scale spans, and a tick's rounding of what it reads.
     const double pixel = std::abs(chart.priceAtY(float(plot.top() + 1)) - chart.priceAtY(float(plot.bottom() - 1)))
                          / std::max(1.0, plot.height() - 2);
-    const double slack = pixel + std::max(chart.identity().tickSize, 0.0);
+    const double slack = pixel + std::max(chart.parts().identity.tickSize, 0.0);
     for (int64_t i = first; i < end; ++i) {
         const std::array<double, kChartBarSlots> bar = chart.barAt(i);
         const double high = bar[chart_slot::kHigh];
@@ -220,7 +220,7 @@ bool visibleBarsPriced(const ChartCanvasV3& chart, const QRectF& plot)
 
 QList<QPair<QString, QString>> chartDrawnContent(const ChartCanvasV3& chart)
 {
-    const QRectF plot = chart.paintPass().plotAsDrawn;
+    const QRectF plot = chart.parts().paintPass.plotAsDrawn;
     QSet<int64_t> times;
     if (chart.visibleBarCount() > 0) {
         for (int x = int(std::ceil(plot.left())); x < int(std::floor(plot.right())); ++x) {

@@ -209,7 +209,7 @@ void playGridScene(MainShellWindow& shell, CheckReporter& report, const QString&
     runEventPasses(kLinkShotSettlePasses);
     for (int i = 0; i < grid->cellCount(); ++i) {
         const ChartCanvasV3* cell = grid->cellAt(i);
-        const ChartOverlaySwitches switches = cell->overlaySwitches();
+        const ChartOverlaySwitches switches = cell->parts().overlaySwitches;
         report.check(switches.isSessionVolumeProfileEnabled() && switches.isDevelopingVaEnabled(),
                      QStringLiteral("cell %1 (%2) shows both").arg(QString::number(i + 1), cell->symbol()));
     }
@@ -220,7 +220,7 @@ void reportLinkShotContent(const QString& path, const ChartGridPanel* grid, cons
 {
     int charted = 0;
     for (int i = 0; grid && i < grid->cellCount(); ++i)
-        charted += grid->cellAt(i)->workspaceBuild().loadedBars() > 0 ? 1 : 0;
+        charted += grid->cellAt(i)->parts().workspaceBuild.loadedBars() > 0 ? 1 : 0;
     QList<QPair<QString, QString>> facts{{QStringLiteral("charted"), QString::number(charted)}};
     if (ladder)
         facts.append({QStringLiteral("book"), ladder->parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")});

@@ -28,7 +28,7 @@ constexpr int kMacdSettlePasses = 12;
 // Results installed and no build of them in flight.
 bool studiesComputed(const ChartCanvasV3& chart)
 {
-    return chart.studyBuild().resultsVersion() > 0 && chart.studyBuild().token() == 0;
+    return chart.parts().studyBuild.resultsVersion() > 0 && chart.parts().studyBuild.token() == 0;
 }
 
 } // namespace
@@ -63,8 +63,8 @@ int runMacdShotMode(QApplication* app, const QString& path)
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "macdshot: %s -> %s\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.workspaceBuild().loadedBars())},
-                                         {QStringLiteral("loading"), chart.workspaceBuild().loading() ? QStringLiteral("yes") : QStringLiteral("no")}};
+    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
+                                         {QStringLiteral("loading"), chart.parts().workspaceBuild.loading() ? QStringLiteral("yes") : QStringLiteral("no")}};
     facts += chartDrawnContent(chart);
     reportShotContent(path, facts);
     return saved ? 0 : 1;

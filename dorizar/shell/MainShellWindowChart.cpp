@@ -470,11 +470,11 @@ void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys)
     if (!win->chartCanvas)
         return;
     keys.insert(key(kChartStudiesKey), win->chartCanvas->studiesJson());
-    keys.insert(key(kChartCandleStyleKey), win->chartCanvas->seriesPainter().candleStyle());
-    keys.insert(key(kChartScaleModeKey), win->chartCanvas->plotGeometry().scaleMode);
-    keys.insert(key(kChartScaleInvertKey), win->chartCanvas->plotGeometry().inverted);
-    keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->compare().symbol());
-    keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->compare().isSpread());
+    keys.insert(key(kChartCandleStyleKey), win->chartCanvas->parts().seriesPainter.candleStyle());
+    keys.insert(key(kChartScaleModeKey), win->chartCanvas->parts().plotGeometry.scaleMode);
+    keys.insert(key(kChartScaleInvertKey), win->chartCanvas->parts().plotGeometry.inverted);
+    keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->parts().compare.symbol());
+    keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->parts().compare.isSpread());
     keys.insert(key(kChartTimeframeKey), win->chartCanvas->timeframe());
 }
 

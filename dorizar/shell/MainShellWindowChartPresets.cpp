@@ -172,8 +172,8 @@ void MainShellWindow::saveChartPreset()
         {QLatin1String(kUserPresetTimeframeField), chart->timeframe()},
         {QLatin1String(kUserPresetStudiesField), studies.isArray() ? studies.array() : QJsonArray()},
         {QLatin1String(kUserPresetOverlaysField),
-         QJsonObject{{QLatin1String(kUserPresetVpField), chart->overlaySwitches().isVolumeProfileEnabled()},
-                     {QLatin1String(kUserPresetGexField), chart->overlaySwitches().isGexEnabled()},
+         QJsonObject{{QLatin1String(kUserPresetVpField), chart->parts().overlaySwitches.isVolumeProfileEnabled()},
+                     {QLatin1String(kUserPresetGexField), chart->parts().overlaySwitches.isGexEnabled()},
                      {QLatin1String(kUserPresetHeatmapField), chart->isHeatmapEnabled()}}}};
     QJsonArray presets = parseUserChartPresets(chartState->userChartPresetsCache);
     presets.append(preset);

@@ -319,7 +319,7 @@ void MainShellWindow::syncChartMenuChecks()
         if (!action)
             continue;
         const QSignalBlocker quiet(action);
-        action->setChecked((chart->overlaySwitches().*overlay.isOn)());
+        action->setChecked((chart->parts().overlaySwitches.*overlay.isOn)());
     }
 }
 

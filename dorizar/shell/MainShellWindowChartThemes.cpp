@@ -112,7 +112,7 @@ void MainShellWindow::openChartAppearanceDialog(ChartCanvasV3* chart, const QStr
         return;
     const QPointer<ChartCanvasV3> guarded(chart);
     const ChartTheme startTheme = chart->theme();
-    const QString startOverride = chart->look().overrideId;
+    const QString startOverride = chart->parts().look.overrideId;
 
     QDialog dialog(this);
     dialog.setWindowTitle(translateUtf8(kChartAppearanceTitle).arg(chart->symbol()));

@@ -367,7 +367,7 @@ void onCalloutJumpRequested(MainShellWindow* win, const QString& symbol, qint64 
         win->symbolBus->setSymbol(symbol);
     const QList<ChartCanvasV3*> charts = win->findChildren<ChartCanvasV3*>();
     for (ChartCanvasV3* chart : charts) {
-        if (chart->hover().externalTime() == timeMs)
+        if (chart->parts().hover.externalTime() == timeMs)
             continue;
         chart->setExternalCrosshairTime(timeMs);
         chart->markFrameDirty();

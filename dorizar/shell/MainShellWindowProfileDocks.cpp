@@ -359,7 +359,7 @@ void MainShellWindow::showTradeOnChart(qint64 tradeId)
         return;
     }
 
-    if (chart && chart->overlays().trading.tradeOverlay().shown)
+    if (chart && chart->parts().overlays.trading.tradeOverlay().shown)
         chart->setTradeOverlay({});
     const QString body = chartAndBus && !sameSymbol
                              ? translate(QString::fromUtf8(kOtherSymbolBody)).arg(symbolBus->symbol(), trade.symbol)

@@ -182,7 +182,7 @@ void MainShellWindow::applyChartThemeToAll(const ChartTheme& theme)
     chartTheme = theme;
     // Grid cells and replay films' charts have no override and follow like any other.
     for (ChartCanvasV3* chart : shellPanelsOfKind<ChartCanvasV3>(*this)) {
-        if (chart->look().overrideId.isEmpty())
+        if (chart->parts().look.overrideId.isEmpty())
             chart->setTheme(theme);
     }
     for (ChartGridPanel* grid : shellPanelsOfKind<ChartGridPanel>(*this))

@@ -70,7 +70,7 @@ std::optional<const ChartCanvasV3*> extraChartWhere(const Entries& entries, Test
 
 int gammaWallsOf(std::optional<const ChartCanvasV3*> chart)
 {
-    return chart && *chart ? static_cast<int>((*chart)->overlays().market.gexLevels().size()) : -1;
+    return chart && *chart ? static_cast<int>((*chart)->parts().overlays.market.gexLevels().size()) : -1;
 }
 
 } // namespace
@@ -151,12 +151,12 @@ double ShellProbes::extraChartLastPrice(int n) const
 {
     const auto charts = extraCharts(shell_.extraPanels);
     const auto* chart = n >= 0 && n < charts.size() ? qobject_cast<ChartCanvasV3*>(charts.at(n)->window.data()) : nullptr;
-    return chart ? chart->liveFeed().lastPrice : 0.0;
+    return chart ? chart->parts().liveFeed.lastPrice : 0.0;
 }
 
 int ShellProbes::primaryChartGammaWalls() const
 {
-    return shell_.chartCanvas ? static_cast<int>(shell_.chartCanvas->overlays().market.gexLevels().size()) : -1;
+    return shell_.chartCanvas ? static_cast<int>(shell_.chartCanvas->parts().overlays.market.gexLevels().size()) : -1;
 }
 
 int ShellProbes::extraChartGammaWalls(const QString& symbol) const
@@ -174,7 +174,7 @@ bool ShellProbes::extraChartGammaOverlayOn(const QString& symbol) const
 {
     const std::optional<const ChartCanvasV3*> chart =
         extraChartWhere(shell_.extraPanels, [&symbol](const auto& entry) { return entry.symbol == symbol; });
-    return chart && *chart && (*chart)->overlaySwitches().isGexEnabled();
+    return chart && *chart && (*chart)->parts().overlaySwitches.isGexEnabled();
 }
 
 int ShellProbes::footprintGammaWalls() const

@@ -62,14 +62,14 @@ protected:
 
     static ChartViewport shown(const ChartCanvasV3& c)
     {
-        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     }
 
     static ChartAxisScale scaleOf(const ChartCanvasV3& c)
     {
-        const ChartPlotGeometry& plot = c.plotGeometry();
-        return ChartPriceScale::axisScale(c.priceScale().displayLow(), c.priceScale().displayHigh(), plot.height, plot.scaleMode, c.priceScale().percentBase(),
-                                        c.identity().tickSize);
+        const ChartPlotGeometry& plot = c.parts().plotGeometry;
+        return ChartPriceScale::axisScale(c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), plot.height, plot.scaleMode, c.parts().priceScale.percentBase(),
+                                        c.parts().identity.tickSize);
     }
 
     // Rows that carry a price grid line.
@@ -132,10 +132,10 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
     minutes.lastMs = kChartNowMs + 20 * kMinuteMs;
     clockMs = minutes.lastMs + 30'000;
     ChartCanvasV3& c = chartWith(QStringLiteral("1m"), minutes);
-    ASSERT_EQ(c.workspaceBuild().loadedBars(), 50);
+    ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), 50);
     ASSERT_EQ(c.visibleBarCount(), 50);
     const std::set<int> rows = gridRows(c);
-    int row = int(c.plotGeometry().top) + 2;
+    int row = int(c.parts().plotGeometry.top) + 2;
     while (rows.count(row) != 0 || rows.count(row - 1) != 0)
         ++row;
     const QImage intraday = paintWith(c, &ChartCanvasV3::drawGrid);
@@ -149,7 +149,7 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
     ChartCanvasV3& daily = chartWith(QStringLiteral("1D"), dailyBars());
     ASSERT_EQ(daily.visibleBarCount(), 50);
     const std::set<int> dailyRows = gridRows(daily);
-    row = int(daily.plotGeometry().top) + 2;
+    row = int(daily.parts().plotGeometry.top) + 2;
     while (dailyRows.count(row) != 0)
         ++row;
     const QImage image = paintWith(daily, &ChartCanvasV3::drawGrid);
@@ -159,7 +159,7 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
 TEST_F(ChartAxesTest, GridLinesAndPreviousCloseUseTheTradedClose)
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
-    const int64_t n = c.workspaceBuild().loadedBars();
+    const int64_t n = c.parts().workspaceBuild.loadedBars();
     ASSERT_EQ(n, 50);
     const QImage image = paintWith(c, &ChartCanvasV3::drawGrid);
     const ChartViewport vp = shown(c);
@@ -200,12 +200,12 @@ TEST_F(ChartAxesTest, LastPriceOutsideTheRangePinsItsLineAndTag)
     for (const auto& tc : cases) {
         ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
         ASSERT_FALSE(c.isLive()) << tc.name;
-        const double low = c.priceScale().displayLow();
-        const double high = c.priceScale().displayHigh();
+        const double low = c.parts().priceScale.displayLow();
+        const double high = c.parts().priceScale.displayHigh();
         c.setLastTrade(c.symbol(), tc.above ? high + tc.priceOverHigh : low + tc.priceOverHigh, 1, true);
         ASSERT_GT(c.liveFeed().lastPrice, 0) << tc.name;
         const QImage image = paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
-        const ChartPlotGeometry& plot = c.plotGeometry();
+        const ChartPlotGeometry& plot = c.parts().plotGeometry;
         const float top = plot.top;
         const float bottom = plot.top + plot.height;
 

@@ -61,16 +61,16 @@ TEST_F(ChartBuiltinStudiesTest, SmaRsiAndVwapAreComputedOffThreadAndInstalled)
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
 
-    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+    const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     const quint64 sma = c.addStudy(QStringLiteral("sma"));
     const quint64 rsi = c.addStudy(QStringLiteral("rsi"));
     const quint64 vwap = c.addStudy(QStringLiteral("vwap"));
     ASSERT_TRUE(sma && rsi && vwap);
-    EXPECT_NE(c.studyBuild().token(), 0u);
+    EXPECT_NE(c.parts().studyBuild.token(), 0u);
     pool.waitForJobs();
     settle();
     c.prepareFrame();
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "nothing was computed on the GUI thread";
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "nothing was computed on the GUI thread";
 
     const studies::Subgraph* smaLine = lineOf(c, sma);
     ASSERT_NE(smaLine, nullptr);
@@ -88,8 +88,8 @@ TEST_F(ChartBuiltinStudiesTest, SmaRsiAndVwapAreComputedOffThreadAndInstalled)
     EXPECT_EQ(c.studyList()->entry(sma)->legend, "SMA(20)");
     EXPECT_EQ(c.studyList()->entry(rsi)->legend, "RSI(14)");
     EXPECT_EQ(c.studyList()->overlayEntries().size(), 2u);
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
-    EXPECT_EQ(c.frameLayout().studyPanes.rects.first().studyId, rsi);
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 1);
+    EXPECT_EQ(c.parts().frameLayout.studyPanes.rects.first().studyId, rsi);
 
     // Configure Study... writes one input; the pool computes the new period.
     c.setStudyInput(sma, "period", {.kind = studies::InputKind::Int, .i = 2});
@@ -107,10 +107,10 @@ TEST_F(ChartBuiltinStudiesTest, TheStudiesAreDrawnOverThePriceAndInTheirPane)
     loadBars(BarSeries{});
     c.addStudy(QStringLiteral("rsi"));
     settleFrames(c);
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
-    const StudyPaneRect pane = c.frameLayout().studyPanes.rects.first();
-    const float plotTop = c.plotGeometry().top;
-    const float priceBottom = plotTop + c.plotGeometry().height;
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 1);
+    const StudyPaneRect pane = c.parts().frameLayout.studyPanes.rects.first();
+    const float plotTop = c.parts().plotGeometry.top;
+    const float priceBottom = plotTop + c.parts().plotGeometry.height;
     const QImage withRsi = c.rasterSurface().copy();
     // Closes that only rise hold the RSI at 100: its line runs along the pane's top.
     EXPECT_GT(newPixels(QImage(), withRsi, pane.top, pane.top + pane.height, orangeish), 100) << "the RSI";

@@ -69,7 +69,7 @@ protected:
             if (pool_)
                 pool_->waitForJobs();
             settle();
-            if (chart->workspaceBuild().token() == 0 && chart->studyBuild().token() == 0)
+            if (chart->parts().workspaceBuild.token() == 0 && chart->parts().studyBuild.token() == 0)
                 return;
         }
         ADD_FAILURE() << "the builds never settled";
@@ -133,18 +133,18 @@ TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
         SnapshotStore::instance().clear();
         ChartCanvasV3& c = makeChart();
         c.setSymbol(QStringLiteral("NQ"));
-        ASSERT_TRUE(c.workspaceBuild().loading()) << k.name;
-        const int submitted = c.workspaceBuild().buildsSubmitted();
+        ASSERT_TRUE(c.parts().workspaceBuild.loading()) << k.name;
+        const int submitted = c.parts().workspaceBuild.buildsSubmitted();
         BarSeries series = bars(k.count);
         series.timesInMs = k.timesInMs;
         loadBars(series);
-        EXPECT_FALSE(c.workspaceBuild().loading()) << k.name;
-        EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << k.name;
-        EXPECT_EQ(c.workspaceBuild().token(), 0u) << k.name;
-        EXPECT_EQ(c.workspaceBuild().loadedBars(), k.count) << k.name;
+        EXPECT_FALSE(c.parts().workspaceBuild.loading()) << k.name;
+        EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted + 1) << k.name;
+        EXPECT_EQ(c.parts().workspaceBuild.token(), 0u) << k.name;
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), k.count) << k.name;
         EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
         EXPECT_TRUE(c.liveFeed().liveBar.valid) << k.name << ": the live bar is seeded from the last bar";
-        EXPECT_DOUBLE_EQ(c.liveFeed().liveBar.close, c.workspaceBuild().workspace()->result()->bars[k.count - 1].ha_close) << k.name;
+        EXPECT_DOUBLE_EQ(c.liveFeed().liveBar.close, c.parts().workspaceBuild.workspace()->result()->bars[k.count - 1].ha_close) << k.name;
     }
 }
 
@@ -153,52 +153,52 @@ TEST_F(ChartBuildTest, VolHistoryIsReadUnderTheTpoKey)
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("VOL"), historyBody(bars(5)));
     settle();
-    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr) << "VOL itself is not the store key";
+    EXPECT_EQ(c.parts().workspaceBuild.workspace(), nullptr) << "VOL itself is not the store key";
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), historyBody(bars(5)));
     settle();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 5);
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 5);
 }
 
 void ChartBuildTest::requestsDuringABuildCollapseIntoOneFollowUp()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
-    const int submitted = c.workspaceBuild().buildsSubmitted();
+    const int submitted = c.parts().workspaceBuild.buildsSubmitted();
 
     storeBody(bars(11)); // submits
-    ASSERT_NE(c.workspaceBuild().token(), 0u);
+    ASSERT_NE(c.parts().workspaceBuild.token(), 0u);
     storeBody(bars(12));
     storeBody(bars(13));
     c.rebuildWorkspace(false);
     c.rebuildWorkspace(false);
     c.rebuildWorkspace(false);
-    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << "nothing more while the first build runs";
-    EXPECT_TRUE(c.workspaceBuild().rebuildPending());
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted + 1) << "nothing more while the first build runs";
+    EXPECT_TRUE(c.parts().workspaceBuild.rebuildPending());
 
     deliverFinished();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 11) << "the first result is installed";
-    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 2) << "exactly one follow-up";
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 11) << "the first result is installed";
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted + 2) << "exactly one follow-up";
     settleBuilds();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 13) << "the follow-up read the latest body";
-    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 2);
-    EXPECT_FALSE(c.workspaceBuild().rebuildPending());
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 13) << "the follow-up read the latest body";
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted + 2);
+    EXPECT_FALSE(c.parts().workspaceBuild.rebuildPending());
 }
 
 void ChartBuildTest::identicalBytesSubmitNothing()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(20));
-    const int submitted = c.workspaceBuild().buildsSubmitted();
-    const uint64_t generation = c.workspaceBuild().generation();
-    const auto installed = c.workspaceBuild().workspace();
+    const int submitted = c.parts().workspaceBuild.buildsSubmitted();
+    const uint64_t generation = c.parts().workspaceBuild.generation();
+    const auto installed = c.parts().workspaceBuild.workspace();
 
     c.rebuildWorkspace(true);
     c.rebuildWorkspace(false);
     settleBuilds();
 
-    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted);
-    EXPECT_EQ(c.workspaceBuild().generation(), generation);
-    EXPECT_EQ(c.workspaceBuild().workspace(), installed);
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted);
+    EXPECT_EQ(c.parts().workspaceBuild.generation(), generation);
+    EXPECT_EQ(c.parts().workspaceBuild.workspace(), installed);
 }
 
 void ChartBuildTest::forcedRebuildDropsTheFirstBuildsResult()
@@ -206,36 +206,36 @@ void ChartBuildTest::forcedRebuildDropsTheFirstBuildsResult()
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
     storeBody(bars(11));
-    const qulonglong first = c.workspaceBuild().token();
+    const qulonglong first = c.parts().workspaceBuild.token();
     ASSERT_NE(first, 0u);
     storeBody(bars(12));
     c.rebuildWorkspace(true);
-    EXPECT_NE(c.workspaceBuild().token(), first);
-    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr) << "a forced build drops the installed workspace";
-    const uint64_t generation = c.workspaceBuild().generation();
+    EXPECT_NE(c.parts().workspaceBuild.token(), first);
+    EXPECT_EQ(c.parts().workspaceBuild.workspace(), nullptr) << "a forced build drops the installed workspace";
+    const uint64_t generation = c.parts().workspaceBuild.generation();
     settleBuilds();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 12);
-    EXPECT_EQ(c.workspaceBuild().generation(), generation + 1) << "only the forced build's result is installed";
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 12);
+    EXPECT_EQ(c.parts().workspaceBuild.generation(), generation + 1) << "only the forced build's result is installed";
 }
 
 void ChartBuildTest::foreignTokensChangeNothing()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
-    const uint64_t generation = c.workspaceBuild().generation();
+    const uint64_t generation = c.parts().workspaceBuild.generation();
     auto other = std::make_shared<ChartComputedSnapshot>();
     other->workspace = std::make_shared<ChartV2Workspace>(
         ChartV2Workspace::computeFromJson(QStringLiteral("ES"), historyBody(bars(3)), 0.25));
 
     emit service().built(0, other);
-    emit service().built(c.workspaceBuild().token() + 1000, other);
+    emit service().built(c.parts().workspaceBuild.token() + 1000, other);
     // Another chart's build on the same service.
     const qulonglong foreign = service().submit([other] { return std::static_pointer_cast<void>(other); });
     settleBuilds();
 
     EXPECT_NE(foreign, 0u);
-    EXPECT_EQ(c.workspaceBuild().generation(), generation);
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 10);
+    EXPECT_EQ(c.parts().workspaceBuild.generation(), generation);
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 10);
 }
 
 void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
@@ -246,18 +246,18 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     c.gestures().beginPan(0, 0, 0, {});
     storeBody(bars(12)); // asked meanwhile
     settleBuilds();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 10) << "panning stays on the current bars";
-    EXPECT_TRUE(c.workspaceBuild().hasParked());
-    EXPECT_TRUE(c.workspaceBuild().rebuildPending());
-    const int submitted = c.workspaceBuild().buildsSubmitted();
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 10) << "panning stays on the current bars";
+    EXPECT_TRUE(c.parts().workspaceBuild.hasParked());
+    EXPECT_TRUE(c.parts().workspaceBuild.rebuildPending());
+    const int submitted = c.parts().workspaceBuild.buildsSubmitted();
 
     c.gestures().cancel();
     c.installParkedWorkspace();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 11);
-    EXPECT_FALSE(c.workspaceBuild().hasParked());
-    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 11);
+    EXPECT_FALSE(c.parts().workspaceBuild.hasParked());
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
     settleBuilds();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 12);
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 12);
 }
 
 void ChartBuildTest::scaleDragParksToo()
@@ -267,10 +267,10 @@ void ChartBuildTest::scaleDragParksToo()
     c.gestures().beginPriceAxisDrag(0, 1.0, {});
     storeBody(bars(14));
     settleBuilds();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 10);
-    EXPECT_TRUE(c.workspaceBuild().hasParked());
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 10);
+    EXPECT_TRUE(c.parts().workspaceBuild.hasParked());
     c.resetInteraction();
-    EXPECT_FALSE(c.workspaceBuild().hasParked()) << "a symbol or timeframe change drops the parked result";
+    EXPECT_FALSE(c.parts().workspaceBuild.hasParked()) << "a symbol or timeframe change drops the parked result";
     EXPECT_FALSE(c.gestures().priceAxisDragging());
 }
 
@@ -335,40 +335,40 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
     ASSERT_TRUE(c.liveFeed().liveBar.valid);
     SnapshotStore::instance().clear();
     c.rebuildWorkspace(false);
-    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr);
+    EXPECT_EQ(c.parts().workspaceBuild.workspace(), nullptr);
     EXPECT_FALSE(c.liveFeed().liveBar.valid);
-    EXPECT_EQ(c.workspaceBuild().token(), 0u);
+    EXPECT_EQ(c.parts().workspaceBuild.token(), 0u);
 }
 
 TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)
 {
     ChartCanvasV3& c = makeChart();
     loadBars(bars(10));
-    const auto installed = c.workspaceBuild().workspace();
+    const auto installed = c.parts().workspaceBuild.workspace();
     storeBody(bars(11));
-    const qulonglong token = c.workspaceBuild().token();
+    const qulonglong token = c.parts().workspaceBuild.token();
     ASSERT_NE(token, 0u);
     storeBody(bars(12)); // a follow-up still runs after the failure
 
     emit WorkspaceBuildService::instance().built(token, nullptr);
     EXPECT_TRUE(logged("ChartCanvasV3 off-thread build produced no workspace for ES"));
-    EXPECT_EQ(c.workspaceBuild().workspace(), installed);
+    EXPECT_EQ(c.parts().workspaceBuild.workspace(), installed);
     settle();
-    EXPECT_EQ(c.workspaceBuild().loadedBars(), 12) << "the follow-up build";
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 12) << "the follow-up build";
 }
 
 TEST_F(ChartBuildTest, ABodyTheEngineRefusesKeepsTheOldWorkspace)
 {
     ChartCanvasV3& c = makeChart();
     loadBars(bars(10));
-    const auto installed = c.workspaceBuild().workspace();
+    const auto installed = c.parts().workspaceBuild.workspace();
     // The store takes it (a non-empty ohlc array), the engine does not.
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"),
                                             QByteArray("{\"ohlc\":[{\"time\":\"soon\",\"close\":\"x\"}]}"));
     settle();
     EXPECT_TRUE(logged("ChartCanvasV3 off-thread build produced no workspace for ES"));
-    EXPECT_EQ(c.workspaceBuild().workspace(), installed);
-    EXPECT_EQ(c.workspaceBuild().token(), 0u);
+    EXPECT_EQ(c.parts().workspaceBuild.workspace(), installed);
+    EXPECT_EQ(c.parts().workspaceBuild.token(), 0u);
 }
 
 TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
@@ -394,13 +394,13 @@ TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
         c.setTimeframe(QString::fromLatin1(k.timeframe));
         BarSeries series;
         series.count = 3;
-        series.stepMs = std::max<int64_t>(c.identity().timeframeMs, 60000);
+        series.stepMs = std::max<int64_t>(c.parts().identity.timeframeMs, 60000);
         series.lastMs = (kChartNowMs - k.lastBarAgeMs) / 1000 * 1000;
         loadBars(series);
-        ASSERT_EQ(c.workspaceBuild().loadedBars(), 3) << k.name;
+        ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), 3) << k.name;
         EXPECT_EQ(c.isLive(), k.live) << k.name;
         EXPECT_EQ(c.liveFlag(), k.live) << k.name;
-        EXPECT_EQ(c.workspaceBuild().currentBarEndMs(c.identity().timeframeMs, c.identity().calendarBars()),
+        EXPECT_EQ(c.parts().workspaceBuild.currentBarEndMs(c.parts().identity.timeframeMs, c.parts().identity.calendarBars()),
                   k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
             << k.name;
     }
@@ -428,7 +428,7 @@ TEST_F(ChartBuildTest, ZoomToTimeRangePadsTheSpan)
     BarSeries series = bars(testing_support::kFiveHundredBars);
     loadBars(series);
     ASSERT_TRUE(c.layoutFrame());
-    const float plotWidth = c.plotGeometry().width;
+    const float plotWidth = c.parts().plotGeometry.width;
     for (const Case& k : cases) {
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.toBar))) << k.name;
         EXPECT_EQ(int64_t(c.timeScale().view().firstBar), k.firstBar) << k.name;
@@ -466,12 +466,12 @@ TEST_F(ChartBuildTest, StudyLayoutKeyFollowsTheCandleStyleClass)
 TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
 {
     ChartCanvasV3& c = makeChart();
-    EXPECT_EQ(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), 0u);
+    EXPECT_EQ(c.parts().workspaceBuild.tailHash(c.parts().seriesPainter.usesPlainPrices()), 0u);
     BarSeries series = bars(30);
     loadBars(series);
-    const uint64_t tail = c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices());
+    const uint64_t tail = c.parts().workspaceBuild.tailHash(c.parts().seriesPainter.usesPlainPrices());
     EXPECT_NE(tail, 0u);
-    const uint64_t studies = c.studyBuild().generation();
+    const uint64_t studies = c.parts().studyBuild.generation();
 
     // Only the forming bar moves: same hash, studies kept.
     QJsonObject doc = QJsonDocument::fromJson(historyBody(series)).object();
@@ -483,12 +483,12 @@ TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
     doc.insert(QStringLiteral("ohlc"), ohlc);
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), QJsonDocument(doc).toJson());
     settle();
-    EXPECT_EQ(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), tail);
-    EXPECT_EQ(c.studyBuild().generation(), studies);
+    EXPECT_EQ(c.parts().workspaceBuild.tailHash(c.parts().seriesPainter.usesPlainPrices()), tail);
+    EXPECT_EQ(c.parts().studyBuild.generation(), studies);
 
     loadBars(bars(31));
-    EXPECT_NE(c.workspaceBuild().tailHash(c.seriesPainter().usesPlainPrices()), tail);
-    EXPECT_GT(c.studyBuild().generation(), studies) << "a new closed bar invalidates the studies";
+    EXPECT_NE(c.parts().workspaceBuild.tailHash(c.parts().seriesPainter.usesPlainPrices()), tail);
+    EXPECT_GT(c.parts().studyBuild.generation(), studies) << "a new closed bar invalidates the studies";
 }
 
 } // namespace

@@ -43,8 +43,8 @@ TEST_F(ChartCoreTest, NewChartShowsEsAtVolWithTheDefaultView)
     EXPECT_EQ(c.timeframe(), QStringLiteral("VOL"));
     EXPECT_EQ(c.timeScale().view().barCount, 120);
     EXPECT_EQ(c.minimumSize(), QSize(260, 200));
-    EXPECT_EQ(c.identity().timeframeMs, 0);
-    EXPECT_DOUBLE_EQ(c.identity().tickSize, 0.25);
+    EXPECT_EQ(c.parts().identity.timeframeMs, 0);
+    EXPECT_DOUBLE_EQ(c.parts().identity.tickSize, 0.25);
     EXPECT_FALSE(c.isGpuActive());
     EXPECT_EQ(c.glCanvas(), nullptr);
 }
@@ -217,16 +217,16 @@ TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
     series.firstClose = 2000.0;
     loadBars(series);
     settleFrames(c);
-    ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.01) << "its kind's default before the record";
-    const double rangeOnDefault = c.overlays().sessionStats.stats().avgRangeTicks;
+    ASSERT_DOUBLE_EQ(c.parts().identity.tickSize, 0.01) << "its kind's default before the record";
+    const double rangeOnDefault = c.parts().overlays.sessionStats.stats().avgRangeTicks;
     ASSERT_GT(rangeOnDefault, 0);
 
     InstrumentCatalogue::instance().noteMasterRecord(QStringLiteral("ETH-PERP"), 0.05);
     settle();
     c.grab();
-    EXPECT_DOUBLE_EQ(c.identity().tickSize, 0.05);
+    EXPECT_DOUBLE_EQ(c.parts().identity.tickSize, 0.05);
     EXPECT_DOUBLE_EQ(c.studyContext().tickSize, 0.05) << "the studies read the record's tick";
-    EXPECT_NEAR(c.overlays().sessionStats.stats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
+    EXPECT_NEAR(c.parts().overlays.sessionStats.stats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
     InstrumentCatalogue::instance().forget();
 }
 
@@ -244,8 +244,8 @@ TEST_F(ChartCoreTest, SetSymbolEmitsSymbolChangedThenHistoryRequested)
     });
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(order, (std::vector<std::string>{"symbolChanged NQ", "historyRequested NQ VOL"}));
-    EXPECT_TRUE(c.workspaceBuild().loading());
-    EXPECT_DOUBLE_EQ(c.identity().tickSize, 0.25);
+    EXPECT_TRUE(c.parts().workspaceBuild.loading());
+    EXPECT_DOUBLE_EQ(c.parts().identity.tickSize, 0.25);
 }
 
 TEST_F(ChartCoreTest, SetSymbolComparesExactText)
@@ -276,13 +276,13 @@ TEST_F(ChartCoreTest, SetSymbolDropsACompareSymbolEqualToTheNewOne)
     ChartCanvasV3& c = makeChart();
     c.setSymbol(QStringLiteral("NQ"));
     c.setCompareSymbol(QStringLiteral("ES"));
-    ASSERT_EQ(c.compare().symbol(), QStringLiteral("ES"));
+    ASSERT_EQ(c.parts().compare.symbol(), QStringLiteral("ES"));
     c.setSymbol(QStringLiteral("es"));
-    EXPECT_TRUE(c.compare().symbol().isEmpty());
+    EXPECT_TRUE(c.parts().compare.symbol().isEmpty());
 
     c.setCompareSymbol(QStringLiteral("YM"));
     c.setSymbol(QStringLiteral("RTY"));
-    EXPECT_EQ(c.compare().symbol(), QStringLiteral("YM")) << "another compare symbol stays";
+    EXPECT_EQ(c.parts().compare.symbol(), QStringLiteral("YM")) << "another compare symbol stays";
 }
 
 TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
@@ -305,17 +305,17 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
                                                               {QStringLiteral("size"), 40.0}}}},
                                       {QStringLiteral("asks"), QJsonArray{}}});
     ASSERT_GT(c.heatLayer().store().size(), 0);
-    const uint64_t studies = c.studyBuild().generation();
+    const uint64_t studies = c.parts().studyBuild.generation();
 
     c.setSymbol(QStringLiteral("NQ"));
 
-    EXPECT_FALSE(c.overlays().trading.tradeOverlay().shown);
-    EXPECT_EQ(c.overlays().trading.tradeOverlay().tradeId, 0);
+    EXPECT_FALSE(c.parts().overlays.trading.tradeOverlay().shown);
+    EXPECT_EQ(c.parts().overlays.trading.tradeOverlay().tradeId, 0);
     EXPECT_EQ(c.timeScale().view().barCount, 120);
     EXPECT_EQ(c.timeScale().view().firstBar, 0u);
     EXPECT_EQ(c.heatLayer().store().size(), 0);
-    EXPECT_EQ(c.workspaceBuild().workspace(), nullptr) << "no NQ history is stored";
-    EXPECT_GT(c.studyBuild().generation(), studies);
+    EXPECT_EQ(c.parts().workspaceBuild.workspace(), nullptr) << "no NQ history is stored";
+    EXPECT_GT(c.parts().studyBuild.generation(), studies);
 }
 
 TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
@@ -323,15 +323,15 @@ TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
     ChartCanvasV3& c = makeChart();
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
-    const int layers = c.layerPictures().invalidations;
-    const uint64_t studies = c.studyBuild().generation();
+    const int layers = c.parts().layerPictures.invalidations;
+    const uint64_t studies = c.parts().studyBuild.generation();
     c.invalidateLayers();
     EXPECT_TRUE(c.isFrameDirty());
-    EXPECT_EQ(c.layerPictures().invalidations, layers + 1);
-    EXPECT_EQ(c.studyBuild().generation(), studies);
+    EXPECT_EQ(c.parts().layerPictures.invalidations, layers + 1);
+    EXPECT_EQ(c.parts().studyBuild.generation(), studies);
     c.invalidateStudies();
-    EXPECT_EQ(c.studyBuild().generation(), studies + 1);
-    EXPECT_EQ(c.layerPictures().invalidations, layers + 2);
+    EXPECT_EQ(c.parts().studyBuild.generation(), studies + 1);
+    EXPECT_EQ(c.parts().layerPictures.invalidations, layers + 2);
 }
 
 // -- render backend --
@@ -761,7 +761,7 @@ TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnly
     EXPECT_TRUE(chart.isFrameDirty());
     chart.setPriceScaleLocked(false);
     EXPECT_FALSE(chart.priceScaleLocked());
-    EXPECT_FALSE(chart.priceScale().isManual()) << "unlocked, the automatic fit owns the range";
+    EXPECT_FALSE(chart.parts().priceScale.isManual()) << "unlocked, the automatic fit owns the range";
 }
 
 } // namespace

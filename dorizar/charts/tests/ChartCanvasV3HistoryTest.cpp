@@ -58,7 +58,7 @@ protected:
     // Whether the chart's paging would ask for bars before beforeSec now.
     bool olderAllowed(const ChartCanvasV3& c, qint64 beforeSec) const
     {
-        return c.history().olderAllowed(beforeSec, clockMs, timeframeSeconds(c.timeframe()));
+        return c.parts().history.olderAllowed(beforeSec, clockMs, timeframeSeconds(c.timeframe()));
     }
 
     // Builds that follow older pages arrive, and whatever they trigger.
@@ -89,7 +89,7 @@ TEST_F(ChartHistoryTest, SetTimeframeStoresTheTableSpellingAndBarLength)
         QSignalSpy changed(&c, &ChartCanvasV3::timeframeChanged);
         c.setTimeframe(tc.input);
         EXPECT_EQ(c.timeframe(), tc.stored) << tc.name;
-        EXPECT_EQ(c.identity().timeframeMs, tc.barMs) << tc.name;
+        EXPECT_EQ(c.parts().identity.timeframeMs, tc.barMs) << tc.name;
         ASSERT_EQ(changed.count(), 1) << tc.name;
         EXPECT_EQ(changed.at(0).at(0).toString(), tc.stored) << tc.name;
     }
@@ -131,7 +131,7 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
 {
     BarSeries bars;
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
-    ASSERT_GT(c.workspaceBuild().loadedBars(), 0);
+    ASSERT_GT(c.parts().workspaceBuild.loadedBars(), 0);
     c.setLastTrade(QStringLiteral("ES"), 5012.0, 1.0, true);
     ASSERT_GT(c.liveFeed().lastPrice, 0.0);
     DepthBook book;
@@ -140,18 +140,18 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     ASSERT_EQ(c.heatLayer().store().size(), 1);
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(10), bars.timeMsOf(20)));
     c.noteOlderHistoryResult(0);
-    ASSERT_TRUE(c.history().isExhausted());
+    ASSERT_TRUE(c.parts().history.isExhausted());
     owner->answerHistory = false;
 
     c.setTimeframe(QStringLiteral("5m"));
 
-    EXPECT_TRUE(c.workspaceBuild().loading());
+    EXPECT_TRUE(c.parts().workspaceBuild.loading());
     EXPECT_EQ(c.timeScale().view().barCount, 120);
     EXPECT_LE(c.timeScale().view().barSpacing, 0.0f) << "automatic bar width again";
     EXPECT_EQ(c.liveFeed().lastPrice, 0.0);
     EXPECT_FALSE(c.liveFeed().liveBar.valid);
-    EXPECT_FALSE(c.history().isExhausted());
-    EXPECT_EQ(c.history().oldestLoadedMs(), 0);
+    EXPECT_FALSE(c.parts().history.isExhausted());
+    EXPECT_EQ(c.parts().history.oldestLoadedMs(), 0);
     EXPECT_EQ(c.heatLayer().store().size(), 1) << "the heat survives a timeframe change";
 }
 
@@ -177,11 +177,11 @@ TEST_F(ChartHistoryTest, IngestedHistoryCountsOnlyForTheChartsStoreKey)
         owner->answerHistory = false;
         c.setSymbol(QStringLiteral("NQ"));
         c.setTimeframe(tc.timeframe);
-        ASSERT_TRUE(c.workspaceBuild().loading()) << tc.name;
+        ASSERT_TRUE(c.parts().workspaceBuild.loading()) << tc.name;
         SnapshotStore::instance().ingestHistory(tc.symbol, tc.key, testing_support::historyBody(BarSeries{}));
-        EXPECT_EQ(c.workspaceBuild().loading(), !tc.taken) << tc.name;
+        EXPECT_EQ(c.parts().workspaceBuild.loading(), !tc.taken) << tc.name;
         settle();
-        EXPECT_EQ(c.workspaceBuild().loadedBars() > 0, tc.taken) << tc.name;
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars() > 0, tc.taken) << tc.name;
         SnapshotStore::instance().clear();
     }
 }
@@ -210,9 +210,9 @@ TEST_F(ChartHistoryTest, OlderPageAnswerDrivesTheHandshake)
         ASSERT_EQ(older.count(), 1) << tc.name;
         EXPECT_EQ(older.at(0).at(2).toLongLong(), kBefore) << tc.name;
         c.noteOlderHistoryResult(tc.added);
-        EXPECT_EQ(c.history().isOlderInFlight(), tc.inFlight) << tc.name;
-        EXPECT_EQ(c.history().isExhausted(), tc.exhausted) << tc.name;
-        EXPECT_EQ(c.history().lastOlderSec(), tc.lastBeforeSec) << tc.name;
+        EXPECT_EQ(c.parts().history.isOlderInFlight(), tc.inFlight) << tc.name;
+        EXPECT_EQ(c.parts().history.isExhausted(), tc.exhausted) << tc.name;
+        EXPECT_EQ(c.parts().history.lastOlderSec(), tc.lastBeforeSec) << tc.name;
     }
 }
 
@@ -279,7 +279,7 @@ TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
 
     c.layoutFrame();
     EXPECT_EQ(older.count(), 0) << "the automatic first layout never pages";
-    EXPECT_EQ(c.history().oldestLoadedMs(), bars.firstMs());
+    EXPECT_EQ(c.parts().history.oldestLoadedMs(), bars.firstMs());
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(30), bars.timeMsOf(35)));
     ASSERT_GT(c.timeScale().view().firstBar, 0u);
@@ -295,7 +295,7 @@ TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
     EXPECT_EQ(older.at(0).at(2).toLongLong(), bars.firstMs() / 1000);
 
     // The owner found nothing older: no more asking from this view.
-    EXPECT_TRUE(c.history().isExhausted());
+    EXPECT_TRUE(c.parts().history.isExhausted());
     c.layoutFrame();
     EXPECT_EQ(older.count(), 1);
 }
@@ -308,12 +308,12 @@ TEST_F(ChartHistoryTest, ScrollingAwayFromTheOldestBarsEndsTheWait)
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3)));
     c.layoutFrame();
     ASSERT_EQ(owner->olderRequests, 1);
-    ASSERT_TRUE(c.history().isOlderInFlight()) << "bars added: waits to see them";
+    ASSERT_TRUE(c.parts().history.isOlderInFlight()) << "bars added: waits to see them";
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(45), bars.timeMsOf(47)));
     ASSERT_GE(c.timeScale().view().firstBar, 31u);
     c.layoutFrame();
-    EXPECT_FALSE(c.history().isOlderInFlight());
+    EXPECT_FALSE(c.parts().history.isOlderInFlight());
 }
 
 TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
@@ -328,8 +328,8 @@ TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
 
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(older.count(), 0);
-    EXPECT_EQ(c.history().jumpMs(), 0);
-    EXPECT_EQ(c.history().oldestLoadedMs(), bars.firstMs());
+    EXPECT_EQ(c.parts().history.jumpMs(), 0);
+    EXPECT_EQ(c.parts().history.oldestLoadedMs(), bars.firstMs());
     EXPECT_NE(c.timeScale().view().firstBar, before.firstBar);
     EXPECT_GT(c.timeScale().view().barSpacing, 0.0f);
 }
@@ -352,8 +352,8 @@ TEST_F(ChartHistoryTest, JumpTargetsMidnightInTheDisplayZone)
         owner->answerHistory = false;
         c.setTimeframe(QStringLiteral("1m"));
         c.jumpToDate(tc.date);
-        EXPECT_EQ(c.history().jumpMs(), tc.startSec * 1000) << tc.name << " (no bars yet: waits)";
-        EXPECT_EQ(c.history().jumpEndMs(), tc.startSec * 1000 + 86'399'999) << tc.name;
+        EXPECT_EQ(c.parts().history.jumpMs(), tc.startSec * 1000) << tc.name << " (no bars yet: waits)";
+        EXPECT_EQ(c.parts().history.jumpEndMs(), tc.startSec * 1000 + 86'399'999) << tc.name;
     }
 }
 
@@ -370,7 +370,7 @@ TEST_F(ChartHistoryTest, JumpAfterTheLastBarFailsAtOnce)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), kNewerText);
     EXPECT_EQ(older.count(), 0);
-    EXPECT_EQ(c.history().jumpMs(), 0);
+    EXPECT_EQ(c.parts().history.jumpMs(), 0);
     EXPECT_EQ(c.timeScale().view().firstBar, before.firstBar) << "the view does not move";
 }
 
@@ -390,14 +390,14 @@ TEST_F(ChartHistoryTest, JumpFarBackPagesEightTimesThenGivesUp)
         EXPECT_LT(older.at(i).at(2).toLongLong(), older.at(i - 1).at(2).toLongLong()) << "each page older, " << i;
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), kPastText);
-    EXPECT_EQ(c.history().jumpMs(), 0);
+    EXPECT_EQ(c.parts().history.jumpMs(), 0);
 
     // Each page was answered inside the install that asked for it; the chart must still
     // know which bytes it holds, so an unchanged store builds nothing more.
-    const int builds = c.workspaceBuild().buildsSubmitted();
+    const int builds = c.parts().workspaceBuild.buildsSubmitted();
     c.rebuildWorkspace(false);
     settleAll();
-    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), builds);
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), builds);
 }
 
 TEST_F(ChartHistoryTest, JumpGivesUpWhenHistoryEndsOrTheTimeframeHasNoLength)
@@ -434,7 +434,7 @@ TEST_F(ChartHistoryTest, JumpRetriesAFailedPageOnlyAfterTheGap)
 
     c.jumpToDate(QDate(2020, 1, 6));
     EXPECT_EQ(owner->olderRequests, 1);
-    EXPECT_GT(c.history().jumpMs(), 0) << "still pending after a failed page";
+    EXPECT_GT(c.parts().history.jumpMs(), 0) << "still pending after a failed page";
 
     clockMs += 1999;
     c.jumpToTime();
@@ -443,7 +443,7 @@ TEST_F(ChartHistoryTest, JumpRetriesAFailedPageOnlyAfterTheGap)
     clockMs += 1;
     c.jumpToTime();
     EXPECT_EQ(owner->olderRequests, 2);
-    EXPECT_EQ(c.history().jumpAttemptsLeft(), 6);
+    EXPECT_EQ(c.parts().history.jumpAttemptsLeft(), 6);
     EXPECT_EQ(failed.count(), 0);
 }
 
@@ -456,7 +456,7 @@ TEST_F(ChartHistoryTest, DateBeforeTheEpochIsPastAnyHistory)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), kPastText);
     EXPECT_EQ(owner->olderRequests, 0);
-    EXPECT_EQ(c.history().jumpMs(), 0);
+    EXPECT_EQ(c.parts().history.jumpMs(), 0);
 }
 
 TEST_F(ChartHistoryTest, InvalidDateIsIgnored)
@@ -466,7 +466,7 @@ TEST_F(ChartHistoryTest, InvalidDateIsIgnored)
     QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
     QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
     c.jumpToDate(QDate(2026, 2, 30));
-    EXPECT_EQ(c.history().jumpMs(), 0);
+    EXPECT_EQ(c.parts().history.jumpMs(), 0);
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(older.count(), 0);
 }

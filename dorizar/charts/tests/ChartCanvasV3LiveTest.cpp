@@ -197,7 +197,7 @@ TEST_F(ChartLiveTest, AJumpMovesTheLastPriceButNotTheBar)
     // Tick 0.01, bars walking up to a last close of 100: 100 → 109 is 9 % and 900 ticks,
     // a jump; 109 → 107 is not.
     ChartCanvasV3& c = liveChart("AAPL", 100.0 - 0.25 * 49);
-    ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.01);
+    ASSERT_DOUBLE_EQ(c.parts().identity.tickSize, 0.01);
     ASSERT_TRUE(c.liveFlag());
     ASSERT_TRUE(c.liveFeed().liveBar.valid);
     c.setLastTrade(QStringLiteral("AAPL"), 100.0, 1.0, true);
@@ -381,19 +381,19 @@ TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
     };
     for (const Case& tc : cases) {
         ChartCanvasV3& c = makeChart();
-        ASSERT_EQ((c.overlaySwitches().*tc.get)(), tc.byDefault) << tc.name;
-        const int layers = c.layerPictures().invalidations;
+        ASSERT_EQ((c.parts().overlaySwitches.*tc.get)(), tc.byDefault) << tc.name;
+        const int layers = c.parts().layerPictures.invalidations;
         const uint64_t heat = c.heatLayer().generation();
 
         (c.*tc.set)(tc.byDefault);
-        EXPECT_EQ(c.layerPictures().invalidations, layers) << tc.name << ": same value";
+        EXPECT_EQ(c.parts().layerPictures.invalidations, layers) << tc.name << ": same value";
         EXPECT_EQ(c.heatLayer().generation(), heat) << tc.name << ": same value";
 
         (c.*tc.set)(!tc.byDefault);
-        EXPECT_EQ((c.overlaySwitches().*tc.get)(), !tc.byDefault) << tc.name;
-        EXPECT_EQ(c.layerPictures().invalidations - layers, tc.dropsLayers ? 1 : 0) << tc.name;
+        EXPECT_EQ((c.parts().overlaySwitches.*tc.get)(), !tc.byDefault) << tc.name;
+        EXPECT_EQ(c.parts().layerPictures.invalidations - layers, tc.dropsLayers ? 1 : 0) << tc.name;
         EXPECT_EQ(c.heatLayer().generation() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
-        EXPECT_EQ(c.overlays().priceLimits.key(), 0u) << tc.name;
+        EXPECT_EQ(c.parts().overlays.priceLimits.key(), 0u) << tc.name;
     }
 }
 

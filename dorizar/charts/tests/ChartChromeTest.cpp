@@ -187,7 +187,7 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
         settle();
         loadBars(BarSeries{});
         c.prepareFrame();
-        ASSERT_GT(c.workspaceBuild().loadedBars(), 0) << k.name;
+        ASSERT_GT(c.parts().workspaceBuild.loadedBars(), 0) << k.name;
 
         const QImage shot = chromeShot(c);
         const QString line = headerLine(QLatin1String(k.symbol), QStringLiteral("1M"), QLatin1String(k.phase));
@@ -198,8 +198,8 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
             << k.name;
         const float symbolWidth = paintedTextWidth(font, QLatin1String(k.symbol));
         EXPECT_EQ(c.symbolChipRect, QRectF(8, 3, symbolWidth + 6, 18)) << k.name;
-        EXPECT_FLOAT_EQ(c.chrome().header.textEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
-        EXPECT_EQ(c.chrome().header.timeframeText(), QByteArray("1M")) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().chrome.header.textEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
+        EXPECT_EQ(c.parts().chrome.header.timeframeText(), QByteArray("1M")) << k.name;
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
     ChartCanvasV3& c = makeChart();
     c.resize(572, 400);
     c.prepareFrame();
-    ASSERT_EQ(c.workspaceBuild().loadedBars(), 0);
+    ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), 0);
     const QImage shot = chromeShot(c);
     const SkFont font = monoFontAt(14);
     const QString text = QStringLiteral("AWAITING TICK DATA");
@@ -216,8 +216,8 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
                                  QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bg))
                     .found());
     EXPECT_TRUE(c.symbolChipRect.isNull());
-    EXPECT_EQ(c.chrome().band.bandTop(), -1);
-    EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, -1);
+    EXPECT_EQ(c.parts().chrome.band.bandTop(), -1);
+    EXPECT_EQ(c.parts().chrome.band.chartTypeChips()[0].x0, -1);
     EXPECT_EQ(shot.pixelColor(100, 10), QColor::fromRgba(c.theme().bgPanel)) << "the top bar stays";
 }
 
@@ -237,18 +237,18 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
     for (const auto& k : cases) {
         ChartCanvasV3& c = chartWith(k.size);
         const QImage shot = chromeShot(c);
-        EXPECT_EQ(c.chrome().band.bandTop(), k.band ? 24 : -1) << k.name;
-        EXPECT_EQ(c.chrome().band.bandBottom(), k.band ? 46 : -1) << k.name;
-        EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
-        EXPECT_EQ(c.chrome().band.toolChips()[13].x1 > 0 || c.chrome().band.firstOverflowTool() <= 13, k.band) << k.name;
-        EXPECT_EQ(c.chrome().header.rightLimit() < float(k.size.width()), k.counter) << k.name;
+        EXPECT_EQ(c.parts().chrome.band.bandTop(), k.band ? 24 : -1) << k.name;
+        EXPECT_EQ(c.parts().chrome.band.bandBottom(), k.band ? 46 : -1) << k.name;
+        EXPECT_EQ(c.parts().chrome.band.chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
+        EXPECT_EQ(c.parts().chrome.band.toolChips()[13].x1 > 0 || c.parts().chrome.band.firstOverflowTool() <= 13, k.band) << k.name;
+        EXPECT_EQ(c.parts().chrome.header.rightLimit() < float(k.size.width()), k.counter) << k.name;
         if (k.counter) {
             const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
-            EXPECT_TRUE(matchPaintedText(shot, counter, c.chrome().header.rightLimit(), 17, monoFontAt(10),
+            EXPECT_TRUE(matchPaintedText(shot, counter, c.parts().chrome.header.rightLimit(), 17, monoFontAt(10),
                                          QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bgPanel))
                             .found())
                 << k.name;
-            EXPECT_FLOAT_EQ(c.chrome().header.rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().chrome.header.rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
         }
     }
 }
@@ -274,28 +274,28 @@ TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
                 << name << " spans " << chip.x0 << ".." << chip.x1 << " of " << width;
         };
         for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
-            whole(c.chrome().band.chartTypeChips()[std::size_t(i)], "chart type " + std::to_string(i));
+            whole(c.parts().chrome.band.chartTypeChips()[std::size_t(i)], "chart type " + std::to_string(i));
         for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
-            whole(c.chrome().band.timeframeChips()[std::size_t(i)], "timeframe " + std::to_string(i));
-        const bool studiesOnBand = c.chrome().band.studiesButton().x1 > 0;
+            whole(c.parts().chrome.band.timeframeChips()[std::size_t(i)], "timeframe " + std::to_string(i));
+        const bool studiesOnBand = c.parts().chrome.band.studiesButton().x1 > 0;
         if (studiesOnBand)
-            whole(c.chrome().band.studiesButton(), "the studies button");
-        const int first = c.chrome().band.firstOverflowTool();
+            whole(c.parts().chrome.band.studiesButton(), "the studies button");
+        const int first = c.parts().chrome.band.firstOverflowTool();
         for (int i = 0; i < ChartCanvasV3::kToolChips; ++i) {
-            const ChartCanvasV3::BandRange& chip = c.chrome().band.toolChips()[std::size_t(i)];
+            const ChartCanvasV3::BandRange& chip = c.parts().chrome.band.toolChips()[std::size_t(i)];
             if (i < first)
                 whole(chip, std::string("tool ") + ChartToolbarBand::toolChipLabel(i));
             else
                 EXPECT_EQ(chip.x1, -1) << "tool " << ChartToolbarBand::toolChipLabel(i) << " is in the menu, not drawn";
         }
         ASSERT_LT(first, ChartCanvasV3::kToolChips) << "520 px cannot hold every tool";
-        whole(c.chrome().band.toolOverflowButton(), "the overflow button");
-        EXPECT_GE(c.chrome().band.toolOverflowButton().x0, first > 0 ? c.chrome().band.toolChips()[std::size_t(first - 1)].x1
-                                                       : std::max(c.chrome().band.studiesButton().x1, c.chrome().band.timeframeChips()[5].x1));
+        whole(c.parts().chrome.band.toolOverflowButton(), "the overflow button");
+        EXPECT_GE(c.parts().chrome.band.toolOverflowButton().x0, first > 0 ? c.parts().chrome.band.toolChips()[std::size_t(first - 1)].x1
+                                                       : std::max(c.parts().chrome.band.studiesButton().x1, c.parts().chrome.band.timeframeChips()[5].x1));
 
         // The menu offers exactly the tools left off, and choosing one sets it.
-        const QPointF more((c.chrome().band.toolOverflowButton().x0 + c.chrome().band.toolOverflowButton().x1) / 2,
-                           (c.chrome().band.bandTop() + c.chrome().band.bandBottom()) / 2);
+        const QPointF more((c.parts().chrome.band.toolOverflowButton().x0 + c.parts().chrome.band.toolOverflowButton().x1) / 2,
+                           (c.parts().chrome.band.bandTop() + c.parts().chrome.band.bandBottom()) / 2);
         QMouseEvent press(QEvent::MouseButtonPress, more, c.mapToGlobal(more), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&c, &press);
@@ -341,21 +341,21 @@ TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
         };
 
         for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_EQ(underlined(c.chrome().band.chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
+            EXPECT_EQ(underlined(c.parts().chrome.band.chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
         for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
-            EXPECT_EQ(underlined(c.chrome().band.timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
+            EXPECT_EQ(underlined(c.parts().chrome.band.timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
                 << k.name << " timeframe " << i;
         for (int i = 0; i < ChartCanvasV3::kToolChips; ++i)
-            EXPECT_EQ(underlined(c.chrome().band.toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
+            EXPECT_EQ(underlined(c.parts().chrome.band.toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
 
         // Chips touch inside a group; groups are 12 px apart, the button 12 + 12 and 5 + 12.
         for (int i = 1; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_FLOAT_EQ(c.chrome().band.chartTypeChips()[std::size_t(i)].x0, c.chrome().band.chartTypeChips()[std::size_t(i - 1)].x1);
-        EXPECT_FLOAT_EQ(c.chrome().band.timeframeChips()[0].x0, c.chrome().band.chartTypeChips()[3].x1 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.chrome().band.studiesButton().x0, c.chrome().band.timeframeChips()[5].x1 + 12 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.chrome().band.toolChips()[0].x0, c.chrome().band.studiesButton().x1 + 5 + 12) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().chrome.band.chartTypeChips()[std::size_t(i)].x0, c.parts().chrome.band.chartTypeChips()[std::size_t(i - 1)].x1);
+        EXPECT_FLOAT_EQ(c.parts().chrome.band.timeframeChips()[0].x0, c.parts().chrome.band.chartTypeChips()[3].x1 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().chrome.band.studiesButton().x0, c.parts().chrome.band.timeframeChips()[5].x1 + 12 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().chrome.band.toolChips()[0].x0, c.parts().chrome.band.studiesButton().x1 + 5 + 12) << k.name;
         const SkFont font = monoFontAt(9);
-        EXPECT_FLOAT_EQ(c.chrome().band.chartTypeChips()[0].x1 - c.chrome().band.chartTypeChips()[0].x0,
+        EXPECT_FLOAT_EQ(c.parts().chrome.band.chartTypeChips()[0].x1 - c.parts().chrome.band.chartTypeChips()[0].x0,
                         paintedTextWidth(font, QStringLiteral("CANDLE")) + 16)
             << k.name;
     }
@@ -366,13 +366,13 @@ TEST_F(ChartChromeTest, SelectedChipLabelIsAccentOverItsFillAndOthersMuted)
     ChartCanvasV3& c = chartWith(QSize(1400, 600), QStringLiteral("5m"));
     const QImage shot = chromeShot(c);
     const SkFont font = monoFontAt(9);
-    const ChartCanvasV3::BandRange candle = c.chrome().band.chartTypeChips()[0];
+    const ChartCanvasV3::BandRange candle = c.parts().chrome.band.chartTypeChips()[0];
     const QColor fill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(candle.x0) + 3, 24 + 8), fill));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("CANDLE"), candle.x0 + 8, 24 + 15, font,
                                  QColor::fromRgba(c.theme().accent), shot.pixelColor(int(candle.x0) + 3, 24 + 8))
                     .found());
-    const ChartCanvasV3::BandRange line = c.chrome().band.chartTypeChips()[1];
+    const ChartCanvasV3::BandRange line = c.parts().chrome.band.chartTypeChips()[1];
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("LINE"), line.x0 + 8, 24 + 15, font,
                                  QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bgPanel))
                     .found());
@@ -383,7 +383,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
     const SkFont font = monoFontAt(9);
     QImage shot = chromeShot(c);
-    ChartCanvasV3::BandRange button = c.chrome().band.studiesButton();
+    ChartCanvasV3::BandRange button = c.parts().chrome.band.studiesButton();
     EXPECT_FLOAT_EQ(button.x1 - button.x0, paintedTextWidth(font, QStringLiteral("+ STUDY")) + 14);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5), chromeBlend(c.theme().accent, 0x1E, c.theme().bgPanel)));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("+ STUDY"), button.x0 + 7, 24 + 15, font,
@@ -397,7 +397,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     }
     c.prepareFrame();
     shot = chromeShot(c);
-    button = c.chrome().band.studiesButton();
+    button = c.parts().chrome.band.studiesButton();
     EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.theme().accent)) << "drawn active";
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("STUDIES 3"), button.x0 + 7, 24 + 15, font,
                                  QColor::fromRgba(0xFF100C00u), QColor::fromRgba(c.theme().accent))
@@ -409,10 +409,10 @@ TEST_F(ChartChromeTest, AFilmChartShowsOnlyTheChartTypes)
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
     c.setChromeLocked(true);
     chromeShot(c);
-    EXPECT_EQ(c.chrome().band.chartTypeChips()[0].x0, 8);
-    EXPECT_EQ(c.chrome().band.timeframeChips()[0].x0, -1);
-    EXPECT_EQ(c.chrome().band.studiesButton().x0, -1);
-    EXPECT_EQ(c.chrome().band.toolChips()[0].x0, -1);
+    EXPECT_EQ(c.parts().chrome.band.chartTypeChips()[0].x0, 8);
+    EXPECT_EQ(c.parts().chrome.band.timeframeChips()[0].x0, -1);
+    EXPECT_EQ(c.parts().chrome.band.studiesButton().x0, -1);
+    EXPECT_EQ(c.parts().chrome.band.toolChips()[0].x0, -1);
 }
 
 TEST_F(ChartChromeTest, LinkMarkerAndFocusFrameReachTheShownChart)
@@ -450,11 +450,11 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     const uint64_t rasters = c.perf.imgRaster;
     cached();
     EXPECT_EQ(c.perf.chromeMiss, 1u);
-    EXPECT_TRUE(c.chrome().cache.image().image().isNull()) << "a new key paints directly";
+    EXPECT_TRUE(c.parts().chrome.cache.image().image().isNull()) << "a new key paints directly";
     const QImage second = cached();
     EXPECT_EQ(c.perf.chromeHit, 1u);
-    ASSERT_FALSE(c.chrome().cache.image().image().isNull());
-    const uchar* firstImage = c.chrome().cache.image().image().constBits();
+    ASSERT_FALSE(c.parts().chrome.cache.image().image().isNull());
+    const uchar* firstImage = c.parts().chrome.cache.image().image().constBits();
     EXPECT_EQ(c.perf.imgRaster, rasters + 1);
     cached();
     EXPECT_EQ(c.perf.imgRaster, rasters + 1) << "the image is made once";
@@ -472,12 +472,12 @@ TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
     c.prepareFrame();
     cached();
     EXPECT_EQ(c.perf.chromeMiss, 2u);
-    EXPECT_TRUE(c.chrome().cache.image().image().isNull());
+    EXPECT_TRUE(c.parts().chrome.cache.image().image().isNull());
 
     // The next image is painted in the memory the key change let go, with nothing of the
     // chrome before left in it.
     cached();
-    const QImage& again = c.chrome().cache.image().image();
+    const QImage& again = c.parts().chrome.cache.image().image();
     ASSERT_FALSE(again.isNull());
     EXPECT_EQ(again.constBits(), firstImage);
     QImage fresh(again.size(), QImage::Format_ARGB32_Premultiplied);
@@ -497,7 +497,7 @@ TEST_F(ChartChromeTest, GreeksOverlayIsLeftOutDuringAPanDrag)
     c.addStudy(QStringLiteral("greeks"));
     c.addStudy(QStringLiteral("payoff"));
     c.prepareFrame();
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const QRect status(int(plot.left) + 6, int(plot.top) + 6, 300, 13);
     const QColor bg = QColor::fromRgba(c.theme().bg);
     const auto inked = [&](const QImage& image) {
@@ -527,7 +527,7 @@ TEST_F(ChartChromeTest, StatusLineShowsPriceChangeAndTheCountdown)
                                   QStringLiteral("\u00b7 1:02:05")}));
 
     const QImage shot = statusShot(c);
-    const QRect changeArea(int(c.chrome().header.textEnd()), 6, 200, 13);
+    const QRect changeArea(int(c.parts().chrome.header.textEnd()), 6, 200, 13);
     EXPECT_GT(chromeCountNear(shot, QColor::fromRgba(c.theme().up), changeArea), 5) << "a rise is drawn up";
 
     c.setLastTrade(c.symbol(), 4990.5, 1, false);
@@ -582,7 +582,7 @@ TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
         EXPECT_EQ(texts.size(), 3) << k.name << ": no countdown while not live";
 
         const QImage shot = statusShot(c);
-        const QRect bar(int(c.chrome().header.textEnd()), 6, 400, 12);
+        const QRect bar(int(c.parts().chrome.header.textEnd()), 6, 400, 12);
         const QColor downFill = chromeBlend(c.theme().down, 0x22, c.theme().bgPanel);
         const QColor accentFill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
         EXPECT_EQ(chromeCountNear(shot, downFill, bar) > 20, k.downColour) << k.name;
@@ -621,7 +621,7 @@ TEST_F(ChartChromeTest, TheViewCounterNeverTakesTheStalePillsRoom)
             SCOPED_TRACE(std::string(code) + " at " + std::to_string(width));
             ChartCanvasV3& c = chartWith(QSize(width, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
             const QString painted = statusTexts(c).join(QString());
-            if (!(c.chrome().header.rightLimit() < float(width)))
+            if (!(c.parts().chrome.header.rightLimit() < float(width)))
                 continue; // no counter
             EXPECT_TRUE(painted.contains(QStringLiteral("+12.25 (+0.24%)"))) << painted.toStdString();
             EXPECT_TRUE(painted.contains(word)) << painted.toStdString() << " lacks " << word.toStdString();
@@ -654,7 +654,7 @@ TEST_F(ChartChromeTest, StaleSourceShowsThePillOnFreshLiveBars)
 TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
 {
     ChartCanvasV3& c = chartWith(QSize(800, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
-    ASSERT_FALSE(c.workspaceBuild().loading());
+    ASSERT_FALSE(c.parts().workspaceBuild.loading());
     // Stale quarter-hour bars are stored; the fresh ones never come.
     BarSeries quarters = barsAged(900'000, 4'000'000);
     SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(QStringLiteral("15m")),
@@ -663,8 +663,8 @@ TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
     c.setTimeframe(QStringLiteral("15m"));
     settle();
     c.prepareFrame();
-    ASSERT_TRUE(c.workspaceBuild().loading());
-    ASSERT_GT(c.workspaceBuild().loadedBars(), 0) << "the stored bars show while the history loads";
+    ASSERT_TRUE(c.parts().workspaceBuild.loading());
+    ASSERT_GT(c.parts().workspaceBuild.loadedBars(), 0) << "the stored bars show while the history loads";
     EXPECT_EQ(statusTexts(c).value(2), QStringLiteral("LOADING 15M..."));
 
     clockMs += 15'000;
@@ -679,7 +679,7 @@ TEST_F(ChartChromeTest, NarrowChartDropsTheChangeThenThePillButKeepsThePrice)
     chromeShot(wide);
     const float priceWidth = wide.labelBlob(ChartLabelCache::font(0), 0, QStringLiteral("5012.25")).width;
     const float pillRun = wide.labelBlob(ChartLabelCache::font(1), 1, QStringLiteral("STALE 66m")).width + 12;
-    const float pillX = wide.chrome().header.textEnd() + priceWidth + 8;
+    const float pillX = wide.parts().chrome.header.textEnd() + priceWidth + 8;
     const struct {
         const char* name;
         int width;

@@ -121,27 +121,27 @@ TEST_F(ChartCompareTest, StoredHistoryIsBuiltAndInstalled)
     const QByteArray body = compareBodyFor(series, 100.0, 100.0, 0);
     storeCompare(QStringLiteral("NQ"), body);
     settle();
-    EXPECT_EQ(c.compare().buildsSubmitted(), 0) << "no compare symbol, no build";
+    EXPECT_EQ(c.parts().compare.buildsSubmitted(), 0) << "no compare symbol, no build";
 
     QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
     c.setCompareSymbol(QStringLiteral(" nq "));
     ASSERT_EQ(requests.count(), 1);
     EXPECT_EQ(requests.at(0).at(0).toString(), QStringLiteral("NQ"));
     EXPECT_EQ(requests.at(0).at(1).toString(), c.timeframe());
-    EXPECT_EQ(c.compare().buildsSubmitted(), 1);
-    EXPECT_NE(c.compare().token(), 0u) << "the build is in flight";
-    EXPECT_EQ(c.compare().pendingBytes(), body);
-    EXPECT_EQ(c.compare().data(), nullptr);
-    const uint64_t generation = c.compare().generation();
+    EXPECT_EQ(c.parts().compare.buildsSubmitted(), 1);
+    EXPECT_NE(c.parts().compare.token(), 0u) << "the build is in flight";
+    EXPECT_EQ(c.parts().compare.pendingBytes(), body);
+    EXPECT_EQ(c.parts().compare.data(), nullptr);
+    const uint64_t generation = c.parts().compare.generation();
 
     settle();
-    ASSERT_NE(c.compare().data(), nullptr);
-    EXPECT_EQ(c.compare().data()->closes.size(), series.count);
-    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(7)), 100.0);
-    EXPECT_EQ(c.compare().bytes(), body);
-    EXPECT_TRUE(c.compare().pendingBytes().isEmpty());
-    EXPECT_EQ(c.compare().token(), 0u);
-    EXPECT_GT(c.compare().generation(), generation);
+    ASSERT_NE(c.parts().compare.data(), nullptr);
+    EXPECT_EQ(c.parts().compare.data()->closes.size(), series.count);
+    EXPECT_EQ(c.parts().compare.data()->closes.value(series.timeMsOf(7)), 100.0);
+    EXPECT_EQ(c.parts().compare.bytes(), body);
+    EXPECT_TRUE(c.parts().compare.pendingBytes().isEmpty());
+    EXPECT_EQ(c.parts().compare.token(), 0u);
+    EXPECT_GT(c.parts().compare.generation(), generation);
 }
 
 TEST_F(ChartCompareTest, CompareHistoryArrivingLaterIsBuiltOnItsIngest)
@@ -150,65 +150,65 @@ TEST_F(ChartCompareTest, CompareHistoryArrivingLaterIsBuiltOnItsIngest)
     loadBars(series);
     c.setCompareSymbol(QStringLiteral("NQ"));
     settle();
-    EXPECT_EQ(c.compare().buildsSubmitted(), 0) << "nothing stored yet";
-    EXPECT_EQ(c.compare().data(), nullptr);
+    EXPECT_EQ(c.parts().compare.buildsSubmitted(), 0) << "nothing stored yet";
+    EXPECT_EQ(c.parts().compare.data(), nullptr);
 
     storeCompare(QStringLiteral("nq"), compareBodyFor(series, 100.0, 100.0, 0));
     settle();
-    ASSERT_NE(c.compare().data(), nullptr) << "the ingest is matched ignoring case";
+    ASSERT_NE(c.parts().compare.data(), nullptr) << "the ingest is matched ignoring case";
 
-    const int builds = c.compare().buildsSubmitted();
+    const int builds = c.parts().compare.buildsSubmitted();
     SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), QStringLiteral("5m"),
                                             compareBodyFor(series, 90.0, 90.0, 0));
     settle();
-    EXPECT_EQ(c.compare().buildsSubmitted(), builds) << "another timeframe's history is not the chart's";
+    EXPECT_EQ(c.parts().compare.buildsSubmitted(), builds) << "another timeframe's history is not the chart's";
 }
 
 TEST_F(ChartCompareTest, IdenticalBytesAreNotRebuiltAndOneBuildAtATime)
 {
     const QByteArray first = compareBodyFor(series, 100.0, 100.0, 0);
     ChartCanvasV3& c = chartComparedWith(first);
-    ASSERT_EQ(c.compare().buildsSubmitted(), 1);
+    ASSERT_EQ(c.parts().compare.buildsSubmitted(), 1);
 
     storeCompare(QStringLiteral("NQ"), first);
     settle();
-    EXPECT_EQ(c.compare().buildsSubmitted(), 1) << "the same bytes again";
+    EXPECT_EQ(c.parts().compare.buildsSubmitted(), 1) << "the same bytes again";
 
     const QByteArray second = compareBodyFor(series, 101.0, 101.0, 0);
     const QByteArray third = compareBodyFor(series, 102.0, 102.0, 0);
     storeCompare(QStringLiteral("NQ"), second);
     storeCompare(QStringLiteral("NQ"), third);
-    EXPECT_EQ(c.compare().buildsSubmitted(), 2) << "one build in flight, no follow-up";
-    EXPECT_EQ(c.compare().pendingBytes(), second);
+    EXPECT_EQ(c.parts().compare.buildsSubmitted(), 2) << "one build in flight, no follow-up";
+    EXPECT_EQ(c.parts().compare.pendingBytes(), second);
     settle();
-    EXPECT_EQ(c.compare().bytes(), second);
-    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(0)), 101.0);
+    EXPECT_EQ(c.parts().compare.bytes(), second);
+    EXPECT_EQ(c.parts().compare.data()->closes.value(series.timeMsOf(0)), 101.0);
 
     storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 103.0, 103.0, 0));
     settle();
-    EXPECT_EQ(c.compare().buildsSubmitted(), 3) << "the next ingest picks the newer body up";
-    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(0)), 103.0);
+    EXPECT_EQ(c.parts().compare.buildsSubmitted(), 3) << "the next ingest picks the newer body up";
+    EXPECT_EQ(c.parts().compare.data()->closes.value(series.timeMsOf(0)), 103.0);
 }
 
 TEST_F(ChartCompareTest, ABodyWithoutUsableRowsLeavesTheTableInPlace)
 {
     const QByteArray good = compareBodyFor(series, 100.0, 100.0, 0);
     ChartCanvasV3& c = chartComparedWith(good);
-    const std::shared_ptr<const CompareSeriesData> installed = c.compare().data();
+    const std::shared_ptr<const CompareSeriesData> installed = c.parts().compare.data();
     ASSERT_NE(installed, nullptr);
 
     // Bodies the store keeps but that hold no usable row.
     for (const QByteArray& bad : {rowsBody({{1772700000.0, 0.0}}), rowsBody({{QStringLiteral("soon"), 99.0}})}) {
-        const uint64_t generation = c.compare().generation();
-        const int builds = c.compare().buildsSubmitted();
+        const uint64_t generation = c.parts().compare.generation();
+        const int builds = c.parts().compare.buildsSubmitted();
         storeCompare(QStringLiteral("NQ"), bad);
-        EXPECT_EQ(c.compare().buildsSubmitted(), builds + 1);
+        EXPECT_EQ(c.parts().compare.buildsSubmitted(), builds + 1);
         settle();
-        EXPECT_EQ(c.compare().data(), installed) << bad.constData();
-        EXPECT_EQ(c.compare().bytes(), good) << bad.constData();
-        EXPECT_TRUE(c.compare().pendingBytes().isEmpty());
-        EXPECT_EQ(c.compare().token(), 0u);
-        EXPECT_EQ(c.compare().generation(), generation) << "nothing new to paint";
+        EXPECT_EQ(c.parts().compare.data(), installed) << bad.constData();
+        EXPECT_EQ(c.parts().compare.bytes(), good) << bad.constData();
+        EXPECT_TRUE(c.parts().compare.pendingBytes().isEmpty());
+        EXPECT_EQ(c.parts().compare.token(), 0u);
+        EXPECT_EQ(c.parts().compare.generation(), generation) << "nothing new to paint";
     }
 }
 
@@ -235,21 +235,21 @@ TEST_F(ChartCompareTest, ABuildOvertakenByAChangeIsDropped)
         storeCompare(QStringLiteral("YM"), compareBodyFor(series, 40.0, 40.0, 0));
         settle();
         c.setCompareSymbol(QStringLiteral("NQ"));
-        ASSERT_NE(c.compare().token(), 0u);
-        const qulonglong nqToken = c.compare().token();
+        ASSERT_NE(c.parts().compare.token(), 0u);
+        const qulonglong nqToken = c.parts().compare.token();
 
         k.change(c);
-        EXPECT_NE(c.compare().token(), nqToken);
-        EXPECT_EQ(c.compare().data(), nullptr);
+        EXPECT_NE(c.parts().compare.token(), nqToken);
+        EXPECT_EQ(c.parts().compare.data(), nullptr);
         settle();
         if (k.installed) {
-            ASSERT_NE(c.compare().data(), nullptr);
-            EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(0)), 40.0) << "YM's, not NQ's";
+            ASSERT_NE(c.parts().compare.data(), nullptr);
+            EXPECT_EQ(c.parts().compare.data()->closes.value(series.timeMsOf(0)), 40.0) << "YM's, not NQ's";
         } else {
-            EXPECT_EQ(c.compare().data(), nullptr) << "the NQ result is ignored";
-            EXPECT_TRUE(c.compare().bytes().isEmpty());
+            EXPECT_EQ(c.parts().compare.data(), nullptr) << "the NQ result is ignored";
+            EXPECT_TRUE(c.parts().compare.bytes().isEmpty());
         }
-        EXPECT_EQ(c.compare().token(), 0u);
+        EXPECT_EQ(c.parts().compare.token(), 0u);
         chart.reset();
         owner.reset();
         SnapshotStore::instance().clear();
@@ -259,37 +259,37 @@ TEST_F(ChartCompareTest, ABuildOvertakenByAChangeIsDropped)
 TEST_F(ChartCompareTest, SymbolTextIsNormalisedAndTheChartsOwnSymbolIsNone)
 {
     ChartCanvasV3& c = chartComparedWith(compareBodyFor(series, 100.0, 100.0, 0));
-    ASSERT_NE(c.compare().data(), nullptr);
+    ASSERT_NE(c.parts().compare.data(), nullptr);
     QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
-    const uint64_t generation = c.compare().generation();
+    const uint64_t generation = c.parts().compare.generation();
 
     c.setCompareSymbol(QStringLiteral("nQ"));
     EXPECT_EQ(requests.count(), 0) << "the current compare symbol in other letters";
-    EXPECT_EQ(c.compare().generation(), generation);
-    EXPECT_NE(c.compare().data(), nullptr);
+    EXPECT_EQ(c.parts().compare.generation(), generation);
+    EXPECT_NE(c.parts().compare.data(), nullptr);
 
     c.setCompareSymbol(QStringLiteral(" es "));
-    EXPECT_TRUE(c.compare().symbol().isEmpty()) << "a chart is never compared with itself";
-    EXPECT_EQ(c.compare().data(), nullptr);
-    EXPECT_TRUE(c.compare().bytes().isEmpty());
+    EXPECT_TRUE(c.parts().compare.symbol().isEmpty()) << "a chart is never compared with itself";
+    EXPECT_EQ(c.parts().compare.data(), nullptr);
+    EXPECT_TRUE(c.parts().compare.bytes().isEmpty());
     EXPECT_EQ(requests.count(), 0);
 }
 
 TEST_F(ChartCompareTest, TimeframeChangeDropsTheTableAndBuildsTheNewOne)
 {
     ChartCanvasV3& c = chartComparedWith(compareBodyFor(series, 100.0, 100.0, 0));
-    ASSERT_NE(c.compare().data(), nullptr);
+    ASSERT_NE(c.parts().compare.data(), nullptr);
     owner->answerHistory = false;
     c.setTimeframe(QStringLiteral("5m"));
-    EXPECT_EQ(c.compare().data(), nullptr) << "the overlay goes at once";
-    EXPECT_TRUE(c.compare().bytes().isEmpty());
+    EXPECT_EQ(c.parts().compare.data(), nullptr) << "the overlay goes at once";
+    EXPECT_TRUE(c.parts().compare.bytes().isEmpty());
     settle();
-    EXPECT_EQ(c.compare().data(), nullptr);
+    EXPECT_EQ(c.parts().compare.data(), nullptr);
 
     storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 55.0, 55.0, 0));
     settle();
-    ASSERT_NE(c.compare().data(), nullptr);
-    EXPECT_EQ(c.compare().data()->closes.value(series.timeMsOf(3)), 55.0);
+    ASSERT_NE(c.parts().compare.data(), nullptr);
+    EXPECT_EQ(c.parts().compare.data()->closes.value(series.timeMsOf(3)), 55.0);
 }
 
 TEST_F(ChartCompareTest, SpreadSwitchIsStoredButThePaneNeedsACompareSymbol)
@@ -297,19 +297,19 @@ TEST_F(ChartCompareTest, SpreadSwitchIsStoredButThePaneNeedsACompareSymbol)
     ChartCanvasV3& c = makeChart();
     c.resize(800, 600);
     loadBars(series);
-    const uint64_t generation = c.compare().generation();
+    const uint64_t generation = c.parts().compare.generation();
     c.setCompareSpread(true);
-    EXPECT_TRUE(c.compare().isSpread());
-    EXPECT_GT(c.compare().generation(), generation);
+    EXPECT_TRUE(c.parts().compare.isSpread());
+    EXPECT_GT(c.parts().compare.generation(), generation);
     c.setCompareSpread(true);
-    EXPECT_EQ(c.compare().generation(), generation + 1) << "an unchanged switch changes nothing";
+    EXPECT_EQ(c.parts().compare.generation(), generation + 1) << "an unchanged switch changes nothing";
     c.layoutFrame();
-    EXPECT_EQ(c.frameLayout().spreadPaneHeight, 0.0f) << "hidden without a compare symbol";
+    EXPECT_EQ(c.parts().frameLayout.spreadPaneHeight, 0.0f) << "hidden without a compare symbol";
 
     c.setCompareSymbol(QStringLiteral("NQ"));
     c.layoutFrame();
-    EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneHeight, 528.0f * 0.18f);
-    EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight, 600.0f - 22.0f);
+    EXPECT_FLOAT_EQ(c.parts().frameLayout.spreadPaneHeight, 528.0f * 0.18f);
+    EXPECT_FLOAT_EQ(c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight, 600.0f - 22.0f);
 }
 
 class ChartComparePaintTest : public ChartCompareTest {
@@ -366,9 +366,9 @@ protected:
 TEST_F(ChartComparePaintTest, RebasedLineMeetsTheChartAtTheFirstSharedBar)
 {
     ChartCanvasV3& c = shownCompared(false);
-    ASSERT_NE(c.compare().data(), nullptr);
+    ASSERT_NE(c.parts().compare.data(), nullptr);
     ASSERT_EQ(c.firstVisibleBar(), 0u);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     EXPECT_TRUE(compareColourAt(c, vp.barToX(10), vp.priceToY(5000.0))) << "at the chart's close of the anchor";
     EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(5005.0))) << "0.1 % above it from bar 25";
     EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(5000.0))) << "the line left 5000";
@@ -383,7 +383,7 @@ TEST_F(ChartComparePaintTest, WaitingNoticeShowsUntilTheCompareHistoryIsBuilt)
     ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
     loadBars(series);
     settleFrames(c);
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const QRectF notice(plot.left + 6, plot.top + plot.height - 21, 200, 15);
     ASSERT_EQ(compareColouredPixels(c, notice), 0);
 
@@ -410,30 +410,30 @@ TEST_F(ChartComparePaintTest, CompareBarsAtOtherTimesShowOnlyTheNotices)
     c.setCompareSpread(true);
     settle();
     settleFrames(c);
-    ASSERT_NE(c.compare().data(), nullptr) << "the table is built, it only shares no bar";
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    ASSERT_NE(c.parts().compare.data(), nullptr) << "the table is built, it only shares no bar";
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const float bottom = plot.top + plot.height;
     const QRectF notice(plot.left + 6, bottom - 21, 300, 15);
     EXPECT_GT(compareColouredPixels(c, notice), 0) << "\"COMPARE NQ: no shared bars in view\"";
     const QRectF restOfPlot(plot.left, plot.top, plot.width, plot.height - 24);
     EXPECT_EQ(compareColouredPixels(c, restOfPlot), 0) << "no line";
-    const QRectF paneBelowTitle(plot.left, c.frameLayout().spreadPaneTop + 14, plot.width, c.frameLayout().spreadPaneHeight - 14);
+    const QRectF paneBelowTitle(plot.left, c.parts().frameLayout.spreadPaneTop + 14, plot.width, c.parts().frameLayout.spreadPaneHeight - 14);
     EXPECT_EQ(compareColouredPixels(c, paneBelowTitle), 0) << "the pane's notice is dimmed, and there is no line";
 }
 
 TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
 {
     ChartCanvasV3& c = shownCompared(true);
-    ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
-    const ChartPlotGeometry& plot = c.plotGeometry();
-    const QRectF pane(plot.left, c.frameLayout().spreadPaneTop + 14, plot.width, c.frameLayout().spreadPaneHeight - 14);
+    ASSERT_GT(c.parts().frameLayout.spreadPaneHeight, 0.0f);
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
+    const QRectF pane(plot.left, c.parts().frameLayout.spreadPaneTop + 14, plot.width, c.parts().frameLayout.spreadPaneHeight - 14);
     EXPECT_GT(compareColouredPixels(c, pane), int(plot.width / 2)) << "a line across the pane";
-    const QRectF title(plot.left, c.frameLayout().spreadPaneTop, 200, 13);
+    const QRectF title(plot.left, c.parts().frameLayout.spreadPaneTop, 200, 13);
     EXPECT_GT(compareColouredPixels(c, title), 0) << "ES-NQ SPREAD";
 
     c.setCompareSpread(false);
     settleFrames(c);
-    EXPECT_EQ(c.frameLayout().spreadPaneHeight, 0.0f);
+    EXPECT_EQ(c.parts().frameLayout.spreadPaneHeight, 0.0f);
 }
 
 // The painter alone over the chart's background, and the 8-point compare font.
@@ -460,10 +460,10 @@ TEST_F(ChartComparePaintTest, LabelGivesTheChangeSinceTheAnchorBesideTheLastPoin
 {
     ChartCanvasV3& c = shownCompared(false);
     const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const QString label = QStringLiteral("NQ +0.10%");
     const float width = testing_support::paintedTextWidth(compareTestFont(), label);
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const float x = std::min(plot.left + plot.width - width - 4, vp.barToX(49) + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x, vp.priceToY(5005.0) - 5, compareTestFont(),
                                                   QColor::fromRgba(kCompareTestColour),
@@ -500,10 +500,10 @@ TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
         c.setCompareSymbol(QStringLiteral("NQ"));
         c.setCompareSpread(true);
         settleFrames(c);
-        ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
-        const ChartPlotGeometry& plot = c.plotGeometry();
+        ASSERT_GT(c.parts().frameLayout.spreadPaneHeight, 0.0f);
+        const ChartPlotGeometry& plot = c.parts().plotGeometry;
         const float noticeBaseline = plot.top + plot.height - 10.5f;
-        const float paneMiddle = c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 2 + 3;
+        const float paneMiddle = c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 2 + 3;
         const QColor notice = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xE6000000u);
         const QColor paneNotice = QColor::fromRgba((c.theme().fgDimmed & 0x00FFFFFFu) | 0xC8000000u);
         const QColor title = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xC8000000u);
@@ -523,7 +523,7 @@ TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
         };
         EXPECT_TRUE(showsNotice(k.waiting)) << "no compare history yet";
         EXPECT_TRUE(paneShows(k.paneWaiting, paneMiddle, paneNotice));
-        EXPECT_TRUE(paneShows(k.title, c.frameLayout().spreadPaneTop + 10, title));
+        EXPECT_TRUE(paneShows(k.title, c.parts().frameLayout.spreadPaneTop + 10, title));
 
         std::vector<CompareRow> rows;
         for (int i = 0; i < series.count; ++i)
@@ -531,7 +531,7 @@ TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
         storeCompare(QStringLiteral("NQ"), rowsBody(rows));
         settle();
         settleFrames(c);
-        ASSERT_NE(c.compare().data(), nullptr);
+        ASSERT_NE(c.parts().compare.data(), nullptr);
         EXPECT_TRUE(showsNotice(k.noShared)) << "compare bars at other times";
         EXPECT_TRUE(paneShows(k.paneNoShared, paneMiddle, paneNotice));
         owner.reset();
@@ -555,16 +555,16 @@ TEST_F(ChartComparePaintTest, AConstantSpreadRunsThroughThePanesMiddleWithoutAZe
     c.setCompareSpread(true);
     settle();
     settleFrames(c);
-    ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
+    ASSERT_GT(c.parts().frameLayout.spreadPaneHeight, 0.0f);
     const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
-    const float middle = c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 2;
+    const float middle = c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 2;
     const float axisX = float(c.width() - 64 + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+4000.00"), axisX, middle + 3,
                                                   compareTestFont(), QColor::fromRgba(kCompareTestColour),
                                                   QColor::fromRgba(c.theme().bg))
                     .found())
         << "widened by one on each side, the line sits half way down";
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     EXPECT_EQ(QColor(shot.pixel(int(plot.left + plot.width / 2), int(middle))).rgb() & 0xFFFFFFu,
               kCompareTestColour & 0xFFFFFFu);
     EXPECT_FALSE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, middle + 3, compareTestFont(),
@@ -593,14 +593,14 @@ TEST_F(ChartComparePaintTest, ADoubledCompareCloseSitsAtTwiceTheAnchorOnEitherSc
         settle();
         settleFrames(c);
         ASSERT_EQ(c.firstVisibleBar(), 0u);
-        const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+        const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
         EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(12.0))) << "twice the anchor's 6";
         EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(6.0)));
 
         const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
         const QString label = QStringLiteral("NQ +100.00%");
         const float width = testing_support::paintedTextWidth(compareTestFont(), label);
-        const ChartPlotGeometry& plot = c.plotGeometry();
+        const ChartPlotGeometry& plot = c.parts().plotGeometry;
         const float x = std::min(plot.left + plot.width - width - 4, vp.barToX(49) + 6);
         EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x, vp.priceToY(12.0) - 5, compareTestFont(),
                                                       QColor::fromRgba(kCompareTestColour),
@@ -629,11 +629,11 @@ TEST_F(ChartComparePaintTest, MissingCompareBarsMoveTheAnchorAndBreakTheLine)
     settle();
     settleFrames(c);
     ASSERT_EQ(c.firstVisibleBar(), 0u);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const double anchorClose = series.firstClose + 0.25 * 10;
     EXPECT_TRUE(compareColourAt(c, vp.barToX(12), vp.priceToY(anchorClose))) << "flat at bar 10's own close";
     EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(anchorClose)));
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const auto column = [&](int bar) {
         return QRectF(vp.barToX(uint64_t(bar)) - 2, plot.top, 4, plot.height - 24);
     };
@@ -656,16 +656,16 @@ TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
     c.setCompareSpread(true);
     settle();
     settleFrames(c);
-    ASSERT_GT(c.frameLayout().spreadPaneHeight, 0.0f);
+    ASSERT_GT(c.parts().frameLayout.spreadPaneHeight, 0.0f);
     const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
     // -5 to +5 padded by 1 each side: 0 lies half way down the pane.
-    const float zeroY = c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 2;
+    const float zeroY = c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 2;
     const float axisX = float(c.width() - 64 + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, zeroY + 3, compareTestFont(),
                                                   QColor::fromRgba(c.theme().fgDimmed),
                                                   QColor::fromRgba(c.theme().bg))
                     .found());
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const int row = int(std::round(zeroY));
     int dashed = 0;
     int gaps = 0;
@@ -678,7 +678,7 @@ TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
     EXPECT_GT(dashed, 20) << "the dashes";
     EXPECT_GT(gaps, 20) << "between the dashes";
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+5.00"), axisX,
-                                                  c.frameLayout().spreadPaneTop + c.frameLayout().spreadPaneHeight / 12 + 3,
+                                                  c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 12 + 3,
                                                   compareTestFont(), QColor::fromRgba(kCompareTestColour),
                                                   QColor::fromRgba(c.theme().bg))
                     .found())
@@ -719,9 +719,9 @@ TEST_F(ChartCompareTest, CompareMenuOffersPickClearAndSpread)
     EXPECT_TRUE(spread->isEnabled());
     EXPECT_FALSE(spread->isChecked());
     spread->trigger();
-    EXPECT_TRUE(c.compare().isSpread());
+    EXPECT_TRUE(c.parts().compare.isSpread());
     menu->actions().at(1)->trigger();
-    EXPECT_TRUE(c.compare().symbol().isEmpty());
+    EXPECT_TRUE(c.parts().compare.symbol().isEmpty());
 }
 
 } // namespace

@@ -133,14 +133,14 @@ protected:
 
     QPoint plotCentre() const
     {
-        const ChartPlotGeometry plot = chart->plotGeometry();
+        const ChartPlotGeometry plot = chart->parts().plotGeometry;
         return {int(plot.left + plot.width / 2), int(plot.top + plot.height / 2)};
     }
 
     // A point over the bar (in the plot's middle height).
     QPoint overBar(int64_t bar) const
     {
-        const ChartPlotGeometry plot = chart->plotGeometry();
+        const ChartPlotGeometry plot = chart->parts().plotGeometry;
         const int y = int(plot.top + plot.height / 2);
         for (int x = int(plot.left); x <= int(plot.left + plot.width); ++x)
             if (ChartCrosshairReadout::barAtX(chart->axesFrame(), float(x)) == bar)
@@ -430,13 +430,13 @@ TEST_F(ChartContextMenuTest, JumpToDateStartsAtTheFirstShownBarsDateAndRefusesOt
     EXPECT_EQ(initial, menuText("2026-03-05"));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), menuText("Use YYYY-MM-DD."));
-    EXPECT_EQ(c.history().jumpMs(), 0) << "the view does not move";
+    EXPECT_EQ(c.parts().history.jumpMs(), 0) << "the view does not move";
 
     answerPrompts({setText(menuText(" 2026-03-05 "))});
     actionAt(*menuAt(plotCentre()), {menuText("Timeframe"), menuText("Jump to date…")})->trigger();
     for (qsizetype i = 1; i < failed.size(); ++i)
         EXPECT_NE(failed.at(i).at(0).toString(), menuText("Use YYYY-MM-DD.")) << "a trimmed date is read";
-    EXPECT_TRUE(c.history().jumpMs() != 0 || failed.size() > 1) << "the date went to the jump";
+    EXPECT_TRUE(c.parts().history.jumpMs() != 0 || failed.size() > 1) << "the date went to the jump";
 }
 
 TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
@@ -449,19 +449,19 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
         action->trigger();
     };
     choose({menuText("Chart Type"), menuText("Baseline")});
-    EXPECT_EQ(c.seriesPainter().chartType(), 3);
+    EXPECT_EQ(c.parts().seriesPainter.chartType(), 3);
     choose({menuText("Candle Style"), menuText("Climax Bodies")});
-    EXPECT_EQ(c.seriesPainter().candleStyle(), 3);
+    EXPECT_EQ(c.parts().seriesPainter.candleStyle(), 3);
     choose({menuText("Link Group"), menuText("Green")});
-    EXPECT_EQ(c.identity().linkTag, 2);
+    EXPECT_EQ(c.parts().identity.linkTag, 2);
     choose({menuText("Price Scale"), menuText("Logarithmic")});
-    EXPECT_EQ(c.plotGeometry().scaleMode, 1);
+    EXPECT_EQ(c.parts().plotGeometry.scaleMode, 1);
     choose({menuText("Price Scale"), menuText("Invert Scale")});
-    EXPECT_TRUE(c.plotGeometry().inverted);
+    EXPECT_TRUE(c.parts().plotGeometry.inverted);
     choose({menuText("Lock Price Scale")});
     EXPECT_TRUE(c.priceScaleLocked());
     choose({menuText("Area Fill")});
-    EXPECT_TRUE(c.seriesPainter().areaFill());
+    EXPECT_TRUE(c.parts().seriesPainter.areaFill());
 
     const auto menu = menuAt(plotCentre());
     EXPECT_TRUE(actionAt(*menu, {menuText("Chart Type"), menuText("Baseline")})->isChecked());
@@ -473,9 +473,9 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     EXPECT_TRUE(actionAt(*menu, {menuText("Area Fill")})->isChecked());
 
     choose({menuText("Price Scale"), menuText("Invert Scale")});
-    EXPECT_FALSE(c.plotGeometry().inverted);
+    EXPECT_FALSE(c.parts().plotGeometry.inverted);
     choose({menuText("Link Group"), menuText("None")});
-    EXPECT_EQ(c.identity().linkTag, 0);
+    EXPECT_EQ(c.parts().identity.linkTag, 0);
 }
 
 TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
@@ -488,7 +488,7 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
     EXPECT_EQ(c.timeScale().view().firstBar, 0u);
     EXPECT_EQ(c.timeScale().view().barCount, ChartCanvasV3::kDefaultViewBars);
     EXPECT_EQ(c.timeScale().view().barSpacing, 0.0f);
-    EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), 1.0);
     EXPECT_TRUE(c.timeScale().isKineticActive()) << "unlike resetView, a running scroll is left alone";
     EXPECT_TRUE(c.isFrameDirty());
 }
@@ -533,9 +533,9 @@ TEST_F(ChartContextMenuTest, CompareMenuOffersClearAndSpreadOnlyWithACompareSymb
                            menuText("Spread Pane (A-B)")}));
     EXPECT_TRUE(actionAt(*compare, {menuText("Compare With… (NQ)")})->isChecked());
     actionAt(*compare, {menuText("Spread Pane (A-B)")})->trigger();
-    EXPECT_TRUE(c.compare().isSpread());
+    EXPECT_TRUE(c.parts().compare.isSpread());
     actionAt(*compare, {menuText("Clear Compare (NQ)")})->trigger();
-    EXPECT_TRUE(c.compare().symbol().isEmpty());
+    EXPECT_TRUE(c.parts().compare.symbol().isEmpty());
 }
 
 TEST_F(ChartContextMenuTest, FilmModeLeavesOutTheEntriesAboutOtherMarketsAndWindows)
@@ -587,7 +587,7 @@ TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         hide->trigger();
     }), 0);
-    EXPECT_TRUE(c.trendPanel().hiddenSoFar());
+    EXPECT_TRUE(c.parts().trendPanel.hiddenSoFar());
     waitForSettingsBehind();
     EXPECT_TRUE(testing_support::TestSettings().value(menuText("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());
@@ -634,7 +634,7 @@ TEST_F(ChartContextMenuTest, AlertEntriesCarryTheirPriceAndSide)
 TEST_F(ChartContextMenuTest, GammaAlertsBelowTheTimeAxisGetTheirOwnSeparator)
 {
     ChartCanvasV3& c = shownChart();
-    const ChartPlotGeometry plot = c.plotGeometry();
+    const ChartPlotGeometry plot = c.parts().plotGeometry;
     c.setGexLevels({{5005.0, menuText("CALL WALL"), 0}});
     const QStringList texts = menuTexts(*menuAt(QPoint(plotCentre().x(), int(plot.top + plot.height) + 8)));
     const qsizetype gamma = texts.indexOf(menuText("Alert at a Gamma Level"));
@@ -670,7 +670,7 @@ TEST_F(ChartContextMenuTest, ReplayAsksForPaddedWindowsThatNeverReachPastNow)
                          [&](const QString& symbol, qint64 from, qint64 to, const QString& line) {
                              asked.append({symbol, from, to, line});
                          });
-        const int64_t bar = c.workspaceBuild().loadedBars() - k.barsFromEnd;
+        const int64_t bar = c.parts().workspaceBuild.loadedBars() - k.barsFromEnd;
         const auto menu = menuAt(overBar(bar));
         QAction* replay = actionAt(*menu, {menuText("Replay From Here")});
         ASSERT_NE(replay, nullptr);
@@ -696,7 +696,7 @@ TEST_F(ChartContextMenuTest, PatternMemoryAsksForTheBarsLastMinute)
                      [&](const QString& symbol, qint64 lastMinute, const QString& line) {
                          asked.append({symbol, lastMinute, line});
                      });
-    const int64_t bar = c.workspaceBuild().loadedBars() - 6;
+    const int64_t bar = c.parts().workspaceBuild.loadedBars() - 6;
     actionAt(*menuAt(overBar(bar)), {menuText("What Happened Last Time?")})->trigger();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], (QVariantList{menuText("ES"), qint64(barMs(bar)), menuText("ES 1M bar")}))

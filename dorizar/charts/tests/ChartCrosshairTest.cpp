@@ -94,7 +94,7 @@ protected:
         c.setTimeframe(QStringLiteral("1m"));
         settle();
         loadBars(series);
-        EXPECT_EQ(c.workspaceBuild().loadedBars(), series.count);
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), series.count);
         c.prepareFrame();
         return c;
     }
@@ -108,7 +108,7 @@ protected:
         settle();
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), splitHistory(bars));
         settle();
-        EXPECT_EQ(c.workspaceBuild().loadedBars(), int64_t(bars.size()));
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), int64_t(bars.size()));
         c.prepareFrame();
         return c;
     }
@@ -132,15 +132,15 @@ protected:
 
     static ChartViewport shownViewport(const ChartCanvasV3& c)
     {
-        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     }
     // The bar a pointer at x lies over, as the chart counts it.
     static int64_t barUnder(const ChartCanvasV3& c, int x)
     {
-        const double spacing = barWidthOf(c.timeScale().view(), kCrossInputWidth);
-        const double position = double(c.timeScale().view().firstBar) + c.timeScale().view().fraction;
+        const double spacing = barWidthOf(c.parts().timeScale.view(), kCrossInputWidth);
+        const double position = double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction;
         const int64_t last = int64_t(c.firstVisibleBar()) + c.visibleBarCount() - 1;
-        return std::min<int64_t>(last, int64_t(std::floor((x - c.plotGeometry().left) / spacing + position)));
+        return std::min<int64_t>(last, int64_t(std::floor((x - c.parts().plotGeometry.left) / spacing + position)));
     }
     static int yOfPrice(const ChartCanvasV3& c, double price)
     {
@@ -206,18 +206,18 @@ TEST_F(ChartCrosshairTest, PointerMovesPublishTheFractionAndTheBarTimeInMillisec
         QSignalSpy fractions(&c, &ChartCanvasV3::crosshairFractionChanged);
         QSignalSpy times(&c, &ChartCanvasV3::crosshairTimeChanged);
 
-        const int y = int(c.plotGeometry().top + 100);
+        const int y = int(c.parts().plotGeometry.top + 100);
         hover(QPoint(tc.x, y));
         hover(QPoint(tc.x, y));
 
-        EXPECT_EQ(c.hover().x(), tc.x);
-        EXPECT_EQ(c.hover().y(), y);
-        EXPECT_TRUE(c.hover().repaintPending());
+        EXPECT_EQ(c.parts().hover.x(), tc.x);
+        EXPECT_EQ(c.parts().hover.y(), y);
+        EXPECT_TRUE(c.parts().hover.repaintPending());
         EXPECT_FALSE(c.isFrameDirty()) << "a plain move repaints only the crosshair";
         ASSERT_EQ(fractions.count(), 2) << "every move publishes, repeats too";
         ASSERT_EQ(times.count(), 2);
         EXPECT_NEAR(fractions.at(1).at(0).toDouble(), tc.fraction, 1e-12);
-        const int64_t index = tc.lastBar ? c.workspaceBuild().loadedBars() - 1 : barUnder(c, tc.x);
+        const int64_t index = tc.lastBar ? c.parts().workspaceBuild.loadedBars() - 1 : barUnder(c, tc.x);
         const qint64 expected = tc.published ? series.timeMsOf(int(index)) : kHiddenTime;
         EXPECT_EQ(times.at(1).at(0).toLongLong(), expected);
     }
@@ -242,8 +242,8 @@ TEST_F(ChartCrosshairTest, LeavingHidesThePublishedCrosshair)
     QSignalSpy fractions(&c, &ChartCanvasV3::crosshairFractionChanged);
     QSignalSpy times(&c, &ChartCanvasV3::crosshairTimeChanged);
     leave();
-    EXPECT_EQ(c.hover().x(), -1);
-    EXPECT_EQ(c.hover().y(), -1);
+    EXPECT_EQ(c.parts().hover.x(), -1);
+    EXPECT_EQ(c.parts().hover.y(), -1);
     ASSERT_EQ(fractions.count(), 1);
     EXPECT_EQ(fractions.at(0).at(0).toDouble(), -1.0);
     ASSERT_EQ(times.count(), 1);
@@ -257,8 +257,8 @@ TEST_F(ChartCrosshairTest, SymbolChipAndPaneDividerSetTheirCursorsUntilThePointe
     ChartCanvasV3& c = loadedChart();
     ASSERT_NE(c.addStudy(QStringLiteral("rsi")), 0u);
     c.prepareFrame();
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
-    const int dividerY = int(std::lround(c.frameLayout().studyPanes.rects.first().top - 2));
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 1);
+    const int dividerY = int(std::lround(c.parts().frameLayout.studyPanes.rects.first().top - 2));
     c.symbolChipRect = QRectF(10, 4, 40, 16);
 
     struct Case {
@@ -277,20 +277,20 @@ TEST_F(ChartCrosshairTest, SymbolChipAndPaneDividerSetTheirCursorsUntilThePointe
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         hover(tc.at);
-        EXPECT_EQ(c.hover().chipHovered(), tc.chip);
-        EXPECT_EQ(c.hover().dividerHovered(), tc.divider);
+        EXPECT_EQ(c.parts().hover.chipHovered(), tc.chip);
+        EXPECT_EQ(c.parts().hover.dividerHovered(), tc.divider);
         EXPECT_EQ(c.cursor().shape(), tc.shape);
     }
 
     // A chip over a divider wins: the divider is not hovered.
     c.symbolChipRect = QRectF(280, dividerY - 5, 40, 10);
     hover(QPoint(300, dividerY));
-    EXPECT_TRUE(c.hover().chipHovered());
-    EXPECT_FALSE(c.hover().dividerHovered());
+    EXPECT_TRUE(c.parts().hover.chipHovered());
+    EXPECT_FALSE(c.parts().hover.dividerHovered());
     EXPECT_EQ(c.cursor().shape(), Qt::PointingHandCursor);
 
     leave();
-    EXPECT_FALSE(c.hover().chipHovered());
+    EXPECT_FALSE(c.parts().hover.chipHovered());
     EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -306,16 +306,16 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
 
     c.applyTradingAsk(c.tradingLines().pressOrderTag(7, tag));
-    EXPECT_DOUBLE_EQ(c.overlays().trading.orderDrag().startPrice, orderPrice);
+    EXPECT_DOUBLE_EQ(c.parts().overlays.trading.orderDrag().startPrice, orderPrice);
     const uint64_t before = c.frameKey();
     const QPoint held = tag + QPoint(3, 37);
     dragTo(held);
-    ASSERT_TRUE(c.overlays().trading.orderDrag().started);
+    ASSERT_TRUE(c.parts().overlays.trading.orderDrag().started);
     EXPECT_EQ(c.cursor().shape(), Qt::SizeVerCursor);
     const double raw = shownViewport(c).yToPrice(float(held.y()));
     const double snapped = std::round(raw / kEsTick) * kEsTick;
     ASSERT_NE(raw, snapped) << "the pointer sits between two ticks";
-    EXPECT_DOUBLE_EQ(c.overlays().trading.orderDrag().price, snapped);
+    EXPECT_DOUBLE_EQ(c.parts().overlays.trading.orderDrag().price, snapped);
     EXPECT_NE(c.frameKey(), before) << "the held line is drawn where it is";
     release(held);
 
@@ -323,7 +323,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     EXPECT_EQ(moves.at(0).at(0).toULongLong(), 7u);
     EXPECT_DOUBLE_EQ(moves.at(0).at(1).toDouble(), snapped);
     EXPECT_EQ(cancels.count(), 0);
-    EXPECT_EQ(c.overlays().trading.orderDrag().orderId, 0u);
+    EXPECT_EQ(c.parts().overlays.trading.orderDrag().orderId, 0u);
     EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(c.gestures().panning()) << "the release ended the drag, nothing else";
 }
@@ -407,7 +407,7 @@ TEST_F(ChartCrosshairTest, AlertLineDragAsksForAMoveOnceThePriceChanged)
             EXPECT_EQ(asks.at(0).at(0).toString(), QStringLiteral("a-1"));
             EXPECT_DOUBLE_EQ(asks.at(0).at(1).toDouble(), expected);
         }
-        EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
+        EXPECT_TRUE(c.parts().overlays.trading.alertDrag().alertId.isEmpty());
         EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
     }
 }
@@ -443,8 +443,8 @@ TEST_F(ChartCrosshairTest, ANewSymbolDropsTheHeldTradingLines)
     c.applyTradingAsk(c.tradingLines().pressOrderTag(7, QPoint(40, 300)));
     c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
     c.setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(c.overlays().trading.orderDrag().orderId, 0u);
-    EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
+    EXPECT_EQ(c.parts().overlays.trading.orderDrag().orderId, 0u);
+    EXPECT_TRUE(c.parts().overlays.trading.alertDrag().alertId.isEmpty());
 }
 
 // ---- readouts ------------------------------------------------------------------------
@@ -452,7 +452,7 @@ TEST_F(ChartCrosshairTest, ANewSymbolDropsTheHeldTradingLines)
 TEST_F(ChartCrosshairTest, CrosshairDrawsDashedLinesAndThePriceAndTimeBoxes)
 {
     ChartCanvasV3& c = loadedChart();
-    const ChartPlotGeometry plot = c.plotGeometry();
+    const ChartPlotGeometry plot = c.parts().plotGeometry;
     const int bottom = int(plot.top + plot.height);
     struct Case {
         const char* name;
@@ -469,7 +469,7 @@ TEST_F(ChartCrosshairTest, CrosshairDrawsDashedLinesAndThePriceAndTimeBoxes)
         hover(tc.at);
         c.prepareFrame();
         const ChartViewport vp = shownViewport(c);
-        const uint64_t bar = tc.lastBar ? uint64_t(c.workspaceBuild().loadedBars() - 1) : uint64_t(barUnder(c, tc.at.x()));
+        const uint64_t bar = tc.lastBar ? uint64_t(c.parts().workspaceBuild.loadedBars() - 1) : uint64_t(barUnder(c, tc.at.x()));
         const int column = int(std::lround(vp.barToX(bar)));
         const int y = tc.at.y();
         const QImage image = paintReadouts(c);
@@ -522,7 +522,7 @@ TEST_F(ChartCrosshairTest, ANarrowPlotKeepsTheLinesAndThePriceBoxButDropsTheTime
     c.setMinimumSize(0, 0);
     c.resize(120, kCrossHeight);
     c.prepareFrame();
-    const ChartPlotGeometry plot = c.plotGeometry();
+    const ChartPlotGeometry plot = c.parts().plotGeometry;
     ASSERT_LT(plot.width, 60.0f);
     hover(QPoint(int(plot.left + plot.width / 2), 300));
     c.prepareFrame();
@@ -538,16 +538,16 @@ TEST_F(ChartCrosshairTest, PriceBoxFollowsThePercentAndIndexedScales)
     ChartCanvasV3& c = loadedChart();
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13"));
     c.setScaleMode(2);
-    ASSERT_EQ(c.priceScale().percentBase(), 0.0);
+    ASSERT_EQ(c.parts().priceScale.percentBase(), 0.0);
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13")) << "percent without a base";
     c.layoutFrame();
-    const double base = c.priceScale().percentBase();
+    const double base = c.parts().priceScale.percentBase();
     ASSERT_GT(base, 0);
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 1.015), QStringLiteral("+1.50%"));
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 0.99), QStringLiteral("-1.00%"));
     c.setScaleMode(3);
     c.layoutFrame();
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.priceScale().percentBase() * 1.05), QStringLiteral("105.0"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.parts().priceScale.percentBase() * 1.05), QStringLiteral("105.0"));
 }
 
 TEST_F(ChartCrosshairTest, TimeBoxReadsTheClockWithTheZoneIntradayAndTheDateForDays)
@@ -573,7 +573,7 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
         {5001, 130, 80, 50},
     };
     ChartCanvasV3& c = splitChart(bars);
-    ASSERT_EQ(c.seriesPainter().candleStyle(), 1) << "plain candles";
+    ASSERT_EQ(c.parts().seriesPainter.candleStyle(), 1) << "plain candles";
     const uint32_t up = c.theme().up;
     const uint32_t down = c.theme().down;
     const uint32_t muted = c.theme().fgMuted;
@@ -615,7 +615,7 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
         EXPECT_EQ(box.rows[6].value, QLatin1String(tc.delta));
         EXPECT_EQ(box.rows[6].argb, tc.deltaColour);
     }
-    const int64_t last = c.workspaceBuild().loadedBars() - 1;
+    const int64_t last = c.parts().workspaceBuild.loadedBars() - 1;
     EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), last - 1).dateLine, QStringLiteral("Mar 05  09:28:00 ET"));
 
     // Heikin-Ashi styles read the smoothed values.
@@ -646,17 +646,17 @@ TEST_F(ChartCrosshairTest, DataBoxDateLineForDailyBars)
     c.setTimeframe(QStringLiteral("1D"));
     settle();
     loadBars(days);
-    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.workspaceBuild().loadedBars() - 1).dateLine, QStringLiteral("Mon Feb 23 2026"));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.parts().workspaceBuild.loadedBars() - 1).dateLine, QStringLiteral("Mon Feb 23 2026"));
 }
 
 TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNewContent)
 {
     ChartCanvasV3& c = loadedChart();
-    const ChartPlotGeometry plot = c.plotGeometry();
+    const ChartPlotGeometry plot = c.parts().plotGeometry;
     hover(QPoint(500, 400));
     c.prepareFrame();
     const QImage image = paintReadouts(c);
-    ASSERT_FALSE(c.hover().dataBox().isNull());
+    ASSERT_FALSE(c.parts().hover.dataBox().isNull());
     const int left = int(std::floor(plot.left + 4));
     const int top = int(std::floor(plot.top + 4));
     const QRgb bg = bgOf(c);
@@ -666,17 +666,17 @@ TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNew
     EXPECT_EQ(image.pixel(left + 50, top + 116), bg) << "114 px high";
 
     // Another y over the same bar keeps the image; another bar makes a new one.
-    const qint64 first = c.hover().dataBox().cacheKey();
-    const uint64_t key = c.hover().dataBoxKey();
+    const qint64 first = c.parts().hover.dataBox().cacheKey();
+    const uint64_t key = c.parts().hover.dataBoxKey();
     hover(QPoint(500, 300));
     c.prepareFrame();
     paintReadouts(c);
-    EXPECT_EQ(c.hover().dataBox().cacheKey(), first);
+    EXPECT_EQ(c.parts().hover.dataBox().cacheKey(), first);
     hover(QPoint(300, 300));
     c.prepareFrame();
     paintReadouts(c);
-    EXPECT_NE(c.hover().dataBoxKey(), key);
-    EXPECT_NE(c.hover().dataBox().cacheKey(), first);
+    EXPECT_NE(c.parts().hover.dataBoxKey(), key);
+    EXPECT_NE(c.parts().hover.dataBox().cacheKey(), first);
 }
 
 // ---- linked crosshair ----------------------------------------------------------------
@@ -701,7 +701,7 @@ TEST_F(ChartCrosshairTest, LinkedCrosshairLineFollowsTheLinkedTimeElseTheFractio
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         ChartCanvasV3& c = loadedChart();
-        const ChartPlotGeometry plot = c.plotGeometry();
+        const ChartPlotGeometry plot = c.parts().plotGeometry;
         const int fractionColumn = int(std::lround(0.75 * plot.width + plot.left));
         const int64_t bar = barUnder(c, 300);
         const int timeColumn = int(std::lround(shownViewport(c).barToX(uint64_t(bar))));
@@ -753,7 +753,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         if (!tc.tag)
             continue;
 
-        const ChartPlotGeometry plot = c.plotGeometry();
+        const ChartPlotGeometry plot = c.parts().plotGeometry;
         const QString text = QStringLiteral("LIVE \u203A");
         const float width = c.labelBlob(ChartLabelCache::font(1), 1, text).width + 14;
         const QRectF rect = c.crosshairReadout().liveTag();

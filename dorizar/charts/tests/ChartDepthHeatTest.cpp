@@ -50,9 +50,9 @@ protected:
     // The viewport the heat picture is recorded with.
     static ChartViewport heatViewport(const ChartCanvasV3& c)
     {
-        ChartViewState whole = c.timeScale().view();
+        ChartViewState whole = c.parts().timeScale.view();
         whole.fraction = 0;
-        return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
+        return c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     }
 
     // The heat image the last frame blitted, at the middle of the episode's bar and a row
@@ -61,7 +61,7 @@ protected:
     {
         const ChartViewport vp = heatViewport(c);
         const float x = (c.heatTimeToX(fromMs, vp) + c.heatTimeToX(toMs, vp)) / 2;
-        const QImage& image = c.heatLayer().image();
+        const QImage& image = c.parts().heatLayer.image();
         return image.pixelColor(int(x), int(std::floor(vp.priceToY(price) + dy)));
     }
 
@@ -219,7 +219,7 @@ TEST_F(ChartDepthHeatTest, LevelsOutsideTheRangeSetTheLargestButDrawNothingAndTa
 
     int leftEdge = 0;
     const int y = int(std::floor(vp.priceToY(5011.0) + kHeatOuterRow));
-    for (int px = int(c.plotGeometry().left) - 2; px < int(c.plotGeometry().left) + 40; ++px)
+    for (int px = int(c.parts().plotGeometry.left) - 2; px < int(c.parts().plotGeometry.left) + 40; ++px)
         leftEdge += image.pixelColor(px, y).alpha() > 0 ? 1 : 0;
     EXPECT_EQ(leftEdge, 0) << "an episode collapsed onto the plot's edge is skipped";
 }

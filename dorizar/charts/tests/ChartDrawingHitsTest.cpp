@@ -170,7 +170,7 @@ TEST_F(ChartDrawingHitsTest, EveryKindIsFoundOnItsBodyAndHandlesAndNotBesideThem
              return o;
          },
          [&](const LevelObject& o) {
-             const ChartV2Result* bars = chartBarsOf(chart->workspaceBuild().workspace().get());
+             const ChartV2Result* bars = chartBarsOf(chart->parts().workspaceBuild.workspace().get());
              std::vector<ZigZagPivot> pivots;
              zigZagPivots(bars->bars, int64_t(bars->bar_count), zigZagParams(o.params_json), pivots);
              EXPECT_GE(pivots.size(), 3u);
@@ -198,7 +198,7 @@ TEST_F(ChartDrawingHitsTest, EveryKindIsFoundOnItsBodyAndHandlesAndNotBesideThem
     for (const KindHitCase& kc : cases) {
         const LevelObject obj = kc.make();
         paintOnly(obj);
-        EXPECT_FALSE(chart->drawingPainter().hitRegions().isEmpty()) << kc.name;
+        EXPECT_FALSE(chart->parts().drawingPainter.hitRegions().isEmpty()) << kc.name;
         for (const HitProbe& probe : kc.probes(obj)) {
             const DrawingHit hit = chart->hitTestDrawings(probe.point);
             EXPECT_EQ(hit.id, probe.id) << kc.name << " at " << probe.point.x() << "," << probe.point.y();
@@ -285,15 +285,15 @@ TEST_F(ChartMagnetTest, ClicksWithinTwelvePixelsOfABarPriceTakeThatExactPrice)
         ASSERT_GT(nearestOtherSquared(pointer), 169) << mc.name << ": only the high is near";
         const ChartCanvasV3::DrawingPoint got = c.magnetSnap(float(pointer.x()), float(pointer.y()), mc.modifiers);
         EXPECT_EQ(got.snapped, mc.snaps) << mc.name;
-        EXPECT_EQ(c.magnet().snapped(), mc.snaps) << mc.name;
+        EXPECT_EQ(c.parts().magnet.snapped(), mc.snaps) << mc.name;
         EXPECT_EQ(got.timeMs, barMs(kBar)) << mc.name;
         if (mc.snaps) {
             EXPECT_DOUBLE_EQ(got.price, high) << mc.name << ": the exact high, not tick-rounded";
-            EXPECT_NEAR(c.magnet().point().x(), highPoint.x(), 0.01) << mc.name;
-            EXPECT_NEAR(c.magnet().point().y(), highPoint.y(), 0.01) << mc.name;
+            EXPECT_NEAR(c.parts().magnet.point().x(), highPoint.x(), 0.01) << mc.name;
+            EXPECT_NEAR(c.parts().magnet.point().y(), highPoint.y(), 0.01) << mc.name;
         } else {
             EXPECT_DOUBLE_EQ(got.price, c.priceAtY(float(pointer.y()))) << mc.name;
-            EXPECT_EQ(c.magnet().point(), QPointF(-1, -1)) << mc.name;
+            EXPECT_EQ(c.parts().magnet.point(), QPointF(-1, -1)) << mc.name;
         }
     }
 }
@@ -302,13 +302,13 @@ TEST_F(ChartMagnetTest, AChartThatNeverStoredTheSettingSnapsAndTheProbeSaysSo)
 {
     ChartCanvasV3& c = chartOver(swingingBars());
     const std::optional<ChartCanvasV3::MagnetProbe> probe = c.magnetProbe(kBar);
-    EXPECT_TRUE(c.magnet().loaded()) << "the probe's snap read the setting";
-    EXPECT_TRUE(c.magnet().enabled());
+    EXPECT_TRUE(c.parts().magnet.loaded()) << "the probe's snap read the setting";
+    EXPECT_TRUE(c.parts().magnet.enabled());
     ASSERT_TRUE(probe.has_value());
     EXPECT_TRUE(probe->snapped);
     EXPECT_TRUE(probe->exact);
     EXPECT_DOUBLE_EQ(probe->price, c.barAt(kBar)[chart_slot::kHigh]);
-    EXPECT_FALSE(c.magnetProbe(c.workspaceBuild().loadedBars()).has_value());
+    EXPECT_FALSE(c.magnetProbe(c.parts().workspaceBuild.loadedBars()).has_value());
     EXPECT_FALSE(c.magnetProbe(-1).has_value());
 }
 
@@ -353,7 +353,7 @@ TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegree
     ASSERT_EQ(created.size(), 1);
     EXPECT_DOUBLE_EQ(created.first().price2, c.priceAtY(float(anchor.y() - 80)));
     EXPECT_EQ(created.first().t2_ms, c.barTimeAtX(float(anchor.x() + 80)));
-    EXPECT_FALSE(c.magnet().snapped());
+    EXPECT_FALSE(c.parts().magnet.snapped());
 
     c.setDrawTool(ChartCanvasV3::Rect);
     c.placeDrawingClick(anchorPrice, barMs(10));
@@ -377,20 +377,20 @@ TEST_F(ChartDrawingHitsTest, TheCardDiagnosticPointsAtTheLevelsBody)
     const uint64_t generation = chart->drawingGeneration;
     chart->hoverLevel(1);
     const QRectF plot = plotRect();
-    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 1);
-    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.x(), plot.left() + 0.45 * plot.width(), 0.01);
-    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.y(), std::round(yOf(level.price1)) + 0.5, 0.01);
+    EXPECT_EQ(chart->parts().drawingPainter.cardTarget().id, 1);
+    EXPECT_NEAR(chart->parts().drawingPainter.cardTarget().point.x(), plot.left() + 0.45 * plot.width(), 0.01);
+    EXPECT_NEAR(chart->parts().drawingPainter.cardTarget().point.y(), std::round(yOf(level.price1)) + 0.5, 0.01);
     EXPECT_GT(chart->drawingGeneration, generation);
 
     chart->hoverLevel(2);
     const QPointF middle = (pointOf(10, trend.price1) + pointOf(30, trend.price2)) / 2;
-    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.x(), middle.x(), 0.01);
-    EXPECT_NEAR(chart->drawingPainter().cardTarget().point.y(), middle.y(), 0.01);
+    EXPECT_NEAR(chart->parts().drawingPainter.cardTarget().point.x(), middle.x(), 0.01);
+    EXPECT_NEAR(chart->parts().drawingPainter.cardTarget().point.y(), middle.y(), 0.01);
 
     chart->hoverLevel(99);
-    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 2) << "a level without a body leaves the card alone";
+    EXPECT_EQ(chart->parts().drawingPainter.cardTarget().id, 2) << "a level without a body leaves the card alone";
     chart->setLevels({level});
-    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 0) << "the card goes with its level";
+    EXPECT_EQ(chart->parts().drawingPainter.cardTarget().id, 0) << "the card goes with its level";
 }
 
 } // namespace

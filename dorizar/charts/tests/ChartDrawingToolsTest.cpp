@@ -182,8 +182,8 @@ TEST_F(ChartDrawingToolsTest, AZoneOfOneTickOrLessCreatesNothingAndKeepsTheTool)
     ChartCanvasV3& c = drawingChart();
     c.setMagnetOhlc(false);
     c.setDrawTool(ChartCanvasV3::Zone);
-    ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.25);
-    const double x = c.plotGeometry().left + c.plotGeometry().width / 2;
+    ASSERT_DOUBLE_EQ(c.parts().identity.tickSize, 0.25);
+    const double x = c.parts().plotGeometry.left + c.parts().plotGeometry.width / 2;
     // A press at one price, the release at the other: the zone gesture.
     const auto drag = [&c, x](double from, double to) {
         EXPECT_TRUE(c.pressDrawingTool(QPointF(x, c.priceToYNow(from)), Qt::NoModifier));
@@ -205,7 +205,7 @@ TEST_F(ChartDrawingToolsTest, GannKeepsTheMeanRangeOfTheLastFourteenBarsInViewAs
 {
     ChartCanvasV3& c = drawingChart();
     const int64_t last = int64_t(c.firstVisibleBar()) + c.visibleBarCount() - 1;
-    ASSERT_EQ(last, c.workspaceBuild().loadedBars() - 1);
+    ASSERT_EQ(last, c.parts().workspaceBuild.loadedBars() - 1);
     double sum = 0;
     for (int64_t i = last - 13; i <= last; ++i)
         sum += c.barAt(i)[chart_slot::kHigh] - c.barAt(i)[chart_slot::kLow];
@@ -221,7 +221,7 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     // Bars that never move: no mean range to keep.
     ChartCanvasV3& c = chartOver(std::vector<testing_support::TestBar>(30, {5000, 5000, 5000, 5000, 10}));
     ASSERT_EQ(c.visibleBarCount(), 30);
-    const double expected = (c.priceScale().displayHigh() - c.priceScale().displayLow()) / 30.0;
+    const double expected = (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) / 30.0;
     ASSERT_GT(expected, 0);
     EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(c.drawingFrame()), expected);
 
@@ -229,9 +229,9 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     ChartCanvasV3& empty = makeChart();
     empty.resize(800, 600);
     empty.prepareFrame();
-    ASSERT_EQ(empty.workspaceBuild().loadedBars(), 0);
+    ASSERT_EQ(empty.parts().workspaceBuild.loadedBars(), 0);
     EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(empty.drawingFrame()),
-                     (empty.priceScale().displayHigh() - empty.priceScale().displayLow()) / double(empty.timeScale().view().barCount));
+                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.timeScale().view().barCount));
 }
 
 TEST_F(ChartDrawingToolsTest, NewDrawingsTakeTheActivePresetFoundByNameInAnyCase)
@@ -353,7 +353,7 @@ TEST_F(ChartDrawingToolsTest, TheDrawingsMenuAddsAZigZagAndSwitchesTheMagnet)
     EXPECT_EQ(testing_support::settingsFileCallsDuring([&] {
         magnet->trigger();
     }), 0);
-    EXPECT_FALSE(c.magnet().enabled());
+    EXPECT_FALSE(c.parts().magnet.enabled());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QLatin1String(kMagnetOhlcKey), true).toBool());
 }

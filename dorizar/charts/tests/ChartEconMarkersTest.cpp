@@ -72,7 +72,7 @@ protected:
     // Whether the chart's events hold a countdown due on its pinned clock.
     static bool econCountdownDue(const ChartCanvasV3& c)
     {
-        return ChartEconMarkerPainter(c.overlays().market.econEvents(), kChartNowMs).countdownDue();
+        return ChartEconMarkerPainter(c.parts().overlays.market.econEvents(), kChartNowMs).countdownDue();
     }
 
     // 50 minute bars on an 800 x 500 raster chart, the last starting a minute ago.
@@ -94,7 +94,7 @@ protected:
         return shot;
     }
 
-    static float plotRight(const ChartCanvasV3& c) { return c.plotGeometry().left + c.plotGeometry().width; }
+    static float plotRight(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
 
     // The pill's text found where its right edge R puts it.
     static bool pillShows(ChartCanvasV3& c, const QString& text, float right)
@@ -102,7 +102,7 @@ protected:
         const QImage shot = paintAlone(c);
         const SkFont font = econTestFont();
         const float x = right - testing_support::paintedTextWidth(font, text);
-        const float y = c.plotGeometry().top + 13;
+        const float y = c.parts().plotGeometry.top + 13;
         const QColor pill = shot.pixelColor(int(x) - 3, int(y) - 8);
         return testing_support::matchPaintedText(shot, text, x, y, font, QColor::fromRgba(c.theme().down), pill)
             .found();
@@ -149,8 +149,8 @@ TEST_F(ChartEconMarkersTest, CountdownPillCountsDownTheNextHighImpactRelease)
          "ISM T-1:00"},
     };
     ChartCanvasV3& c = econChart();
-    ASSERT_EQ(c.overlaySwitches().gammaLadderPos(), 2) << "nothing docked at the right";
-    const QRect corner(int(plotRight(c)) - 200, int(c.plotGeometry().top), 200, 20);
+    ASSERT_EQ(c.parts().overlaySwitches.gammaLadderPos(), 2) << "nothing docked at the right";
+    const QRect corner(int(plotRight(c)) - 200, int(c.parts().plotGeometry.top), 200, 20);
     for (const Case& k : cases) {
         c.setEconEvents(QList<ChartEconEvent>(k.events.begin(), k.events.end()));
         if (k.text) {
@@ -168,7 +168,7 @@ TEST_F(ChartEconMarkersTest, TheCountdownKeepsClearOfTheGammaStatusPill)
     ChartCanvasV3& c = econChart();
     c.setEconEvents({econEvent(kChartNowMs + 725'000, "Consumer Price Index YoY", kEconHigh)});
     c.setGexStatus(QStringLiteral("GEX offline"));
-    ASSERT_TRUE(c.overlaySwitches().isGexEnabled());
+    ASSERT_TRUE(c.parts().overlaySwitches.isGexEnabled());
     const float status = testing_support::paintedTextWidth(econTestFont(), QStringLiteral("GEX offline"));
     EXPECT_TRUE(pillShows(c, QStringLiteral("CPI T-12:05"), plotRight(c) - 11 - status - 6));
     c.setGexLevels({DorizarGexLevel{5005.0, QStringLiteral("CALL WALL"), 0}});
@@ -201,14 +201,14 @@ TEST_F(ChartEconMarkersTest, MarkersStandAtTheirBarsInTheirImpactColour)
     c.setEconEvents({econEvent(series.timeMsOf(25), "CPI", kEconHigh), econEvent(series.timeMsOf(30), "Claims", kEconMedium),
                      econEvent(0, "No time", kEconHigh)});
     const QImage shot = paintAlone(c);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
-    const int bottom = int(c.plotGeometry().top + c.plotGeometry().height);
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const int bottom = int(c.parts().plotGeometry.top + c.parts().plotGeometry.height);
     const QRgb high = shot.pixel(int(std::round(vp.barToX(25))), bottom - 4);
     const QRgb medium = shot.pixel(int(std::round(vp.barToX(30))), bottom - 4);
     EXPECT_GT(qRed(high), qGreen(high) + 0x60) << "high impact in the down colour";
     EXPECT_NEAR(qRed(medium), qBlue(medium), 0x10) << "others in the muted grey";
     EXPECT_GT(qGreen(medium), 0x40);
-    const QRect stems(int(c.plotGeometry().left), bottom - 12, int(c.plotGeometry().width), 12);
+    const QRect stems(int(c.parts().plotGeometry.left), bottom - 12, int(c.parts().plotGeometry.width), 12);
     // Two stems with their pennants, and nothing for the event without a time.
     EXPECT_LT(pixelsOffBackground(c, shot, stems), 2 * 40);
 }
@@ -217,8 +217,8 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
 {
     ChartCanvasV3& c = econChart();
     c.setEconEvents({econEvent(series.timeMsOf(48), "CPI", kEconHigh, "3.1")});
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
-    const float bottom = c.plotGeometry().top + c.plotGeometry().height;
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const float bottom = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
     hover(c, QPointF(vp.barToX(48) + 2, bottom - 5));
     const QImage shot = paintAlone(c);
 
@@ -230,7 +230,7 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
         = std::max(width("PRIOR") + std::max(width("3.1"), width("\u2014")) + 7,
                    testing_support::paintedTextWidth(font, title)) + 14;
     const float left = plotRight(c) - cardWidth - 2;
-    const float top = std::max(bottom - 16 - 62, c.plotGeometry().top + 2);
+    const float top = std::max(bottom - 16 - 62, c.parts().plotGeometry.top + 2);
     const QColor panel = shot.pixelColor(int(left) + 2, int(top) + 2);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, title, left + 7, top + 14.5f, font,
                                                   QColor::fromRgba(c.theme().down), panel)
@@ -241,7 +241,7 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
                     .found())
         << "the expected value";
 
-    hover(c, QPointF(vp.barToX(20), c.plotGeometry().top + 40));
+    hover(c, QPointF(vp.barToX(20), c.parts().plotGeometry.top + 40));
     const QImage away = paintAlone(c);
     EXPECT_EQ(pixelsOffBackground(c, away, QRect(int(left), int(top), int(cardWidth), 40)), 0) << "no card";
 }
@@ -252,8 +252,8 @@ TEST_F(ChartEconMarkersTest, WhereHoverZonesOverlapTheLaterEventsCardShows)
     // Both inside bar 20, so both markers stand at its x.
     c.setEconEvents({econEvent(series.timeMsOf(20), "Retail Sales", kEconMedium, "0.4"),
                      econEvent(series.timeMsOf(20) + 30'000, "ISM Services", kEconMedium)});
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
-    const float bottom = c.plotGeometry().top + c.plotGeometry().height;
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const float bottom = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
     const float x = vp.barToX(20);
     hover(c, QPointF(x + 3, bottom - 5));
     const QImage shot = paintAlone(c);
@@ -264,7 +264,7 @@ TEST_F(ChartEconMarkersTest, WhereHoverZonesOverlapTheLaterEventsCardShows)
     const auto width = [&](const QString& text) { return testing_support::paintedTextWidth(font, text); };
     const QString dash = QStringLiteral("\u2014");
     const float cardWidth = std::max(width(QStringLiteral("PRIOR")) + width(dash) + 7, width(title)) + 14;
-    const float left = std::max(c.plotGeometry().left + 2, x - cardWidth / 2);
+    const float left = std::max(c.parts().plotGeometry.left + 2, x - cardWidth / 2);
     const float top = bottom - 16 - 62;
     const QColor panel = shot.pixelColor(int(left) + 2, int(top) + 2);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, title, left + 7, top + 14.5f, font,

@@ -67,13 +67,13 @@ protected:
 
     ChartViewport viewportNow(const ChartCanvasV3& c) const
     {
-        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     }
 
     // Where the chart's marks place a time, over what its last frame laid out.
     float xInBar(const ChartCanvasV3& c, int64_t timeMs) const
     {
-        return c.workspaceBuild().barTimes().xInBar(timeMs, viewportNow(c), c.firstVisibleBar(), c.visibleBarCount());
+        return c.parts().workspaceBuild.barTimes().xInBar(timeMs, viewportNow(c), c.firstVisibleBar(), c.visibleBarCount());
     }
 
     BarSeries series;
@@ -127,12 +127,12 @@ TEST_F(ChartFilmMarksTest, FilmFillsAreOutlinedTrianglesWithTheirQuantityReveale
     const int64_t buyMs = series.timeMsOf(20) + 30'000;
     const int64_t sellMs = series.timeMsOf(30) + 30'000;
     c.setReplayFillMarks({{buyMs, 5004.0, 3, true}, {sellMs, 5008.0, 1, false}});
-    const uint64_t generation = c.overlays().trading.generation();
+    const uint64_t generation = c.parts().overlays.trading.generation();
     c.setReplayClock(buyMs);
     EXPECT_EQ(c.revealedMarkCount(), 1);
-    EXPECT_EQ(c.overlays().trading.generation(), generation + 1);
+    EXPECT_EQ(c.parts().overlays.trading.generation(), generation + 1);
     c.setReplayClock(buyMs + 1);
-    EXPECT_EQ(c.overlays().trading.generation(), generation + 1) << "the same marks revealed: no repaint";
+    EXPECT_EQ(c.parts().overlays.trading.generation(), generation + 1) << "the same marks revealed: no repaint";
 
     const ChartViewport vp = viewportNow(c);
     const uint32_t bg = c.theme().bg;
@@ -175,7 +175,7 @@ TEST_F(ChartFilmMarksTest, FilmMarksAreDotsOnStemsInTheColourOfTheirKind)
     c.setReplayMoveMarks(marks);
     const QImage image = paintedAlone(c, [&c](QPainter& p) { c.paintFilmMarks(p); });
     const ChartViewport vp = viewportNow(c);
-    const float top = c.plotGeometry().top;
+    const float top = c.parts().plotGeometry.top;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
         const float x = vp.barToX(uint64_t(10 + 8 * k.kind));
@@ -224,7 +224,7 @@ TEST_F(ChartFilmMarksTest, TheTradeOverlayShowsItsExcursionBandFillsAndNetResult
         const ChartTheme& theme = c.theme();
         const QImage image = paintedAlone(c, [&c](QPainter& p) { c.paintTradeOverlay(p); });
         const ChartViewport vp = viewportNow(c);
-        const ChartPlotGeometry& plot = c.plotGeometry();
+        const ChartPlotGeometry& plot = c.parts().plotGeometry;
         const float x0 = k.bandFromLeftEdge ? plot.left : vp.barToX(uint64_t(k.openBar)) - vp.barWidth / 2;
         const float x1 = vp.barToX(40) - vp.barWidth / 2;
         const float midY = vp.priceToY(5005.5);
@@ -275,7 +275,7 @@ TEST_F(ChartFilmMarksTest, NothingShownOrNothingReadableDrawsNothing)
     c.setTradeOverlay(hidden);
     c.setReplayFillMarks({{series.timeMsOf(10), nan, 2, true}});
     c.setReplayMoveMarks({{series.timeMsOf(0) - 1, 1}});
-    EXPECT_TRUE(c.overlays().film.fills().isEmpty()) << "a fill without a readable price is not kept";
+    EXPECT_TRUE(c.parts().overlays.film.fills().isEmpty()) << "a fill without a readable price is not kept";
     const auto all = [&c](QPainter& p) {
         c.paintFilmFills(p);
         c.paintFilmMarks(p);

@@ -75,10 +75,10 @@ protected:
 
     static double position(const ChartCanvasV3& c)
     {
-        return double(c.timeScale().view().firstBar) + c.timeScale().view().fraction;
+        return double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction;
     }
 
-    static float spacing(const ChartCanvasV3& c) { return barWidthOf(c.timeScale().view(), c.plotGeometry().width); }
+    static float spacing(const ChartCanvasV3& c) { return barWidthOf(c.parts().timeScale.view(), c.parts().plotGeometry.width); }
 
     static void movePointer(ChartCanvasV3& c, int x, int y)
     {
@@ -214,38 +214,38 @@ TEST_F(ChartFramePrepTest, DisplayedRangeSnapsFirstEasesLaterAndFollowsDrags)
     ChartCanvasV3& c = laidOutChart(series);
     fit(c, series, 100, 160);
     frameAfter(c, 0);
-    ASSERT_TRUE(c.priceScale().isDisplayInitialised());
-    EXPECT_EQ(c.priceScale().displayLow(), c.priceLow());
-    EXPECT_EQ(c.priceScale().displayHigh(), c.priceHigh());
-    EXPECT_FALSE(c.priceScale().isEasing());
+    ASSERT_TRUE(c.parts().priceScale.isDisplayInitialised());
+    EXPECT_EQ(c.parts().priceScale.displayLow(), c.priceLow());
+    EXPECT_EQ(c.parts().priceScale.displayHigh(), c.priceHigh());
+    EXPECT_FALSE(c.parts().priceScale.isEasing());
 
     // Prices walk up a tick a bar, so a later window has a higher target.
     fit(c, series, 300, 360);
-    const double oldLow = c.priceScale().displayLow();
-    const double oldHigh = c.priceScale().displayHigh();
+    const double oldLow = c.parts().priceScale.displayLow();
+    const double oldHigh = c.parts().priceScale.displayHigh();
     frameAfter(c, 30);
     ASSERT_GT(c.priceLow(), oldLow);
     const double e = easing(0.030, 0.047);
-    EXPECT_NEAR(c.priceScale().displayLow(), oldLow + (c.priceLow() - oldLow) * e, 1e-9);
-    EXPECT_NEAR(c.priceScale().displayHigh(), oldHigh + (c.priceHigh() - oldHigh) * e, 1e-9);
-    EXPECT_TRUE(c.priceScale().isEasing());
+    EXPECT_NEAR(c.parts().priceScale.displayLow(), oldLow + (c.priceLow() - oldLow) * e, 1e-9);
+    EXPECT_NEAR(c.parts().priceScale.displayHigh(), oldHigh + (c.priceHigh() - oldHigh) * e, 1e-9);
+    EXPECT_TRUE(c.parts().priceScale.isEasing());
     EXPECT_TRUE(c.isAnimating());
 
     // A pan takes the target at once yet keeps frames coming.
     fit(c, series, 100, 160);
     c.gestures().beginPan(0, 0, 0, {});
     frameAfter(c, 30);
-    EXPECT_EQ(c.priceScale().displayLow(), c.priceLow());
-    EXPECT_EQ(c.priceScale().displayHigh(), c.priceHigh());
-    EXPECT_TRUE(c.priceScale().isEasing());
+    EXPECT_EQ(c.parts().priceScale.displayLow(), c.priceLow());
+    EXPECT_EQ(c.parts().priceScale.displayHigh(), c.priceHigh());
+    EXPECT_TRUE(c.parts().priceScale.isEasing());
     c.gestures().cancel();
 
     // Once settled within a ten-thousandth of the span, the range stops moving.
-    for (int i = 0; i < 40 && c.priceScale().isEasing(); ++i)
+    for (int i = 0; i < 40 && c.parts().priceScale.isEasing(); ++i)
         frameAfter(c, 100);
-    EXPECT_FALSE(c.priceScale().isEasing());
-    EXPECT_EQ(c.priceScale().displayLow(), c.priceLow());
-    EXPECT_EQ(c.priceScale().displayHigh(), c.priceHigh());
+    EXPECT_FALSE(c.parts().priceScale.isEasing());
+    EXPECT_EQ(c.parts().priceScale.displayLow(), c.priceLow());
+    EXPECT_EQ(c.parts().priceScale.displayHigh(), c.priceHigh());
 }
 
 // The lite layer and further frames last 250 ms past the last frame of a drag.
@@ -275,7 +275,7 @@ TEST_F(ChartFramePrepTest, RecentInteractionLasts250MsAfterTheLastDragFrame)
         frameAfter(c, tc.gapMs);
         EXPECT_EQ(c.hadRecentInteraction(), tc.recent);
         // The range was settled by the drag, so nothing else keeps frames coming.
-        EXPECT_FALSE(c.priceScale().isEasing());
+        EXPECT_FALSE(c.parts().priceScale.isEasing());
         EXPECT_EQ(c.isAnimating(), tc.recent);
     }
 }
@@ -305,7 +305,7 @@ TEST_F(ChartFramePrepTest, NewTimeframeCancelsDragsAndAnimations)
         EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
     }
     EXPECT_FALSE(c.timeScale().isSpacingAnimating());
-    EXPECT_FALSE(c.workspaceBuild().hasParked());
+    EXPECT_FALSE(c.parts().workspaceBuild.hasParked());
 }
 
 TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
@@ -314,7 +314,7 @@ TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
     ChartCanvasV3& c = laidOutChart(series);
     fit(c, series, 200, 260);
     frameAfter(c, 0);
-    const ChartPlotGeometry plot = c.plotGeometry();
+    const ChartPlotGeometry plot = c.parts().plotGeometry;
     const int right = int(plot.left + plot.width);
     const int bottom = int(plot.top + plot.height);
     const int middleY = int(plot.top + plot.height / 2);
@@ -343,7 +343,7 @@ TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
             c.gestures().beginPan(0, 0, 0, {});
         frameAfter(c, 16);
         c.gestures().cancel();
-        EXPECT_EQ(c.hover().bar(), tc.expected);
+        EXPECT_EQ(c.parts().hover.bar(), tc.expected);
     }
 }
 
@@ -374,7 +374,7 @@ TEST_F(ChartFramePrepTest, StaleChartAsksForHistoryAtMostEvery30Seconds)
         owner->answerHistory = false;
         if (tc.loadingAnotherSymbol)
             c.setSymbol(QStringLiteral("NQ"));
-        ASSERT_EQ(c.workspaceBuild().loading(), tc.loadingAnotherSymbol);
+        ASSERT_EQ(c.parts().workspaceBuild.loading(), tc.loadingAnotherSymbol);
         QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
         for (const int64_t step : tc.clockSteps) {
             clockMs += step;

@@ -30,8 +30,8 @@ namespace {
 // The ladder as the chart's paint reads it.
 ChartGammaLadder gammaLadderOf(const ChartCanvasV3& c)
 {
-    return ChartGammaLadder::over(c.overlays().market, c.priceScale(), c.plotGeometry(), c.visibleBarCount(),
-                                  c.identity().tickSize, c.liveFeed().lastPrice);
+    return ChartGammaLadder::over(c.parts().overlays.market, c.parts().priceScale, c.parts().plotGeometry, c.visibleBarCount(),
+                                  c.parts().identity.tickSize, c.parts().liveFeed.lastPrice);
 }
 
 using testing_support::ChartProfileFixture;
@@ -93,14 +93,14 @@ class ChartGammaTest : public ChartProfileFixture {
 protected:
     static ChartViewport shownViewport(const ChartCanvasV3& c)
     {
-        return c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     }
 
     ChartCanvasV3& gammaChart(QSize size = QSize(1200, 500))
     {
         ChartCanvasV3& c = chartWithBars(gammaTestBars(), QStringLiteral("1m"), size);
-        EXPECT_LT(c.priceScale().displayLow(), 5000.0);
-        EXPECT_GT(c.priceScale().displayHigh(), 5004.0);
+        EXPECT_LT(c.parts().priceScale.displayLow(), 5000.0);
+        EXPECT_GT(c.parts().priceScale.displayHigh(), 5004.0);
         return c;
     }
 
@@ -148,7 +148,7 @@ protected:
 
     static QString priceText(const ChartCanvasV3& c, double price)
     {
-        return QString::number(price, 'f', decimalsForTick(c.identity().tickSize));
+        return QString::number(price, 'f', decimalsForTick(c.parts().identity.tickSize));
     }
 
     // Twenty bids of 100 from `base` up in steps of 0.2, one of 250 half a point below, and
@@ -170,7 +170,7 @@ protected:
 
     static const ChartCanvasV3::GexLabel* labelOf(const ChartCanvasV3& c, const char* prefix)
     {
-        for (const ChartCanvasV3::GexLabel& label : c.overlays().gammaLabels.drawn()) {
+        for (const ChartCanvasV3::GexLabel& label : c.parts().overlays.gammaLabels.drawn()) {
             if (label.text.startsWith(prefix))
                 return &label;
         }
@@ -193,7 +193,7 @@ TEST_F(ChartGammaTest, ALevelInViewIsALineInItsColourWithItsLabelAtTheRight)
     EXPECT_FLOAT_EQ(label->rightEnd, c.computeLayout().profileLabelX) << "left of the side profile";
 
     const float y = std::round(yOf(c, 5003.5));
-    EXPECT_TRUE(pixelIs(image, c.plotGeometry().left + 20, y, kVolTriggerColour)) << "the line";
+    EXPECT_TRUE(pixelIs(image, c.parts().plotGeometry.left + 20, y, kVolTriggerColour)) << "the line";
     EXPECT_TRUE(pixelIs(image, label->x - 5, y, kVolTriggerColour)) << "up to the label";
     EXPECT_TRUE(pixelIs(image, label->x + 1, std::round(label->labelY) - 5, c.theme().bgPanel)) << "label box";
     EXPECT_TRUE(showsOverlayText(image, text, label->x + 3, std::round(label->labelY) + 3, kGexLabelPt,
@@ -226,7 +226,7 @@ TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
         ASSERT_TRUE(label->shown);
         EXPECT_EQ(label->agree, k.agree);
         const QString base = QString::fromLatin1(k.label) + QLatin1Char(' ')
-            + QString::asprintf("%.*f", decimalsForTick(c.identity().tickSize), price);
+            + QString::asprintf("%.*f", decimalsForTick(c.parts().identity.tickSize), price);
         const float baseline = std::round(label->labelY) + 3;
         EXPECT_TRUE(showsOverlayText(image, base, label->x + 3, baseline, kGexLabelPt, gexLevelColor(k.type)));
         if (k.agree >= 2) {
@@ -261,8 +261,8 @@ TEST_F(ChartGammaTest, TheAgreeCountReadsInTheLanguageShown)
         const double poc = c.computeVisibleVolumeProfile().pocPrice();
         c.setGexLevels({gexLevel(poc, "CALL WALL", 0)});
         const QImage image = levelsImage(c);
-        ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
-        const ChartCanvasV3::GexLabel& label = c.overlays().gammaLabels.drawn().front();
+        ASSERT_EQ(c.parts().overlays.gammaLabels.drawn().size(), 1);
+        const ChartCanvasV3::GexLabel& label = c.parts().overlays.gammaLabels.drawn().front();
         ASSERT_TRUE(label.shown);
         EXPECT_EQ(label.agree, 2);
         const QString agree = QString::fromUtf8(k.agree);
@@ -332,7 +332,7 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
     };
     ChartShelfCache cache;
     const auto shelvesNow = [&] {
-        return cache.shelves(c.heatLayer().store(), c.priceScale().displayLow(), c.priceScale().displayHigh(), clockMs);
+        return cache.shelves(c.heatLayer().store(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), clockMs);
     };
     shelvesNow();
     for (const Case& k : cases) {
@@ -342,7 +342,7 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
         const QList<RestingLevel> shelves = shelvesNow();
         EXPECT_EQ(cache.reads(), reads + (k.readAgain ? 1 : 0));
         const QList<RestingLevel> fresh
-            = selectLargeRestingLevels(c.freshRestingLevels(c.priceScale().displayLow(), c.priceScale().displayHigh(), clockMs));
+            = selectLargeRestingLevels(c.freshRestingLevels(c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), clockMs));
         ASSERT_EQ(shelves.size(), fresh.size());
         EXPECT_EQ(!shelves.isEmpty(), k.some);
         for (qsizetype i = 0; i < shelves.size(); ++i) {
@@ -379,7 +379,7 @@ TEST_F(ChartGammaTest, AShelfAtTheLevelAddsToTheCountAndThreeThickenTheLine)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->agree, k.agree);
         EXPECT_TRUE(label->text.endsWith(QByteArray("  ") + QByteArray::number(k.agree) + " agree"));
-        EXPECT_EQ(rowsOf(image, kCallWallColour, c.plotGeometry().left + 20, label->levelY), k.rows);
+        EXPECT_EQ(rowsOf(image, kCallWallColour, c.parts().plotGeometry.left + 20, label->levelY), k.rows);
         const QStringList items = c.gammaAlertMenuItems();
         ASSERT_EQ(items.size(), 1);
         EXPECT_TRUE(items.front().endsWith(QStringLiteral("  \u00b7  %1 agree").arg(k.agree)));
@@ -393,7 +393,7 @@ TEST_F(ChartGammaTest, GammaAlertItemsAreHighestFirstWithAgreeCountsAboveOne)
     const double poc = c.computeVisibleVolumeProfile().pocPrice();
     c.setGexLevels({gexLevel(4000, "PUT WALL", 1), gexLevel(poc, "CALL WALL", 0), gexLevel(0, "EM-", 6),
                     gexLevel(6000, "MAX PAIN", 3)});
-    const int decimals = decimalsForTick(c.identity().tickSize);
+    const int decimals = decimalsForTick(c.parts().identity.tickSize);
     EXPECT_EQ(c.gammaAlertMenuItems(),
               (QStringList{QStringLiteral("MAX PAIN ") + QString::number(6000.0, 'f', decimals),
                            QStringLiteral("CALL WALL ") + QString::number(poc, 'f', decimals)
@@ -439,8 +439,8 @@ TEST_F(ChartGammaTest, ALabelTextIsCutTo95Characters)
     const QString label = QString(120, QLatin1Char('W'));
     c.setGexLevels({gexLevel(5003.5, label.toLatin1().constData(), 4)});
     levelsImage(c);
-    ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
-    EXPECT_EQ(c.overlays().gammaLabels.drawn().front().text, label.left(95).toLatin1());
+    ASSERT_EQ(c.parts().overlays.gammaLabels.drawn().size(), 1);
+    EXPECT_EQ(c.parts().overlays.gammaLabels.drawn().front().text, label.left(95).toLatin1());
 }
 
 // The texts a recording holds whose baseline is within a pixel of `baseline`, with their
@@ -505,8 +505,8 @@ TEST_F(ChartGammaTest, GammaLabelsNameTheLevelInTheLanguageShown)
         testing_support::recordPaint(device, [&](QPainter& p) { c.paintGexLevels(p); });
         const QString name = QString::fromUtf8(k.shown);
         const QString text = name + QLatin1Char(' ') + priceText(c, 5003.5);
-        ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
-        const ChartCanvasV3::GexLabel& label = c.overlays().gammaLabels.drawn().front();
+        ASSERT_EQ(c.parts().overlays.gammaLabels.drawn().size(), 1);
+        const ChartCanvasV3::GexLabel& label = c.parts().overlays.gammaLabels.drawn().front();
         EXPECT_EQ(QString::fromUtf8(label.text.left(label.baseLength)), text);
         ASSERT_TRUE(label.shown);
         EXPECT_TRUE(showsOverlayText(image, text, label.x + 3, std::round(label.labelY) + 3, kGexLabelPt,
@@ -516,7 +516,7 @@ TEST_F(ChartGammaTest, GammaLabelsNameTheLevelInTheLanguageShown)
         const QString marker = name + QLatin1Char(' ') + priceText(c, 6000);
         bool markerShown = false;
         for (const testing_support::PaintedText& item : device.record().texts) {
-            if (item.at.y() < c.plotGeometry().top + 20 && runsSpell(inkRunsAt(device.record(), item.at.y()), marker))
+            if (item.at.y() < c.parts().plotGeometry.top + 20 && runsSpell(inkRunsAt(device.record(), item.at.y()), marker))
                 markerShown = true;
         }
         EXPECT_TRUE(markerShown) << "the marker of the level above the range";
@@ -561,8 +561,8 @@ TEST_F(ChartGammaTest, ALongLabelIsCutBetweenGraphemes)
         c.setGexLevels({inView, above});
         testing_support::RecordingDevice device(c.size());
         testing_support::recordPaint(device, [&](QPainter& p) { c.paintGexLevels(p); });
-        ASSERT_EQ(c.overlays().gammaLabels.drawn().size(), 1);
-        const QString cut = QString::fromUtf8(c.overlays().gammaLabels.drawn().front().text);
+        ASSERT_EQ(c.parts().overlays.gammaLabels.drawn().size(), 1);
+        const QString cut = QString::fromUtf8(c.parts().overlays.gammaLabels.drawn().front().text);
         ASSERT_FALSE(cut.isEmpty());
         EXPECT_TRUE(holdsWholeCharacters(cut));
         EXPECT_TRUE(k.label.startsWith(cut));
@@ -589,13 +589,13 @@ TEST_F(ChartGammaTest, ALabelTooCloseToTheOneAboveMovesDownElevenPixelsAndTheLin
     const double lower = vp.yToPrice(vp.priceToY(upper) + 4);
     c.setGexLevels({gexLevel(lower, "PUT WALL", 1), gexLevel(upper, "CALL WALL", 0)});
     const QImage image = levelsImage(c);
-    const QList<ChartCanvasV3::GexLabel>& labels = c.overlays().gammaLabels.drawn();
+    const QList<ChartCanvasV3::GexLabel>& labels = c.parts().overlays.gammaLabels.drawn();
     ASSERT_EQ(labels.size(), 2);
     EXPECT_TRUE(labels[0].text.startsWith("CALL WALL")) << "sorted top first";
     EXPECT_FLOAT_EQ(labels[0].labelY, labels[0].levelY);
     EXPECT_FLOAT_EQ(labels[1].labelY, labels[0].labelY + 11);
     EXPECT_TRUE(labels[1].shown);
-    const float x = c.plotGeometry().left + 20;
+    const float x = c.parts().plotGeometry.left + 20;
     EXPECT_TRUE(pixelIs(image, x, std::round(labels[0].levelY), kCallWallColour));
     EXPECT_TRUE(pixelIs(image, x, std::round(labels[1].levelY), 0xFFE04060u)) << "the put wall's line at its price";
 }
@@ -605,10 +605,10 @@ TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
     ChartCanvasV3& c = gammaChart();
     c.setGexLevels({gexLevel(6000, "VOL TRG", 4), gexLevel(6100, "VANNA", 7)});
     const QImage image = levelsImage(c);
-    EXPECT_TRUE(c.overlays().gammaLabels.drawn().isEmpty());
-    const float left = c.plotGeometry().left;
+    EXPECT_TRUE(c.parts().overlays.gammaLabels.drawn().isEmpty());
+    const float left = c.parts().plotGeometry.left;
     const float right = c.computeLayout().profileLabelX;
-    const float top = c.plotGeometry().top;
+    const float top = c.parts().plotGeometry.top;
     const auto rowsWith = [&](uint32_t argb) {
         QList<int> rows;
         for (int y = int(top); y < int(top + 40); ++y) {
@@ -654,12 +654,12 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
         settleFrames(c);
         c.grab();
-        const QRectF panel = c.trendPanel().rect();
+        const QRectF panel = c.parts().trendPanel.rect();
         ASSERT_FALSE(panel.isEmpty());
         QList<DorizarGexLevel> levels;
         // The nine in view two rows or more apart, as the desk's are.
-        const double low = c.priceScale().displayLow() + (c.priceScale().displayHigh() - c.priceScale().displayLow()) * 0.25;
-        const double step = (c.priceScale().displayHigh() - c.priceScale().displayLow()) * 0.5 / int(DorizarGexLevel::Charm);
+        const double low = c.parts().priceScale.displayLow() + (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.25;
+        const double step = (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.5 / int(DorizarGexLevel::Charm);
         for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
             levels.append(gexLevel(std::round((low + step * type) * 4) / 4, "", type));
             if (type > DorizarGexLevel::VolTrigger)
@@ -668,11 +668,11 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             levels.append(gexLevel(4000.0 - type * 10, "", type));
         }
         // One in view on the rows the edge markers stack on.
-        levels.append(gexLevel(std::round((c.priceScale().displayHigh() - (c.priceScale().displayHigh() - c.priceScale().displayLow()) * 0.04) * 4) / 4, "",
+        levels.append(gexLevel(std::round((c.parts().priceScale.displayHigh() - (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.04) * 4) / 4, "",
                                DorizarGexLevel::Vanna));
         c.setGexLevels(levels);
         c.grab();
-        const QRectF legend = c.studyLegend().rect();
+        const QRectF legend = c.parts().studyLegend.rect();
         // The Arabic row finds no room between the panel and the Session Stats box.
         if (legendFits)
             ASSERT_FALSE(legend.isEmpty()) << "the study's legend row";
@@ -701,7 +701,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         };
         int lines = 0;
         QList<QRectF> labelBackings;
-        for (const ChartCanvasV3::GexLabel& label : c.overlays().gammaLabels.drawn()) {
+        for (const ChartCanvasV3::GexLabel& label : c.parts().overlays.gammaLabels.drawn()) {
             const QString text = QString::fromUtf8(label.text);
             // Only a row the panel and the Session Stats box leave no room for on goes without
             // a label.
@@ -738,7 +738,7 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             if (level.price > 4000.5 && level.price < 5999.5)
                 continue;
             const QString name = gexLevelLabel(level);
-            const QString whole = offscreenMarkerText(name, level.price, decimalsForTick(c.identity().tickSize));
+            const QString whole = offscreenMarkerText(name, level.price, decimalsForTick(c.parts().identity.tickSize));
             const QString price = priceText(c, level.price);
             const bool above = level.price > 5000;
             const PlacedText* found = nullptr;
@@ -795,7 +795,7 @@ TEST_F(ChartGammaTest, WithoutLevelsOnlyTheStatusPillOrNothing)
         c.setGexLevels({});
         c.setGexStatus(k.status);
         const QImage image = levelsImage(c);
-        const float plotRight = c.plotGeometry().left + c.plotGeometry().width;
+        const float plotRight = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
         if (k.status.isEmpty()) {
             EXPECT_EQ(countOtherColour(image, QColor::fromRgba(c.theme().bg), 0, 0, image.width(), image.height()),
                       0);
@@ -803,7 +803,7 @@ TEST_F(ChartGammaTest, WithoutLevelsOnlyTheStatusPillOrNothing)
         }
         const float w = overlayTextWidth(k.status, kGexStatusPt);
         const float x = plotRight - 6 - w;
-        const float y = c.plotGeometry().top + 13;
+        const float y = c.parts().plotGeometry.top + 13;
         EXPECT_TRUE(colourNear(image.pixelColor(int(x - 3), int(y)), testing_support::blendOver(c.theme().bg, 0xCC1E1410u),
                                3))
             << "the pill";
@@ -815,7 +815,7 @@ TEST_F(ChartGammaTest, TheFrameDrawsTheLevelsOnlyWhileTheGexSwitchIsOn)
 {
     ChartCanvasV3& c = gammaChart();
     c.setGexLevels({gexLevel(5003.5, "CALL WALL", 0)});
-    const float x = c.plotGeometry().left + 20;
+    const float x = c.parts().plotGeometry.left + 20;
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
         c.setGexEnabled(on);
@@ -839,10 +839,10 @@ TEST_F(ChartGammaTest, LadderPositionIsClampedAndAnUnchangedOneDoesNothing)
     const Case cases[] = {{0, 0, true}, {-3, 0, false}, {1, 1, true}, {7, 2, true}, {2, 2, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.asked);
-        const uint64_t before = c.overlays().market.ladderGeneration();
+        const uint64_t before = c.parts().overlays.market.ladderGeneration();
         c.setGammaLadderPos(k.asked);
-        EXPECT_EQ(c.overlaySwitches().gammaLadderPos(), k.stored);
-        EXPECT_EQ(c.overlays().market.ladderGeneration() != before, k.bumps);
+        EXPECT_EQ(c.parts().overlaySwitches.gammaLadderPos(), k.stored);
+        EXPECT_EQ(c.parts().overlays.market.ladderGeneration() != before, k.bumps);
     }
 }
 
@@ -949,8 +949,8 @@ TEST_F(ChartGammaTest, WallsModeDrawsAtMostNineWallsTenPixelsApart)
 {
     ChartCanvasV3& c = gammaChart(QSize(400, 420));
     c.setGammaLadderPos(2);
-    const double low = c.priceScale().displayLow();
-    const double step = (c.priceScale().displayHigh() - low) / 12;
+    const double low = c.parts().priceScale.displayLow();
+    const double step = (c.parts().priceScale.displayHigh() - low) / 12;
     QList<GexStrike> strikes;
     for (int i = 0; i < 12; ++i)
         strikes.append(gammaStrike(low + (i + 0.5) * step, 100 + i));
@@ -1037,7 +1037,7 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
     EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), text);
     EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
-    EXPECT_TRUE(showsOverlayText(image, text, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
+    EXPECT_TRUE(showsOverlayText(image, text, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10, kGammaTitlePt,
                                  withAlpha(c.theme().fgMuted, 0xB4)));
 }
 
@@ -1066,7 +1066,7 @@ TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
         const QString full = QString::fromUtf8(k.full);
         EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), full);
         EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.walls));
-        EXPECT_TRUE(showsOverlayText(image, full, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
+        EXPECT_TRUE(showsOverlayText(image, full, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10, kGammaTitlePt,
                                      withAlpha(c.theme().fgMuted, 0xB4)));
         c.setGexStrikes({gammaStrike(5002, 100)});
         EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.wallsInView));
@@ -1097,7 +1097,7 @@ TEST_F(ChartGammaTest, TheFeedsLevelsRepaintWithoutAFullRender)
     c.setGexLevels({gexLevel(5002, "CALL WALL", 0)});
     settleFrames(c);
     c.grab();
-    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull());
     const uint64_t draws = c.perf.draws;
     c.setGexLevels({gexLevel(5003, "CALL WALL", 0), gexLevel(5001, "PUT WALL", 1)});
     GexSummary summary;
@@ -1122,7 +1122,7 @@ TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
     settleFrames(c);
     setDepthClockMs(0);
     c.grab();
-    ASSERT_FALSE(c.layerPictures().image.isNull());
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull());
     const uint64_t rasters = c.perf.imgRaster;
     const uint64_t recorded = c.perf.layerRec;
     c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
@@ -1130,7 +1130,7 @@ TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
     c.setGexTopStrikes({QPointF(5002, 90)});
     const QImage before = c.grab().toImage();
     EXPECT_EQ(c.perf.layerRec, recorded + 1) << "three pushes, one recording";
-    EXPECT_TRUE(c.layerPictures().raster.inFlight());
+    EXPECT_TRUE(c.parts().layerPictures.raster.inFlight());
     EXPECT_EQ(c.perf.imgRaster, rasters) << "no image made on the GUI thread";
     QThreadPool::globalInstance()->waitForDone();
     settle();
@@ -1150,12 +1150,12 @@ TEST_F(ChartGammaTest, ANewLadderRendersWholeOnceWhenItsImageArrives)
     settleFrames(c);
     setDepthClockMs(0);
     const QImage before = c.grab().toImage();
-    ASSERT_FALSE(c.layerPictures().image.isNull());
-    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull());
+    ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull());
     const uint64_t draws = c.perf.draws;
     c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
     EXPECT_EQ(c.grab().toImage(), before) << "the image before stays until the new one arrives";
-    ASSERT_TRUE(c.layerPictures().raster.inFlight());
+    ASSERT_TRUE(c.parts().layerPictures.raster.inFlight());
     EXPECT_EQ(c.perf.draws, draws) << "no full render for the recording";
     QThreadPool::globalInstance()->waitForDone();
     settle();

@@ -31,12 +31,12 @@ const QPoint kTimeBandPoint{400, kHeight - 10};
 
 double firstBarPosition(const ChartCanvasV3& c)
 {
-    return double(c.timeScale().view().firstBar) + c.timeScale().view().fraction;
+    return double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction;
 }
 
 float spacingOf(const ChartCanvasV3& c)
 {
-    return barWidthOf(c.timeScale().view(), kInputWidth);
+    return barWidthOf(c.parts().timeScale.view(), kInputWidth);
 }
 
 class ChartGesturesTest : public ChartOwnerFixture {
@@ -50,7 +50,7 @@ protected:
         BarSeries series;
         series.count = bars;
         loadBars(series);
-        EXPECT_EQ(c.workspaceBuild().loadedBars(), bars);
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), bars);
         c.layoutFrame();
         return c;
     }
@@ -95,15 +95,15 @@ TEST_F(ChartGesturesTest, PanReleasedAsAClickRestoresThePriceRangeAndStartsNoKin
     press(kPlotPoint);
     moveTo(kPlotPoint + QPoint(1, 12));
     moveTo(kPlotPoint + QPoint(2, 60));
-    ASSERT_TRUE(c.priceScale().isManual());
+    ASSERT_TRUE(c.parts().priceScale.isManual());
     ASSERT_NE(c.priceLow(), low) << "the vertical pan moved the range";
     steadyMs += 5;
     moveTo(kPlotPoint + QPoint(2, 3));
     release(kPlotPoint + QPoint(2, 3));
 
     EXPECT_FALSE(c.gestures().panning());
-    EXPECT_FALSE(c.priceScale().isManual());
-    EXPECT_FALSE(c.priceScale().isManualRangeSet());
+    EXPECT_FALSE(c.parts().priceScale.isManual());
+    EXPECT_FALSE(c.parts().priceScale.isManualRangeSet());
     EXPECT_DOUBLE_EQ(c.priceLow(), low);
     EXPECT_DOUBLE_EQ(c.priceHigh(), high);
     EXPECT_FALSE(c.timeScale().isKineticActive());
@@ -176,7 +176,7 @@ TEST_F(ChartGesturesTest, VerticalPanEngagesOnlyForClearlyVerticalDrags)
         c.layoutFrame();
         const double low = c.priceLow();
         const double high = c.priceHigh();
-        const float plotHeight = c.plotGeometry().height;
+        const float plotHeight = c.parts().plotGeometry.height;
         ASSERT_GT(plotHeight, 1) << k.name;
 
         press(kPlotPoint);
@@ -184,14 +184,14 @@ TEST_F(ChartGesturesTest, VerticalPanEngagesOnlyForClearlyVerticalDrags)
         moveTo(kPlotPoint + k.endAt);
 
         EXPECT_EQ(c.gestures().verticalPanEngaged(), k.engaged) << k.name;
-        EXPECT_EQ(c.priceScale().isManual(), k.engaged) << k.name;
+        EXPECT_EQ(c.parts().priceScale.isManual(), k.engaged) << k.name;
         if (k.engaged) {
             const double sign = k.inverted ? -1 : 1;
             const double shift = sign * (k.endAt.y() - k.engageAt.y()) / plotHeight * (high - low);
             EXPECT_NEAR(c.priceLow(), low + shift, 1e-9) << k.name;
             EXPECT_NEAR(c.priceHigh(), high + shift, 1e-9) << k.name;
-            EXPECT_DOUBLE_EQ(c.priceScale().displayLow(), c.priceLow()) << k.name;
-            EXPECT_TRUE(c.priceScale().isManualRangeSet()) << k.name;
+            EXPECT_DOUBLE_EQ(c.parts().priceScale.displayLow(), c.priceLow()) << k.name;
+            EXPECT_TRUE(c.parts().priceScale.isManualRangeSet()) << k.name;
         } else {
             EXPECT_DOUBLE_EQ(c.priceLow(), low) << k.name;
             EXPECT_DOUBLE_EQ(c.priceHigh(), high) << k.name;
@@ -222,8 +222,8 @@ TEST_F(ChartGesturesTest, CtrlWheelZoomsThePriceScaleWithinItsLimits)
         ChartCanvasV3& c = loadedChart();
         for (int d : k.deltas)
             EXPECT_TRUE(wheel(d, Qt::ControlModifier, k.phase)) << k.name;
-        EXPECT_NEAR(c.priceScale().scaleFactor(), k.zoom, 1e-9) << k.name;
-        EXPECT_FALSE(c.priceScale().isManual()) << k.name;
+        EXPECT_NEAR(c.parts().priceScale.scaleFactor(), k.zoom, 1e-9) << k.name;
+        EXPECT_FALSE(c.parts().priceScale.isManual()) << k.name;
         EXPECT_FALSE(c.timeScale().isSpacingAnimating()) << k.name << ": the time axis is left alone";
         chart.reset();
     }
@@ -244,8 +244,8 @@ TEST_F(ChartGesturesTest, CtrlWheelOnAManualRangeNarrowsItAboutItsCentre)
         moveTo(kPlotPoint + QPoint(0, 20));
         moveTo(kPlotPoint + QPoint(0, 80));
         release(kPlotPoint + QPoint(0, 80));
-        ASSERT_TRUE(c.priceScale().isManual()) << k.name;
-        ASSERT_TRUE(c.priceScale().isManualRangeSet()) << k.name;
+        ASSERT_TRUE(c.parts().priceScale.isManual()) << k.name;
+        ASSERT_TRUE(c.parts().priceScale.isManualRangeSet()) << k.name;
         // On a log scale the zoom works on log prices.
         const auto toAxis = [&](double p) { return k.scaleMode == 1 ? std::log(p) : p; };
         const double centre = (toAxis(c.priceLow()) + toAxis(c.priceHigh())) / 2;
@@ -255,8 +255,8 @@ TEST_F(ChartGesturesTest, CtrlWheelOnAManualRangeNarrowsItAboutItsCentre)
         wheel(120, Qt::ControlModifier);
         EXPECT_NEAR(toAxis(c.priceHigh()) - toAxis(c.priceLow()), span / 1.3 / 1.3, 1e-9) << k.name;
         EXPECT_NEAR((toAxis(c.priceLow()) + toAxis(c.priceHigh())) / 2, centre, 1e-9) << k.name;
-        EXPECT_DOUBLE_EQ(c.priceScale().displayHigh(), c.priceHigh()) << k.name;
-        EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0) << k.name;
+        EXPECT_DOUBLE_EQ(c.parts().priceScale.displayHigh(), c.priceHigh()) << k.name;
+        EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), 1.0) << k.name;
         chart.reset();
     }
 }
@@ -268,14 +268,14 @@ TEST_F(ChartGesturesTest, WheelNotchesCompoundFromThePendingTarget)
     float expected = start;
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(wheel(120));
-        expected = clampBarWidth(expected * 1.2f, kInputWidth, c.workspaceBuild().loadedBars());
+        expected = clampBarWidth(expected * 1.2f, kInputWidth, c.parts().workspaceBuild.loadedBars());
     }
     ASSERT_TRUE(c.timeScale().isSpacingAnimating());
     EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), expected);
     EXPECT_FLOAT_EQ(spacingOf(c), start) << "the wheel only sets the target";
 
     wheel(-120);
-    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.workspaceBuild().loadedBars()));
+    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.parts().workspaceBuild.loadedBars()));
 }
 
 // A bar that opens while the view follows the newest one, after the last frame or while a zoom
@@ -323,9 +323,9 @@ TEST_F(ChartGesturesTest, AZoomAtTheLiveEdgeKeepsItWhenABarOpensMeanwhile)
         }
         ASSERT_FALSE(c.timeScale().isSpacingAnimating());
         ASSERT_GT(c.timeScale().view().barSpacing, 0.0f) << "the zoom took";
-        ASSERT_EQ(c.workspaceBuild().loadedBars(), grown.count);
+        ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), grown.count);
         EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.firstVisibleBar() << " to "
-                                         << c.firstVisibleBar() + c.visibleBarCount() - 1 << " of " << c.workspaceBuild().loadedBars();
+                                         << c.firstVisibleBar() + c.visibleBarCount() - 1 << " of " << c.parts().workspaceBuild.loadedBars();
         chart.reset();
     }
 }
@@ -383,7 +383,7 @@ TEST_F(ChartGesturesTest, PriceAxisDragScalesTheZoom)
         press(kPriceAxisPoint);
         EXPECT_TRUE(c.gestures().priceAxisDragging()) << k.name;
         moveTo(kPriceAxisPoint + QPoint(0, k.dy));
-        EXPECT_NEAR(c.priceScale().scaleFactor(), k.zoom, 1e-9) << k.name;
+        EXPECT_NEAR(c.parts().priceScale.scaleFactor(), k.zoom, 1e-9) << k.name;
         release(kPriceAxisPoint + QPoint(0, k.dy));
         EXPECT_FALSE(c.gestures().priceAxisDragging()) << k.name;
         EXPECT_TRUE(c.gestures().moved()) << k.name;
@@ -462,13 +462,13 @@ TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
         doubleClick(kPlotPoint);
         // Either way the double-click grabs, as a press does.
         EXPECT_TRUE(c.gestures().panning()) << k.name;
-        EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), k.pansAgain ? 1.3 : 1.0) << k.name;
+        EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), k.pansAgain ? 1.3 : 1.0) << k.name;
         release(kPlotPoint);
         if (!k.pansAgain) {
             // Reset to the newest 120 bars; the double-click's own grab keeps them in place.
             EXPECT_EQ(c.timeScale().view().barCount, 120) << k.name;
-            EXPECT_EQ(c.timeScale().view().firstBar, uint64_t(c.workspaceBuild().loadedBars() - 120)) << k.name;
-            EXPECT_FALSE(c.priceScale().isManual()) << k.name;
+            EXPECT_EQ(c.timeScale().view().firstBar, uint64_t(c.parts().workspaceBuild.loadedBars() - 120)) << k.name;
+            EXPECT_FALSE(c.parts().priceScale.isManual()) << k.name;
         }
         chart.reset();
     }
@@ -529,7 +529,7 @@ TEST_F(ChartGesturesTest, WheelDuringAPanDoesNothing)
     EXPECT_TRUE(wheel(120));
     EXPECT_TRUE(wheel(120, Qt::ControlModifier));
     EXPECT_FALSE(c.timeScale().isSpacingAnimating());
-    EXPECT_DOUBLE_EQ(c.priceScale().scaleFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), 1.0);
 }
 
 TEST_F(ChartGesturesTest, UndoAndRedoKeysAskTheOwner)

@@ -98,8 +98,8 @@ TEST_F(ChartGridPanelTest, ANewGridShowsFourCellsTwoByTwoOnOneMinuteWithTheFirst
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_EQ(cell->timeframe(), gridText("1m"));
         EXPECT_EQ(cell->minimumSize(), QSize(220, 160));
-        EXPECT_EQ(cell->identity().linkTag, 0);
-        EXPECT_FALSE(cell->overlays().trading.clickTrading()) << "grid cells offer no orders";
+        EXPECT_EQ(cell->parts().identity.linkTag, 0);
+        EXPECT_FALSE(cell->parts().overlays.trading.clickTrading()) << "grid cells offer no orders";
     }
     EXPECT_EQ(g.activeCell(), g.cellAt(0));
     EXPECT_EQ(activeFlags(), (QList<bool>{true, false, false, false}));
@@ -210,11 +210,11 @@ TEST_F(ChartGridPanelTest, CellsOfOneLinkGroupFollowEachOthersSymbolAndCrosshair
     EXPECT_EQ(b->symbol(), gridText("GC"));
 
     emit a->crosshairFractionChanged(0.25);
-    EXPECT_DOUBLE_EQ(b->hover().externalFraction(), 0.25);
-    EXPECT_DOUBLE_EQ(loose->hover().externalFraction(), -1.0);
+    EXPECT_DOUBLE_EQ(b->parts().hover.externalFraction(), 0.25);
+    EXPECT_DOUBLE_EQ(loose->parts().hover.externalFraction(), -1.0);
     emit b->crosshairTimeChanged(1'772'700'000'000);
-    EXPECT_EQ(a->hover().externalTime(), 1'772'700'000'000);
-    EXPECT_EQ(loose->hover().externalTime(), ChartCanvasV3::kNoCrosshair);
+    EXPECT_EQ(a->parts().hover.externalTime(), 1'772'700'000'000);
+    EXPECT_EQ(loose->parts().hover.externalTime(), ChartCanvasV3::kNoCrosshair);
 
     QSignalSpy published(g.linkBus(), &ChartLinkBus::symbolChanged);
     g.linkBus()->publishSymbol(0, gridText("SI"));
@@ -235,7 +235,7 @@ TEST_F(ChartGridPanelTest, CellsPutInOneGroupFromTheirMenuAreLinked)
     };
     chooseGroup(g.cellAt(1), gridText("Blue"));
     chooseGroup(g.cellAt(3), gridText("Blue"));
-    EXPECT_EQ(g.cellAt(3)->identity().linkTag, 4);
+    EXPECT_EQ(g.cellAt(3)->parts().identity.linkTag, 4);
     g.cellAt(3)->setSymbol(gridText("RTY"));
     EXPECT_EQ(symbols(), (QStringList{gridText("ES"), gridText("RTY"), gridText("AAPL"), gridText("RTY")}));
 }
@@ -318,9 +318,9 @@ TEST_F(ChartGridPanelTest, CellsTakeTheOverlaySwitchesAndTheTheme)
     ChartGridPanel& g = makeGrid();
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_FALSE(cell->isHeatmapEnabled());
-        EXPECT_FALSE(cell->overlaySwitches().isGexEnabled());
-        EXPECT_TRUE(cell->overlaySwitches().isVolumeProfileEnabled());
-        EXPECT_TRUE(cell->overlaySwitches().isClusterBubblesEnabled());
+        EXPECT_FALSE(cell->parts().overlaySwitches.isGexEnabled());
+        EXPECT_TRUE(cell->parts().overlaySwitches.isVolumeProfileEnabled());
+        EXPECT_TRUE(cell->parts().overlaySwitches.isClusterBubblesEnabled());
     }
     ChartTheme theme;
     theme.accent = 0xFF00C0FF;
@@ -336,9 +336,9 @@ TEST_F(ChartGridPanelTest, OlderHistoryResultsReachTheCellsOnThatSymbolAndTimefr
     g.cellAt(1)->setSymbol(gridText("ES"));
     g.cellAt(1)->setTimeframe(gridText("5m"));
     g.onOlderHistoryDone(gridText("es"), gridText("1m"), 0);
-    EXPECT_TRUE(g.cellAt(0)->history().isExhausted());
-    EXPECT_FALSE(g.cellAt(1)->history().isExhausted()) << "another timeframe";
-    EXPECT_FALSE(g.cellAt(2)->history().isExhausted());
+    EXPECT_TRUE(g.cellAt(0)->parts().history.isExhausted());
+    EXPECT_FALSE(g.cellAt(1)->parts().history.isExhausted()) << "another timeframe";
+    EXPECT_FALSE(g.cellAt(2)->parts().history.isExhausted());
 }
 
 TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)
@@ -363,7 +363,7 @@ TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)
         const QRect area(cell->mapTo(&g, QPoint(0, 0)), cell->size());
         ASSERT_GE(area.width(), 220);
         ASSERT_GE(area.height(), 160);
-        EXPECT_GT(cell->workspaceBuild().loadedBars(), 0);
+        EXPECT_GT(cell->parts().workspaceBuild.loadedBars(), 0);
         // Every bar of the series closes above its open: the plot holds rising candle bodies
         // in the theme's colour and not one falling one (the price tags right of it are left out).
         const QRgb up = QColor::fromRgba(cell->theme().up).rgb();

@@ -90,7 +90,7 @@ protected:
     // Until the pool's layer is in the chart's caches.
     static bool heatLayerArrives(const ChartCanvasV3& c)
     {
-        return QTest::qWaitFor([&] { return !c.heatLayer().building() && !c.heatLayer().image().isNull(); }, kHeatWaitMs);
+        return QTest::qWaitFor([&] { return !c.parts().heatLayer.building() && !c.parts().heatLayer.image().isNull(); }, kHeatWaitMs);
     }
 
     BarSeries series;
@@ -211,7 +211,7 @@ TEST_F(ChartHeatImageTest, LiveBooksReachTheScreenThroughThePoolAtTheHeatCadence
     const ChartViewport vp = [&] {
         ChartViewState whole = c.timeScale().view();
         whole.fraction = 0;
-        return c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
+        return c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     }();
     const auto heatAt = [&](double price, int64_t atMs) {
         const QImage& image = c.heatLayer().image();
@@ -239,7 +239,7 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
     c.setLastTrade(c.symbol(), 5006.0, 1.0, true);
     buildHeatOn(c, pool);
     settleFrames(c);
-    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull());
     const uint64_t draws = c.perf.draws;
     const uint64_t installs = c.heatLayer().installed();
     clockMs = series.timeMsOf(44);
@@ -318,7 +318,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         const auto heatPixel = [&c, this](const QImage& frame) {
             ChartViewState whole = c.timeScale().view();
             whole.fraction = 0;
-            const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
+            const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
             return frame.pixel(int(c.heatTimeToX(series.timeMsOf(12), vp)), int(std::floor(vp.priceToY(5010.0))));
         };
 

@@ -319,12 +319,12 @@ protected:
 TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)
 {
     ChartCanvasV3& c = shownChart(0);
-    ASSERT_TRUE(c.layerPictures().main);
-    EXPECT_EQ(c.layerPictures().variant(), c.layerPictures().main);
-    EXPECT_EQ(c.layerPictures().lite(), c.layerPictures().variant());
+    ASSERT_TRUE(c.parts().layerPictures.main);
+    EXPECT_EQ(c.parts().layerPictures.variant(), c.parts().layerPictures.main);
+    EXPECT_EQ(c.parts().layerPictures.lite(), c.parts().layerPictures.variant());
     EXPECT_FALSE(c.heatLayer().hasPicture());
     c.rasterizeMainLayer();
-    const QImage& image = c.layerPictures().image;
+    const QImage& image = c.parts().layerPictures.image;
     ASSERT_FALSE(image.isNull());
     int painted = 0;
     for (int y = 0; y < image.height(); y += 4)
@@ -341,11 +341,11 @@ TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
     settleFrames(c);
     ASSERT_EQ(c.visibleBarCount(), 50);
     c.rasterizeMainLayer();
-    const QImage& image = c.layerPictures().image;
+    const QImage& image = c.parts().layerPictures.image;
     ASSERT_FALSE(image.isNull());
     ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.layerPictures().recordedLow, c.layerPictures().recordedHigh);
+    const ChartViewport vp = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     // Each bar's body spans its open to close: probe the column at its centre.
     const auto columnPainted = [&](int64_t index) {
         const int x = int(vp.barToX(uint64_t(index)) * image.devicePixelRatio());
@@ -375,11 +375,11 @@ TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
     const std::vector<Case> cases = {
         {"a layer toggle",
          [](ChartCanvasV3& chart) {
-             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+             chart.setVolumeProfileEnabled(!chart.parts().overlaySwitches.isVolumeProfileEnabled());
          }},
-        {"the candle style", [](ChartCanvasV3& chart) { chart.setCandleStyle(chart.seriesPainter().candleStyle() == 1 ? 2 : 1); }},
-        {"the scale inversion", [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.plotGeometry().inverted); }},
-        {"the chart type", [](ChartCanvasV3& chart) { chart.setChartType(chart.seriesPainter().chartType() == 0 ? 1 : 0); }},
+        {"the candle style", [](ChartCanvasV3& chart) { chart.setCandleStyle(chart.parts().seriesPainter.candleStyle() == 1 ? 2 : 1); }},
+        {"the scale inversion", [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.parts().plotGeometry.inverted); }},
+        {"the chart type", [](ChartCanvasV3& chart) { chart.setChartType(chart.parts().seriesPainter.chartType() == 0 ? 1 : 0); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -398,13 +398,13 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
     c.setVolumeProfileEnabled(false);
     c.setAreaFillEnabled(false);
     c.prepareFrame();
-    EXPECT_EQ(c.layerPictures().variant(), c.layerPictures().main) << "no study needs a variant";
-    EXPECT_EQ(c.layerPictures().lite(), c.layerPictures().variant()) << "no heavy layer is on";
+    EXPECT_EQ(c.parts().layerPictures.variant(), c.parts().layerPictures.main) << "no study needs a variant";
+    EXPECT_EQ(c.parts().layerPictures.lite(), c.parts().layerPictures.variant()) << "no heavy layer is on";
 
     c.setVolumeProfileEnabled(true);
     c.prepareFrame();
-    ASSERT_TRUE(c.layerPictures().lite());
-    EXPECT_NE(c.layerPictures().lite(), c.layerPictures().variant()) << "the profile is left out of the lite picture";
+    ASSERT_TRUE(c.parts().layerPictures.lite());
+    EXPECT_NE(c.parts().layerPictures.lite(), c.parts().layerPictures.variant()) << "the profile is left out of the lite picture";
 }
 
 // A new result on a settled, still chart records the main picture only; the variant (the
@@ -413,26 +413,26 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
 TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAskedFor)
 {
     ChartCanvasV3& c = shownChart();
-    ASSERT_TRUE(c.overlaySwitches().isVolumeProfileEnabled());
+    ASSERT_TRUE(c.parts().overlaySwitches.isVolumeProfileEnabled());
     c.addStudy(QStringLiteral("vwapbands"));
     settleFrames(c);
-    ASSERT_FALSE(c.priceScale().isEasing());
-    const uint64_t before = c.layerPictures().picturesRecorded;
+    ASSERT_FALSE(c.parts().priceScale.isEasing());
+    const uint64_t before = c.parts().layerPictures.picturesRecorded;
     c.invalidateLayers();
     c.prepareFrame();
-    EXPECT_EQ(c.layerPictures().picturesRecorded, before + 1) << "the main picture alone";
+    EXPECT_EQ(c.parts().layerPictures.picturesRecorded, before + 1) << "the main picture alone";
 
     const auto pixels = [&c](const QPicture& picture) { return rasterizeLayerPicture(picture, c.size(), 1.0); };
-    ASSERT_TRUE(c.layerPictures().variant());
-    EXPECT_NE(c.layerPictures().variant(), c.layerPictures().main) << "the band makes a variant";
-    ASSERT_TRUE(c.layerPictures().lite());
-    EXPECT_NE(c.layerPictures().lite(), c.layerPictures().variant());
-    EXPECT_EQ(c.layerPictures().picturesRecorded, before + 3);
-    c.layerPictures().variant();
-    c.layerPictures().lite();
-    EXPECT_EQ(c.layerPictures().picturesRecorded, before + 3) << "each is made once";
-    EXPECT_EQ(pixels(*c.layerPictures().variant()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
-    EXPECT_EQ(pixels(*c.layerPictures().lite()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
+    ASSERT_TRUE(c.parts().layerPictures.variant());
+    EXPECT_NE(c.parts().layerPictures.variant(), c.parts().layerPictures.main) << "the band makes a variant";
+    ASSERT_TRUE(c.parts().layerPictures.lite());
+    EXPECT_NE(c.parts().layerPictures.lite(), c.parts().layerPictures.variant());
+    EXPECT_EQ(c.parts().layerPictures.picturesRecorded, before + 3);
+    c.parts().layerPictures.variant();
+    c.parts().layerPictures.lite();
+    EXPECT_EQ(c.parts().layerPictures.picturesRecorded, before + 3) << "each is made once";
+    EXPECT_EQ(pixels(*c.parts().layerPictures.variant()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
+    EXPECT_EQ(pixels(*c.parts().layerPictures.lite()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
 }
 
 TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)
@@ -460,16 +460,16 @@ TEST_F(ChartLayerCacheTest, PinnedClockKeepsTheMainLayerImageSynchronous)
     ChartCanvasV3& c = shownChart();
     c.setChartType(1);
     settleFrames(c);
-    ASSERT_FALSE(c.layerPictures().image.isNull());
-    const uint64_t generation = c.layerPictures().raster.generation();
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull());
+    const uint64_t generation = c.parts().layerPictures.raster.generation();
     const uint64_t rasters = c.perf.imgRaster;
     const uint64_t recorded = c.perf.layerRec;
     c.setLastTrade(c.symbol(), 5012.0, 1.0, true);
     settleFrames(c);
     EXPECT_GT(c.perf.layerRec, recorded) << "a line chart ends at the last print";
-    EXPECT_EQ(c.layerPictures().raster.generation(), generation) << "no pool job";
+    EXPECT_EQ(c.parts().layerPictures.raster.generation(), generation) << "no pool job";
     EXPECT_GT(c.perf.imgRaster, rasters) << "made again within a frame";
-    EXPECT_FALSE(c.layerPictures().image.isNull());
+    EXPECT_FALSE(c.parts().layerPictures.image.isNull());
 }
 
 TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
@@ -482,15 +482,15 @@ TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
     QCoreApplication::sendEvent(&c, &wheel);
     steadyMs += 5; // a tenth of the way
     c.grab();
-    ASSERT_TRUE(c.priceScale().isEasing());
+    ASSERT_TRUE(c.parts().priceScale.isEasing());
     EXPECT_EQ(c.perf.layerRec, recorded) << "within 6 % of the span the old pictures are stretched";
-    EXPECT_NE(c.layerPictures().recordedHigh, c.priceScale().displayHigh());
+    EXPECT_NE(c.parts().layerPictures.recordedHigh, c.parts().priceScale.displayHigh());
 
     settleFrames(c);
     EXPECT_GT(c.perf.layerRec, recorded);
-    EXPECT_DOUBLE_EQ(c.layerPictures().recordedLow, c.priceScale().displayLow()) << "recorded again at the settled range";
-    EXPECT_DOUBLE_EQ(c.layerPictures().recordedHigh, c.priceScale().displayHigh());
-    EXPECT_FALSE(c.layerPictures().image.isNull());
+    EXPECT_DOUBLE_EQ(c.parts().layerPictures.recordedLow, c.parts().priceScale.displayLow()) << "recorded again at the settled range";
+    EXPECT_DOUBLE_EQ(c.parts().layerPictures.recordedHigh, c.parts().priceScale.displayHigh());
+    EXPECT_FALSE(c.parts().layerPictures.image.isNull());
 }
 
 class ChartAsyncRasterTest : public ChartLayerCacheTest {
@@ -521,18 +521,18 @@ protected:
 TEST_F(ChartAsyncRasterTest, ContentChangeKeepsTheOldImageUntilTheNewOneArrives)
 {
     ChartCanvasV3& c = asyncChart();
-    ASSERT_FALSE(c.layerPictures().image.isNull());
-    const QImage before = c.layerPictures().image;
-    const uint64_t generation = c.layerPictures().raster.generation();
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull());
+    const QImage before = c.parts().layerPictures.image;
+    const uint64_t generation = c.parts().layerPictures.raster.generation();
     const uint64_t rasters = c.perf.imgRaster;
     c.recordLayers();
-    EXPECT_TRUE(c.layerPictures().raster.inFlight());
-    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 1);
-    EXPECT_EQ(c.layerPictures().image.cacheKey(), before.cacheKey()) << "the old image stays on screen";
+    EXPECT_TRUE(c.parts().layerPictures.raster.inFlight());
+    EXPECT_EQ(c.parts().layerPictures.raster.generation(), generation + 1);
+    EXPECT_EQ(c.parts().layerPictures.image.cacheKey(), before.cacheKey()) << "the old image stays on screen";
     drainPool();
-    EXPECT_FALSE(c.layerPictures().raster.inFlight());
+    EXPECT_FALSE(c.parts().layerPictures.raster.inFlight());
     EXPECT_EQ(c.perf.imgRaster, rasters + 1);
-    EXPECT_NE(c.layerPictures().image.cacheKey(), before.cacheKey());
+    EXPECT_NE(c.parts().layerPictures.image.cacheKey(), before.cacheKey());
 }
 
 // Volume on the forming bar moves the VWAP's last point and no price: the layers are
@@ -545,7 +545,7 @@ TEST_F(ChartAsyncRasterTest, TheImageFromThePoolReachesTheScreen)
     settleFrames(c);
     setDepthClockMs(0);
     c.grab();
-    ASSERT_FALSE(c.layerPictures().image.isNull());
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull());
     const BarSeries series;
     QJsonArray bars;
     for (int i = 0; i < series.count; ++i) {
@@ -558,7 +558,7 @@ TEST_F(ChartAsyncRasterTest, TheImageFromThePoolReachesTheScreen)
                                             QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), bars}}).toJson());
     settle();
     const QImage before = c.grab().toImage();
-    ASSERT_TRUE(c.layerPictures().raster.inFlight()) << "the forming bar's study point changed the layer";
+    ASSERT_TRUE(c.parts().layerPictures.raster.inFlight()) << "the forming bar's study point changed the layer";
     drainPool();
     const QImage shown = c.grab().toImage();
     EXPECT_NE(shown, before);
@@ -573,7 +573,7 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
 {
     ChartCanvasV3& c = asyncChart();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
-    ASSERT_FALSE(c.layerPictures().image.isNull());
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull());
     BarSeries series;
     series.count = testing_support::kFiftyBars + 1;
     series.lastMs += 60'000;
@@ -589,7 +589,7 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
     }
     EXPECT_EQ(c.perf.imgRaster, rasters) << "no image made on the GUI thread";
     ASSERT_EQ(c.perf.layerWaits, 1u) << "the settled range waits for its image";
-    ASSERT_TRUE(c.layerPictures().raster.inFlight());
+    ASSERT_TRUE(c.parts().layerPictures.raster.inFlight());
     EXPECT_TRUE(samePixels(c.rasterSurface(), before)) << "the frame before stays";
 
     const uint64_t draws = c.perf.draws;
@@ -599,11 +599,11 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
     c.repaint();
     EXPECT_EQ(c.perf.imgRaster, rasters + 1) << "the pool's image landed";
     EXPECT_EQ(c.perf.draws, draws + 1);
-    const QImage landed = c.layerPictures().image;
+    const QImage landed = c.parts().layerPictures.image;
     c.invalidateLayers();
     c.grab();
-    EXPECT_FALSE(c.layerPictures().raster.inFlight()) << "a grab makes its image synchronously";
-    EXPECT_TRUE(samePixels(c.layerPictures().image, landed)) << "the pool's image is the synchronous one";
+    EXPECT_FALSE(c.parts().layerPictures.raster.inFlight()) << "a grab makes its image synchronously";
+    EXPECT_TRUE(samePixels(c.parts().layerPictures.image, landed)) << "the pool's image is the synchronous one";
 }
 
 // A hidden chart drawn for a picture: its main layer is made on the pool before the draw,
@@ -616,29 +616,29 @@ TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromT
     c.rebuildRasterSurface();
     // The new plot height eases the range, and a draw while it eases replays the pictures
     // instead of an image: the range settles first.
-    for (int frame = 0; frame < 30 && (frame == 0 || c.priceScale().isEasing()); ++frame) {
+    for (int frame = 0; frame < 30 && (frame == 0 || c.parts().priceScale.isEasing()); ++frame) {
         steadyMs += 1000;
         c.prepareFrame();
     }
-    ASSERT_FALSE(c.priceScale().isEasing());
+    ASSERT_FALSE(c.parts().priceScale.isEasing());
     c.invalidateLayers();
     int readyCalls = 0;
     const uint64_t rasters = c.perf.imgRaster;
     c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
     EXPECT_EQ(readyCalls, 0) << "waits for the pool";
-    ASSERT_TRUE(c.layerPictures().raster.inFlight());
+    ASSERT_TRUE(c.parts().layerPictures.raster.inFlight());
     EXPECT_EQ(c.perf.imgRaster, rasters) << "nothing rasterised on the GUI thread";
     drainPool();
     ASSERT_EQ(readyCalls, 1);
-    ASSERT_FALSE(c.layerPictures().image.isNull());
-    const qint64 landed = c.layerPictures().image.cacheKey();
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull());
+    const qint64 landed = c.parts().layerPictures.image.cacheKey();
     const QImage shot = c.grab().toImage();
     EXPECT_EQ(shot.size(), c.size());
-    EXPECT_EQ(c.layerPictures().image.cacheKey(), landed) << "the draw used the pool's image";
-    EXPECT_TRUE(c.layerPictures().baseFrame.image().isNull()) << "no live pass on screen to keep a base for";
-    EXPECT_TRUE(samePixels(c.layerPictures().image,
-                           rasterizeLayerPicture(*c.layerPictures().main, c.layerPictures().image.size(),
-                                                 c.layerPictures().image.devicePixelRatio())));
+    EXPECT_EQ(c.parts().layerPictures.image.cacheKey(), landed) << "the draw used the pool's image";
+    EXPECT_TRUE(c.parts().layerPictures.baseFrame.image().isNull()) << "no live pass on screen to keep a base for";
+    EXPECT_TRUE(samePixels(c.parts().layerPictures.image,
+                           rasterizeLayerPicture(*c.parts().layerPictures.main, c.parts().layerPictures.image.size(),
+                                                 c.parts().layerPictures.image.devicePixelRatio())));
 
     // With the image there, or with every image made synchronously, nothing is waited for.
     c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
@@ -647,23 +647,23 @@ TEST_F(ChartAsyncRasterTest, AHiddenChartsDrawOffScreenWaitsForItsMainLayerFromT
     setDepthClockMs(testing_support::kChartNowMs);
     c.prepareOffscreenDraw([&readyCalls] { ++readyCalls; });
     EXPECT_EQ(readyCalls, 3);
-    EXPECT_FALSE(c.layerPictures().raster.inFlight());
+    EXPECT_FALSE(c.parts().layerPictures.raster.inFlight());
 }
 
 TEST_F(ChartAsyncRasterTest, ANewerPictureDuringAJobMakesExactlyOneMoreJob)
 {
     ChartCanvasV3& c = asyncChart();
-    const uint64_t generation = c.layerPictures().raster.generation();
+    const uint64_t generation = c.parts().layerPictures.raster.generation();
     c.recordLayers();
     c.recordLayers();
     c.recordLayers();
-    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 1) << "one job at a time";
+    EXPECT_EQ(c.parts().layerPictures.raster.generation(), generation + 1) << "one job at a time";
     drainPool();
-    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 2) << "the wanted re-raster";
+    EXPECT_EQ(c.parts().layerPictures.raster.generation(), generation + 2) << "the wanted re-raster";
     drainPool();
-    EXPECT_EQ(c.layerPictures().raster.generation(), generation + 2);
-    EXPECT_FALSE(c.layerPictures().raster.inFlight());
-    EXPECT_FALSE(c.layerPictures().image.isNull());
+    EXPECT_EQ(c.parts().layerPictures.raster.generation(), generation + 2);
+    EXPECT_FALSE(c.parts().layerPictures.raster.inFlight());
+    EXPECT_FALSE(c.parts().layerPictures.image.isNull());
 }
 
 TEST_F(ChartAsyncRasterTest, AViewChangeDuringAJobDiscardsItsResult)
@@ -671,14 +671,14 @@ TEST_F(ChartAsyncRasterTest, AViewChangeDuringAJobDiscardsItsResult)
     ChartCanvasV3& c = asyncChart();
     const uint64_t rasters = c.perf.imgRaster;
     c.recordLayers();
-    ASSERT_TRUE(c.layerPictures().raster.inFlight());
+    ASSERT_TRUE(c.parts().layerPictures.raster.inFlight());
     const BarSeries series;
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(10), series.timeMsOf(20)));
     drainPool();
-    EXPECT_TRUE(c.layerPictures().image.isNull()) << "made for the old view";
+    EXPECT_TRUE(c.parts().layerPictures.image.isNull()) << "made for the old view";
     EXPECT_EQ(c.perf.imgRaster, rasters);
     settleFrames(c);
-    EXPECT_FALSE(c.layerPictures().image.isNull()) << "the settled frame rasterises synchronously";
+    EXPECT_FALSE(c.parts().layerPictures.image.isNull()) << "the settled frame rasterises synchronously";
     EXPECT_GT(c.perf.imgRaster, rasters);
 }
 

@@ -337,10 +337,10 @@ TEST_F(ChartLayoutTest, FirstLayoutShowsTheNewestBarsUpTo120)
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         EXPECT_EQ(c.firstVisibleBar(), k.first) << k.name;
         EXPECT_EQ(c.visibleBarCount(), k.visible) << k.name;
-        EXPECT_FLOAT_EQ(c.plotGeometry().left, 8.0f) << k.name;
-        EXPECT_FLOAT_EQ(c.plotGeometry().top, 50.0f) << k.name;
-        EXPECT_FLOAT_EQ(c.plotGeometry().width, kPlotWidth800) << k.name;
-        EXPECT_FLOAT_EQ(c.plotGeometry().height, 400.0f - 50 - 22) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().plotGeometry.left, 8.0f) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().plotGeometry.top, 50.0f) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().plotGeometry.width, kPlotWidth800) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().plotGeometry.height, 400.0f - 50 - 22) << k.name;
         EXPECT_FLOAT_EQ(c.barSpacingPx(), kPlotWidth800 / float(k.visible)) << k.name;
         EXPECT_EQ(c.knownBarCount(), k.count) << k.name;
     }
@@ -352,8 +352,8 @@ TEST_F(ChartLayoutTest, WithoutBarsOnlyThePlotFollowsTheWidget)
     c.resize(800, 400);
     EXPECT_FALSE(c.layoutFrame());
     EXPECT_EQ(c.visibleBarCount(), 0);
-    EXPECT_FLOAT_EQ(c.plotGeometry().width, kPlotWidth800);
-    EXPECT_FLOAT_EQ(c.plotGeometry().height, 400.0f - 50 - 22);
+    EXPECT_FLOAT_EQ(c.parts().plotGeometry.width, kPlotWidth800);
+    EXPECT_FLOAT_EQ(c.parts().plotGeometry.height, 400.0f - 50 - 22);
     EXPECT_FALSE(c.zoomToTimeRange(BarSeries{}.timeMsOf(1), BarSeries{}.timeMsOf(5)));
 }
 
@@ -446,16 +446,16 @@ TEST_F(ChartLayoutTest, PlotTopShrinksOnSmallChartsAndSpreadPaneTakesItsShare)
         }
         c.layoutFrame();
         const float room = float(k.h) - k.top - 22.0f;
-        EXPECT_FLOAT_EQ(c.plotGeometry().top, k.top) << k.name;
-        EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneHeight, k.spreadHeight) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().plotGeometry.top, k.top) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().frameLayout.spreadPaneHeight, k.spreadHeight) << k.name;
         if (k.spreadHeight > 0) {
-            EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneTop, k.top + room - k.spreadHeight) << k.name;
-            EXPECT_FLOAT_EQ(c.plotGeometry().height, room - k.spreadHeight - 4.0f) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().frameLayout.spreadPaneTop, k.top + room - k.spreadHeight) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().plotGeometry.height, room - k.spreadHeight - 4.0f) << k.name;
         } else {
-            EXPECT_FLOAT_EQ(c.frameLayout().spreadPaneTop, 0.0f) << k.name;
-            EXPECT_FLOAT_EQ(c.plotGeometry().height, room) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().frameLayout.spreadPaneTop, 0.0f) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().plotGeometry.height, room) << k.name;
         }
-        EXPECT_EQ(ChartFrameGeometry::dividerAt(c.frameLayout().studyPanes, c.plotGeometry(), 100, c.plotGeometry().top), -1) << k.name << ": no panes";
+        EXPECT_EQ(ChartFrameGeometry::dividerAt(c.parts().frameLayout.studyPanes, c.parts().plotGeometry, 100, c.parts().plotGeometry.top), -1) << k.name << ": no panes";
     }
 }
 
@@ -468,11 +468,11 @@ TEST_F(ChartLayoutTest, PriceRangeCoversTheVisibleBarsAndPercentBaseIsTheFirstCl
     // Visible bars 380..499: lows from 5000 + 0.25 * 380 - 0.75, highs up to 5000 + 0.25 * 499 + 0.5.
     EXPECT_LT(c.priceLow(), 5000 + 0.25 * 380 - 0.75);
     EXPECT_GT(c.priceHigh(), 5000 + 0.25 * 499 + 0.5);
-    EXPECT_DOUBLE_EQ(c.priceScale().percentBase(), 5000 + 0.25 * 380);
+    EXPECT_DOUBLE_EQ(c.parts().priceScale.percentBase(), 5000 + 0.25 * 380);
     c.setScaleMode(3);
-    EXPECT_EQ(c.priceScale().percentBase(), 0.0) << "a new mode chooses its base again";
+    EXPECT_EQ(c.parts().priceScale.percentBase(), 0.0) << "a new mode chooses its base again";
     ASSERT_TRUE(c.layoutFrame());
-    EXPECT_DOUBLE_EQ(c.priceScale().percentBase(), 5000 + 0.25 * 380);
+    EXPECT_DOUBLE_EQ(c.parts().priceScale.percentBase(), 5000 + 0.25 * 380);
 }
 
 TEST_F(ChartLayoutTest, AHeldPriceRangeGivesWayOnlyWhenTheBarsHaveLeftIt)
@@ -491,17 +491,17 @@ TEST_F(ChartLayoutTest, AHeldPriceRangeGivesWayOnlyWhenTheBarsHaveLeftIt)
         ChartCanvasV3& c = chartWithBars(bars(50));
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         const double autoLow = c.priceLow();
-        const int endY = verticalPan(c, int(std::lround(k.plotHeights * c.plotGeometry().height)));
-        ASSERT_TRUE(c.priceScale().isManual() && c.priceScale().isManualRangeSet()) << k.name;
+        const int endY = verticalPan(c, int(std::lround(k.plotHeights * c.parts().plotGeometry.height)));
+        ASSERT_TRUE(c.parts().priceScale.isManual() && c.parts().priceScale.isManualRangeSet()) << k.name;
         const double heldLow = c.priceLow();
         ASSERT_NE(heldLow, autoLow) << k.name;
         c.layoutFrame();
-        EXPECT_TRUE(c.priceScale().isManual()) << k.name << ": never while the drag runs";
+        EXPECT_TRUE(c.parts().priceScale.isManual()) << k.name << ": never while the drag runs";
         EXPECT_EQ(c.priceLow(), heldLow) << k.name;
         release(c, endY);
         c.layoutFrame();
-        EXPECT_EQ(c.priceScale().isManual(), k.held) << k.name;
-        EXPECT_EQ(c.priceScale().isManualRangeSet(), k.held) << k.name;
+        EXPECT_EQ(c.parts().priceScale.isManual(), k.held) << k.name;
+        EXPECT_EQ(c.parts().priceScale.isManualRangeSet(), k.held) << k.name;
         EXPECT_DOUBLE_EQ(c.priceLow(), k.held ? heldLow : autoLow) << k.name;
     }
 }
@@ -519,14 +519,14 @@ TEST_F(ChartLayoutTest, LogarithmicScaleDropsAHeldRangeReachingZero)
         ChartCanvasV3& c = chartWithBars(bars(50));
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         const double span = c.priceHigh() - c.priceLow();
-        const float h = c.plotGeometry().height;
+        const float h = c.parts().plotGeometry.height;
         // Dragging up by (high / span + 1) plot heights moves the low below zero.
         const double heights = k.reachZero ? -(c.priceHigh() / span + 1) : -0.3;
         release(c, verticalPan(c, int(std::lround(heights * h))));
-        ASSERT_TRUE(c.priceScale().isManual()) << k.name;
+        ASSERT_TRUE(c.parts().priceScale.isManual()) << k.name;
         ASSERT_EQ(c.priceLow() <= 0, k.reachZero) << k.name;
         c.setScaleMode(1);
-        EXPECT_EQ(c.priceScale().isManual(), k.held) << k.name;
+        EXPECT_EQ(c.parts().priceScale.isManual(), k.held) << k.name;
     }
 }
 
@@ -536,12 +536,12 @@ TEST_F(ChartLayoutTest, PriceAtYCoversTheWholePlotAndRoundsToTheTick)
         ChartCanvasV3& c = chartWithBars(bars(50));
         c.setScaleInverted(inverted);
         c.prepareFrame();
-        const ChartPlotGeometry& plot = c.plotGeometry();
-        const double tick = c.identity().tickSize;
+        const ChartPlotGeometry& plot = c.parts().plotGeometry;
+        const double tick = c.parts().identity.tickSize;
         ASSERT_GT(tick, 0);
         const auto onTick = [tick](double price) { return std::round(price / tick) * tick; };
-        const double atTop = inverted ? c.priceScale().displayLow() : c.priceScale().displayHigh();
-        const double atBottom = inverted ? c.priceScale().displayHigh() : c.priceScale().displayLow();
+        const double atTop = inverted ? c.parts().priceScale.displayLow() : c.parts().priceScale.displayHigh();
+        const double atBottom = inverted ? c.parts().priceScale.displayHigh() : c.parts().priceScale.displayLow();
         EXPECT_DOUBLE_EQ(c.priceAtY(plot.top), onTick(atTop)) << inverted;
         EXPECT_DOUBLE_EQ(c.priceAtY(plot.top + plot.height), onTick(atBottom)) << inverted;
         EXPECT_EQ(c.priceAtY(plot.top - 1), 0.0) << inverted;
@@ -558,8 +558,8 @@ TEST_F(ChartLayoutTest, TimeMappingsClampAndExtrapolate)
     BarSeries series = bars(500);
     ChartCanvasV3& c = chartWithBars(series);
     c.prepareFrame();
-    const ChartPlotGeometry& plot = c.plotGeometry();
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float right = plot.left + plot.width;
     bool inside = false;
 
@@ -600,18 +600,18 @@ TEST_F(ChartLayoutTest, SettersCompareAndClamp)
     };
     for (const Case& k : std::vector<Case>{{3, 3}, {9, 5}, {-2, 0}}) {
         c.setLinkTag(k.tag);
-        EXPECT_EQ(c.identity().linkTag, k.stored) << k.tag;
+        EXPECT_EQ(c.parts().identity.linkTag, k.stored) << k.tag;
     }
 
-    const int before = c.layerPictures().invalidations;
-    c.setScaleMode(c.plotGeometry().scaleMode);
-    c.setScaleInverted(c.plotGeometry().inverted);
-    EXPECT_EQ(c.layerPictures().invalidations, before) << "unchanged values do nothing";
+    const int before = c.parts().layerPictures.invalidations;
+    c.setScaleMode(c.parts().plotGeometry.scaleMode);
+    c.setScaleInverted(c.parts().plotGeometry.inverted);
+    EXPECT_EQ(c.parts().layerPictures.invalidations, before) << "unchanged values do nothing";
     c.setScaleMode(1);
     c.setScaleInverted(true);
-    EXPECT_EQ(c.layerPictures().invalidations, before + 2);
-    EXPECT_EQ(c.plotGeometry().scaleMode, 1);
-    EXPECT_TRUE(c.plotGeometry().inverted);
+    EXPECT_EQ(c.parts().layerPictures.invalidations, before + 2);
+    EXPECT_EQ(c.parts().plotGeometry.scaleMode, 1);
+    EXPECT_TRUE(c.parts().plotGeometry.inverted);
 }
 
 } // namespace

@@ -242,7 +242,7 @@ TEST_F(ChartLevelCardTest, ThePillReadsInTheLanguageShown)
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(bg);
         QPainter painter(&image);
-        chart->drawingPainter().paintPill(painter, QPointF(40, 40), shown, chart->theme());
+        chart->parts().drawingPainter.paintPill(painter, QPointF(40, 40), shown, chart->theme());
         return image;
     };
     for (const auto& k : cases) {
@@ -329,9 +329,9 @@ TEST_F(ChartLevelCardTest, HoveringADrawingPointsTheCardAtThePointer)
     QMouseEvent move(QEvent::MouseMove, pointer, chart->mapToGlobal(pointer), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(chart.get(), &move);
-    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 1);
+    EXPECT_EQ(chart->parts().drawingPainter.cardTarget().id, 1);
     const QPointF target(int(pointer.x()), int(pointer.y()));
-    EXPECT_EQ(chart->drawingPainter().cardTarget().point, target);
+    EXPECT_EQ(chart->parts().drawingPainter.cardTarget().point, target);
     const QImage image = paintDrawings();
     const QPointF at = target + QPointF(14, 8);
     EXPECT_TRUE(shows(image, QString::asprintf("LEVEL  %.2f", level.price1), at.x() + 8, at.y() + 15, 9,
@@ -340,7 +340,7 @@ TEST_F(ChartLevelCardTest, HoveringADrawingPointsTheCardAtThePointer)
     const QPointF away(pointer.x(), pointer.y() - 80);
     QMouseEvent leave(QEvent::MouseMove, away, chart->mapToGlobal(away), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(chart.get(), &leave);
-    EXPECT_EQ(chart->drawingPainter().cardTarget().id, 0);
+    EXPECT_EQ(chart->parts().drawingPainter.cardTarget().id, 0);
 }
 
 // ---- preview and ruler ----------------------------------------------------------------
@@ -363,12 +363,12 @@ TEST_F(ChartDrawingPreviewTest, SelectShowsNoPreviewAndNoMagnetMarker)
     const QPointF onHigh(xOfBar(20), yOf(high));
     hoverAt(onHigh);
     const QImage image = paintDrawings();
-    EXPECT_FALSE(chart->magnet().snapped());
+    EXPECT_FALSE(chart->parts().magnet.snapped());
     EXPECT_FALSE(inkedIn(image, QRectF(onHigh.x() - 7, onHigh.y() - 7, 14, 14), accent(0xFF), bg(), 0.2));
 
     chart->setDrawTool(ChartCanvasV3::Horizontal);
     const QImage placing = paintDrawings();
-    EXPECT_TRUE(chart->magnet().snapped());
+    EXPECT_TRUE(chart->parts().magnet.snapped());
     EXPECT_TRUE(inkedIn(placing, QRectF(onHigh.x() + 4, onHigh.y() - 1, 3, 2), accent(0xFF), bg(), 0.3))
         << "the ring around the snapped high";
     EXPECT_TRUE(inkedIn(placing, QRectF(plotRect().left() + 20, onHigh.y() - 1, 40, 2), accent(0xC8), bg(), 0.3))
@@ -376,7 +376,7 @@ TEST_F(ChartDrawingPreviewTest, SelectShowsNoPreviewAndNoMagnetMarker)
 
     hoverAt(QPointF(chart->width() - 20, onHigh.y()));
     const QImage off = paintDrawings();
-    EXPECT_FALSE(chart->magnet().snapped()) << "off the plot the marker goes";
+    EXPECT_FALSE(chart->parts().magnet.snapped()) << "off the plot the marker goes";
     EXPECT_FALSE(inkedIn(off, QRectF(plotRect().left() + 20, onHigh.y() - 1, 40, 2), accent(0xC8), bg(), 0.3));
 }
 
@@ -392,7 +392,7 @@ TEST_F(ChartDrawingPreviewTest, ATwoClickToolStretchesADashedBandFromItsAnchor)
     EXPECT_TRUE(inkedIn(image, QRectF(anchor.x() - 2, anchor.y() - 2, 4, 4), accent(0xF0), bg(), 0.5)) << "anchor dot";
     const QPointF mid = (anchor + QPointF(int(pointer.x()), int(pointer.y()))) / 2;
     EXPECT_TRUE(inkedIn(image, QRectF(mid.x() - 8, mid.y() - 8, 16, 16), accent(0xC8), bg(), 0.3)) << "rubber band";
-    EXPECT_FALSE(chart->magnet().snapped());
+    EXPECT_FALSE(chart->parts().magnet.snapped());
 
     // A rectangle tool shows the box the two points span.
     chart->setDrawTool(ChartCanvasV3::Rect);
@@ -422,10 +422,10 @@ TEST_F(ChartDrawingPreviewTest, ShiftConstrainsTheSecondPointAndHidesTheRing)
     chart->placeDrawingClick(priceAt(0.5), barMs(5));
     hoverAt(QPointF(xOfBar(20), yOf(high)));
     paintDrawings();
-    ASSERT_TRUE(chart->magnet().snapped()) << "without Shift the pointer snaps";
+    ASSERT_TRUE(chart->parts().magnet.snapped()) << "without Shift the pointer snaps";
     QTest::keyPress(chart.get(), Qt::Key_Shift, Qt::ShiftModifier);
     paintDrawings();
-    EXPECT_FALSE(chart->magnet().snapped()) << "a constrained point overrides the magnet";
+    EXPECT_FALSE(chart->parts().magnet.snapped()) << "a constrained point overrides the magnet";
     QTest::keyRelease(chart.get(), Qt::Key_Shift, Qt::NoModifier);
 }
 

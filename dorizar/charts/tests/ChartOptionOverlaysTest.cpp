@@ -120,7 +120,7 @@ protected:
 
     static ChartViewport viewOf(const ChartCanvasV3& c, double low, double high)
     {
-        return c.viewport(c.timeScale().view(), low, high);
+        return c.viewport(c.parts().timeScale.view(), low, high);
     }
 
     enum class Overlay { Payoff, DeltaCone, VegaCone };
@@ -138,12 +138,12 @@ protected:
         return image;
     }
 
-    static float plotLeft(const ChartCanvasV3& c) { return c.plotGeometry().left; }
-    static float plotTop(const ChartCanvasV3& c) { return c.plotGeometry().top; }
-    static float plotBottom(const ChartCanvasV3& c) { return c.plotGeometry().top + c.plotGeometry().height; }
-    static float plotRight(const ChartCanvasV3& c) { return c.plotGeometry().left + c.plotGeometry().width; }
-    static float zeroX(const ChartCanvasV3& c) { return plotLeft(c) + 0.1f * c.plotGeometry().width; }
-    static float halfWidth(const ChartCanvasV3& c) { return 0.1f * c.plotGeometry().width; }
+    static float plotLeft(const ChartCanvasV3& c) { return c.parts().plotGeometry.left; }
+    static float plotTop(const ChartCanvasV3& c) { return c.parts().plotGeometry.top; }
+    static float plotBottom(const ChartCanvasV3& c) { return c.parts().plotGeometry.top + c.parts().plotGeometry.height; }
+    static float plotRight(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
+    static float zeroX(const ChartCanvasV3& c) { return plotLeft(c) + 0.1f * c.parts().plotGeometry.width; }
+    static float halfWidth(const ChartCanvasV3& c) { return 0.1f * c.parts().plotGeometry.width; }
 };
 
 // -- status lines --
@@ -215,7 +215,7 @@ TEST_F(ChartOptionOverlaysTest, TheChainsFetchStatusFollowsThePrefix)
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
     optionOverlaysFinishChainReads();
-    ASSERT_EQ(c.optionsChain().status, QStringLiteral("SPY parse error"));
+    ASSERT_EQ(c.parts().optionsChain.status, QStringLiteral("SPY parse error"));
     const QImage image = paint(c, Overlay::Payoff, 3, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: SPY parse error"), plotLeft(c) + 6, plotTop(c) + 14,
                                  kTitleFont, c.theme().fgDimmed));
@@ -249,7 +249,7 @@ TEST_F(ChartOptionOverlaysTest, TheStatusReadsInTheLanguageShown)
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  R"({"underlying":"SPY","entries":[{"strike":null}]})"));
         optionOverlaysFinishChainReads();
-        EXPECT_EQ(chart.optionsChain().status, QString::fromUtf8(c.parseError));
+        EXPECT_EQ(chart.parts().optionsChain.status, QString::fromUtf8(c.parseError));
         storeChain(far);
         EXPECT_TRUE(shows(c.notAligned));
         SnapshotStore::instance().clear();
@@ -308,9 +308,9 @@ TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)
     settle();
     settleFrames(c);
     storeChain(kThreeStrikes);
-    ASSERT_FALSE(c.optionsChain().points.isEmpty());
-    ASSERT_GT(c.plotGeometry().height, 0);
-    ASSERT_EQ(ChartOptionOverlays::referencePrice(c.liveFeed().lastPrice, c.workspaceBuild()), 0.0);
+    ASSERT_FALSE(c.parts().optionsChain.points.isEmpty());
+    ASSERT_GT(c.parts().plotGeometry.height, 0);
+    ASSERT_EQ(ChartOptionOverlays::referencePrice(c.liveFeed().lastPrice, c.parts().workspaceBuild), 0.0);
     struct Case {
         Overlay overlay;
         const char* status;
@@ -330,7 +330,7 @@ TEST_F(ChartOptionOverlaysTest, UnderAGreeksProfileTheStatusMovesToTheSecondLine
     ChartCanvasV3& c = shownChart();
     storeChain({{.strike = 6000, .callMid = 5, .putMid = 5}});
     ASSERT_NE(c.addStudy(QStringLiteral("greeks")), 0u);
-    ASSERT_FALSE(c.optionsChain().points.isEmpty());
+    ASSERT_FALSE(c.parts().optionsChain.points.isEmpty());
     const QImage image = paint(c, Overlay::Payoff, 1, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: chain not aligned"), plotLeft(c) + 6, plotTop(c) + 28,
                                  kTitleFont, c.theme().fgDimmed));
@@ -363,7 +363,7 @@ TEST_F(ChartOptionOverlaysTest, ALongCallDearerThanAnyIntrinsicValueInViewIsAllL
     const QImage image = paint(c, Overlay::Payoff, 1, 4950, 5050);
     const ChartTheme& theme = c.theme();
     const float left = plotLeft(c);
-    const float boxRight = left + 0.2f * c.plotGeometry().width;
+    const float boxRight = left + 0.2f * c.parts().plotGeometry.width;
 
     EXPECT_EQ(countColour(image, blendOver(theme.bg, withAlpha(theme.up, 0x22)), left, plotTop(c), boxRight,
                           plotBottom(c), 2),
@@ -373,7 +373,7 @@ TEST_F(ChartOptionOverlaysTest, ALongCallDearerThanAnyIntrinsicValueInViewIsAllL
     // Below the strike every row loses the whole premium, the full scale to the left.
     const ChartViewport vp = viewOf(c, 4950, 5050);
     const float lowRow = vp.priceToY(4975);
-    EXPECT_TRUE(colourNear(image.pixelColor(int(left + 0.05f * c.plotGeometry().width), int(lowRow)),
+    EXPECT_TRUE(colourNear(image.pixelColor(int(left + 0.05f * c.parts().plotGeometry.width), int(lowRow)),
                            blendOver(theme.bg, withAlpha(theme.down, 0x22)), 2));
     // The break-even (5200) is above the view: right of the box the plot stays empty.
     EXPECT_EQ(countOtherColour(image, QColor::fromRgba(theme.bg), boxRight + 1, plotTop(c), plotRight(c), plotBottom(c)),
@@ -391,7 +391,7 @@ TEST_F(ChartOptionOverlaysTest, AStraddleCentredInViewShowsTwoBreakEvensEachLabe
     const ChartTheme& theme = c.theme();
     const ChartViewport vp = viewOf(c, 4900, 5100);
     const float left = plotLeft(c);
-    const float lineLeft = left + 0.2f * c.plotGeometry().width;
+    const float lineLeft = left + 0.2f * c.parts().plotGeometry.width;
     const QColor dash = blendOver(theme.bg, withAlpha(theme.accent, 0xB0));
 
     int dashedRows = 0;
@@ -449,7 +449,7 @@ TEST_F(ChartOptionOverlaysTest, WithThePriceOutOfViewTheBoxStaysButNoMarker)
     const QImage image = paint(c, Overlay::Payoff, 3, 5200, 5400);
     const ChartTheme& theme = c.theme();
     const float left = plotLeft(c);
-    const float boxRight = left + 0.2f * c.plotGeometry().width;
+    const float boxRight = left + 0.2f * c.parts().plotGeometry.width;
     EXPECT_GT(countColour(image, blendOver(theme.bg, withAlpha(theme.up, 0x22)), left, plotTop(c) + 40, boxRight,
                           plotBottom(c), 2),
               1000)
@@ -464,7 +464,7 @@ TEST_F(ChartOptionOverlaysTest, ALongCallsDeltaConeRisesAcrossTheViewAndNamesIts
 {
     ChartCanvasV3& c = shownChart();
     storeChain(kThreeStrikes);
-    ASSERT_EQ(c.optionsChain().expirySec, QDateTime(QDate(2026, 4, 4), QTime(20, 0), Qt::UTC).toSecsSinceEpoch());
+    ASSERT_EQ(c.parts().optionsChain.expirySec, QDateTime(QDate(2026, 4, 4), QTime(20, 0), Qt::UTC).toSecsSinceEpoch());
     const QImage image = paint(c, Overlay::DeltaCone, 1, 4000, 6000);
     const ChartTheme& theme = c.theme();
     const ChartViewport vp = viewOf(c, 4000, 6000);
@@ -535,7 +535,7 @@ TEST_F(ChartOptionOverlaysTest, TheGreeksProfileInterpolatesBetweenStrikesAndDra
                 {.strike = 5100, .callMid = 5, .putMid = 5, .callDelta = -0.6, .callVega = -0.6}});
     const ChartViewport vp = viewOf(c, 4800, 5200);
     const float left = plotLeft(c);
-    const float band = 0.18f * c.plotGeometry().width;
+    const float band = 0.18f * c.parts().plotGeometry.width;
     struct Case {
         const char* name;
         ChartCanvasV3::GreekColumn column;
@@ -579,10 +579,10 @@ TEST_F(ChartOptionOverlaysTest, AChainValuePastTheDoublesIsSkipped)
     ASSERT_TRUE(
         SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), optionChainBody(500, rows, kThirtyDays)));
     optionOverlaysFinishChainReads();
-    ASSERT_EQ(c.optionsChain().points.size(), 2) << "the strike past the doubles is dropped";
-    EXPECT_EQ(c.optionsChain().points[1].strike, 5000.0);
-    EXPECT_EQ(c.optionsChain().points[1].callMid, 0.0) << "a mid past the doubles reads as no quote";
-    EXPECT_EQ(c.optionsChain().points[1].putMid, 20.0);
+    ASSERT_EQ(c.parts().optionsChain.points.size(), 2) << "the strike past the doubles is dropped";
+    EXPECT_EQ(c.parts().optionsChain.points[1].strike, 5000.0);
+    EXPECT_EQ(c.parts().optionsChain.points[1].callMid, 0.0) << "a mid past the doubles reads as no quote";
+    EXPECT_EQ(c.parts().optionsChain.points[1].putMid, 20.0);
 
     const QImage image = paint(c, Overlay::Payoff, 1, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("LONG CALL: incomplete quotes"), plotLeft(c) + 6, plotTop(c) + 14,

@@ -113,7 +113,7 @@ protected:
 
     bool waitForPoints(const ChartCanvasV3& c) const
     {
-        return QTest::qWaitFor([&] { return !c.optionsChain().points.isEmpty(); }, kChainWaitMs);
+        return QTest::qWaitFor([&] { return !c.parts().optionsChain.points.isEmpty(); }, kChainWaitMs);
     }
 
     static PanelDataFetcher* fetcherOf(ChartCanvasV3& c) { return c.findChild<PanelDataFetcher*>(); }
@@ -144,18 +144,18 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
         }
         if (k.lastTrade > 0)
             c.setLastTrade(QStringLiteral("ES"), k.lastTrade, 1, true);
-        const uint64_t generation = c.optionsChain().generation;
+        const uint64_t generation = c.parts().optionsChain.generation;
 
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                                  chainBody(QStringLiteral("SPY"), k.spot, kThreeRows)));
         optionsChainFinishChainReads();
 
-        ASSERT_EQ(c.optionsChain().points.size(), 3) << k.name;
-        EXPECT_GT(c.optionsChain().generation, generation) << k.name;
-        EXPECT_EQ(c.optionsChain().status, QStringLiteral("3 strikes (SPY)")) << k.name;
-        EXPECT_NEAR(c.optionsChain().spot, k.spot * k.scale, 1e-9) << k.name;
-        EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000) << k.name;
-        const ChainPoint& first = c.optionsChain().points[0];
+        ASSERT_EQ(c.parts().optionsChain.points.size(), 3) << k.name;
+        EXPECT_GT(c.parts().optionsChain.generation, generation) << k.name;
+        EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("3 strikes (SPY)")) << k.name;
+        EXPECT_NEAR(c.parts().optionsChain.spot, k.spot * k.scale, 1e-9) << k.name;
+        EXPECT_EQ(c.parts().optionsChain.expirySec, kFridaySec + 72000) << k.name;
+        const ChainPoint& first = c.parts().optionsChain.points[0];
         EXPECT_NEAR(first.strike, 490 * k.scale, 1e-9) << k.name;
         EXPECT_NEAR(first.callMid, 13 * k.scale, 1e-9) << k.name;
         EXPECT_NEAR(first.putMid, 1.5 * k.scale, 1e-9) << k.name;
@@ -163,8 +163,8 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
         EXPECT_EQ(first.callVega, 0.2) << k.name;
         EXPECT_EQ(first.callIv, 20.0) << k.name;
         EXPECT_EQ(first.putIv, 22.0) << k.name;
-        EXPECT_NEAR(c.optionsChain().points[1].callMid, 7 * k.scale, 1e-9) << k.name << ": bid and ask 0 take the last";
-        EXPECT_NEAR(c.optionsChain().points[2].putMid, 11 * k.scale, 1e-9) << k.name;
+        EXPECT_NEAR(c.parts().optionsChain.points[1].callMid, 7 * k.scale, 1e-9) << k.name << ": bid and ask 0 take the last";
+        EXPECT_NEAR(c.parts().optionsChain.points[2].putMid, 11 * k.scale, 1e-9) << k.name;
         EXPECT_TRUE(logged("chart greeks reparse: SPY -> 3 pts (status: 3 strikes (SPY))")) << k.name;
         SnapshotStore::instance().clear();
     }
@@ -176,23 +176,23 @@ TEST_F(ChartOptionsChainTest, AChainWithoutExpiryKeepsItUnknown)
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 500, kThreeRows, false));
     optionsChainFinishChainReads();
-    ASSERT_EQ(c.optionsChain().points.size(), 3);
-    EXPECT_EQ(c.optionsChain().expirySec, 0);
+    ASSERT_EQ(c.parts().optionsChain.points.size(), 3);
+    EXPECT_EQ(c.parts().optionsChain.expirySec, 0);
 }
 
 TEST_F(ChartOptionsChainTest, OnlyTheChainOfTheMappedUnderlyingIsRead)
 {
     ChartCanvasV3& c = makeChart();
     ASSERT_EQ(c.symbol(), QStringLiteral("ES"));
-    const uint64_t generation = c.optionsChain().generation;
+    const uint64_t generation = c.parts().optionsChain.generation;
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("ES"), chainBody(QStringLiteral("ES"), 5000, kThreeRows));
     optionsChainFinishChainReads();
-    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "ES charts read SPY's chain";
-    EXPECT_EQ(c.optionsChain().generation, generation);
+    EXPECT_TRUE(c.parts().optionsChain.points.isEmpty()) << "ES charts read SPY's chain";
+    EXPECT_EQ(c.parts().optionsChain.generation, generation);
 
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("spy"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
     optionsChainFinishChainReads();
-    EXPECT_EQ(c.optionsChain().points.size(), 3);
+    EXPECT_EQ(c.parts().optionsChain.points.size(), 3);
 }
 
 TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
@@ -200,15 +200,15 @@ TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
     ChartCanvasV3& c = makeChart();
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), chainBody(QStringLiteral("SPY"), 500, kThreeRows));
     optionsChainFinishChainReads();
-    ASSERT_EQ(c.optionsChain().points.size(), 3);
+    ASSERT_EQ(c.parts().optionsChain.points.size(), 3);
 
     // The store takes it (it has entries); the engine refuses a null strike.
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              R"({"underlying":"SPY","entries":[{"strike":null}]})"));
     optionsChainFinishChainReads();
-    EXPECT_TRUE(c.optionsChain().points.isEmpty());
-    EXPECT_EQ(c.optionsChain().spot, 0.0);
-    EXPECT_EQ(c.optionsChain().status, QStringLiteral("SPY parse error"));
+    EXPECT_TRUE(c.parts().optionsChain.points.isEmpty());
+    EXPECT_EQ(c.parts().optionsChain.spot, 0.0);
+    EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("SPY parse error"));
     EXPECT_TRUE(logged("chart greeks parse failed for SPY: "));
     EXPECT_TRUE(logged("chart greeks reparse: SPY -> 0 pts (status: SPY parse error)"));
 }
@@ -216,20 +216,20 @@ TEST_F(ChartOptionsChainTest, AnUnreadableChainShowsAParseErrorAndNoPoints)
 TEST_F(ChartOptionsChainTest, AStoredChainIsReadOffTheGuiThreadAndANewSymbolRefusesTheOldRead)
 {
     ChartCanvasV3& c = makeChart();
-    const uint64_t generation = c.optionsChain().generation;
+    const uint64_t generation = c.parts().optionsChain.generation;
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              chainBody(QStringLiteral("SPY"), 500, kThreeRows)));
-    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "the read does not run inside the store's signal";
-    EXPECT_EQ(c.optionsChain().generation, generation);
+    EXPECT_TRUE(c.parts().optionsChain.points.isEmpty()) << "the read does not run inside the store's signal";
+    EXPECT_EQ(c.parts().optionsChain.generation, generation);
     optionsChainFinishChainReads();
-    EXPECT_EQ(c.optionsChain().points.size(), 3);
+    EXPECT_EQ(c.parts().optionsChain.points.size(), 3);
 
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                              chainBody(QStringLiteral("SPY"), 400, kThreeRows)));
     c.setSymbol(QStringLiteral("NQ"));
     optionsChainFinishChainReads();
-    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "SPY's chain read for ES stays off the NQ chart";
-    EXPECT_EQ(c.optionsChain().spot, 0.0);
+    EXPECT_TRUE(c.parts().optionsChain.points.isEmpty()) << "SPY's chain read for ES stays off the NQ chart";
+    EXPECT_EQ(c.parts().optionsChain.spot, 0.0);
 }
 
 TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBackend)
@@ -237,8 +237,8 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     ChartCanvasV3& c = makeChart();
     c.setLastTrade(QStringLiteral("ES"), 5300, 1, true);
     ASSERT_NE(c.addStudy(QStringLiteral("greeks")), 0u);
-    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching SPY..."));
-    EXPECT_EQ(c.optionsChain().underlying, QStringLiteral("SPY"));
+    EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("fetching SPY..."));
+    EXPECT_EQ(c.parts().optionsChain.underlying, QStringLiteral("SPY"));
     EXPECT_TRUE(logged("chart greeks: fetching chain for SPY (chart ES)"));
     const auto timers = c.findChildren<QTimer*>();
     EXPECT_TRUE(std::any_of(timers.begin(), timers.end(),
@@ -252,15 +252,15 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     const QByteArray stored = SnapshotStore::instance().optionsChainJson(QStringLiteral("SPY"));
     const QJsonObject reply = QJsonDocument::fromJson(stored).object();
     const QJsonArray entries = reply.value(QStringLiteral("entries")).toArray();
-    ASSERT_EQ(c.optionsChain().points.size(), entries.size());
-    EXPECT_EQ(c.optionsChain().status, QStringLiteral("%1 strikes (SPY)").arg(entries.size()));
+    ASSERT_EQ(c.parts().optionsChain.points.size(), entries.size());
+    EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("%1 strikes (SPY)").arg(entries.size()));
     // The chain's strikes land on the chart's prices in the ratio of the chart's ES to SPY.
     const double underlying = reply.value(QStringLiteral("underlying_price")).toDouble();
     ASSERT_GT(underlying, 0.0);
-    EXPECT_NEAR(c.optionsChain().spot, 5300.0, 1e-9);
-    EXPECT_NEAR(c.optionsChain().points.first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
+    EXPECT_NEAR(c.parts().optionsChain.spot, 5300.0, 1e-9);
+    EXPECT_NEAR(c.parts().optionsChain.points.first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
                 1e-6);
-    EXPECT_EQ(c.optionsChain().expirySec, kFridaySec + 72000);
+    EXPECT_EQ(c.parts().optionsChain.expirySec, kFridaySec + 72000);
 }
 
 TEST_F(ChartOptionsChainTest, ANewSymbolEmptiesThePointsAndAsksForItsUnderlying)
@@ -268,16 +268,16 @@ TEST_F(ChartOptionsChainTest, ANewSymbolEmptiesThePointsAndAsksForItsUnderlying)
     ChartCanvasV3& c = makeChart();
     c.addStudy(QStringLiteral("greeks"));
     ASSERT_TRUE(waitForPoints(c));
-    const uint64_t generation = c.optionsChain().generation;
+    const uint64_t generation = c.parts().optionsChain.generation;
 
     c.setSymbol(QStringLiteral("NQ"));
-    EXPECT_TRUE(c.optionsChain().points.isEmpty());
-    EXPECT_EQ(c.optionsChain().spot, 0.0);
-    EXPECT_GT(c.optionsChain().generation, generation);
-    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching QQQ..."));
+    EXPECT_TRUE(c.parts().optionsChain.points.isEmpty());
+    EXPECT_EQ(c.parts().optionsChain.spot, 0.0);
+    EXPECT_GT(c.parts().optionsChain.generation, generation);
+    EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("fetching QQQ..."));
     ASSERT_TRUE(waitForPoints(c));
     EXPECT_EQ(chainRequests().last().queryItem(QStringLiteral("symbol")), QStringLiteral("QQQ"));
-    EXPECT_TRUE(c.optionsChain().status.endsWith(QStringLiteral(" strikes (QQQ)")));
+    EXPECT_TRUE(c.parts().optionsChain.status.endsWith(QStringLiteral(" strikes (QQQ)")));
 }
 
 TEST_F(ChartOptionsChainTest, NothingIsFetchedWhileNoOptionStudyIsVisible)
@@ -287,14 +287,14 @@ TEST_F(ChartOptionsChainTest, NothingIsFetchedWhileNoOptionStudyIsVisible)
     const quint64 greeks = c.addStudy(QStringLiteral("greeks"));
     ASSERT_TRUE(waitForPoints(c));
     const qsizetype asked = chainRequests().size();
-    const QString status = c.optionsChain().status;
+    const QString status = c.parts().optionsChain.status;
 
     c.studyList()->entry(greeks)->visible = false;
     c.setSymbol(QStringLiteral("ES"));
     EXPECT_FALSE(logged("chart greeks: fetching chain for SPY"));
     EXPECT_EQ(chainRequests().size(), asked);
-    EXPECT_EQ(c.optionsChain().status, status);
-    EXPECT_TRUE(c.optionsChain().refreshActive()) << "hiding does not stop the timer; its fetches are skipped";
+    EXPECT_EQ(c.parts().optionsChain.status, status);
+    EXPECT_TRUE(c.parts().optionsChain.refreshActive()) << "hiding does not stop the timer; its fetches are skipped";
 }
 
 TEST_F(ChartOptionsChainTest, AReplyNamingAnotherUnderlyingIsStoredUnderThatName)
@@ -311,12 +311,12 @@ TEST_F(ChartOptionsChainTest, AReplyNamingAnotherUnderlyingIsStoredUnderThatName
         [] { return !SnapshotStore::instance().optionsChainJson(QStringLiteral("SPX")).isEmpty(); }, kChainWaitMs));
     EXPECT_EQ(SnapshotStore::instance().optionsChainJson(QStringLiteral("SPX")), spx);
     EXPECT_TRUE(SnapshotStore::instance().optionsChainJson(QStringLiteral("SPY")).isEmpty());
-    EXPECT_TRUE(c.optionsChain().points.isEmpty()) << "an ES chart reads SPY's chain only";
-    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching SPY..."));
+    EXPECT_TRUE(c.parts().optionsChain.points.isEmpty()) << "an ES chart reads SPY's chain only";
+    EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("fetching SPY..."));
 
-    const uint64_t generation = c.optionsChain().generation;
+    const uint64_t generation = c.parts().optionsChain.generation;
     emit fetcherOf(c)->fetched(QByteArray());
-    EXPECT_EQ(c.optionsChain().generation, generation) << "an empty body is ignored";
+    EXPECT_EQ(c.parts().optionsChain.generation, generation) << "an empty body is ignored";
 }
 
 TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
@@ -324,32 +324,32 @@ TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
     ChartCanvasV3& c = makeChart();
     c.addStudy(QStringLiteral("greeks"));
     ASSERT_TRUE(waitForPoints(c));
-    const QList<ChainPoint> points = c.optionsChain().points;
+    const QList<ChainPoint> points = c.parts().optionsChain.points;
 
     const QString reason = QStringLiteral("Connection refused by the options host; retried three times, then "
                                           "given up until the next refresh...");
     ASSERT_EQ(reason.size(), 100);
-    const uint64_t generation = c.optionsChain().generation;
+    const uint64_t generation = c.parts().optionsChain.generation;
     emit fetcherOf(c)->failed(reason);
-    EXPECT_EQ(c.optionsChain().status, QStringLiteral("error: Connection refused by the options host; "));
-    EXPECT_GT(c.optionsChain().generation, generation);
-    EXPECT_EQ(c.optionsChain().points.size(), points.size());
+    EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("error: Connection refused by the options host; "));
+    EXPECT_GT(c.parts().optionsChain.generation, generation);
+    EXPECT_EQ(c.parts().optionsChain.points.size(), points.size());
     EXPECT_TRUE(logged("chart greeks chain fetch failed: " + reason.toStdString()));
 
     // A refusal over the socket ends the same way.
     backend->queueReply(QStringLiteral("/api/panels/options-chain"),
                         standin::HttpReply::error(404, QStringLiteral("no such chain")));
     c.setSymbol(QStringLiteral("NQ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.optionsChain().status.startsWith(QStringLiteral("error: ")); }, kChainWaitMs));
-    EXPECT_LE(c.optionsChain().status.size(), 47);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.parts().optionsChain.status.startsWith(QStringLiteral("error: ")); }, kChainWaitMs));
+    EXPECT_LE(c.parts().optionsChain.status.size(), 47);
 }
 
 TEST_F(ChartOptionsChainTest, ARestoredOptionStudyStartsTheFeed)
 {
     ChartCanvasV3& c = makeChart();
     c.restoreStudiesJson(R"([{"type":"payoff","pane":0,"inputs":{}}])");
-    EXPECT_TRUE(c.optionsChain().refreshActive());
-    EXPECT_EQ(c.optionsChain().status, QStringLiteral("fetching SPY..."));
+    EXPECT_TRUE(c.parts().optionsChain.refreshActive());
+    EXPECT_EQ(c.parts().optionsChain.status, QStringLiteral("fetching SPY..."));
     EXPECT_TRUE(waitForPoints(c));
 }
 
@@ -418,7 +418,7 @@ protected:
     {
         const qreal dpr = surface.devicePixelRatio();
         const QColor want = QColor::fromRgba(argb);
-        const float left = c.plotGeometry().left;
+        const float left = c.parts().plotGeometry.left;
         int count = 0;
         for (int y = int(top * dpr); y < int(bottom * dpr) && y < surface.height(); ++y) {
             for (int x = int((left + x0) * dpr); x < int((left + x1) * dpr) && x < surface.width(); ++x) {
@@ -435,9 +435,9 @@ protected:
 TEST_F(ChartGreeksProfilePaintTest, TheStatusLineShowsUntilThePointsArriveThenTheDeltaProfile)
 {
     ChartCanvasV3& c = shownChart();
-    const float top = c.plotGeometry().top;
-    const float bottom = top + c.plotGeometry().height;
-    const float band = c.plotGeometry().width * 0.18f;
+    const float top = c.parts().plotGeometry.top;
+    const float bottom = top + c.parts().plotGeometry.height;
+    const float band = c.parts().plotGeometry.width * 0.18f;
     const uint32_t dimmed = c.theme().fgDimmed;
     const int statusBefore = countNear(c, dimmed, 0, 300, top + 6, top + 19);
 
@@ -454,7 +454,7 @@ TEST_F(ChartGreeksProfilePaintTest, TheStatusLineShowsUntilThePointsArriveThenTh
     SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
                                                  chainBody(QStringLiteral("SPY"), 501.225, kDeepRows));
     optionsChainFinishChainReads();
-    ASSERT_EQ(c.optionsChain().points.size(), 2);
+    ASSERT_EQ(c.parts().optionsChain.points.size(), 2);
     settleFrames(c);
     EXPECT_GT(countNear(c, 0xFFE0479E, band * 0.9f, band + 2, top + 20, bottom), 100) << "the delta profile";
     const QImage chrome = chromeOf(c);

@@ -90,14 +90,14 @@ TEST_F(ChartOverlayFeedsTest, RepeatedPushesChangeNothingWhereTheDataIsCompared)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = makeChart();
-        const uint64_t overlay = c.overlays().market.gexGeneration();
-        const uint64_t ladder = c.overlays().market.ladderGeneration();
-        const int invalidations = c.layerPictures().invalidations;
+        const uint64_t overlay = c.parts().overlays.market.gexGeneration();
+        const uint64_t ladder = c.parts().overlays.market.ladderGeneration();
+        const int invalidations = c.parts().layerPictures.invalidations;
         k.push(c);
         k.push(c);
-        EXPECT_EQ(c.overlays().market.gexGeneration(), overlay + uint64_t(k.overlayBumps));
-        EXPECT_EQ(c.overlays().market.ladderGeneration(), ladder + uint64_t(k.ladderBumps));
-        EXPECT_EQ(c.layerPictures().invalidations, invalidations + k.invalidations);
+        EXPECT_EQ(c.parts().overlays.market.gexGeneration(), overlay + uint64_t(k.overlayBumps));
+        EXPECT_EQ(c.parts().overlays.market.ladderGeneration(), ladder + uint64_t(k.ladderBumps));
+        EXPECT_EQ(c.parts().layerPictures.invalidations, invalidations + k.invalidations);
     }
 }
 
@@ -105,28 +105,28 @@ TEST_F(ChartOverlayFeedsTest, LevelsAndEventsAreHeldAsGivenAndEqualEventsAreIgno
 {
     ChartCanvasV3& c = makeChart();
     c.setGexLevels({DorizarGexLevel{5000.0, "CW", 0}, DorizarGexLevel{4990.0, "PW", 1}});
-    EXPECT_EQ(c.overlays().market.gexLevels().size(), 2);
+    EXPECT_EQ(c.parts().overlays.market.gexLevels().size(), 2);
     c.setGexLevels({});
-    EXPECT_EQ(c.overlays().market.gexLevels().size(), 0);
+    EXPECT_EQ(c.parts().overlays.market.gexLevels().size(), 0);
 
     const QList<ChartEconEvent> events{ChartEconEvent{1705332600000, QStringLiteral("CPI"), 3, {}, {}, {}}};
     c.setEconEvents(events);
-    const uint64_t econ = c.overlays().market.econGeneration();
+    const uint64_t econ = c.parts().overlays.market.econGeneration();
     c.setEconEvents(events);
-    EXPECT_EQ(c.overlays().market.econGeneration(), econ);
+    EXPECT_EQ(c.parts().overlays.market.econGeneration(), econ);
     c.setEconEvents({});
-    EXPECT_EQ(c.overlays().market.econGeneration(), econ + 1);
+    EXPECT_EQ(c.parts().overlays.market.econGeneration(), econ + 1);
 
-    const uint64_t period = c.overlays().market.periodGeneration();
+    const uint64_t period = c.parts().overlays.market.periodGeneration();
     c.setPeriodLevels({ChartPeriodLevel{5001.0, QByteArrayLiteral("PW POC"), 0}});
     c.setPeriodLevels({ChartPeriodLevel{5001.0, QByteArrayLiteral("PW POC"), 0}});
-    EXPECT_EQ(c.overlays().market.periodGeneration(), period + 2);
-    EXPECT_EQ(c.overlays().market.periodLevels().size(), 1);
+    EXPECT_EQ(c.parts().overlays.market.periodGeneration(), period + 2);
+    EXPECT_EQ(c.parts().overlays.market.periodLevels().size(), 1);
 
     c.setGammaLadderPos(7);
-    EXPECT_EQ(c.overlaySwitches().gammaLadderPos(), 2);
+    EXPECT_EQ(c.parts().overlaySwitches.gammaLadderPos(), 2);
     c.setGammaLadderPos(-3);
-    EXPECT_EQ(c.overlaySwitches().gammaLadderPos(), 0);
+    EXPECT_EQ(c.parts().overlaySwitches.gammaLadderPos(), 0);
 }
 
 // -- drawing --
@@ -190,9 +190,9 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
     settleFrames(c);
     EXPECT_EQ(c.timeScale().view().barCount, ChartCanvasV3::kDefaultViewBars);
     EXPECT_LE(c.timeScale().view().barSpacing, 0.0f) << "automatic width";
-    EXPECT_FALSE(c.priceScale().isManual());
+    EXPECT_FALSE(c.parts().priceScale.isManual());
     EXPECT_TRUE(c.liveEdgeVisible());
-    EXPECT_EQ(c.overlays().market.gexLevels().size(), 1) << "overlays stay";
+    EXPECT_EQ(c.parts().overlays.market.gexLevels().size(), 1) << "overlays stay";
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
 }
 
@@ -203,7 +203,7 @@ TEST_F(ChartOverlayFeedsTest, GrabOfAChartWithoutSizeOrScaleIsNullAndLeavesTheCa
     ChartCanvasV3& sized = shownChart();
     EXPECT_TRUE(sized.grabImage(0.0f).isNull());
     EXPECT_TRUE(sized.grabImage(-1.0f).isNull());
-    EXPECT_FALSE(sized.layerPictures().image.isNull()) << "a refused grab touches nothing";
+    EXPECT_FALSE(sized.parts().layerPictures.image.isNull()) << "a refused grab touches nothing";
 
     ChartCanvasV3 empty;
     EXPECT_TRUE(empty.grabImage(1.0f).isNull());
@@ -247,7 +247,7 @@ TEST_F(ChartOverlayFeedsTest, SnapshotGoesToTheClipboardCaptionedAndIsAnnounced)
 
     // 15:30 UTC in January is 10:30 exchange time.
     const int64_t at = QDateTime(QDate(2024, 1, 15), QTime(15, 30), Qt::UTC).toMSecsSinceEpoch();
-    EXPECT_EQ(c.identity().snapshotCaption(at), QStringLiteral("ES \u00b7 1m \u00b7 as of 10:30:00 ET"));
+    EXPECT_EQ(c.parts().identity.snapshotCaption(at), QStringLiteral("ES \u00b7 1m \u00b7 as of 10:30:00 ET"));
 }
 
 TEST_F(ChartOverlayFeedsTest, LastBarTimeIsInSecondsWhateverTheBarsAreStampedIn)

@@ -213,7 +213,7 @@ protected:
         for (int i = 0; i < 30; ++i) {
             steadyMs += 1000;
             c.grab();
-            if (!c.priceScale().isEasing() && !c.hadRecentInteraction())
+            if (!c.parts().priceScale.isEasing() && !c.hadRecentInteraction())
                 return;
         }
         ADD_FAILURE() << "the frame never settled";

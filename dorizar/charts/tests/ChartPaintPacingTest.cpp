@@ -155,12 +155,12 @@ TEST_F(ChartPaintPacingTest, ASecondLiveFrameOverTheBudgetWaitsForTheNextWindowA
 TEST_F(ChartPaintPacingTest, TheRangeEasingAfterAPrintWaitsLikeTheFrameOfThePrint)
 {
     // A print far above the range: the displayed range eases toward it over many frames.
-    const double span = first->priceScale().displayHigh() - first->priceScale().displayLow();
-    first->setLastTrade(first->symbol(), first->priceScale().displayHigh() + 3 * span, 1.0, true);
+    const double span = first->parts().priceScale.displayHigh() - first->parts().priceScale.displayLow();
+    first->setLastTrade(first->symbol(), first->parts().priceScale.displayHigh() + 3 * span, 1.0, true);
     first->frameTick();
     steadyMs += 16;
     first->grab();
-    ASSERT_TRUE(first->priceScale().isEasing());
+    ASSERT_TRUE(first->parts().priceScale.isEasing());
     ASSERT_FALSE(first->hadRecentInteraction());
 
     // Another chart spends the next window; the easing frame waits its turn.
@@ -207,7 +207,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         {"main layer image",
          [](ChartCanvasV3& c) {
              c.recordLayers();
-             ASSERT_TRUE(c.layerPictures().raster.inFlight());
+             ASSERT_TRUE(c.parts().layerPictures.raster.inFlight());
          },
          nothing},
         {"recorded heat",
@@ -232,7 +232,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
         // Unpinned, the depth clock lets the layers be made off the GUI thread.
         setDepthClockMs(0);
         for (ChartCanvasV3* c : {first, second.get()}) {
-            ASSERT_FALSE(c->layerPictures().image.isNull());
+            ASSERT_FALSE(c->parts().layerPictures.image.isNull());
             k.start(*c);
             paintPendingUpdate(*c);
         }
@@ -611,7 +611,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
         c->grab(); // its empty frame
         ASSERT_FALSE(c->frameOutlook().hasBars);
-        ASSERT_FALSE(c->paintPass().barsRendered);
+        ASSERT_FALSE(c->parts().paintPass.barsRendered);
     }
     // The pool has touched every new surface's images.
     QThreadPool::globalInstance()->waitForDone();
@@ -667,7 +667,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     EXPECT_EQ(total, int(desk.size())) << "every chart had its turn";
     EXPECT_EQ(int(grantedPerWindow.size()), (int(desk.size()) + perWindow - 1) / perWindow);
     for (const auto& c : desk)
-        EXPECT_TRUE(c->paintPass().barsRendered);
+        EXPECT_TRUE(c->parts().paintPass.barsRendered);
     ChartFramePacer::forgetFirstBarsRenders();
 }
 
@@ -723,7 +723,7 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         c.frameTick();
         paintPendingUpdate(c);
         EXPECT_EQ(presented.count(), 1) << "rendered at its granted turn";
-        EXPECT_TRUE(c.paintPass().barsRendered);
+        EXPECT_TRUE(c.parts().paintPass.barsRendered);
         QCoreApplication::sendPostedEvents(&PaintPacer::instance());
         PaintPacer::instance().withdraw(&c);
     }

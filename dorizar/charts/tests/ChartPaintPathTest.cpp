@@ -67,7 +67,7 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
         {"a linked crosshair too", [](ChartCanvasV3& chart) { chart.setCrosshairFraction(0.4); }, 0},
         {"a layer toggle renders in full",
          [](ChartCanvasV3& chart) {
-             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+             chart.setVolumeProfileEnabled(!chart.parts().overlaySwitches.isVolumeProfileEnabled());
          }, 1},
         {"a view change renders in full",
          [&](ChartCanvasV3& chart) { chart.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(40)); }, 1},
@@ -75,7 +75,7 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         settleFrames(c);
-        ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull()) << "a settled chart with a live bar keeps its base";
+        ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull()) << "a settled chart with a live bar keeps its base";
         const uint64_t draws = c.perf.draws;
         const uint64_t blits = c.perf.blits;
         k.change(c);
@@ -127,7 +127,7 @@ TEST_F(ChartPaintPathTest, EveryRenderedFrameLandsInTheSharedChartPaintTimes)
     ChartCanvasV3& c = shownChart();
     const uint64_t before = chartPaintTimes().stats().frames;
     const uint64_t draws = c.perf.draws;
-    c.setVolumeProfileEnabled(!c.overlaySwitches().isVolumeProfileEnabled());
+    c.setVolumeProfileEnabled(!c.parts().overlaySwitches.isVolumeProfileEnabled());
     c.grab();
     ASSERT_EQ(c.perf.draws - draws, 1u);
     const FrameTimeStats after = chartPaintTimes().stats();
@@ -144,7 +144,7 @@ TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
     settleFrames(c);
     ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float x = vp.barToX(49) + float(c.pixelOffset());
     const float y = vp.priceToY(5009.4);
     const QRgb before = surfacePixel(c, x, y);
@@ -166,7 +166,7 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     settleFrames(c);
     ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const int oldLineRow = int(std::lround(vp.priceToY(5010.0)));
 
     const uint64_t draws = c.perf.draws;
@@ -176,12 +176,12 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     c.render(&corner, QPoint(), QRegion(0, 0, 40, 20));
     const QImage shot = c.grab().toImage();
     ASSERT_EQ(c.perf.draws, draws) << "both repaints ran the live pass only";
-    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+    ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull());
 
     // The old last-price line is gone everywhere: its row shows the base, up to the live
     // candle's column.
-    const QImage& base = c.layerPictures().baseFrame.image();
-    const int left = int(std::ceil(c.plotGeometry().left)) + 1;
+    const QImage& base = c.parts().layerPictures.baseFrame.image();
+    const int left = int(std::ceil(c.parts().plotGeometry.left)) + 1;
     const int right = int(vp.barToX(48));
     ASSERT_GT(right, left + 100);
     int stale = 0;
@@ -196,23 +196,23 @@ TEST_F(ChartPaintPathTest, AFullRenderCopiesItsBaseIntoTheLastBasesMemory)
     // A line chart's layers follow the last price: each print renders it in full.
     c.setChartType(1);
     settleFrames(c);
-    ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
-    const uchar* memory = c.layerPictures().baseFrame.image().constBits();
+    ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull());
+    const uchar* memory = c.parts().layerPictures.baseFrame.image().constBits();
     const uint64_t draws = c.perf.draws;
     c.setLastTrade(c.symbol(), 5012.25, 1.0, false);
     c.grab();
     ASSERT_EQ(c.perf.draws, draws + 1);
-    const QImage& base = c.layerPictures().baseFrame.image();
+    const QImage& base = c.parts().layerPictures.baseFrame.image();
     EXPECT_EQ(base.constBits(), memory);
     EXPECT_EQ(base.devicePixelRatio(), c.rasterSurface().devicePixelRatio());
 
     // A base someone still holds is left as it was; the next one gets memory of its own.
-    const QImage held = c.layerPictures().baseFrame.image();
+    const QImage held = c.parts().layerPictures.baseFrame.image();
     const QImage heldPixels = held.copy();
     c.setLastTrade(c.symbol(), 5012.0, 1.0, false);
     c.grab();
     ASSERT_EQ(c.perf.draws, draws + 2);
-    EXPECT_NE(c.layerPictures().baseFrame.image().constBits(), held.constBits());
+    EXPECT_NE(c.parts().layerPictures.baseFrame.image().constBits(), held.constBits());
     EXPECT_TRUE(held == heldPixels);
 }
 
@@ -276,7 +276,7 @@ TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDraws
             k.before(c);
         settleFrames(c);
         const QImage before = c.grab().toImage();
-        ASSERT_FALSE(c.layerPictures().baseFrame.image().isNull());
+        ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull());
         const uint64_t draws = c.perf.draws;
         k.change(c);
         const QImage shown = c.grab().toImage();
@@ -293,7 +293,7 @@ TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)
     ChartCanvasV3& c = shownChart();
     c.gestures().beginPan(0, 0, 0, {});
     c.grab();
-    EXPECT_TRUE(c.layerPictures().baseFrame.image().isNull()) << "no base during a drag";
+    EXPECT_TRUE(c.parts().layerPictures.baseFrame.image().isNull()) << "no base during a drag";
     const uint64_t draws = c.perf.draws;
     c.setCrosshairFraction(0.25);
     c.grab();
@@ -332,11 +332,11 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
     c.timeScale().stopKinetic();
     settleFrames(c);
     ASSERT_NE(c.pixelOffset(), 0) << "the drag left a part of a bar";
-    ASSERT_FALSE(c.layerPictures().image.isNull()) << "the settled frame draws the cached image";
+    ASSERT_FALSE(c.parts().layerPictures.image.isNull()) << "the settled frame draws the cached image";
 
     ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float spacing = vp.barWidth;
     ASSERT_GT(spacing, 12.0f);
     struct Case {
@@ -396,17 +396,17 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         loadBars(series);
         settleFrames(c);
         ASSERT_EQ(c.liveFlag(), !k.marker);
-        ASSERT_FALSE(c.workspaceBuild().loading());
+        ASSERT_FALSE(c.parts().workspaceBuild.loading());
 
         // The last close: the range keeps its headroom as it was.
         const double price = series.firstClose + 0.25 * (series.count - 1);
-        const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+        const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
         const float textY = vp.priceToY(price) - 15;
-        const float right = c.plotGeometry().left + c.plotGeometry().width;
+        const float right = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
         const QImage before = c.rasterSurface().copy();
         c.setLastTrade(c.symbol(), price, 1.0, true);
         c.grab();
-        ASSERT_FALSE(c.priceScale().isEasing()) << "the probe needs the same range";
+        ASSERT_FALSE(c.parts().priceScale.isEasing()) << "the probe needs the same range";
         int changed = 0;
         for (int x = int(right - 150); x < int(right - 31); ++x) {
             for (int y = int(textY - 4); y <= int(textY + 4); ++y)

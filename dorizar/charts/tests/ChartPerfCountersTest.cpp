@@ -61,7 +61,7 @@ protected:
         float widest = 0;
         for (const QByteArray& line : c.perf.hudLines(std::nullopt))
             widest = std::max(widest, measureSkText(font, line.constData(), size_t(line.size())));
-        const ChartPlotGeometry& p = c.plotGeometry();
+        const ChartPlotGeometry& p = c.parts().plotGeometry;
         const float left = p.left + p.width - (widest + 12) - 6;
         return {left + 6, p.top + 4 + 14};
     }
@@ -80,7 +80,7 @@ TEST_F(ChartPerfCountersTest, APaintedFrameAddsItsCounts)
         {"an unchanged frame is painted and copied, not rendered", [](ChartCanvasV3&) {}, 0, 0},
         {"a layer toggle renders the scene and records the layers",
          [](ChartCanvasV3& chart) {
-             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+             chart.setVolumeProfileEnabled(!chart.parts().overlaySwitches.isVolumeProfileEnabled());
          }, 1, 1},
     };
     for (const Case& k : cases) {
@@ -269,7 +269,7 @@ TEST_F(ChartPerfCountersTest, TheHudShowsItsFiveLinesInItsBox)
     const QColor box = testing_support::blendOver(c.theme().bg, withAlpha(c.theme().bgPanel, 0xE6));
     EXPECT_TRUE(testing_support::colourNear(image.pixelColor(int(at.x()) - 3, int(at.y()) + 4), box, 2))
         << "filled in the panel colour";
-    const ChartPlotGeometry& p = c.plotGeometry();
+    const ChartPlotGeometry& p = c.parts().plotGeometry;
     EXPECT_EQ(image.pixel(int(p.left + p.width) - 3, int(p.top) + 30), QColor::fromRgba(c.theme().bg).rgb())
         << "the box ends 6 px inside the plot's right edge";
 }
@@ -285,11 +285,11 @@ TEST_F(ChartPerfCountersTest, ThePaintPathsDrawTheHudOnlyWhenSwitchedOn)
     const std::vector<Case> cases = {
         {"a full render, switched off", false,
          [](ChartCanvasV3& chart) {
-             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+             chart.setVolumeProfileEnabled(!chart.parts().overlaySwitches.isVolumeProfileEnabled());
          }, 1},
         {"a full render, switched on", true,
          [](ChartCanvasV3& chart) {
-             chart.setVolumeProfileEnabled(!chart.overlaySwitches().isVolumeProfileEnabled());
+             chart.setVolumeProfileEnabled(!chart.parts().overlaySwitches.isVolumeProfileEnabled());
          }, 1},
         {"the live pass on the base snapshot, switched on", true,
          [](ChartCanvasV3& chart) { chart.setCrosshairFraction(0.4); }, 0},
@@ -303,7 +303,7 @@ TEST_F(ChartPerfCountersTest, ThePaintPathsDrawTheHudOnlyWhenSwitchedOn)
         const QImage shot = c.grab().toImage();
         ASSERT_EQ(c.perf.draws - draws, k.draws);
         // The box's right edge: a 1-pixel line in borderStrong 6 px inside the plot, 70 px tall.
-        const ChartPlotGeometry& p = c.plotGeometry();
+        const ChartPlotGeometry& p = c.parts().plotGeometry;
         const float right = p.left + p.width - 6;
         const int edge = testing_support::countColour(shot, QColor::fromRgba(c.theme().borderStrong), right - 1.5f,
                                                       p.top + 10, right + 1.5f, p.top + 66, 2);

@@ -156,7 +156,7 @@ TEST_F(ChartPerfScenarioTest, TheRunReportsEveryStepOnceToStandardErrorTheLogAnd
     EXPECT_TRUE(logged("VELTRANE_PERF scenario=tick_storm_position"));
 
     EXPECT_EQ(c.size(), size) << "the resize step gives the size back";
-    EXPECT_EQ(c.overlays().trading.position(), PaperPosition{}) << "the storm's position is cleared";
+    EXPECT_EQ(c.parts().overlays.trading.position(), PaperPosition{}) << "the storm's position is cleared";
     EXPECT_GT(c.liveFeed().lastPrice, 0.0) << "the storms' prints reached the chart";
 
     // A chart opened later in the same process does not run it again.

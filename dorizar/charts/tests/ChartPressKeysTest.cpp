@@ -47,7 +47,7 @@ protected:
         c.resize(1400, 600);
         c.rebuildRasterSurface();
         paintFrame(c);
-        ASSERT_EQ(c.chrome().band.firstOverflowTool(), ChartCanvasV3::kToolChips);
+        ASSERT_EQ(c.parts().chrome.band.firstOverflowTool(), ChartCanvasV3::kToolChips);
     }
 
     static void mouse(ChartCanvasV3& c, QEvent::Type type, const QPointF& at, Qt::MouseButtons held,
@@ -80,7 +80,7 @@ protected:
     static void endDrags(ChartCanvasV3& c, const QPointF& at) { release(c, at); }
 
     static float chipCentre(const ChartCanvasV3::BandRange& chip) { return (chip.x0 + chip.x1) / 2; }
-    static float bandY(const ChartCanvasV3& c) { return (c.chrome().band.bandTop() + c.chrome().band.bandBottom()) / 2; }
+    static float bandY(const ChartCanvasV3& c) { return (c.parts().chrome.band.bandTop() + c.parts().chrome.band.bandBottom()) / 2; }
 };
 
 // ---- dispatch order ----
@@ -94,19 +94,19 @@ TEST_F(ChartPressKeysTest, AnAlertLineIsDraggedWithSelectButTheHorizontalToolPla
     level.price1 = price;
     c.setLevels({level});
     paintFrame(c);
-    ASSERT_EQ(c.overlays().trading.alertLineHits().size(), 1);
-    const QPointF at(plotRect().center().x(), c.overlays().trading.alertLineHits().first().y + 2);
+    ASSERT_EQ(c.parts().overlays.trading.alertLineHits().size(), 1);
+    const QPointF at(plotRect().center().x(), c.parts().overlays.trading.alertLineHits().first().y + 2);
 
     press(c, at);
-    EXPECT_EQ(c.overlays().trading.alertDrag().alertId, QStringLiteral("a-1")) << "Select: the alert line, not the drawing";
+    EXPECT_EQ(c.parts().overlays.trading.alertDrag().alertId, QStringLiteral("a-1")) << "Select: the alert line, not the drawing";
     EXPECT_FALSE(c.gestures().panning());
     release(c, at);
 
     c.setDrawTool(ChartCanvasV3::Horizontal);
     click(c, at);
-    EXPECT_TRUE(c.overlays().trading.alertDrag().alertId.isEmpty());
+    EXPECT_TRUE(c.parts().overlays.trading.alertDrag().alertId.isEmpty());
     ASSERT_EQ(created.size(), 1) << "Horizontal places a level on the alert line";
-    EXPECT_NEAR(created.first().price1, c.priceAtY(float(at.y())), c.identity().tickSize);
+    EXPECT_NEAR(created.first().price1, c.priceAtY(float(at.y())), c.parts().identity.tickSize);
 }
 
 TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView)
@@ -121,12 +121,12 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
 
     ASSERT_TRUE(key(c, Qt::Key_Home));
     c.prepareFrame();
-    ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.workspaceBuild().loadedBars());
+    ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars());
     c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
     press(c, at);
     EXPECT_FALSE(c.gestures().panning());
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.workspaceBuild().loadedBars()) << "back at the latest bars";
+    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "back at the latest bars";
     release(c, at);
 }
 
@@ -175,33 +175,33 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
 {
     ChartCanvasV3& c = pressChart();
     c.setCandleStyle(0);
-    ASSERT_EQ(c.seriesPainter().chartType(), 0);
-    const QPointF candle(chipCentre(c.chrome().band.chartTypeChips()[0]), bandY(c));
+    ASSERT_EQ(c.parts().seriesPainter.chartType(), 0);
+    const QPointF candle(chipCentre(c.parts().chrome.band.chartTypeChips()[0]), bandY(c));
     struct Step {
         int style;
         bool studies;
     };
     const Step steps[] = {{1, true}, {2, false}, {3, true}, {0, false}};
     for (const Step& step : steps) {
-        const uint64_t studies = c.studyBuild().generation();
-        const int layers = c.layerPictures().invalidations;
+        const uint64_t studies = c.parts().studyBuild.generation();
+        const int layers = c.parts().layerPictures.invalidations;
         click(c, candle);
-        EXPECT_EQ(c.seriesPainter().candleStyle(), step.style);
-        EXPECT_EQ(c.studyBuild().generation() != studies, step.studies) << "to style " << step.style;
-        EXPECT_GT(c.layerPictures().invalidations, layers) << "to style " << step.style;
+        EXPECT_EQ(c.parts().seriesPainter.candleStyle(), step.style);
+        EXPECT_EQ(c.parts().studyBuild.generation() != studies, step.studies) << "to style " << step.style;
+        EXPECT_GT(c.parts().layerPictures.invalidations, layers) << "to style " << step.style;
         EXPECT_FALSE(c.gestures().panning());
         paintFrame(c);
     }
 
-    const QPointF line(chipCentre(c.chrome().band.chartTypeChips()[1]), bandY(c));
+    const QPointF line(chipCentre(c.parts().chrome.band.chartTypeChips()[1]), bandY(c));
     click(c, line);
-    EXPECT_EQ(c.seriesPainter().chartType(), 1);
+    EXPECT_EQ(c.parts().seriesPainter.chartType(), 1);
     paintFrame(c);
-    const int layers = c.layerPictures().invalidations;
+    const int layers = c.parts().layerPictures.invalidations;
     click(c, line);
-    EXPECT_EQ(c.seriesPainter().chartType(), 1);
-    EXPECT_EQ(c.seriesPainter().candleStyle(), 0) << "LINE again changes nothing else";
-    EXPECT_GT(c.layerPictures().invalidations, layers) << "but repaints";
+    EXPECT_EQ(c.parts().seriesPainter.chartType(), 1);
+    EXPECT_EQ(c.parts().seriesPainter.candleStyle(), 0) << "LINE again changes nothing else";
+    EXPECT_GT(c.parts().layerPictures.invalidations, layers) << "but repaints";
 }
 
 TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
@@ -209,17 +209,17 @@ TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
     ChartCanvasV3& c = pressChart();
     widenForEveryChip(c);
     QSignalSpy menu(&c, &ChartCanvasV3::studiesMenuRequested);
-    click(c, QPointF(chipCentre(c.chrome().band.toolChips()[3]), bandY(c)));
+    click(c, QPointF(chipCentre(c.parts().chrome.band.toolChips()[3]), bandY(c)));
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Trendline);
-    click(c, QPointF(chipCentre(c.chrome().band.toolChips()[8]), bandY(c)));
+    click(c, QPointF(chipCentre(c.parts().chrome.band.toolChips()[8]), bandY(c)));
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::RiskReward) << "the ninth chip is tool 9";
 
-    click(c, QPointF(chipCentre(c.chrome().band.studiesButton()), bandY(c)));
+    click(c, QPointF(chipCentre(c.parts().chrome.band.studiesButton()), bandY(c)));
     ASSERT_EQ(menu.count(), 1);
     EXPECT_EQ(menu.first().first().toPoint(),
-              c.mapToGlobal(QPoint(int(c.chrome().band.studiesButton().x0), int(c.chrome().band.bandBottom()))));
+              c.mapToGlobal(QPoint(int(c.parts().chrome.band.studiesButton().x0), int(c.parts().chrome.band.bandBottom()))));
 
-    click(c, QPointF(chipCentre(c.chrome().band.timeframeChips()[2]), bandY(c)));
+    click(c, QPointF(chipCentre(c.parts().chrome.band.timeframeChips()[2]), bandY(c)));
     EXPECT_EQ(c.timeframe(), QStringLiteral("5m"));
     EXPECT_FALSE(c.gestures().panning());
 }
@@ -229,13 +229,13 @@ TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
     ChartCanvasV3& c = pressChart();
     // Wide enough for room right of the last tool chip.
     widenForEveryChip(c);
-    const float gap = (c.chrome().band.chartTypeChips()[3].x1 + c.chrome().band.timeframeChips()[0].x0) / 2;
-    ASSERT_LT(c.chrome().band.chartTypeChips()[3].x1, gap);
+    const float gap = (c.parts().chrome.band.chartTypeChips()[3].x1 + c.parts().chrome.band.timeframeChips()[0].x0) / 2;
+    ASSERT_LT(c.parts().chrome.band.chartTypeChips()[3].x1, gap);
     press(c, QPointF(gap, bandY(c)));
     EXPECT_FALSE(c.gestures().panning()) << "a gap between chips is swallowed";
     release(c, QPointF(gap, bandY(c)));
 
-    const float end = c.chrome().band.toolChips()[ChartCanvasV3::kToolChips - 1].x1;
+    const float end = c.parts().chrome.band.toolChips()[ChartCanvasV3::kToolChips - 1].x1;
     press(c, QPointF(end + 7, bandY(c)));
     EXPECT_FALSE(c.gestures().panning()) << "within 8 px of the last chip";
     release(c, QPointF(end + 7, bandY(c)));
@@ -258,9 +258,9 @@ TEST_F(ChartPressKeysTest, AZoneOfOneTickCreatesNothingAndKeepsTheTool)
     const double startPrice = c.drawingPlacement().zoneStartPrice();
     // The y whose tick-rounded price is one tick above the start.
     float y = yOf(start);
-    while (c.magnetSnap(x, y).price < startPrice + c.identity().tickSize * 0.5 && y > plotRect().top())
+    while (c.magnetSnap(x, y).price < startPrice + c.parts().identity.tickSize * 0.5 && y > plotRect().top())
         y -= 0.25f;
-    ASSERT_NEAR(c.magnetSnap(x, y).price - startPrice, c.identity().tickSize, 1e-9);
+    ASSERT_NEAR(c.magnetSnap(x, y).price - startPrice, c.parts().identity.tickSize, 1e-9);
     mouse(c, QEvent::MouseMove, QPointF(x, y), Qt::LeftButton);
     release(c, QPointF(x, y));
     EXPECT_TRUE(created.isEmpty());
@@ -287,7 +287,7 @@ TEST_F(ChartPressKeysTest, ShiftHoldsATrendLineTo45Degrees)
     ASSERT_EQ(created.size(), 1);
     const LevelObject& trend = created.first();
     EXPECT_EQ(trend.kind, LevelObject::kTrend);
-    EXPECT_NEAR(trend.price2, c.priceAtY(ay - 80), c.identity().tickSize) << "80 px up";
+    EXPECT_NEAR(trend.price2, c.priceAtY(ay - 80), c.parts().identity.tickSize) << "80 px up";
     EXPECT_EQ(trend.t2_ms, c.barTimeAtX(ax + 80)) << "and 80 px right";
 }
 
@@ -352,7 +352,7 @@ TEST_F(ChartPressKeysTest, EscapeBacksOutOfAPlacementThenResetsTheView)
     EXPECT_TRUE(key(c, Qt::Key_Escape));
     EXPECT_EQ(changed.count(), 1);
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.workspaceBuild().loadedBars()) << "the second resets it";
+    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "the second resets it";
 }
 
 TEST_F(ChartPressKeysTest, CtrlKeysAskForUndoAndRedo)
@@ -433,13 +433,13 @@ TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)
 {
     ChartCanvasV3& c = pressChart();
     writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), false);
-    const bool before = c.trendPanel().hiddenSoFar();
+    const bool before = c.parts().trendPanel.hiddenSoFar();
     EXPECT_TRUE(key(c, Qt::Key_I));
-    EXPECT_NE(c.trendPanel().hiddenSoFar(), before);
+    EXPECT_NE(c.parts().trendPanel.hiddenSoFar(), before);
     waitForSettingsBehind();
-    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.trendPanel().hiddenSoFar());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.parts().trendPanel.hiddenSoFar());
     EXPECT_TRUE(key(c, Qt::Key_I));
-    EXPECT_EQ(c.trendPanel().hiddenSoFar(), before);
+    EXPECT_EQ(c.parts().trendPanel.hiddenSoFar(), before);
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), before);
 }

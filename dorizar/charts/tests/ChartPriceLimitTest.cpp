@@ -39,7 +39,7 @@ protected:
         clockMs = atMs;
         c.setSymbol(symbol);
         c.refreshPriceLimitLines();
-        return c.overlays().priceLimits.lines();
+        return c.parts().overlays.priceLimits.lines();
     }
 
     // The line painted alone over the chart's background: the text found at its place.
@@ -52,7 +52,7 @@ protected:
             c.drawPriceLimitLine(painter);
         }
         const float left = stripLeft(c);
-        const float bottom = c.plotGeometry().top + c.plotGeometry().height;
+        const float bottom = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
         SkFont font;
         font.typeface = monoTypeface();
         font.size = 8.0f;
@@ -65,8 +65,8 @@ protected:
     static float stripLeft(const ChartCanvasV3& c)
     {
         const PlotOverlayLayout layout = c.computeLayout();
-        const bool ladderLeft = layout.ladderMode != kLadderNone && c.overlaySwitches().gammaLadderPos() == 2;
-        return ladderLeft ? float(layout.ladderRect.right()) + 2 : c.plotGeometry().left;
+        const bool ladderLeft = layout.ladderMode != kLadderNone && c.parts().overlaySwitches.gammaLadderPos() == 2;
+        return ladderLeft ? float(layout.ladderRect.right()) + 2 : c.parts().plotGeometry.left;
     }
 };
 
@@ -139,21 +139,21 @@ TEST_F(ChartPriceLimitTest, TheKeyFollowsLanguageSymbolAndMinute)
 {
     ChartCanvasV3& c = makeChart();
     c.refreshPriceLimitLines();
-    const uint64_t first = c.overlays().priceLimits.key();
+    const uint64_t first = c.parts().overlays.priceLimits.key();
     ASSERT_NE(first, 0u);
     clockMs += 30'000;
     c.refreshPriceLimitLines();
-    EXPECT_EQ(c.overlays().priceLimits.key(), first) << "same minute";
+    EXPECT_EQ(c.parts().overlays.priceLimits.key(), first) << "same minute";
     setLanguage(QStringLiteral("es"));
     c.refreshPriceLimitLines();
-    const uint64_t spanish = c.overlays().priceLimits.key();
+    const uint64_t spanish = c.parts().overlays.priceLimits.key();
     setLanguage(QStringLiteral("en"));
     EXPECT_NE(spanish, first) << "a new language rebuilds within the minute";
     clockMs += 60'000;
     c.refreshPriceLimitLines();
-    EXPECT_NE(c.overlays().priceLimits.key(), first) << "a new minute";
+    EXPECT_NE(c.parts().overlays.priceLimits.key(), first) << "a new minute";
     c.setPriceLimitsEnabled(true);
-    EXPECT_EQ(c.overlays().priceLimits.key(), 0u) << "switching on rebuilds at the next frame";
+    EXPECT_EQ(c.parts().overlays.priceLimits.key(), 0u) << "switching on rebuilds at the next frame";
 }
 
 TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
@@ -173,16 +173,16 @@ TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
         settleFrames(c);
         c.setPriceLimitsEnabled(true);
         GexStrike strike;
-        strike.strike = (c.priceScale().displayLow() + c.priceScale().displayHigh()) / 2;
+        strike.strike = (c.parts().priceScale.displayLow() + c.parts().priceScale.displayHigh()) / 2;
         strike.netGex = 40;
         strike.callGex = 100;
         strike.putGex = -60;
         c.setGexStrikes({strike});
         settleFrames(c);
-        ASSERT_EQ(c.overlaySwitches().gammaLadderPos(), 2) << "docked left";
+        ASSERT_EQ(c.parts().overlaySwitches.gammaLadderPos(), 2) << "docked left";
         ASSERT_NE(c.computeLayout().ladderMode, kLadderNone);
-        EXPECT_GT(stripLeft(c), c.plotGeometry().left + 2) << k.name << ": starts right of the ladder";
-        const auto lines = c.overlays().priceLimits.lines();
+        EXPECT_GT(stripLeft(c), c.parts().plotGeometry.left + 2) << k.name << ": starts right of the ladder";
+        const auto lines = c.parts().overlays.priceLimits.lines();
         EXPECT_TRUE(paintsLine(c, lines[size_t(k.line)])) << k.name;
         if (k.line > 0) {
             EXPECT_FALSE(paintsLine(c, lines[0])) << k.name;
@@ -194,10 +194,10 @@ TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
     c.setPriceLimitsEnabled(true);
     c.setGammaLadderPos(0);
     settleFrames(c);
-    EXPECT_FLOAT_EQ(stripLeft(c), c.plotGeometry().left) << "a ladder on the right leaves the left edge";
-    EXPECT_TRUE(paintsLine(c, c.overlays().priceLimits.lines()[0]));
+    EXPECT_FLOAT_EQ(stripLeft(c), c.parts().plotGeometry.left) << "a ladder on the right leaves the left edge";
+    EXPECT_TRUE(paintsLine(c, c.parts().overlays.priceLimits.lines()[0]));
     c.setPriceLimitsEnabled(false);
-    EXPECT_FALSE(paintsLine(c, c.overlays().priceLimits.lines()[0])) << "switched off";
+    EXPECT_FALSE(paintsLine(c, c.parts().overlays.priceLimits.lines()[0])) << "switched off";
 }
 
 } // namespace

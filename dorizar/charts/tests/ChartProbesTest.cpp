@@ -46,8 +46,8 @@ TEST_F(ChartProbesTest, DelayedFeedAndEmptyProbes)
 {
     ChartCanvasV3& chart = makeChart();
     chart.setDelayedFeed(true, 15);
-    EXPECT_TRUE(chart.identity().delayedFeed);
-    EXPECT_EQ(chart.identity().delayedFeedMinutes, 15);
+    EXPECT_TRUE(chart.parts().identity.delayedFeed);
+    EXPECT_EQ(chart.parts().identity.delayedFeedMinutes, 15);
     EXPECT_EQ(chart.alertObjectCount(), 0);
     EXPECT_TRUE(chart.alertObjectRect(0).isEmpty());
     EXPECT_TRUE(chart.orderObjectRect(-1).isEmpty());

@@ -107,12 +107,12 @@ protected:
     {
         c.grab();
         c.rasterizeMainLayer();
-        return c.layerPictures().image;
+        return c.parts().layerPictures.image;
     }
 
     static ChartViewport layerViewport(const ChartCanvasV3& c)
     {
-        return c.layerPictures().viewport(c.timeScale().view(), c.plotGeometry());
+        return c.parts().layerPictures.viewport(c.parts().timeScale.view(), c.parts().plotGeometry);
     }
 
     // Pixels of the image near the colour within the rectangle (logical pixels).

@@ -102,7 +102,7 @@ protected:
     // A left-button drag across the plot by dx pixels, in one move (no fling).
     static void panBy(ChartCanvasV3& c, int dx)
     {
-        const QPoint from(int(c.plotGeometry().left + c.plotGeometry().width / 2), int(c.plotGeometry().top + 60));
+        const QPoint from(int(c.parts().plotGeometry.left + c.parts().plotGeometry.width / 2), int(c.parts().plotGeometry.top + 60));
         const QPoint to = from + QPoint(dx, 0);
         const auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
             QMouseEvent event(type, QPointF(pos), QPointF(c.mapToGlobal(pos)), button, held, Qt::NoModifier,
@@ -117,7 +117,7 @@ protected:
     // One Ctrl+wheel step over the plot: the price scale zooms about its centre.
     static void wheelPriceScale(ChartCanvasV3& c, int dy)
     {
-        const QPointF at(c.plotGeometry().left + 100, c.plotGeometry().top + 60);
+        const QPointF at(c.parts().plotGeometry.left + 100, c.parts().plotGeometry.top + 60);
         QWheelEvent event(at, c.mapToGlobal(at), QPoint(0, 0), QPoint(0, dy), Qt::NoButton, Qt::ControlModifier,
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&c, &event);
@@ -153,8 +153,8 @@ TEST_F(ChartProfilesTest, SideProfileSplitsEachBinIntoBuyAtTheRightEdgeAndSellBe
 
     const ChartViewport vp = layerViewport(c);
     const float right = float(c.computeLayout().profileRect.right());
-    EXPECT_FLOAT_EQ(right, c.plotGeometry().left + c.plotGeometry().width) << "no ladder: the plot's edge";
-    const float longest = c.plotGeometry().width * 0.24f;
+    EXPECT_FLOAT_EQ(right, c.parts().plotGeometry.left + c.parts().plotGeometry.width) << "no ladder: the plot's edge";
+    const float longest = c.parts().plotGeometry.width * 0.24f;
     const std::set<int> lines = lineRowsOf(vp, {bins.pocPrice(), bins.vahPrice(), bins.valPrice()});
     const struct {
         const char* name;
@@ -177,7 +177,7 @@ TEST_F(ChartProfilesTest, SideProfileSplitsEachBinIntoBuyAtTheRightEdgeAndSellBe
         EXPECT_EQ(qAlpha(image.pixel(int(right - length) - 3, row)), 0) << "nothing beyond the bar";
     }
 
-    const float left = c.plotGeometry().left + 2;
+    const float left = c.parts().plotGeometry.left + 2;
     EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.pocPrice())))), c.theme().accent))
         << "the POC line crosses the plot";
     EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.vahPrice())))),
@@ -195,7 +195,7 @@ TEST_F(ChartProfilesTest, SideProfileBinsWithoutBuyAndSellVolumeAreSteelBlue)
     const VolumeProfileBins bins = c.computeVisibleVolumeProfile();
     ASSERT_TRUE(bins.hasProfile());
     const ChartViewport vp = layerViewport(c);
-    const float right = c.plotGeometry().left + c.plotGeometry().width;
+    const float right = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
     const std::set<int> lines = lineRowsOf(vp, {bins.pocPrice(), bins.vahPrice(), bins.valPrice()});
     const int pocRow = freeBinRows(vp, bins, bins.pocBin, lines).front();
     const int otherRow = freeBinRows(vp, bins, bins.valBin - 1, lines).front();
@@ -245,8 +245,8 @@ TEST_F(ChartProfilesTest, SessionProfilesOnePerRegularSessionEachWithinItsOwnSpa
     ASSERT_EQ(c.visibleBarCount(), 55);
     const QImage& image = layerImage(c);
     const ChartViewport vp = layerViewport(c);
-    const float top = c.plotGeometry().top;
-    const float height = c.plotGeometry().height;
+    const float top = c.parts().plotGeometry.top;
+    const float height = c.parts().plotGeometry.height;
 
     float previousRight = -1;
     for (const SessionSpan& span : kSessionSpans) {
@@ -310,8 +310,8 @@ TEST_F(ChartProfilesTest, DevelopingPocFollowsTheSessionBarByBar)
     settleFrames(c);
     const QImage& image = layerImage(c);
     const ChartViewport vp = layerViewport(c);
-    const float top = c.plotGeometry().top;
-    const float bottom = top + c.plotGeometry().height;
+    const float top = c.parts().plotGeometry.top;
+    const float bottom = top + c.parts().plotGeometry.height;
     const uint32_t poc = withAlpha(c.theme().accent, 0x7A);
     const uint32_t band = withAlpha(c.theme().accent, 0x46);
 
@@ -328,7 +328,7 @@ TEST_F(ChartProfilesTest, DevelopingPocFollowsTheSessionBarByBar)
     }
     const QRectF night(QPointF(edgeOf(vp, 8, false), top), QPointF(edgeOf(vp, 22, true), bottom));
     EXPECT_EQ(paintedIn(image, night), 0) << "no session, no lines";
-    EXPECT_TRUE(c.overlays().nakedPocs.isEmpty()) << "naked POCs are off";
+    EXPECT_TRUE(c.parts().overlays.nakedPocs.isEmpty()) << "naked POCs are off";
 }
 
 TEST_F(ChartProfilesTest, DevelopingLinesOfASessionBegunBeforeTheViewStartAtItsFirstBar)
@@ -348,10 +348,10 @@ TEST_F(ChartProfilesTest, DevelopingLinesOfASessionBegunBeforeTheViewStartAtItsF
     ASSERT_LT(c.firstVisibleBar(), 30u);
     const QImage& image = layerImage(c);
     const ChartViewport vp = layerViewport(c);
-    const float left = c.plotGeometry().left;
+    const float left = c.parts().plotGeometry.left;
     const int first = int(c.firstVisibleBar());
-    const QRectF beforeFirstVisibleEdge(QPointF(left, c.plotGeometry().top),
-                                        QPointF(edgeOf(vp, first, true) - 2, c.plotGeometry().top + c.plotGeometry().height));
+    const QRectF beforeFirstVisibleEdge(QPointF(left, c.parts().plotGeometry.top),
+                                        QPointF(edgeOf(vp, first, true) - 2, c.parts().plotGeometry.top + c.parts().plotGeometry.height));
     EXPECT_GT(countNear(image, withAlpha(c.theme().accent, 0x7A), beforeFirstVisibleEdge), 0)
         << "the POC path comes in from the left of the plot";
 }
@@ -374,12 +374,12 @@ TEST_F(ChartProfilesTest, ALaterBarReachingTheBandEdgeTradesThePocThrough)
         QList<ProfileTestBar> bars = threeSessionHourlyBars();
         bars[9].range = k.range;
         ChartCanvasV3& c = chartWithBars(bars, QStringLiteral("1h"));
-        ASSERT_DOUBLE_EQ(c.identity().tickSize, 0.25);
+        ASSERT_DOUBLE_EQ(c.parts().identity.tickSize, 0.25);
         c.setVolumeProfileEnabled(false);
         c.setNakedPocEnabled(true);
         settleFrames(c);
         layerImage(c);
-        const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
+        const QList<ChartCanvasV3::NakedPocLine>& lines = c.parts().overlays.nakedPocs;
         const bool dayOne = std::any_of(lines.begin(), lines.end(),
                                         [](const ChartCanvasV3::NakedPocLine& line) { return line.price == 5000.0; });
         EXPECT_EQ(dayOne, k.naked);
@@ -402,7 +402,7 @@ TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThro
     const ChartViewport vp = layerViewport(c);
     // Day one's POC is naked; day two's is traded through by day three (day three's own,
     // the market being closed, starts at the plot's right edge).
-    const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
+    const QList<ChartCanvasV3::NakedPocLine>& lines = c.parts().overlays.nakedPocs;
     const auto found = std::find_if(lines.begin(), lines.end(),
                                     [](const ChartCanvasV3::NakedPocLine& line) { return line.price == 5000.0; });
     ASSERT_NE(found, lines.end());
@@ -414,11 +414,11 @@ TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThro
     })) << "day two was traded through";
 
     const int row = int(line.y);
-    const float plotRight = c.plotGeometry().left + c.plotGeometry().width;
+    const float plotRight = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
     const uint32_t dashes = withAlpha(c.theme().accent, 0x92);
     EXPECT_GT(countNear(image, dashes, QRectF(line.startX, row, plotRight - line.startX, 1)), 40)
         << "dashed to the plot's right edge";
-    EXPECT_EQ(countNear(image, dashes, QRectF(c.plotGeometry().left, row, line.startX - 10, 1)), 0)
+    EXPECT_EQ(countNear(image, dashes, QRectF(c.parts().plotGeometry.left, row, line.startX - 10, 1)), 0)
         << "not before its session ends";
     // The painter's own render on the chart's background shows the label's text.
     QImage shown(c.size(), QImage::Format_ARGB32_Premultiplied);
@@ -458,12 +458,12 @@ TEST_F(ChartProfilesTest, TheFormingSessionHasNoNakedPocAndAnEarlierOneStartsAtT
         settleFrames(c);
         layerImage(c);
         const ChartViewport vp = layerViewport(c);
-        const float plotLeft = c.plotGeometry().left;
+        const float plotLeft = c.parts().plotGeometry.left;
         const float lastEdge = edgeOf(vp, 54, true);
-        ASSERT_LT(lastEdge, plotLeft + c.plotGeometry().width - 20) << "room right of the last bar";
+        ASSERT_LT(lastEdge, plotLeft + c.parts().plotGeometry.width - 20) << "room right of the last bar";
         ASSERT_GT(c.firstVisibleBar(), 6u) << "day one is out of view";
 
-        const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
+        const QList<ChartCanvasV3::NakedPocLine>& lines = c.parts().overlays.nakedPocs;
         ASSERT_EQ(lines.size(), k.lines);
         const auto at = [&](float x) {
             return std::any_of(lines.begin(), lines.end(),
@@ -502,7 +502,7 @@ TEST_F(ChartProfilesTest, NakedPocLabelsCloserThanNinePixelsShowOnlyTheUpperOne)
     c.setNakedPocEnabled(true);
     settleFrames(c);
     layerImage(c);
-    const QList<ChartCanvasV3::NakedPocLine>& lines = c.overlays().nakedPocs;
+    const QList<ChartCanvasV3::NakedPocLine>& lines = c.parts().overlays.nakedPocs;
     ASSERT_EQ(lines.size(), 2);
     ASSERT_LT(std::abs(lines[1].y - lines[0].y), 9.0f);
     EXPECT_EQ(lines[0].price, 5000.5) << "top first";

@@ -214,7 +214,7 @@ protected:
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), closesHistory(closes));
         settle();
         settleFrames(c);
-        EXPECT_EQ(c.workspaceBuild().loadedBars(), int64_t(closes.size()));
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), int64_t(closes.size()));
         return c;
     }
 
@@ -236,13 +236,13 @@ protected:
 
     static ChartViewport viewOf(const ChartCanvasV3& c, double low, double high)
     {
-        return c.viewport(c.timeScale().view(), low, high);
+        return c.viewport(c.parts().timeScale.view(), low, high);
     }
 
-    static float left(const ChartCanvasV3& c) { return c.plotGeometry().left; }
-    static float right(const ChartCanvasV3& c) { return c.plotGeometry().left + c.plotGeometry().width; }
-    static float top(const ChartCanvasV3& c) { return c.plotGeometry().top; }
-    static float bottom(const ChartCanvasV3& c) { return c.plotGeometry().top + c.plotGeometry().height; }
+    static float left(const ChartCanvasV3& c) { return c.parts().plotGeometry.left; }
+    static float right(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
+    static float top(const ChartCanvasV3& c) { return c.parts().plotGeometry.top; }
+    static float bottom(const ChartCanvasV3& c) { return c.parts().plotGeometry.top + c.parts().plotGeometry.height; }
 
     // The right-aligned overlay text at baseline y, as the chart places it.
     static bool showsRightText(const QImage& image, const ChartCanvasV3& c, const QString& text, float baseline,
@@ -680,7 +680,7 @@ TEST_F(ChartRangeOverlaysTest, APanDragLeavesOutTheConesButNotThePayoff)
         c.gestures().cancel();
         c.studyList()->entry(id)->visible = true;
         // The legend's row of the study goes with it: compared below the legend.
-        const int top = int(c.plotGeometry().top) + 20;
+        const int top = int(c.parts().plotGeometry.top) + 20;
         const auto below = [top](const QImage& image) { return image.copy(0, top, image.width(), image.height() - top); };
         EXPECT_EQ(below(dragging) != below(without), k.drawnWhileDragging) << k.type;
         EXPECT_NE(below(frame()), below(without)) << k.type << " draws once the drag ends";
@@ -698,7 +698,7 @@ TEST_F(ChartRangeOverlaysTest, TheStructureInputIsClampedToTheSevenStructures)
     rangeOverlaysFinishChainReads();
     settleFrames(c);
     // The legend's row names the input as given: compared below it.
-    const int top = int(c.plotGeometry().top) + 20;
+    const int top = int(c.parts().plotGeometry.top) + 20;
     const auto frameWith = [&](int64_t structure) {
         c.setStudyInput(id, "structure", {.kind = studies::InputKind::Choice, .i = structure});
         const QImage frame = paint(c, [&](QPainter& p) { c.renderFrame(p); });

@@ -51,15 +51,15 @@ constexpr int64_t kReadoutDayMs = 86'400'000;
 // The autopsy as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutAutopsyOf(ChartCanvasV3& c, int64_t barIndex)
 {
-    return makeCandleAutopsy({c.workspaceBuild(), c.identity(), c.liveFeed().liveBar, c.liveFeed().prints(), c.isLive(), c.nowMs()},
+    return makeCandleAutopsy({c.parts().workspaceBuild, c.parts().identity, c.liveFeed().liveBar, c.liveFeed().prints(), c.isLive(), c.nowMs()},
                              barIndex, &c);
 }
 
 // The dossier as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutDossierOf(ChartCanvasV3& c, double price)
 {
-    return makePriceDossier(priceDossierInputs(c.workspaceBuild(), c.identity(), c.liveFeed().lastPrice, c.liveFeed().prints(),
-                                               c.levels(), c.drawingPainter().summaries(), c.overlays().market),
+    return makePriceDossier(priceDossierInputs(c.parts().workspaceBuild, c.parts().identity, c.liveFeed().lastPrice, c.liveFeed().prints(),
+                                               c.levels(), c.parts().drawingPainter.summaries(), c.parts().overlays.market),
                             price, &c);
 }
 // Thu 05 Mar 2026 14:27 UTC (09:27 ET): the closed bar the autopsy tests take apart.
@@ -609,7 +609,7 @@ TEST_F(ChartReadoutTest, AutopsyDatesDailyBarsByWeekdayAndShowsHeikinAshiOpenWit
 TEST_F(ChartReadoutTest, AutopsyOfTheNewestVolumeBarSortsNoPrints)
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("VOL"), autopsyBars());
-    ASSERT_EQ(c.identity().timeframeMs, 0);
+    ASSERT_EQ(c.parts().identity.timeframeMs, 0);
     c.liveFeed().clearBar();
     printsAt(kAutopsyBarMs + 70'000, {readoutPrint(5001, 1, true)});
 
@@ -762,7 +762,7 @@ TEST_F(ChartReadoutTest, DossierScoresALevelFromTheSummariesItsOwnerHandsTheChar
         const QStringList lines = readoutLines(*dialog);
         EXPECT_TRUE(lines.contains(QStringLiteral("LEVEL 5000.75\t—\t—\t6 tests · 5 held · 1 broke · 83% held")))
             << c.name << "\n" << dialog->readoutText().toStdString();
-        EXPECT_EQ(chart.drawingPainter().summaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
+        EXPECT_EQ(chart.parts().drawingPainter.summaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
     }
 }
 
@@ -1056,7 +1056,7 @@ protected:
 TEST_F(ChartReadoutMenuTest, MenuOffersTheReadoutsOfThePointersBarAndPrice)
 {
     ChartCanvasV3& c = shownChart();
-    const ChartPlotGeometry plot = c.plotGeometry();
+    const ChartPlotGeometry plot = c.parts().plotGeometry;
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
     const double price = c.readoutPriceAtY(float(inside.y()));
     ASSERT_GT(price, 0);
@@ -1090,7 +1090,7 @@ TEST_F(ChartReadoutMenuTest, MenuOffersTheReadoutsOfThePointersBarAndPrice)
 TEST_F(ChartReadoutMenuTest, MenuEntriesOpenTheAutopsyAndTheDossier)
 {
     ChartCanvasV3& c = shownChart();
-    const ChartPlotGeometry plot = c.plotGeometry();
+    const ChartPlotGeometry plot = c.parts().plotGeometry;
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
     const int64_t bar = ChartCrosshairReadout::barAtX(c.axesFrame(), float(inside.x()));
     const double price = c.readoutPriceAtY(float(inside.y()));

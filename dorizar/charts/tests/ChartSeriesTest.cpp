@@ -17,8 +17,8 @@ namespace {
 // What the chart's own series paints read of it.
 ChartSeriesPainter::Inputs seriesInputsOf(const ChartCanvasV3& c)
 {
-    return ChartSeriesPainter::Inputs::of(c.theme(), c.plotGeometry(), c.workspaceBuild(), c.visibleBarCount(),
-                                          c.liveFeed().liveBar, c.liveFlag() ? c.liveFeed().lastPrice : 0.0);
+    return ChartSeriesPainter::Inputs::of(c.theme(), c.parts().plotGeometry, c.parts().workspaceBuild, c.visibleBarCount(),
+                                          c.parts().liveFeed.liveBar, c.liveFlag() ? c.parts().liveFeed.lastPrice : 0.0);
 }
 
 using testing_support::BarSeries;
@@ -124,7 +124,7 @@ protected:
         const QByteArray body = QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact);
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
         settle();
-        ASSERT_EQ(chart->workspaceBuild().loadedBars(), n);
+        ASSERT_EQ(chart->parts().workspaceBuild.loadedBars(), n);
     }
 
     // The viewport the layer pictures use (whole slots) over a price range of our own,
@@ -268,7 +268,7 @@ TEST_F(ChartSeriesTest, CandleLoopMergesBarsSharingAPixelColumn)
     series.count = 2500;
     loadBars(series);
     layOut();
-    const float plotWidth = chart->plotGeometry().width;
+    const float plotWidth = chart->parts().plotGeometry.width;
     ASSERT_GT(plotWidth, 100.0f);
     // Three bars per pixel column, drawn with 4 px slots so each group is a 12 px candle.
     const int64_t count = 3 * int64_t(plotWidth);
@@ -278,13 +278,13 @@ TEST_F(ChartSeriesTest, CandleLoopMergesBarsSharingAPixelColumn)
         ASSERT_EQ(chart->barAt(i)[chart_slot::kFlag], 0.0) << "no climax tier on the fixture bars";
     const auto price = [&](int64_t i, int slot) { return chart->barAt(i)[size_t(slot)]; };
     ChartViewport vp;
-    vp.left = chart->plotGeometry().left;
+    vp.left = chart->parts().plotGeometry.left;
     vp.height = 300;
     vp.priceTop = price(group + 2, chart_slot::kSecondaryHigh) + 2;
     vp.priceRange = float(vp.priceTop - price(group, chart_slot::kSecondaryLow) + 2);
     vp.barWidth = 4;
     const QImage image = paintWith([&](QPainter& p) {
-        chart->seriesPainter().paintCandleRange(p, seriesInputsOf(*chart), vp, 0, count);
+        chart->parts().seriesPainter.paintCandleRange(p, seriesInputsOf(*chart), vp, 0, count);
     });
     const int x = int(std::lround((group + 0.5) * 4 + vp.left));
     // Inside the group's body: above its first open, below its last close.
@@ -313,7 +313,7 @@ TEST_F(ChartSeriesTest, CandleRangeDrawsWhatCandlesDrawnOneByOneDo)
     for (const float slot : {3.0f, 4.5f, 5.0f, 7.3f, 12.0f}) {
         const ChartViewport vp = pictureViewport(series.firstClose - 1.5, series.firstClose + 11, slot);
         const QImage range = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintCandleRange(p, seriesInputsOf(*chart), vp, 0, 39);
+            chart->parts().seriesPainter.paintCandleRange(p, seriesInputsOf(*chart), vp, 0, 39);
         });
         const QImage single = paintWith([&](QPainter& p) {
             for (int64_t i = 0; i < 39; ++i) {
@@ -353,12 +353,12 @@ TEST_F(ChartSeriesTest, TheFormingBarIsLeftToTheLivePass)
     for (const Case& c : cases) {
         chart->setChartType(c.chartType);
         const QImage picture = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintCandleRange(p, seriesInputsOf(*chart), vp, 0, 20);
+            chart->parts().seriesPainter.paintCandleRange(p, seriesInputsOf(*chart), vp, 0, 20);
         });
         EXPECT_NE(pixel(picture, xOf(18), y - 1), ground()) << c.name;
         EXPECT_EQ(firstRun(picture, xOf(19), false, ground()).length, 0) << c.name << ": not in the picture";
         const QImage live = paintWith([&](QPainter& p) {
-            chart->seriesPainter().paintLiveCandle(p, seriesInputsOf(*chart), vp);
+            chart->parts().seriesPainter.paintLiveCandle(p, seriesInputsOf(*chart), vp);
         });
         EXPECT_EQ(firstRun(live, xOf(19), false, ground()).length > 0, c.liveDrawn) << c.name;
         EXPECT_EQ(firstRun(live, xOf(18), false, ground()).length, 0) << c.name;
@@ -489,16 +489,16 @@ TEST_F(ChartSeriesTest, SettersDropTheLayersOnlyForARealChange)
         {"area fill on again", [](ChartCanvasV3& c) { c.setAreaFillEnabled(true); }, false},
     };
     ChartCanvasV3& c = makeChart();
-    EXPECT_EQ(c.look().fingerprint, chartThemeFingerprint(ChartTheme{}));
+    EXPECT_EQ(c.parts().look.fingerprint, chartThemeFingerprint(ChartTheme{}));
     for (const Case& k : cases) {
-        const int before = c.layerPictures().invalidations;
+        const int before = c.parts().layerPictures.invalidations;
         k.act(c);
-        EXPECT_EQ(c.layerPictures().invalidations != before, k.invalidates) << k.name;
+        EXPECT_EQ(c.parts().layerPictures.invalidations != before, k.invalidates) << k.name;
     }
     EXPECT_EQ(c.theme().up, 0xFF00FF00u);
-    EXPECT_EQ(c.look().fingerprint, chartThemeFingerprint(green));
-    EXPECT_EQ(c.seriesPainter().chartType(), 1);
-    EXPECT_TRUE(c.seriesPainter().areaFill());
+    EXPECT_EQ(c.parts().look.fingerprint, chartThemeFingerprint(green));
+    EXPECT_EQ(c.parts().seriesPainter.chartType(), 1);
+    EXPECT_TRUE(c.parts().seriesPainter.areaFill());
 }
 
 } // namespace

@@ -229,7 +229,7 @@ protected:
         settleFrames(*chart);
         // A strike in view, so the gamma ladder is shown and the box makes room for it.
         GexStrike strike;
-        strike.strike = (chart->priceScale().displayLow() + chart->priceScale().displayHigh()) / 2;
+        strike.strike = (chart->parts().priceScale.displayLow() + chart->parts().priceScale.displayHigh()) / 2;
         strike.netGex = 40;
         strike.callGex = 100;
         strike.putGex = -60;
@@ -251,12 +251,12 @@ protected:
 TEST_F(ChartSessionStatsTest, TheBoxSitsAtTheTopRightLeftOfALadderDockedThere)
 {
     ChartCanvasV3& c = statsChart();
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const QRectF box = c.sessionStatsRect;
     ASSERT_FALSE(box.isNull());
     EXPECT_FLOAT_EQ(float(box.top()), plot.top + 24);
     EXPECT_FLOAT_EQ(float(box.height()), 62.0f) << "four rows";
-    ASSERT_EQ(c.overlaySwitches().gammaLadderPos(), 2) << "the ladder starts at the left";
+    ASSERT_EQ(c.parts().overlaySwitches.gammaLadderPos(), 2) << "the ladder starts at the left";
     EXPECT_FLOAT_EQ(float(box.right()), plot.left + plot.width - 6);
 
     c.setGammaLadderPos(0);

@@ -155,7 +155,7 @@ TEST_F(ChartShotHooksTest, VisibleBarsShowTheNewestBars)
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
         const ChartViewState before = c.timeScale().view();
-        const float w = c.plotGeometry().width;
+        const float w = c.parts().plotGeometry.width;
         staging(c).setShotVisibleBars(k.bars);
         const ChartViewState& after = c.timeScale().view();
         if (!k.changes) {
@@ -206,7 +206,7 @@ TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
         ChartCanvasV3& c = shownChart();
         const ChartViewState before = c.timeScale().view();
         staging(c).setShotFrameWindow(k.window);
-        EXPECT_EQ(c.history().jumpMs(), 0) << "applied at once, or never pending";
+        EXPECT_EQ(c.parts().history.jumpMs(), 0) << "applied at once, or never pending";
         if (k.applies) {
             EXPECT_NE(c.timeScale().view().barCount, before.barCount);
             EXPECT_LE(c.timeScale().view().firstBar, 10u);
@@ -227,12 +227,12 @@ TEST_F(ChartShotHooksTest, AWindowBeforeTheLoadedBarsPagesOlderHistoryIn)
     owner->olderPageBars = 100;
     const int64_t from = series.timeMsOf(0) - 60 * testing_support::kMinuteMs;
     staging(c).setShotFrameWindow(QString::number(from) + QLatin1Char(',') + QString::number(series.timeMsOf(5)));
-    for (int i = 0; i < 5 && c.history().jumpMs() != 0; ++i) {
+    for (int i = 0; i < 5 && c.parts().history.jumpMs() != 0; ++i) {
         settle();
         settleFrames(c);
     }
     EXPECT_GE(owner->olderRequests, 1);
-    EXPECT_EQ(c.history().jumpMs(), 0) << "fitted once the older bars came";
+    EXPECT_EQ(c.parts().history.jumpMs(), 0) << "fitted once the older bars came";
     EXPECT_LE(c.firstBarTimeMs(), from);
 }
 
@@ -258,7 +258,7 @@ TEST_F(ChartShotHooksTest, AJumpDateIsReadAsAnIsoDate)
         staging(c).setShotJumpToDate(QString::fromLatin1(k.text));
         settle();
         // That day starts before the loaded bars: the jump pages in or reports.
-        const bool handed = failed.count() > 0 || owner->olderRequests > older || c.history().jumpMs() != 0
+        const bool handed = failed.count() > 0 || owner->olderRequests > older || c.parts().history.jumpMs() != 0
             || c.timeScale().view().firstBar != before.firstBar || c.timeScale().view().barCount != before.barCount;
         EXPECT_EQ(handed, k.handed);
     }
@@ -270,7 +270,7 @@ TEST_F(ChartShotHooksTest, TheCrosshairTimeIsKeptAndDrawnAsTheLinkedCrosshair)
     const qint64 t = series.timeMsOf(40);
     staging(c).setShotCrosshairTime(t);
     EXPECT_EQ(staging(c).crosshairTime(), t);
-    EXPECT_EQ(c.hover().externalTime(), t);
+    EXPECT_EQ(c.parts().hover.externalTime(), t);
     EXPECT_TRUE(c.isFrameDirty());
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
@@ -294,9 +294,9 @@ TEST_F(ChartShotHooksTest, TwoStagingsOfTheSameDataPaintTheSameImage)
 
     // The staged put line is drawn in palette colour 4 across the plot.
     const ChartCanvasV3& c = *chart;
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float y = vp.priceToY(5004);
-    const ChartPlotGeometry& p = c.plotGeometry();
+    const ChartPlotGeometry& p = c.parts().plotGeometry;
     const int putPixels = testing_support::countColour(shots[1], QColor::fromRgba(TagColorPalette[4]), p.left,
                                                        y - 2, p.left + p.width, y + 2, 40);
     EXPECT_GT(putPixels, 40) << "the dashed put line";

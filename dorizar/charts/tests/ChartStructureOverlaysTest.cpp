@@ -29,8 +29,8 @@ namespace {
 // The structure studies' painter as the chart's own paint sets it up.
 ChartStructurePainter structurePainterOf(const ChartCanvasV3& c, const ChartViewport& vp)
 {
-    return ChartStructurePainter({vp, c.plotGeometry(), c.theme(), c.workspaceBuild().loadedBars(),
-                                  int64_t(c.firstVisibleBar()), c.visibleBarCount(), c.overlays().market.periodLevels()});
+    return ChartStructurePainter({vp, c.parts().plotGeometry, c.theme(), c.parts().workspaceBuild.loadedBars(),
+                                  int64_t(c.firstVisibleBar()), c.visibleBarCount(), c.parts().overlays.market.periodLevels()});
 }
 
 using testing_support::blendOver;
@@ -99,7 +99,7 @@ protected:
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), zigZagHistory());
         settle();
         settleFrames(c);
-        EXPECT_EQ(c.workspaceBuild().loadedBars(), kZigZagBars);
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), kZigZagBars);
         return c;
     }
 
@@ -113,10 +113,10 @@ protected:
         return image;
     }
 
-    static float left(const ChartCanvasV3& c) { return c.plotGeometry().left; }
-    static float right(const ChartCanvasV3& c) { return c.plotGeometry().left + c.plotGeometry().width; }
-    static float top(const ChartCanvasV3& c) { return c.plotGeometry().top; }
-    static float bottom(const ChartCanvasV3& c) { return c.plotGeometry().top + c.plotGeometry().height; }
+    static float left(const ChartCanvasV3& c) { return c.parts().plotGeometry.left; }
+    static float right(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
+    static float top(const ChartCanvasV3& c) { return c.parts().plotGeometry.top; }
+    static float bottom(const ChartCanvasV3& c) { return c.parts().plotGeometry.top + c.parts().plotGeometry.height; }
 
     // Pixels of one row in `argb` over the background (dashes leave gaps).
     static int rowPixels(const QImage& image, const ChartCanvasV3& c, float lineY, uint32_t argb)
@@ -173,7 +173,7 @@ TEST_F(ChartStructureOverlaysTest, PriorDayLevelsAreLabelledAtTheRightEdgeAndThe
             << k.label;
     }
     const uint32_t london = withAlpha(theme.fgSecondary, 0x96);
-    const float labelX = left(c) + 0.58f * c.plotGeometry().width;
+    const float labelX = left(c) + 0.58f * c.parts().plotGeometry.width;
     for (const auto& [label, price] : {std::pair{"London High", 108.0}, std::pair{"London Mid", 100.0},
                                        std::pair{"London Open", 104.0}, std::pair{"London Low", 92.0}}) {
         const float y = lineY(vp, price);
@@ -198,7 +198,7 @@ TEST_F(ChartStructureOverlaysTest, SwitchesChooseTheGroupsAndPeriodLevelsAlwaysS
     const uint32_t period = withAlpha(theme.zoneNeutral, 0xB4);
     const float y = lineY(vp, 97);
     EXPECT_GT(rowPixels(image, c, y, period), 100);
-    EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PW POC"), left(c) + 0.58f * c.plotGeometry().width, y - 2.5f,
+    EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PW POC"), left(c) + 0.58f * c.parts().plotGeometry.width, y - 2.5f,
                                  kLevelTextSize, period));
 }
 
@@ -221,7 +221,7 @@ TEST_F(ChartStructureOverlaysTest, CloseLevelsStackTheirLabelsAndEdgeLevelsAreNo
     const float highY = lineY(vp, 100.2);
     const float lowY = lineY(vp, 100.0);
     ASSERT_LT(lowY - highY, 10.0f);
-    const float labelX = left(c) + 0.58f * c.plotGeometry().width;
+    const float labelX = left(c) + 0.58f * c.parts().plotGeometry.width;
     EXPECT_TRUE(labelShown(image, theme.bg, QStringLiteral("IB High"), labelX, highY - 2.5f, kLevelTextSize, ib));
     EXPECT_TRUE(labelShown(image, theme.bg, QStringLiteral("IB Low"), labelX, lowY - 2.5f + 10, kLevelTextSize, ib))
         << "the second label moves 10 px down";
@@ -337,7 +337,7 @@ TEST_F(ChartStructureOverlaysTest, ZoneBandsEdgesAndCountsForTheFirstZonesInView
         structurePainterOf(c, vp).paintZoneLabels(p, s);
     });
     const QColor band = blendOver(theme.bg, withAlpha(theme.zoneNeutral, 0x16));
-    const float midX = left(c) + c.plotGeometry().width / 2;
+    const float midX = left(c) + c.parts().plotGeometry.width / 2;
     EXPECT_GT(countColour(image, band, midX, vp.priceToY(101.5), midX + 50, vp.priceToY(100.5), 1), 0);
     const uint32_t edge = withAlpha(theme.zoneNeutral, 0x40);
     const int edgeRow = int(std::floor(lineY(vp, 102)));
@@ -393,7 +393,7 @@ TEST_F(ChartStructureOverlaysTest, StudiesComputedOnThePoolGetTheirMembersAndRea
     const quint64 zones = c.addStudy(QStringLiteral("srzones"));
     const quint64 sessions = c.addStudy(QStringLiteral("sessions"));
     const quint64 bands = c.addStudy(QStringLiteral("vwapbands"));
-    ASSERT_NE(c.studyBuild().token(), 0u);
+    ASSERT_NE(c.parts().studyBuild.token(), 0u);
     pool.waitForJobs();
     settle();
     const auto* swing = dynamic_cast<const studies::SwingStructureStudy*>(c.studyList()->entry(swings)->study.get());
@@ -484,7 +484,7 @@ TEST_F(ChartStructureOverlaysTest, PeriodLevelsAreDrawnAloneOnlyWithoutASessionS
         SCOPED_TRACE(k.name);
         studies.entry(sessions)->visible = k.sessionStudy;
         const ChartStructurePainter painter(
-            {vp, c.plotGeometry(), c.theme(), kZigZagBars, 0, k.visibleBars, levels, true});
+            {vp, c.parts().plotGeometry, c.theme(), kZigZagBars, 0, k.visibleBars, levels, true});
         const QImage image = paint(c, [&](QPainter& p) { painter.paintPeriodLevels(p, &studies, k.low, k.high); });
         EXPECT_EQ(image != blankImage, k.drawn);
     }

@@ -182,16 +182,16 @@ TEST_F(ChartStudiesJsonTest, AnInputChangeRecomputesTheStudiesOffThread)
     ChartCanvasV3& chart = makeChart();
     chart.setTimeframe(QStringLiteral("1m"));
     loadBars(BarSeries{});
-    ASSERT_GT(chart.workspaceBuild().loadedBars(), 0);
+    ASSERT_GT(chart.parts().workspaceBuild.loadedBars(), 0);
     const quint64 id = chart.addStudy(QString::fromLatin1(kInputsStudyType));
     settle();
-    const int before = chart.workspaceBuild().buildsSubmitted();
+    const int before = chart.parts().workspaceBuild.buildsSubmitted();
     chart.setStudyInput(id, "period", {.kind = studies::InputKind::Int, .i = 5});
-    EXPECT_EQ(chart.workspaceBuild().buildsSubmitted(), before) << "an edit recomputes the studies, not the workspace";
+    EXPECT_EQ(chart.parts().workspaceBuild.buildsSubmitted(), before) << "an edit recomputes the studies, not the workspace";
     settle();
     chart.prepareFrame();
     EXPECT_FALSE(chart.studyList()->entry(id)->output.subgraphs.empty());
-    EXPECT_EQ(chart.studyBuild().outputsGeneration(), chart.studyBuild().generation());
+    EXPECT_EQ(chart.parts().studyBuild.outputsGeneration(), chart.parts().studyBuild.generation());
 }
 
 TEST_F(ChartStudiesJsonTest, VisIsAlwaysWrittenAndPwOnlyAwayFromOne)
@@ -322,7 +322,7 @@ TEST_F(ChartStudiesJsonTest, AVisibleOptionStudyRestoredStartsTheChainRefresh)
         ChartCanvasV3& chart = makeChart();
         chart.restoreStudiesJson(compact({c.element}));
         ASSERT_EQ(chart.studyCount(), 1);
-        EXPECT_EQ(chart.optionsChain().refreshActive(), c.refreshing);
+        EXPECT_EQ(chart.parts().optionsChain.refreshActive(), c.refreshing);
     }
 }
 

@@ -152,7 +152,7 @@ protected:
         ChartCanvasV3& c = makeChart();
         c.setTimeframe(QStringLiteral("1m"));
         loadBars(BarSeries{});
-        EXPECT_EQ(c.workspaceBuild().loadedBars(), 50);
+        EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 50);
         return c;
     }
 
@@ -179,10 +179,10 @@ TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
     ChartCanvasV3& c = chartWithBars();
     const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
     ASSERT_NE(id, 0u);
-    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+    const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     c.prepareFrame();
     EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose);
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore + 1) << "inline builds compute at the frame";
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore + 1) << "inline builds compute at the frame";
 
     struct Case {
         const char* name;
@@ -199,15 +199,15 @@ TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
         const uint64_t revision = c.studyList()->entry(id)->signature;
         c.setStudyInput(id, "offset", real(k.offset));
         EXPECT_NE(c.studyList()->entry(id)->signature, revision);
-        EXPECT_NE(c.studyBuild().outputsGeneration(), c.studyBuild().generation()) << "stale until the frame";
+        EXPECT_NE(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation()) << "stale until the frame";
         c.prepareFrame();
-        EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
+        EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
         EXPECT_DOUBLE_EQ(lastValue(c, id), k.expected);
     }
 
-    const uint64_t computes = c.studyBuild().syncComputeCount();
+    const uint64_t computes = c.parts().studyBuild.syncComputeCount();
     c.prepareFrame();
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), computes) << "current outputs are not computed again";
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), computes) << "current outputs are not computed again";
 }
 
 TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
@@ -219,23 +219,23 @@ TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
     ASSERT_FALSE(pool.runsInline());
     c.setBuildServiceForTests(&pool);
 
-    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
-    const uint64_t versionBefore = c.studyBuild().resultsVersion();
-    const int buildsBefore = c.workspaceBuild().buildsSubmitted();
+    const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
+    const uint64_t versionBefore = c.parts().studyBuild.resultsVersion();
+    const int buildsBefore = c.parts().workspaceBuild.buildsSubmitted();
     c.setStudyInput(id, "offset", real(4.0));
-    EXPECT_NE(c.studyBuild().token(), 0u) << "a studies-only build is in flight";
-    EXPECT_EQ(c.workspaceBuild().buildsSubmitted(), buildsBefore) << "the workspace is not rebuilt";
+    EXPECT_NE(c.parts().studyBuild.token(), 0u) << "a studies-only build is in flight";
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), buildsBefore) << "the workspace is not rebuilt";
     c.prepareFrame();
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
 
     pool.waitForJobs();
     settle();
-    EXPECT_EQ(c.studyBuild().token(), 0u);
-    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore + 1);
-    EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
+    EXPECT_EQ(c.parts().studyBuild.token(), 0u);
+    EXPECT_EQ(c.parts().studyBuild.resultsVersion(), versionBefore + 1);
+    EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
     EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose + 4.0);
     c.prepareFrame();
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "the pool's outputs are current";
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "the pool's outputs are current";
     c.setBuildServiceForTests(nullptr);
 }
 
@@ -247,41 +247,41 @@ TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
     c.setStudyInput(id, "offset", real(7.0));
-    ASSERT_NE(c.studyBuild().token(), 0u);
+    ASSERT_NE(c.parts().studyBuild.token(), 0u);
     // Newer bars arrive and install before the studies-only result is delivered.
     owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
     loadBars(BarSeries{.count = 51});
     pool.waitForJobs();
     settle();
-    EXPECT_EQ(c.studyBuild().token(), 0u);
+    EXPECT_EQ(c.parts().studyBuild.token(), 0u);
 
-    const uint64_t versionBefore = c.studyBuild().resultsVersion();
-    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+    const uint64_t versionBefore = c.parts().studyBuild.resultsVersion();
+    const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     c.setStudyInput(id, "offset", real(8.0));
-    const qulonglong first = c.studyBuild().token();
+    const qulonglong first = c.parts().studyBuild.token();
     c.setStudyInput(id, "offset", real(9.0));
-    ASSERT_NE(c.studyBuild().token(), first) << "a newer submit replaces the token";
+    ASSERT_NE(c.parts().studyBuild.token(), first) << "a newer submit replaces the token";
     // The older result arrives alone: it is no longer the chart's.
     emit pool.built(first, std::make_shared<ChartComputedSnapshot>());
-    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore);
+    EXPECT_EQ(c.parts().studyBuild.resultsVersion(), versionBefore);
     pool.waitForJobs();
     settle();
     EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 9.0);
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore);
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore);
 
     // A failed job clears the token and the next frame computes on the GUI thread.
     c.setStudyInput(id, "offset", real(1.0));
-    const qulonglong failing = c.studyBuild().token();
+    const qulonglong failing = c.parts().studyBuild.token();
     pool.waitForJobs();
     c.frameTick();
     ASSERT_FALSE(c.isFrameDirty());
     emit pool.built(failing, nullptr);
-    EXPECT_EQ(c.studyBuild().token(), 0u);
+    EXPECT_EQ(c.parts().studyBuild.token(), 0u);
     EXPECT_TRUE(c.isFrameDirty()) << "the next frame computes";
     settle();
     c.setBuildServiceForTests(nullptr);
     c.prepareFrame();
-    EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
+    EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
     EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 1.0);
 }
 
@@ -302,7 +302,7 @@ TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
                                                 testing_support::historyBody(BarSeries{.count = 51}));
-        ASSERT_NE(c.workspaceBuild().token(), 0u);
+        ASSERT_NE(c.parts().workspaceBuild.token(), 0u);
         c.clearStudies();
         if (k.restore)
             c.restoreStudiesJson(QByteArray("[{\"type\":\"") + kOffsetStudyType + "\"}]");
@@ -313,7 +313,7 @@ TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
         EXPECT_NE(fresh, old) << "ids are not handed out twice";
 
         settle();
-        ASSERT_EQ(c.workspaceBuild().loadedBars(), 51);
+        ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), 51);
         EXPECT_TRUE(c.studyList()->entry(fresh)->output.subgraphs.empty()) << "the old study's outputs stay out";
         c.prepareFrame();
         EXPECT_DOUBLE_EQ(lastValue(c, fresh), 5000.0 + 0.25 * 50) << "computed for the new study, offset 0";
@@ -393,11 +393,11 @@ TEST_F(ChartStudiesTest, MovingAPaneStepsOverHiddenOnesAndStopsAtTheEnds)
         for (quint64& id : ids)
             id = c.addStudy(QString::fromLatin1(kPaneStudyType));
         c.studyList()->entry(ids[2])->visible = false;
-        const uint64_t generation = c.studyBuild().generation();
+        const uint64_t generation = c.parts().studyBuild.generation();
         c.moveStudyPane(ids[size_t(k.moving)], k.delta);
         for (size_t i = 0; i < ids.size(); ++i)
             EXPECT_EQ(c.studyList()->entry(ids[i])->paneOrder, k.orders[i]) << "study " << i;
-        EXPECT_EQ(c.studyBuild().generation(), generation) << "a move does not recompute";
+        EXPECT_EQ(c.parts().studyBuild.generation(), generation) << "a move does not recompute";
     }
 }
 
@@ -406,7 +406,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     ChartCanvasV3& c = chartWithBars();
     writeSettingBehind(QStringLiteral("chart/trend_panel_hidden"), true);
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
-    EXPECT_FALSE(c.trendPanel().hiddenSoFar());
+    EXPECT_FALSE(c.parts().trendPanel.hiddenSoFar());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool());
     EXPECT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));
@@ -434,7 +434,7 @@ TEST_F(ChartStudiesTest, TheTrendStudyOnAChartWhosePanelIsShownWritesNoSetting)
     testing_support::FileCallRecorder recorder;
     ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
     EXPECT_EQ(recorder.callsOn(store), 0) << "a desk of twenty charts rewrote the settings twenty times";
-    EXPECT_FALSE(c.trendPanel().hiddenSoFar());
+    EXPECT_FALSE(c.parts().trendPanel.hiddenSoFar());
 }
 
 TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
@@ -443,21 +443,21 @@ TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
     c.prepareFrame();
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
-    const uint64_t versionBefore = c.studyBuild().resultsVersion();
+    const uint64_t versionBefore = c.parts().studyBuild.resultsVersion();
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
-    ASSERT_NE(c.studyBuild().token(), 0u);
+    ASSERT_NE(c.parts().studyBuild.token(), 0u);
     pool.waitForJobs();
     settle();
     const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(c.studyList()->entry(id)->study.get());
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->membersReady()) << "the pool's own object took the chart's place";
     EXPECT_EQ(trend->panelState().scaledBase, 55) << "one-minute bars stretch the lengths";
-    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore + 1) << "one new version for outputs and state together";
+    EXPECT_EQ(c.parts().studyBuild.resultsVersion(), versionBefore + 1) << "one new version for outputs and state together";
 
-    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+    const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     c.prepareFrame();
-    EXPECT_EQ(c.studyBuild().resultsVersion(), versionBefore + 1) << "the frame has nothing more to fill";
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore);
+    EXPECT_EQ(c.parts().studyBuild.resultsVersion(), versionBefore + 1) << "the frame has nothing more to fill";
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore);
     c.setBuildServiceForTests(nullptr);
 }
 
@@ -487,7 +487,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     const quint64 members = c.addStudy(QString::fromLatin1(kMemberStudyType));
     const quint64 trend = c.addStudy(QStringLiteral("trendarchitect"));
     ASSERT_TRUE(members && trend);
-    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+    const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
 
     struct Step {
         const char* name;
@@ -508,7 +508,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
         pool.waitForJobs();
         settle();
         c.prepareFrame();
-        ASSERT_EQ(c.workspaceBuild().loadedBars(), step.series.count);
+        ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), step.series.count);
         const auto* shown = dynamic_cast<const MemberCountingStudy*>(c.studyList()->entry(members)->study.get());
         ASSERT_NE(shown, nullptr);
         const double formingClose = 5000.0 + 0.25 * (step.series.count - 1) + step.formingDelta;
@@ -517,7 +517,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     }
     EXPECT_EQ(MemberCountingStudy::guiComputes.load(), 0) << "no study computed on the GUI thread";
     EXPECT_GE(MemberCountingStudy::workerComputes.load(), int(std::size(steps)));
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore);
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore);
     c.setBuildServiceForTests(nullptr);
 }
 
@@ -547,25 +547,25 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
             if (added != 0)
                 shownAdded.push_back(lastValue(c, added));
         });
-        const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+        const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
 
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
                                                 testing_support::historyBody(BarSeries{.count = 51}));
-        ASSERT_NE(c.workspaceBuild().token(), 0u) << "the build runs with the offset of 4";
+        ASSERT_NE(c.parts().workspaceBuild.token(), 0u) << "the build runs with the offset of 4";
         if (k.addAnother) {
             added = c.addStudy(QString::fromLatin1(kOffsetStudyType));
             c.setStudyInput(added, "offset", real(-3.0));
         } else {
             c.setStudyInput(id, "offset", real(9.0));
         }
-        for (int round = 0; round < 5 && (c.workspaceBuild().token() != 0 || c.studyBuild().token() != 0); ++round) {
+        for (int round = 0; round < 5 && (c.parts().workspaceBuild.token() != 0 || c.parts().studyBuild.token() != 0); ++round) {
             pool.waitForJobs();
             settle();
         }
-        ASSERT_EQ(c.workspaceBuild().token(), 0u);
-        ASSERT_EQ(c.studyBuild().token(), 0u);
-        ASSERT_EQ(c.workspaceBuild().loadedBars(), 51);
+        ASSERT_EQ(c.parts().workspaceBuild.token(), 0u);
+        ASSERT_EQ(c.parts().studyBuild.token(), 0u);
+        ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), 51);
 
         const double newClose = 5000.0 + 0.25 * 50;
         if (k.addAnother) {
@@ -579,8 +579,8 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
             for (const double value : shown)
                 EXPECT_NE(value, newClose + 4.0) << "the old offset's outputs over the new bars stayed out";
         }
-        EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
-        EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
+        EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
+        EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
         c.setBuildServiceForTests(nullptr);
     }
 }
@@ -612,7 +612,7 @@ TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = chartWithBars();
-        ASSERT_EQ(c.seriesPainter().candleStyle(), 1);
+        ASSERT_EQ(c.parts().seriesPainter.candleStyle(), 1);
         const quint64 offsetId = addComputedOffsetStudy(c, 4.0);
         const quint64 paneId = c.addStudy(QString::fromLatin1(kPaneStudyType));
         ASSERT_NE(c.addStudy(QString::fromLatin1(kPaneStudyType)), 0u);
@@ -630,18 +630,18 @@ TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
 
         WorkspaceBuildService pool(false);
         c.setBuildServiceForTests(&pool);
-        const uint64_t syncBefore = c.studyBuild().syncComputeCount();
+        const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
         k.edit(c, offsetId, paneId);
-        ASSERT_NE(c.studyBuild().token(), 0u) << "the edit started a build";
-        for (int round = 0; round < 5 && c.studyBuild().token() != 0; ++round) {
+        ASSERT_NE(c.parts().studyBuild.token(), 0u) << "the edit started a build";
+        for (int round = 0; round < 5 && c.parts().studyBuild.token() != 0; ++round) {
             pool.waitForJobs();
             settle();
         }
-        ASSERT_EQ(c.studyBuild().token(), 0u);
+        ASSERT_EQ(c.parts().studyBuild.token(), 0u);
         c.prepareFrame();
         EXPECT_DOUBLE_EQ(lastValue(c, offsetId), expected);
-        EXPECT_EQ(c.studyBuild().outputsGeneration(), c.studyBuild().generation());
-        EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
+        EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
+        EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
         c.setBuildServiceForTests(nullptr);
     }
 }
@@ -675,13 +675,13 @@ TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)
         if (k.hideFirst)
             c.studyList()->entry(ids.first())->visible = false;
         ASSERT_TRUE(c.layoutFrame());
-        const StudyPaneLayout& panes = c.frameLayout().studyPanes;
+        const StudyPaneLayout& panes = c.parts().frameLayout.studyPanes;
         ASSERT_EQ(panes.rects.size(), k.shown);
         EXPECT_EQ(panes.hiddenCount, k.hidden);
         EXPECT_EQ(panes.limitReached, k.limit);
-        const float available = float(k.height) - c.plotGeometry().top - 22;
-        EXPECT_FLOAT_EQ(c.plotGeometry().height, available - panes.blockHeight);
-        float y = c.plotGeometry().top + c.plotGeometry().height;
+        const float available = float(k.height) - c.parts().plotGeometry.top - 22;
+        EXPECT_FLOAT_EQ(c.parts().plotGeometry.height, available - panes.blockHeight);
+        float y = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
         for (const StudyPaneRect& pane : panes.rects) {
             EXPECT_FLOAT_EQ(pane.top, y + 4) << "panes stack under the candles with 4 px gaps";
             EXPECT_GE(pane.height, 28.0f);
@@ -696,23 +696,23 @@ TEST_F(ChartStudiesTest, OptionStudiesRunTheChainRefreshOnlyWhileOneIsVisible)
 {
     ChartCanvasV3& c = makeChart();
     EXPECT_EQ(c.addStudy(QStringLiteral("GREEKS")), 0u) << "type ids are exact";
-    EXPECT_FALSE(c.optionsChain().refreshActive());
+    EXPECT_FALSE(c.parts().optionsChain.refreshActive());
     const quint64 greeks = c.addStudy(QStringLiteral("greeks"));
     ASSERT_NE(greeks, 0u);
-    EXPECT_TRUE(c.optionsChain().refreshActive());
+    EXPECT_TRUE(c.parts().optionsChain.refreshActive());
     const quint64 payoff = c.addStudy(QStringLiteral("payoff"));
     const quint64 other = c.addStudy(QString::fromLatin1(kOffsetStudyType));
     c.removeStudy(greeks);
-    EXPECT_TRUE(c.optionsChain().refreshActive()) << "the payoff study still needs the chain";
+    EXPECT_TRUE(c.parts().optionsChain.refreshActive()) << "the payoff study still needs the chain";
 
     c.studyList()->entry(payoff)->visible = false;
     c.removeStudy(other);
-    EXPECT_FALSE(c.optionsChain().refreshActive()) << "a hidden option study does not keep it running";
+    EXPECT_FALSE(c.parts().optionsChain.refreshActive()) << "a hidden option study does not keep it running";
 
     c.addStudy(QStringLiteral("deltacone"));
-    ASSERT_TRUE(c.optionsChain().refreshActive());
+    ASSERT_TRUE(c.parts().optionsChain.refreshActive());
     c.clearStudies();
-    EXPECT_FALSE(c.optionsChain().refreshActive());
+    EXPECT_FALSE(c.parts().optionsChain.refreshActive());
 }
 
 // -- painting --
@@ -732,7 +732,7 @@ protected:
         for (int i = 0; i < 30; ++i) {
             steadyMs += 1000;
             c.grab();
-            if (!c.priceScale().isEasing() && !c.hadRecentInteraction())
+            if (!c.parts().priceScale.isEasing() && !c.hadRecentInteraction())
                 return;
         }
     }
@@ -801,7 +801,7 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
 {
     ChartCanvasV3& c = shownChart();
     frames(c);
-    const float plotTop = c.plotGeometry().top;
+    const float plotTop = c.parts().plotGeometry.top;
     EXPECT_EQ(countColour(c, kOverlayColor, 0, float(c.height())), 0);
 
     const quint64 overlay = c.addStudy(QString::fromLatin1(kOffsetStudyType));
@@ -809,9 +809,9 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
     c.addStudy(QString::fromLatin1(kPaneStudyType));
     frames(c);
 
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
-    const StudyPaneRect pane = c.frameLayout().studyPanes.rects.first();
-    const float priceBottom = plotTop + c.plotGeometry().height;
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 1);
+    const StudyPaneRect pane = c.parts().frameLayout.studyPanes.rects.first();
+    const float priceBottom = plotTop + c.parts().plotGeometry.height;
     // Price-pane series are drawn at an alpha of at most 200.
     EXPECT_GT(countBlended(c, kOverlayColor, 200, plotTop, priceBottom), 100) << "the flat line crosses the plot";
     EXPECT_EQ(countColour(c, kPaneColor, plotTop, priceBottom), 0) << "a pane study stays out of the price plot";
@@ -876,16 +876,16 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     c.setVolumeProfileEnabled(false);
     frames(c);
     const uint32_t title = c.theme().accent;
-    const QRect corner(int(c.plotGeometry().left), int(c.plotGeometry().top), 200, 120);
+    const QRect corner(int(c.parts().plotGeometry.left), int(c.parts().plotGeometry.top), 200, 120);
     const int before = countColourIn(c, title, corner);
-    EXPECT_TRUE(c.trendPanel().rect().isNull());
+    EXPECT_TRUE(c.parts().trendPanel.rect().isNull());
 
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
     frames(c);
-    const QRectF panel = c.trendPanel().rect();
+    const QRectF panel = c.parts().trendPanel.rect();
     ASSERT_FALSE(panel.isNull());
-    EXPECT_EQ(panel.topLeft(), QPointF(c.plotGeometry().left + 6, c.plotGeometry().top + 6));
-    EXPECT_LE(panel.bottom(), c.plotGeometry().top + c.plotGeometry().height);
+    EXPECT_EQ(panel.topLeft(), QPointF(c.parts().plotGeometry.left + 6, c.parts().plotGeometry.top + 6));
+    EXPECT_LE(panel.bottom(), c.parts().plotGeometry.top + c.parts().plotGeometry.height);
     EXPECT_GT(countColourIn(c, title, corner), before + 10) << "the section titles are drawn";
     EXPECT_GT(countColourIn(c, 0xFF000000u | c.theme().bgPanel, panel.toRect()), int(panel.width() * panel.height() / 2));
 
@@ -893,7 +893,7 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     const QImage shown = c.rasterSurface().copy();
     c.setStudyInput(id, "auto_opt", studies::InputValue{.kind = studies::InputKind::Bool, .b = false});
     frames(c);
-    ASSERT_EQ(c.trendPanel().rect(), panel);
+    ASSERT_EQ(c.parts().trendPanel.rect(), panel);
     const qreal dpr = c.rasterSurface().devicePixelRatio();
     const QRect devicePanel(int(panel.left() * dpr), int(panel.top() * dpr), int(panel.width() * dpr),
                             int(panel.height() * dpr));
@@ -917,18 +917,18 @@ TEST_F(ChartStudiesPaintTest, ANarrowChartKeepsTheLegendAndTheStatsBoxClearOfThe
     frames(c);
     // The chrome lays the panel out after the live pass: the box follows it a frame later.
     c.grab();
-    const QRectF panel = c.trendPanel().rect();
+    const QRectF panel = c.parts().trendPanel.rect();
     ASSERT_FALSE(panel.isNull());
     ASSERT_FALSE(c.sessionStatsRect.isNull()) << "the box has room below the panel";
     EXPECT_FALSE(c.sessionStatsRect.intersects(panel));
 
     // The legend's first row answers a hover just below the panel, where it now is.
-    const QPointF below(c.plotGeometry().left + 20, float(panel.bottom()) + 12);
+    const QPointF below(c.parts().plotGeometry.left + 20, float(panel.bottom()) + 12);
     QMouseEvent move(QEvent::MouseMove, below, c.mapToGlobal(below), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&c, &move);
     frames(c);
-    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
-    EXPECT_GE(c.studyLegend().rowHits().first().top, panel.bottom());
+    ASSERT_EQ(c.parts().studyLegend.rowHits().size(), 1);
+    EXPECT_GE(c.parts().studyLegend.rowHits().first().top, panel.bottom());
 }
 
 TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)
@@ -941,8 +941,8 @@ TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)
     const ChartStudyList::Entry& entry = c.studyList()->entries().front();
     ASSERT_NE(entry.study, nullptr);
     EXPECT_TRUE(entry.study->membersReady()) << "computed, so only the setting keeps it off";
-    EXPECT_TRUE(c.trendPanel().hiddenSoFar());
-    EXPECT_TRUE(c.trendPanel().rect().isNull());
+    EXPECT_TRUE(c.parts().trendPanel.hiddenSoFar());
+    EXPECT_TRUE(c.parts().trendPanel.rect().isNull());
 }
 
 } // namespace

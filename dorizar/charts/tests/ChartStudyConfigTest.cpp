@@ -65,8 +65,8 @@ TEST_F(ChartStudyConfigTest, ADialogChangeReachesTheStudyAtOnceAndIsComputedOnTh
     c.prepareFrame();
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
-    const uint64_t syncBefore = c.studyBuild().syncComputeCount();
-    const uint64_t generationBefore = c.studyBuild().generation();
+    const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
+    const uint64_t generationBefore = c.parts().studyBuild.generation();
 
     StudyConfigDialog dialog(&c, id);
     auto* level = dialog.findChild<QSpinBox*>();
@@ -75,19 +75,19 @@ TEST_F(ChartStudyConfigTest, ADialogChangeReachesTheStudyAtOnceAndIsComputedOnTh
     level->setValue(5006);
 
     EXPECT_EQ(c.studyList()->entry(id)->study->inputValue("level").i, 5006);
-    EXPECT_EQ(c.studyBuild().generation(), generationBefore + 1) << "the study set was invalidated once";
-    EXPECT_NE(c.studyBuild().token(), 0u) << "a studies-only build is in flight";
+    EXPECT_EQ(c.parts().studyBuild.generation(), generationBefore + 1) << "the study set was invalidated once";
+    EXPECT_NE(c.parts().studyBuild.token(), 0u) << "a studies-only build is in flight";
     c.prepareFrame();
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
 
     pool.waitForJobs();
     settle();
-    EXPECT_EQ(c.studyBuild().token(), 0u);
+    EXPECT_EQ(c.parts().studyBuild.token(), 0u);
     const ChartStudyList::Entry* entry = c.studyList()->entry(id);
     ASSERT_FALSE(entry->output.subgraphs.empty());
     ASSERT_FALSE(entry->output.subgraphs[0].values.empty());
     EXPECT_DOUBLE_EQ(entry->output.subgraphs[0].values.back(), 5006.0);
-    EXPECT_EQ(c.studyBuild().syncComputeCount(), syncBefore);
+    EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore);
     c.setBuildServiceForTests(nullptr);
 }
 

@@ -198,9 +198,9 @@ TEST_F(ChartStudyLegendTest, RowsAndPanesArePaintedInTheirColours)
     c.addStudy(QString::fromLatin1(kLegendTestOverlayType));
     c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
-    const ChartPlotGeometry& plot = c.plotGeometry();
-    const StudyPaneRect pane = c.frameLayout().studyPanes.rects.first();
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 1);
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
+    const StudyPaneRect pane = c.parts().frameLayout.studyPanes.rects.first();
 
     // The price-pane row at plot top + 14, in the line's colour.
     EXPECT_GT(countColourIn(c, kLegendTestOverlayColour, QRectF(plot.left, plot.top + 3, 200, 15)), 10);
@@ -219,13 +219,13 @@ TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollo
     ChartCanvasV3& c = shownChart();
     c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
-    const StudyPaneRect before = c.frameLayout().studyPanes.rects.first();
-    const float x = c.plotGeometry().left + 200;
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 1);
+    const StudyPaneRect before = c.parts().frameLayout.studyPanes.rects.first();
+    const float x = c.parts().plotGeometry.left + 200;
     // The divider is the pane's top edge.
     float dividerY = -1;
     for (float y = before.top - 4; y <= before.top + 4; y += 1) {
-        if (ChartFrameGeometry::dividerAt(c.frameLayout().studyPanes, c.plotGeometry(), x, y) == 0) {
+        if (ChartFrameGeometry::dividerAt(c.parts().frameLayout.studyPanes, c.parts().plotGeometry, x, y) == 0) {
             dividerY = y;
             break;
         }
@@ -244,10 +244,10 @@ TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollo
     EXPECT_EQ(c.gestures().dividerIndex(), -1);
     settleFrames(c);
 
-    const StudyPaneRect after = c.frameLayout().studyPanes.rects.first();
+    const StudyPaneRect after = c.parts().frameLayout.studyPanes.rects.first();
     EXPECT_GT(after.height, before.height + 20) << "the pane took height from the price plot";
     EXPECT_LT(after.top, before.top);
-    EXPECT_GT(countColourIn(c, kLegendTestPaneColour, QRectF(c.plotGeometry().left, after.top, c.plotGeometry().width,
+    EXPECT_GT(countColourIn(c, kLegendTestPaneColour, QRectF(c.parts().plotGeometry.left, after.top, c.parts().plotGeometry.width,
                                                              after.height)),
               50)
         << "the study's line is drawn in the grown pane";
@@ -258,19 +258,19 @@ TEST_F(ChartStudyLegendTest, AHoveredRowOffersItsButtonsAndTheyAct)
     ChartCanvasV3& c = shownChart();
     const quint64 flat = c.addStudy(QString::fromLatin1(kLegendTestOverlayType));
     settleFrames(c);
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
 
     // Right of 60 % of the plot no row is hovered.
     hover(c, QPointF(plot.left + plot.width * 0.8, plot.top + 10));
     settleFrames(c);
-    EXPECT_TRUE(c.studyLegend().rowHits().isEmpty());
+    EXPECT_TRUE(c.parts().studyLegend.rowHits().isEmpty());
 
     // The crosshair in the plot moves the rows below the data box: baseline plot top + 116.
     const QPointF onRow(plot.left + 20, plot.top + 116 - 3);
     hover(c, onRow);
     settleFrames(c);
-    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
-    const ChartCanvasV3::LegendRowHit row = c.studyLegend().rowHits().first();
+    ASSERT_EQ(c.parts().studyLegend.rowHits().size(), 1);
+    const ChartCanvasV3::LegendRowHit row = c.parts().studyLegend.rowHits().first();
     EXPECT_EQ(row.id, flat);
     EXPECT_FLOAT_EQ(row.top, plot.top + 116 - 11);
     EXPECT_FLOAT_EQ(row.bottom, plot.top + 116 + 4);
@@ -292,7 +292,7 @@ TEST_F(ChartStudyLegendTest, AHoveredRowOffersItsButtonsAndTheyAct)
     c.invalidateStudies();
     hover(c, onRow);
     settleFrames(c);
-    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
+    ASSERT_EQ(c.parts().studyLegend.rowHits().size(), 1);
 
     click(c, QPointF((row.remove.x0 + row.remove.x1) / 2, y));
     EXPECT_EQ(c.studyList()->entry(flat), nullptr) << "the cross removes it";
@@ -303,13 +303,13 @@ TEST_F(ChartStudyLegendTest, RowsBesideTheSessionStatsBoxAreCutOrLeftOut)
     ChartCanvasV3& c = shownChart();
     c.addStudy(QString::fromLatin1(kLegendTestOverlayType));
     settleFrames(c);
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const float left = plot.left + 6;
     const float baseline = plot.top + 116;
     hover(c, QPointF(plot.left + 20, baseline - 3));
     settleFrames(c);
-    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
-    const float fullTextEnd = (c.studyLegend().rowHits().first().gear.x0 + 8) - 14;
+    ASSERT_EQ(c.parts().studyLegend.rowHits().size(), 1);
+    const float fullTextEnd = (c.parts().studyLegend.rowHits().first().gear.x0 + 8) - 14;
     ASSERT_GT(fullTextEnd - left, 80) << "the row is wider than the room below";
 
     const auto legendWith = [&c](const QRectF& box) {
@@ -327,17 +327,17 @@ TEST_F(ChartStudyLegendTest, RowsBesideTheSessionStatsBoxAreCutOrLeftOut)
     const Case cases[] = {{"room for 60 px", 60, true}, {"room for 23 px", 23, false}, {"room for 24 px", 24, true}};
     for (const Case& k : cases) {
         legendWith(QRectF(QPointF(left + 8 + k.room, baseline - 20), QPointF(plot.left + plot.width, baseline + 10)));
-        ASSERT_EQ(c.studyLegend().rowHits().size(), k.shown ? 1 : 0) << k.name;
+        ASSERT_EQ(c.parts().studyLegend.rowHits().size(), k.shown ? 1 : 0) << k.name;
         if (k.shown) {
-            const float textEnd = (c.studyLegend().rowHits().first().gear.x0 + 8) - 14;
+            const float textEnd = (c.parts().studyLegend.rowHits().first().gear.x0 + 8) - 14;
             // Cut to the room, then the ellipsis (one character cell) marks the cut.
             EXPECT_LE(textEnd - left, k.room + 8) << k.name;
             EXPECT_GT(textEnd - left, k.room * 0.5f) << k.name;
         }
     }
     legendWith(QRectF(QPointF(left + 30, baseline + 20), QPointF(plot.left + plot.width, baseline + 40)));
-    ASSERT_EQ(c.studyLegend().rowHits().size(), 1);
-    EXPECT_FLOAT_EQ((c.studyLegend().rowHits().first().gear.x0 + 8) - 14, fullTextEnd) << "a box below the row leaves it whole";
+    ASSERT_EQ(c.parts().studyLegend.rowHits().size(), 1);
+    EXPECT_FLOAT_EQ((c.parts().studyLegend.rowHits().first().gear.x0 + 8) - 14, fullTextEnd) << "a box below the row leaves it whole";
 }
 
 TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)
@@ -346,22 +346,22 @@ TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)
     const quint64 first = c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     const quint64 second = c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 2);
-    const StudyPaneRect top = c.frameLayout().studyPanes.rects.first();
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 2);
+    const StudyPaneRect top = c.parts().frameLayout.studyPanes.rects.first();
     ASSERT_EQ(top.studyId, first);
 
-    hover(c, QPointF(c.plotGeometry().left + 20, top.top + 6));
+    hover(c, QPointF(c.parts().plotGeometry.left + 20, top.top + 6));
     settleFrames(c);
-    ASSERT_EQ(c.studyLegend().paneTitleHits().size(), 1);
-    const ChartCanvasV3::PaneTitleHit title = c.studyLegend().paneTitleHits().first();
+    ASSERT_EQ(c.parts().studyLegend.paneTitleHits().size(), 1);
+    const ChartCanvasV3::PaneTitleHit title = c.parts().studyLegend.paneTitleHits().first();
     EXPECT_EQ(title.id, first);
     EXPECT_LT(title.up.x1, title.up.x0) << "the first pane cannot move up";
     ASSERT_GT(title.down.x1, title.down.x0);
 
     click(c, QPointF((title.down.x0 + title.down.x1) / 2, top.top + 6));
     settleFrames(c);
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 2);
-    EXPECT_EQ(c.frameLayout().studyPanes.rects.first().studyId, second) << "the first pane went down";
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 2);
+    EXPECT_EQ(c.parts().frameLayout.studyPanes.rects.first().studyId, second) << "the first pane went down";
 }
 
 TEST_F(ChartStudyLegendTest, OnePaneShowsNoChevrons)
@@ -369,10 +369,10 @@ TEST_F(ChartStudyLegendTest, OnePaneShowsNoChevrons)
     ChartCanvasV3& c = shownChart();
     c.addStudy(QString::fromLatin1(kLegendTestPaneType));
     settleFrames(c);
-    ASSERT_EQ(c.frameLayout().studyPanes.rects.size(), 1);
-    hover(c, QPointF(c.plotGeometry().left + 20, c.frameLayout().studyPanes.rects.first().top + 6));
+    ASSERT_EQ(c.parts().frameLayout.studyPanes.rects.size(), 1);
+    hover(c, QPointF(c.parts().plotGeometry.left + 20, c.parts().frameLayout.studyPanes.rects.first().top + 6));
     settleFrames(c);
-    EXPECT_TRUE(c.studyLegend().paneTitleHits().isEmpty());
+    EXPECT_TRUE(c.parts().studyLegend.paneTitleHits().isEmpty());
 }
 
 } // namespace

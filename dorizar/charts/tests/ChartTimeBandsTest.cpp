@@ -45,7 +45,7 @@ TEST_F(ChartTimeBandsTest, SpansAndDatesAreDrawnInTheirRowsInTheirColours)
     c.show();
     const BarSeries series;
     loadBars(series);
-    ASSERT_GT(c.workspaceBuild().loadedBars(), 0);
+    ASSERT_GT(c.parts().workspaceBuild.loadedBars(), 0);
     // The first frame paints the chrome, the later ones blit it from its image.
     shot();
     c.invalidateLayers();
@@ -63,7 +63,7 @@ TEST_F(ChartTimeBandsTest, SpansAndDatesAreDrawnInTheirRowsInTheirColours)
     ASSERT_EQ(plain.size(), marked.size());
 
     const qreal dpr = marked.devicePixelRatio();
-    const int top = int(c.plotGeometry().top);
+    const int top = int(c.parts().plotGeometry.top);
     const auto changedRows = [&](int fromRow, int toRow, bool bluer) {
         int hits = 0;
         for (int y = int((top + fromRow) * dpr); y <= int((top + toRow) * dpr); ++y) {
@@ -91,7 +91,7 @@ TEST_F(ChartTimeBandsTest, SpansAndDatesAreDrawnInTheirRowsInTheirColours)
     // Removing the sources brings the plain frame back.
     for (const char* source : {"buyback", "insider", "inst13f"})
         c.setSourceTimeBands(QLatin1String(source), {});
-    EXPECT_TRUE(c.timeBandLayer().bands().isEmpty());
+    EXPECT_TRUE(c.parts().timeBandLayer.bands().isEmpty());
     EXPECT_EQ(shot(), plain);
 }
 
@@ -114,10 +114,10 @@ TEST_F(ChartTimeBandsTest, ASourceReplacesItsBandsAndAnEmptyListRemovesThemOnce)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const uint64_t generation = c.overlays().trading.generation();
+        const uint64_t generation = c.parts().overlays.trading.generation();
         c.setSourceTimeBands(QLatin1String(step.source), step.bands);
-        EXPECT_EQ(c.timeBandLayer().bands(), step.merged);
-        EXPECT_EQ(c.overlays().trading.generation(), generation + (step.repaints ? 1 : 0));
+        EXPECT_EQ(c.parts().timeBandLayer.bands(), step.merged);
+        EXPECT_EQ(c.parts().overlays.trading.generation(), generation + (step.repaints ? 1 : 0));
     }
 }
 
@@ -130,8 +130,8 @@ TEST_F(ChartTimeBandsTest, MarksSitAtTheirTimeInsideTheBarAndShortSpansKeepTwoPi
     loadBars(series);
     settle();
     c.grab();
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.priceScale().displayLow(), c.priceScale().displayHigh());
-    const float top = c.plotGeometry().top;
+    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const float top = c.parts().plotGeometry.top;
     // A purchase 30 s into bar 20 (its centre) and a one-second buyback inside bar 30.
     c.setSourceTimeBands(QStringLiteral("insider"), {{series.timeMsOf(20) + 30'000, 0, 0}});
     c.setSourceTimeBands(QStringLiteral("buyback"), {{series.timeMsOf(30) + 10'000, series.timeMsOf(30) + 11'000, 2}});

@@ -156,14 +156,14 @@ protected:
     {
         const SkFont font = tradingTestFont(8.5f);
         const float width = measureTextSk(font, text.toUtf8().constData());
-        const float left = c.plotGeometry().left + c.plotGeometry().width - width - 10;
+        const float left = c.parts().plotGeometry.left + c.parts().plotGeometry.width - width - 10;
         return matchPaintedText(image, text, left + 5, top + 13 - 3.5f, font, QColor::fromRgba(c.theme().bgPanel),
                                 QColor::fromRgba(fill))
             .found();
     }
 
     static float lineY(const ChartCanvasV3& c, double price) { return std::round(c.priceToYNow(price)) + 0.5f; }
-    static float plotRight(const ChartCanvasV3& c) { return c.plotGeometry().left + c.plotGeometry().width; }
+    static float plotRight(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
 };
 
 TEST_F(ChartTradingLinesTest, AWorkingOrderDrawsItsTagLineAndPriceBoxInItsSideColour)
@@ -186,10 +186,10 @@ TEST_F(ChartTradingLinesTest, AWorkingOrderDrawsItsTagLineAndPriceBoxInItsSideCo
         c.setWorkingOrders({paperOrder(41, k.buy, k.price, "LMT", 2)});
         const QImage image = shot(c);
         const float y = lineY(c, k.price);
-        const float left = c.plotGeometry().left;
+        const float left = c.parts().plotGeometry.left;
 
-        ASSERT_EQ(c.overlays().trading.orderTagHits().size(), 1);
-        const ChartCanvasV3::OrderTagHit& hit = c.overlays().trading.orderTagHits().first();
+        ASSERT_EQ(c.parts().overlays.trading.orderTagHits().size(), 1);
+        const ChartCanvasV3::OrderTagHit& hit = c.parts().overlays.trading.orderTagHits().first();
         EXPECT_EQ(hit.orderId, 41u);
         EXPECT_FLOAT_EQ(float(hit.rect.left()), left + 4);
         EXPECT_FLOAT_EQ(float(hit.rect.top()), y - 7.5f);
@@ -234,7 +234,7 @@ TEST_F(ChartTradingLinesTest, BracketLegsNameTheirRoleAndMeasureFromTheAverage)
     // Side, "SL" or "TP", then the distance from the average: pink for the stop, blue for
     // the target.
     const QImage alone = overlayOnly(c);
-    const float left = c.plotGeometry().left + 4;
+    const float left = c.parts().plotGeometry.left + 4;
     QList<ChartTradingLayer::Chip> stopChips = {{"S", 0, 0, true, 0}, {"SL", 0, 0, false, 0},
                                             {"   -2.00 from avg", 0, 0, false, 0}, {"2", 0, 0, false, 0},
                                             {"\xC3\x97", 0, 0, false, 0}};
@@ -274,7 +274,7 @@ TEST_F(ChartTradingLinesTest, ABracketConnectorJoinsItsLegsAndThePositionOnlyWhe
         c.setWorkingOrders({stop, target});
         const QImage image = shot(c);
         // Two pixels left of the plot: the vertical line, and its ticks reaching right.
-        const float x = c.plotGeometry().left - 2;
+        const float x = c.parts().plotGeometry.left - 2;
         const float targetY = lineY(c, 5008.0);
         const float midY = (targetY + lineY(c, 5005.0)) / 2;
         EXPECT_EQ(pixelAt(image, x, midY) != pixelAt(plain, x, midY), k.drawn);
@@ -314,14 +314,14 @@ TEST_F(ChartTradingLinesTest, APositionShowsSideQuantityAtAverageAndItsProfitInP
         c.setPaperPosition(paperPositionOf(k.qty, k.avg, k.last));
         const QImage image = shot(c);
         const float y = lineY(c, k.avg);
-        const ChartPlotGeometry& plot = c.plotGeometry();
+        const ChartPlotGeometry& plot = c.parts().plotGeometry;
 
         // The 1.5-pixel line at alpha 0xD0, left of the centred tag.
         const float lineX = plot.left + 30;
         EXPECT_LE(colourDistance(pixelAt(image, lineX, y),
                                  blendedOver(pixelAt(plain, lineX, y), withAlpha(k.lineColour, 0xD0))),
                   3);
-        EXPECT_TRUE(c.overlays().trading.orderTagHits().isEmpty()) << "the position's tag is no hit target";
+        EXPECT_TRUE(c.parts().overlays.trading.orderTagHits().isEmpty()) << "the position's tag is no hit target";
 
         const QImage alone = overlayOnly(c);
         QList<ChartTradingLayer::Chip> chips = {{k.sideText, 0, 0, true, 0}, {k.sizeText, 0, 0, false, 0},
@@ -345,17 +345,17 @@ TEST_F(ChartTradingLinesTest, AnAlertLineIsADashedOrangeLineWithItsDisarmButton)
     c.setAlertLines({{QStringLiteral("a1"), 5004.0}, {QStringLiteral("far"), 6000.0}});
     const QImage image = shot(c);
     const float y = lineY(c, 5004.0);
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
 
-    ASSERT_EQ(c.overlays().trading.alertLineHits().size(), 1) << "an alert outside the range is neither drawn nor hit";
-    EXPECT_EQ(c.overlays().trading.alertLineHits().first().alertId, QStringLiteral("a1"));
-    EXPECT_FLOAT_EQ(c.overlays().trading.alertLineHits().first().y, y);
-    ASSERT_EQ(c.overlays().trading.alertDisarmHits().size(), 1);
+    ASSERT_EQ(c.parts().overlays.trading.alertLineHits().size(), 1) << "an alert outside the range is neither drawn nor hit";
+    EXPECT_EQ(c.parts().overlays.trading.alertLineHits().first().alertId, QStringLiteral("a1"));
+    EXPECT_FLOAT_EQ(c.parts().overlays.trading.alertLineHits().first().y, y);
+    ASSERT_EQ(c.parts().overlays.trading.alertDisarmHits().size(), 1);
     const SkFont font = tradingTestFont(8.5f);
     const float w = measureTextSk(font, "! 5004.00");
     const QRectF button(QPointF(plotRight(c) - w - 14, y - 13), QPointF(plotRight(c) - 4, y - 1));
-    EXPECT_EQ(c.overlays().trading.alertDisarmHits().first().rect, button.adjusted(-3, -3, 3, 3));
-    EXPECT_EQ(c.overlays().trading.alertDisarmHits().first().alertId, QStringLiteral("a1"));
+    EXPECT_EQ(c.parts().overlays.trading.alertDisarmHits().first().rect, button.adjusted(-3, -3, 3, 3));
+    EXPECT_EQ(c.parts().overlays.trading.alertDisarmHits().first().alertId, QStringLiteral("a1"));
 
     // Dashed 2 on, 3 off: along five pixels two carry the orange at alpha 0x90.
     int orange = 0;
@@ -384,15 +384,15 @@ TEST_F(ChartTradingLinesTest, ADraggedAlertFollowsTheDragPriceSolidAndLeavesItsO
     const QImage plain = shot(c);
     c.setAlertLines({{QStringLiteral("a1"), 5004.0}});
     c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a1"), c.priceAtY(c.priceToYNow(5009.0))));
-    const double dragPrice = c.overlays().trading.alertDrag().price;
+    const double dragPrice = c.parts().overlays.trading.alertDrag().price;
     ASSERT_NEAR(dragPrice, 5009.0, 0.01);
     const QImage dragged = shot(c);
-    const ChartPlotGeometry& plot = c.plotGeometry();
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const float oldY = lineY(c, 5004.0);
     const float newY = lineY(c, dragPrice);
 
-    ASSERT_EQ(c.overlays().trading.alertLineHits().size(), 1);
-    EXPECT_FLOAT_EQ(c.overlays().trading.alertLineHits().first().y, newY);
+    ASSERT_EQ(c.parts().overlays.trading.alertLineHits().size(), 1);
+    EXPECT_FLOAT_EQ(c.parts().overlays.trading.alertLineHits().first().y, newY);
     for (int dx = 0; dx < 5; ++dx)
         EXPECT_LE(colourDistance(pixelAt(dragged, plot.left + 100 + dx, newY), 0xFFFF6B35u), 3)
             << "solid and opaque while dragged";
@@ -412,17 +412,17 @@ TEST_F(ChartTradingLinesTest, ADraggedOrderIsTaggedAtTheDragPriceWithAFaintLineW
     QMouseEvent move(QEvent::MouseMove, QPointF(300, dragRow), c.mapToGlobal(QPointF(300, dragRow)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&c, &move);
-    ASSERT_TRUE(c.overlays().trading.orderDrag().started);
-    const double dragPrice = c.overlays().trading.orderDrag().price;
+    ASSERT_TRUE(c.parts().overlays.trading.orderDrag().started);
+    const double dragPrice = c.parts().overlays.trading.orderDrag().price;
     ASSERT_NEAR(dragPrice, 5009.0, 0.05);
     const QImage dragged = shot(c);
     const float restY = lineY(c, 5003.0);
 
-    ASSERT_EQ(c.overlays().trading.orderTagHits().size(), 1);
-    EXPECT_FLOAT_EQ(float(c.overlays().trading.orderTagHits().first().rect.center().y()), lineY(c, dragPrice));
+    ASSERT_EQ(c.parts().overlays.trading.orderTagHits().size(), 1);
+    EXPECT_FLOAT_EQ(float(c.parts().overlays.trading.orderTagHits().first().rect.center().y()), lineY(c, dragPrice));
     EXPECT_TRUE(priceBoxShows(overlayOnly(c), c, QString::number(dragPrice, 'f', 2), lineY(c, dragPrice) - 6.5f, kUp));
     // The faint line at alpha 0x40 is all that stays at the resting price.
-    for (const float x : {c.plotGeometry().left + 6, c.plotGeometry().left + 300}) {
+    for (const float x : {c.parts().plotGeometry.left + 6, c.parts().plotGeometry.left + 300}) {
         const QRgb under = pixelAt(plain, x, restY);
         EXPECT_LE(colourDistance(pixelAt(dragged, x, restY), blendedOver(under, withAlpha(kUp, 0x40))), 3);
     }
@@ -451,7 +451,7 @@ TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)
         ChartTradingLayer layer;
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        layer.paint(painter, {viewport, c.plotGeometry(), 1, 2, 2, c.theme(), 0});
+        layer.paint(painter, {viewport, c.parts().plotGeometry, 1, 2, 2, c.theme(), 0});
         const QRectF first = layer.drawRightPriceTag(painter, 5003.0, 100.5f, kUp, 2, plotRight(c), c.theme().bgPanel);
         const QRectF second =
             layer.drawRightPriceTag(painter, 5003.25, k.secondY, kUp, 2, plotRight(c), c.theme().bgPanel);
@@ -468,7 +468,7 @@ TEST_F(ChartTradingLinesTest, TwoOrdersATickApartStackTheirPriceBoxesOnTheChart)
     ChartCanvasV3& c = shownChart();
     c.setWorkingOrders({paperOrder(1, true, 5003.0), paperOrder(2, true, 5003.25)});
     const QImage image = shot(c);
-    ASSERT_EQ(c.overlays().trading.orderTagHits().size(), 2);
+    ASSERT_EQ(c.parts().overlays.trading.orderTagHits().size(), 2);
     // The first order's box sits on its line; the second's, a tick higher, is pushed down
     // to one pixel below it.
     const float firstTop = lineY(c, 5003.0) - 6.5f;
@@ -539,12 +539,12 @@ TEST_F(ChartTradingLinesTest, NothingToShowOrOutOfRangeDrawsNothingAndLeavesNoHi
         c.setPaperPosition(k.position);
         c.setAlertLines(k.alerts);
         EXPECT_EQ(shot(c), plain);
-        EXPECT_TRUE(c.overlays().trading.orderTagHits().isEmpty());
-        EXPECT_TRUE(c.overlays().trading.alertLineHits().isEmpty());
-        EXPECT_TRUE(c.overlays().trading.alertDisarmHits().isEmpty());
+        EXPECT_TRUE(c.parts().overlays.trading.orderTagHits().isEmpty());
+        EXPECT_TRUE(c.parts().overlays.trading.alertLineHits().isEmpty());
+        EXPECT_TRUE(c.parts().overlays.trading.alertDisarmHits().isEmpty());
     }
-    EXPECT_TRUE(c.overlays().trading.workingOrders().isEmpty()) << "an order without a readable price is not kept";
-    EXPECT_TRUE(c.overlays().trading.alertLines().isEmpty());
+    EXPECT_TRUE(c.parts().overlays.trading.workingOrders().isEmpty()) << "an order without a readable price is not kept";
+    EXPECT_TRUE(c.parts().overlays.trading.alertLines().isEmpty());
 }
 
 TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheFrameKey)
@@ -562,10 +562,10 @@ TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheFrameKey)
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
         shot(c);
-        const uint64_t generation = c.overlays().trading.generation();
+        const uint64_t generation = c.parts().overlays.trading.generation();
         const uint64_t frame = c.frameKey();
         write();
-        EXPECT_EQ(c.overlays().trading.generation(), generation + 1);
+        EXPECT_EQ(c.parts().overlays.trading.generation(), generation + 1);
         EXPECT_NE(c.frameKey(), frame);
         EXPECT_TRUE(c.isFrameDirty());
     }

@@ -73,10 +73,10 @@ protected:
         return c;
     }
 
-    ChartViewport shown() const { return chart->viewport(chart->timeScale().view(), chart->priceScale().displayLow(), chart->priceScale().displayHigh()); }
+    ChartViewport shown() const { return chart->viewport(chart->timeScale().view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh()); }
     QRectF plotRect() const
     {
-        const ChartPlotGeometry& p = chart->plotGeometry();
+        const ChartPlotGeometry& p = chart->parts().plotGeometry;
         return {p.left, p.top, p.width, p.height};
     }
     float xOfBar(int index) const { return shown().barToX(uint64_t(index)); }
@@ -84,7 +84,7 @@ protected:
     // A price this share of the way up the displayed range.
     double priceAt(double share) const
     {
-        return chart->priceScale().displayLow() + share * (chart->priceScale().displayHigh() - chart->priceScale().displayLow());
+        return chart->parts().priceScale.displayLow() + share * (chart->parts().priceScale.displayHigh() - chart->parts().priceScale.displayLow());
     }
     QPointF pointOf(int bar, double price) const { return {xOfBar(bar), yOf(price)}; }
 

@@ -61,7 +61,7 @@ TEST_F(LevelsShotModeTest, HoveringTheFirstLevelOpensItsCardOnTheDrawnChart)
     chart.repaint();
     const QImage withoutCard = chart.grab().toImage();
     chart.hoverLevel(1);
-    EXPECT_EQ(chart.drawingPainter().cardTarget().id, 1);
+    EXPECT_EQ(chart.parts().drawingPainter.cardTarget().id, 1);
     EXPECT_NE(chart.grab().toImage(), withoutCard) << "the card is drawn";
 }
 

@@ -108,10 +108,10 @@ TEST_F(PanelShotChartStagingTest, TheChartVariablesStageTheSamePictureEveryTime)
         ChartCanvasV3* chart = nullptr;
         shots.push_back(stagedShot(chart));
         ASSERT_NE(chart, nullptr);
-        EXPECT_FALSE(chart->overlaySwitches().isGexEnabled());
+        EXPECT_FALSE(chart->parts().overlaySwitches.isGexEnabled());
         EXPECT_EQ(chart->timeScale().view().barCount, 40);
         EXPECT_EQ(chart->timeScale().view().firstBar, uint64_t(kStagingBars - 40));
-        EXPECT_EQ(chart->hover().externalTime(), kStagingNowMs - 10 * 60000);
+        EXPECT_EQ(chart->parts().hover.externalTime(), kStagingNowMs - 10 * 60000);
         ASSERT_EQ(chart->levels().size(), 4) << "a line and its text per entry";
         EXPECT_EQ(chart->levels()[2].note, QStringLiteral("Put wall"));
         EXPECT_EQ(chart->levels()[2].color_index, 4);

@@ -81,10 +81,10 @@ TEST_F(CalendarOverviewDocksTest, TheCalendarsReleasesBecomeMarkersOnEveryChart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->events().empty(); }, kCalendarDockWaitMs));
 
     const std::vector<EconEvent>& events = calendar->events();
-    ASSERT_EQ(chart->overlays().market.econEvents().size(), qsizetype(events.size()));
+    ASSERT_EQ(chart->parts().overlays.market.econEvents().size(), qsizetype(events.size()));
     int high = 0;
     for (size_t i = 0; i < events.size(); ++i) {
-        const ChartEconEvent& marker = chart->overlays().market.econEvents()[qsizetype(i)];
+        const ChartEconEvent& marker = chart->parts().overlays.market.econEvents()[qsizetype(i)];
         EXPECT_EQ(marker.timeMs, events[i].time.toMSecsSinceEpoch());
         EXPECT_EQ(marker.title, events[i].name);
         EXPECT_EQ(marker.importance, events[i].importance);
@@ -95,7 +95,7 @@ TEST_F(CalendarOverviewDocksTest, TheCalendarsReleasesBecomeMarkersOnEveryChart)
     // A chart opened later starts with them too.
     auto* later = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->overlays().market.econEvents(), chart->overlays().market.econEvents());
+    EXPECT_EQ(later->parts().overlays.market.econEvents(), chart->parts().overlays.market.econEvents());
 }
 
 TEST_F(CalendarOverviewDocksTest, AChangeOfDisplayZoneMovesTheCalendarsDayWindow)

@@ -151,10 +151,10 @@ TEST_F(ChartDockTest, MainChartDockIsNamedKeptOnCloseAndTheOnlyTradingChart)
     EXPECT_EQ(dock->widget(), chart);
     EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
     EXPECT_NE(dock->dockAreaWidget(), nullptr) << "the slot places it";
-    EXPECT_TRUE(chart->overlays().trading.clickTrading());
+    EXPECT_TRUE(chart->parts().overlays.trading.clickTrading());
 
     ads::CDockWidget* extra = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
-    EXPECT_FALSE(qobject_cast<ChartCanvasV3*>(extra->widget())->overlays().trading.clickTrading());
+    EXPECT_FALSE(qobject_cast<ChartCanvasV3*>(extra->widget())->parts().overlays.trading.clickTrading());
 
     dock->closeDockWidget();
     shell->onAddChartCanvasV3Panel();
@@ -168,14 +168,14 @@ TEST_F(ChartDockTest, EmptySettingsGiveTheDefaultOverlays)
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isHeatmapEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isVolumeProfileEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isClusterBubblesEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isGexEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isGammaLadderEnabled());
-    EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 2);
-    EXPECT_FALSE(chart->overlaySwitches().isSessionVolumeProfileEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isNakedPocEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isDevelopingVaEnabled());
+    EXPECT_TRUE(chart->parts().overlaySwitches.isVolumeProfileEnabled());
+    EXPECT_TRUE(chart->parts().overlaySwitches.isClusterBubblesEnabled());
+    EXPECT_TRUE(chart->parts().overlaySwitches.isGexEnabled());
+    EXPECT_TRUE(chart->parts().overlaySwitches.isGammaLadderEnabled());
+    EXPECT_EQ(chart->parts().overlaySwitches.gammaLadderPos(), 2);
+    EXPECT_FALSE(chart->parts().overlaySwitches.isSessionVolumeProfileEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isNakedPocEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isDevelopingVaEnabled());
 }
 
 TEST_F(ChartDockTest, StoredOverlaySwitchesAreApplied)
@@ -191,14 +191,14 @@ TEST_F(ChartDockTest, StoredOverlaySwitchesAreApplied)
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isHeatmapEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isVolumeProfileEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isClusterBubblesEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isGexEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isGammaLadderEnabled());
-    EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 0);
-    EXPECT_TRUE(chart->overlaySwitches().isSessionVolumeProfileEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isNakedPocEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isDevelopingVaEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isVolumeProfileEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isClusterBubblesEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isGexEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isGammaLadderEnabled());
+    EXPECT_EQ(chart->parts().overlaySwitches.gammaLadderPos(), 0);
+    EXPECT_TRUE(chart->parts().overlaySwitches.isSessionVolumeProfileEnabled());
+    EXPECT_TRUE(chart->parts().overlaySwitches.isNakedPocEnabled());
+    EXPECT_TRUE(chart->parts().overlaySwitches.isDevelopingVaEnabled());
 }
 
 struct ChartSettingCase {
@@ -226,25 +226,25 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, ChartSettingTest,
     ::testing::Values(
         ChartSettingCase{"CandleStyleSevenIgnored", "chartV3/candleStyle", 7,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) { return c.seriesPainter().candleStyle() == d.seriesPainter().candleStyle(); }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) { return c.parts().seriesPainter.candleStyle() == d.parts().seriesPainter.candleStyle(); }},
         ChartSettingCase{"CandleStyleInRangeApplied", "chartV3/candleStyle", 3,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.seriesPainter().candleStyle() == 3; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().seriesPainter.candleStyle() == 3; }},
         ChartSettingCase{"ScaleModeMinusOneIgnored", "chartV3/scaleMode", -1,
                          [](const ChartCanvasV3& c, const ChartCanvasV3& d) {
-                             return c.plotGeometry().scaleMode == d.plotGeometry().scaleMode;
+                             return c.parts().plotGeometry.scaleMode == d.parts().plotGeometry.scaleMode;
                          }},
         ChartSettingCase{"ScaleModeInRangeApplied", "chartV3/scaleMode", 2,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.plotGeometry().scaleMode == 2; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().plotGeometry.scaleMode == 2; }},
         ChartSettingCase{"ScaleInvertApplied", "chartV3/scaleInvert", true,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.plotGeometry().inverted; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().plotGeometry.inverted; }},
         ChartSettingCase{"EmptyCompareSymbolSetsNone", "chartV3/compareSymbol", QString(),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) {
-                             return c.compare().symbol().isEmpty() && c.compare().generation() == 0;
+                             return c.parts().compare.symbol().isEmpty() && c.parts().compare.generation() == 0;
                          }},
         ChartSettingCase{"CompareSymbolApplied", "chartV3/compareSymbol", QStringLiteral("nq"),
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compare().symbol() == "NQ"; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().compare.symbol() == "NQ"; }},
         ChartSettingCase{"CompareSpreadApplied", "chartV3/compareSpread", true,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compare().isSpread(); }}),
+                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().compare.isSpread(); }}),
     [](const ::testing::TestParamInfo<ChartSettingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
@@ -261,9 +261,9 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
     chart = restartAndOpenMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->timeframe(), QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
-    EXPECT_EQ(chart->seriesPainter().candleStyle(), 3);
-    EXPECT_TRUE(chart->plotGeometry().inverted);
-    EXPECT_EQ(chart->compare().symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(chart->parts().seriesPainter.candleStyle(), 3);
+    EXPECT_TRUE(chart->parts().plotGeometry.inverted);
+    EXPECT_EQ(chart->parts().compare.symbol(), QStringLiteral("NQ"));
 }
 
 TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart)
@@ -286,8 +286,8 @@ TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart
 
     chart->setCompareSymbol(QStringLiteral("NQ"));
 
-    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->compare().data() != nullptr; }, 5000));
-    EXPECT_EQ(chart->compare().data()->closes.value(qint64(1'772'700'240) * 1000), 104.0);
+    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->parts().compare.data() != nullptr; }, 5000));
+    EXPECT_EQ(chart->parts().compare.data()->closes.value(qint64(1'772'700'240) * 1000), 104.0);
     bool askedForCompare = false;
     for (const test::HttpRequestRecord& request : backend.requestsTo("/api/chart"))
         askedForCompare |= QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("symbol"))
@@ -328,13 +328,13 @@ TEST_F(ChartDockTest, TheSeededTrendStudyShowsItsPanelOnTheMainChart)
     SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
-    ASSERT_GT(chart->workspaceBuild().loadedBars(), 0);
-    EXPECT_TRUE(chart->trendPanel().rect().isNull()) << "nothing painted yet";
+    ASSERT_GT(chart->parts().workspaceBuild.loadedBars(), 0);
+    EXPECT_TRUE(chart->parts().trendPanel.rect().isNull()) << "nothing painted yet";
 
     chart->grab();
-    const QRectF panel = chart->trendPanel().rect();
+    const QRectF panel = chart->parts().trendPanel.rect();
     ASSERT_FALSE(panel.isNull()) << "the panel is drawn with the chart's first frame of bars";
-    EXPECT_EQ(panel.topLeft(), QPointF(chart->plotGeometry().left + 6, chart->plotGeometry().top + 6));
+    EXPECT_EQ(panel.topLeft(), QPointF(chart->parts().plotGeometry.left + 6, chart->parts().plotGeometry.top + 6));
 }
 
 TEST_F(ChartDockTest, SavedStudiesAreRestoredAndTheSeedNeverDoubled)
@@ -448,7 +448,7 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
         row.price = 5000.0;
         ASSERT_TRUE(store.recordTouch(es, QStringLiteral("ES"), row));
     };
-    const auto touchesShown = [chart, es] { return chart->drawingPainter().summaries().value(es).touchCount; };
+    const auto touchesShown = [chart, es] { return chart->parts().drawingPainter.summaries().value(es).touchCount; };
     ASSERT_EQ(touchesShown(), 0);
     recordSilently(1'000);
     const int revision = chart->levelRevision();
@@ -913,21 +913,21 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         chart->setBuildServiceForTests(&pool);
         if (!chart->hasStudy(QStringLiteral("trendarchitect")))
             chart->addStudy(QStringLiteral("trendarchitect"));
-        const uint64_t syncBefore = chart->studyBuild().syncComputeCount();
+        const uint64_t syncBefore = chart->parts().studyBuild.syncComputeCount();
 
         SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
-        for (int round = 0; round < 5 && (chart->workspaceBuild().token() != 0 || chart->studyBuild().token() != 0); ++round) {
+        for (int round = 0; round < 5 && (chart->parts().workspaceBuild.token() != 0 || chart->parts().studyBuild.token() != 0); ++round) {
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();
         }
-        ASSERT_EQ(chart->workspaceBuild().loadedBars(), 120);
+        ASSERT_EQ(chart->parts().workspaceBuild.loadedBars(), 120);
         const auto& entries = chart->studyList()->entries();
         const auto trend = std::find_if(entries.begin(), entries.end(), [](const ChartStudyList::Entry& e) {
             return e.typeId == QLatin1String("trendarchitect");
         });
         ASSERT_NE(trend, entries.end());
         EXPECT_TRUE(trend->study->membersReady()) << "filled by the build, before any frame";
-        EXPECT_EQ(chart->studyBuild().syncComputeCount(), syncBefore);
+        EXPECT_EQ(chart->parts().studyBuild.syncComputeCount(), syncBefore);
         chart->setBuildServiceForTests(nullptr);
     }
 }
@@ -973,11 +973,11 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
     EXPECT_TRUE(ladder->parts().switches.gex);
-    EXPECT_TRUE(chart->overlaySwitches().isVolumeProfileEnabled()) << "one switch at a time";
+    EXPECT_TRUE(chart->parts().overlaySwitches.isVolumeProfileEnabled()) << "one switch at a time";
 
     shell->gexLevelsAction->setChecked(false);
-    EXPECT_FALSE(chart->overlaySwitches().isGexEnabled());
-    EXPECT_FALSE(extra->overlaySwitches().isGexEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isGexEnabled());
+    EXPECT_FALSE(extra->parts().overlaySwitches.isGexEnabled());
     EXPECT_FALSE(ladder->parts().switches.gex);
     waitForSettingsBehind();
     EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
@@ -998,8 +998,8 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     auto* first = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isHeatmapEnabled());
-    EXPECT_FALSE(first->overlaySwitches().isGexEnabled());
-    EXPECT_TRUE(first->overlaySwitches().isVolumeProfileEnabled()) << "the other switches still come from the keys";
+    EXPECT_FALSE(first->parts().overlaySwitches.isGexEnabled());
+    EXPECT_TRUE(first->parts().overlaySwitches.isVolumeProfileEnabled()) << "the other switches still come from the keys";
 
     // The other way round: keys off, marks on.
     writeSettingBehind(QStringLiteral("overlays/heatmap"), false);
@@ -1013,7 +1013,7 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     auto* second = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("CL"), QString())->widget());
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isHeatmapEnabled());
-    EXPECT_TRUE(second->overlaySwitches().isGexEnabled());
+    EXPECT_TRUE(second->parts().overlaySwitches.isGexEnabled());
 }
 
 // -- market overlays --
@@ -1036,21 +1036,21 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     ads::CDockWidget* nqDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
     auto* nqChart = qobject_cast<ChartCanvasV3*>(nqDock->widget());
     ASSERT_NE(nqChart, nullptr);
-    EXPECT_EQ(nqChart->overlays().market.gexLevels().size(), 1);
-    EXPECT_TRUE(nqChart->overlays().market.strikes().isEmpty());
+    EXPECT_EQ(nqChart->parts().overlays.market.gexLevels().size(), 1);
+    EXPECT_TRUE(nqChart->parts().overlays.market.strikes().isEmpty());
 
     shell->fanOutGexLevels();
-    EXPECT_EQ(mainChart->overlays().market.gexLevels().size(), 2);
-    EXPECT_EQ(mainChart->overlays().market.strikes().size(), 1);
-    EXPECT_EQ(mainChart->overlays().market.summary().regime, QStringLiteral("negative"));
-    EXPECT_EQ(mainChart->overlays().market.gexStatus(), QStringLiteral("stale"));
-    EXPECT_EQ(nqChart->overlays().market.gexLevels().size(), 1) << "each chart its own market's levels";
-    EXPECT_EQ(nqChart->overlays().market.gexStatus(), QStringLiteral("stale"));
+    EXPECT_EQ(mainChart->parts().overlays.market.gexLevels().size(), 2);
+    EXPECT_EQ(mainChart->parts().overlays.market.strikes().size(), 1);
+    EXPECT_EQ(mainChart->parts().overlays.market.summary().regime, QStringLiteral("negative"));
+    EXPECT_EQ(mainChart->parts().overlays.market.gexStatus(), QStringLiteral("stale"));
+    EXPECT_EQ(nqChart->parts().overlays.market.gexLevels().size(), 1) << "each chart its own market's levels";
+    EXPECT_EQ(nqChart->parts().overlays.market.gexStatus(), QStringLiteral("stale"));
 
     // A second fan-out with the same data leaves the compared layers alone.
-    const int invalidations = mainChart->layerPictures().invalidations;
+    const int invalidations = mainChart->parts().layerPictures.invalidations;
     shell->fanOutGexLevels();
-    EXPECT_EQ(mainChart->layerPictures().invalidations, invalidations);
+    EXPECT_EQ(mainChart->parts().layerPictures.invalidations, invalidations);
 
     // The calendar's rows with a time become markers on every chart.
     shell->onAddEconCalendarPanel();
@@ -1060,16 +1060,16 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
         {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}},
          EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1, {}, {}}});
     for (ChartCanvasV3* chart : {mainChart, nqChart}) {
-        ASSERT_EQ(chart->overlays().market.econEvents().size(), 1) << chart->symbol().toStdString();
-        EXPECT_EQ(chart->overlays().market.econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
-        EXPECT_EQ(chart->overlays().market.econEvents().at(0).title, QStringLiteral("CPI"));
-        EXPECT_EQ(chart->overlays().market.econEvents().at(0).importance, 3);
+        ASSERT_EQ(chart->parts().overlays.market.econEvents().size(), 1) << chart->symbol().toStdString();
+        EXPECT_EQ(chart->parts().overlays.market.econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
+        EXPECT_EQ(chart->parts().overlays.market.econEvents().at(0).title, QStringLiteral("CPI"));
+        EXPECT_EQ(chart->parts().overlays.market.econEvents().at(0).importance, 3);
     }
     ads::CDockWidget* laterDock = shell->openExtraChartDock(QStringLiteral("ES"), QString());
     auto* later = qobject_cast<ChartCanvasV3*>(laterDock->widget());
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->overlays().market.econEvents().size(), 1);
-    EXPECT_EQ(later->overlays().market.gexLevels().size(), 2);
+    EXPECT_EQ(later->parts().overlays.market.econEvents().size(), 1);
+    EXPECT_EQ(later->parts().overlays.market.gexLevels().size(), 2);
 }
 
 // -- an extra chart on the stream --
@@ -1212,9 +1212,9 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     ChartCanvasV3* nqCell = grid->cells()[0];
     ChartCanvasV3* gcCell = grid->cells()[1];
 
-    EXPECT_EQ(nqCell->overlays().market.gexLevels().size(), 1) << "a new cell starts with its market's overlays";
-    EXPECT_EQ(nqCell->overlays().market.strikes().size(), 1);
-    EXPECT_EQ(gcCell->overlays().market.gexLevels().size(), 0);
+    EXPECT_EQ(nqCell->parts().overlays.market.gexLevels().size(), 1) << "a new cell starts with its market's overlays";
+    EXPECT_EQ(nqCell->parts().overlays.market.strikes().size(), 1);
+    EXPECT_EQ(gcCell->parts().overlays.market.gexLevels().size(), 0);
 
     std::thread([client = client.get()] {
         emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
@@ -1231,12 +1231,12 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     ASSERT_TRUE(shell->marketDockState->econCalendarWindow);
     shell->marketDockState->econCalendarWindow->model()->setEvents(
         {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}}});
-    EXPECT_EQ(nqCell->overlays().market.econEvents().size(), 1);
-    EXPECT_EQ(gcCell->overlays().market.econEvents().size(), 1);
+    EXPECT_EQ(nqCell->parts().overlays.market.econEvents().size(), 1);
+    EXPECT_EQ(gcCell->parts().overlays.market.econEvents().size(), 1);
 
     // A cell moved to another market takes that market's gamma at the next fan-out.
     gcCell->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(gcCell->overlays().market.gexLevels().size(), 1);
+    EXPECT_EQ(gcCell->parts().overlays.market.gexLevels().size(), 1);
 }
 
 } // namespace

@@ -321,7 +321,7 @@ TEST_F(ChartHandlersTest, ChartDrawsOnlyTheArmedUnfiredPriceAlertsOfItsInstrumen
     }
 
     QStringList drawn;
-    for (const ChartAlertLine& line : chart->overlays().trading.alertLines())
+    for (const ChartAlertLine& line : chart->parts().overlays.trading.alertLines())
         drawn << line.id;
     QStringList expected;
     for (const Case& c : cases) {
@@ -334,8 +334,8 @@ TEST_F(ChartHandlersTest, ChartDrawsOnlyTheArmedUnfiredPriceAlertsOfItsInstrumen
 
     // The chart moves on: the lines follow its instrument.
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    ASSERT_EQ(chart->overlays().trading.alertLines().size(), 1);
-    EXPECT_EQ(chart->overlays().trading.alertLines().first().id, QStringLiteral("otherMarket"));
+    ASSERT_EQ(chart->parts().overlays.trading.alertLines().size(), 1);
+    EXPECT_EQ(chart->parts().overlays.trading.alertLines().first().id, QStringLiteral("otherMarket"));
 }
 
 
@@ -857,10 +857,10 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
-    ASSERT_GT(chart->workspaceBuild().loadedBars(), 0);
+    ASSERT_GT(chart->parts().workspaceBuild.loadedBars(), 0);
     chart->grab();
     // Mid-range, whatever history earlier tests left for the symbol.
-    const double price = std::round((chart->priceScale().displayLow() + chart->priceScale().displayHigh()) * 2) / 4;
+    const double price = std::round((chart->parts().priceScale.displayLow() + chart->parts().priceScale.displayHigh()) * 2) / 4;
     // Without its alert: an alert line at the level's price would take the click.
     LevelObject unalerted = plainLevel(QStringLiteral("ES"), price);
     unalerted.alert_armed = false;
@@ -869,8 +869,8 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     const int64_t id = created.isEmpty() ? 0 : created.last().id;
     ASSERT_GT(id, 0);
     chart->grab();
-    const ChartViewport shown = chart->viewport(chart->timeScale().view(), chart->priceScale().displayLow(), chart->priceScale().displayHigh());
-    const QPointF at(chart->plotGeometry().left + 100, std::round(shown.priceToY(price)) + 0.5);
+    const ChartViewport shown = chart->viewport(chart->timeScale().view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh());
+    const QPointF at(chart->parts().plotGeometry.left + 100, std::round(shown.priceToY(price)) + 0.5);
     const auto send = [this](QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, pos, chart->mapToGlobal(pos), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(chart, &event);
@@ -981,14 +981,14 @@ TEST_F(ChartHandlersTest, AlertLinesMatchTheContractAndItsRootEitherWay)
     add("other", "NQZ5");
 
     QStringList drawn;
-    for (const ChartAlertLine& line : chart->overlays().trading.alertLines())
+    for (const ChartAlertLine& line : chart->parts().overlays.trading.alertLines())
         drawn << line.id;
     drawn.sort();
     EXPECT_EQ(drawn, (QStringList{QStringLiteral("contract"), QStringLiteral("lower")}));
 
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
     drawn.clear();
-    for (const ChartAlertLine& line : chart->overlays().trading.alertLines())
+    for (const ChartAlertLine& line : chart->parts().overlays.trading.alertLines())
         drawn << line.id;
     drawn.sort();
     EXPECT_EQ(drawn, (QStringList{QStringLiteral("contract"), QStringLiteral("lower")}))

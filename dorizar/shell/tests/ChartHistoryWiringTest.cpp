@@ -99,19 +99,19 @@ TEST_F(ChartHistoryWiringTest, AnOlderPageReachesOnlyTheChartOfItsTimeframe)
     ChartCanvasV3* quarterHour = extraChart(QStringLiteral("ESZ5"), QStringLiteral("15m"));
     ASSERT_NE(fiveMinute, nullptr);
     ASSERT_NE(quarterHour, nullptr);
-    ASSERT_FALSE(fiveMinute->history().isExhausted());
-    ASSERT_FALSE(quarterHour->history().isExhausted());
+    ASSERT_FALSE(fiveMinute->parts().history.isExhausted());
+    ASSERT_FALSE(quarterHour->parts().history.isExhausted());
 
     requestPageOf(fiveMinute, QStringLiteral("ESZ5"), QStringLiteral("5m"));
     const QList<standin::HttpRequest> pages = pageRequests();
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages.first().queryItem(QStringLiteral("resolution")), QStringLiteral("5m"));
     EXPECT_EQ(pages.first().queryItem(QStringLiteral("to")), QString::number(kBeforeAnyBarSec));
-    EXPECT_TRUE(fiveMinute->history().isExhausted()) << "the empty page told the asking chart";
-    EXPECT_FALSE(quarterHour->history().isExhausted()) << "another timeframe's page is not this chart's";
+    EXPECT_TRUE(fiveMinute->parts().history.isExhausted()) << "the empty page told the asking chart";
+    EXPECT_FALSE(quarterHour->parts().history.isExhausted()) << "another timeframe's page is not this chart's";
 
     requestPageOf(quarterHour, QStringLiteral("ESZ5"), QStringLiteral("15m"));
-    EXPECT_TRUE(quarterHour->history().isExhausted());
+    EXPECT_TRUE(quarterHour->parts().history.isExhausted());
 }
 
 TEST_F(ChartHistoryWiringTest, ALowerCaseChartSymbolTakesThePageFetchedForItsUpperCaseForm)
@@ -120,12 +120,12 @@ TEST_F(ChartHistoryWiringTest, ALowerCaseChartSymbolTakesThePageFetchedForItsUpp
     ASSERT_NE(chart, nullptr);
     chart->setSymbol(QStringLiteral("esz5"));
     ASSERT_EQ(chart->symbol(), QStringLiteral("esz5"));
-    ASSERT_FALSE(chart->history().isExhausted());
+    ASSERT_FALSE(chart->parts().history.isExhausted());
 
     QSignalSpy done(shell->chartFetcher, &LiveChartFetcher::olderHistoryDone);
     requestPageOf(chart, QStringLiteral("esz5"), QStringLiteral("5m"));
     EXPECT_EQ(done.last().at(0).toString(), QStringLiteral("ESZ5"));
-    EXPECT_TRUE(chart->history().isExhausted());
+    EXPECT_TRUE(chart->parts().history.isExhausted());
 }
 
 TEST_F(ChartHistoryWiringTest, AFailedJumpOfAnyChartIsOneInfoToastWithItsReason)

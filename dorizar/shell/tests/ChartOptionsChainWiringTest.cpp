@@ -59,13 +59,13 @@ protected:
     void expectChainOf(const ChartCanvasV3& chart)
     {
         const QString underlying = optionsUnderlyingFor(chart.symbol());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.optionsChain().points.isEmpty(); }, kChainWaitMs))
-            << chart.optionsChain().status.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.parts().optionsChain.points.isEmpty(); }, kChainWaitMs))
+            << chart.parts().optionsChain.status.toStdString();
         const QList<standin::HttpRequest> asked = backend->recorder().requests(QStringLiteral("/api/panels/options-chain"));
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.last().queryItem(QStringLiteral("symbol")), underlying);
-        EXPECT_EQ(chart.optionsChain().status, QStringLiteral("%1 strikes (%2)").arg(chart.optionsChain().points.size()).arg(underlying));
-        EXPECT_TRUE(chart.optionsChain().refreshActive());
+        EXPECT_EQ(chart.parts().optionsChain.status, QStringLiteral("%1 strikes (%2)").arg(chart.parts().optionsChain.points.size()).arg(underlying));
+        EXPECT_TRUE(chart.parts().optionsChain.refreshActive());
     }
 
 };

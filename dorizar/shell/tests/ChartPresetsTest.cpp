@@ -191,8 +191,8 @@ TEST_F(ChartPresetsTest, MacroSwingSetsTheDailyChartTwoEmasAndTurnsTheHeatmapOff
         EXPECT_EQ(value.i, period);
     }
     EXPECT_FALSE(chart->isHeatmapEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isVolumeProfileEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isGexEnabled()) << "GEX is kept";
+    EXPECT_TRUE(chart->parts().overlaySwitches.isVolumeProfileEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isGexEnabled()) << "GEX is kept";
     EXPECT_FALSE(shell->heatmapAction->isChecked()) << "the menu checks follow the chart";
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/heatmap"))) << "a preset writes no switch";
@@ -214,8 +214,8 @@ TEST_F(ChartPresetsTest, AutoTaKeepsTheTimeframeAndEveryOverlay)
     EXPECT_EQ(chart->timeframe(), QStringLiteral("5m"));
     EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), (QStringList{"swings", "srzones", "sessions", "vwapbands", "trendarchitect"}));
     EXPECT_FALSE(chart->isHeatmapEnabled());
-    EXPECT_FALSE(chart->overlaySwitches().isVolumeProfileEnabled());
-    EXPECT_TRUE(chart->overlaySwitches().isGexEnabled());
+    EXPECT_FALSE(chart->parts().overlaySwitches.isVolumeProfileEnabled());
+    EXPECT_TRUE(chart->parts().overlaySwitches.isGexEnabled());
 }
 
 TEST_F(ChartPresetsTest, PresetWithoutAChartOpensOneAndThenItsCompanionPanel)
@@ -270,9 +270,9 @@ TEST_F(ChartPresetsTest, BuiltInGexReachesFootprintAndExtraChartsButAUserPresetO
             shell->applyChartPreset(QJsonObject{{"label", "Mine"}, {"overlays", QJsonObject{{"gex", true}}}});
         }
 
-        EXPECT_TRUE(chart->overlaySwitches().isGexEnabled());
+        EXPECT_TRUE(chart->parts().overlaySwitches.isGexEnabled());
         EXPECT_TRUE(ladder->parts().switches.gex);
-        EXPECT_EQ(extra->overlaySwitches().isGexEnabled(), c.footprintAndExtraChart);
+        EXPECT_EQ(extra->parts().overlaySwitches.isGexEnabled(), c.footprintAndExtraChart);
         EXPECT_EQ(shell->marketDockState->footprintV2Window->showLevels, c.footprintAndExtraChart);
     }
 }
@@ -312,7 +312,7 @@ TEST_F(ChartPresetsTest, UserPresetReplacesStudiesAndTouchesOnlyTheOverlaysItNam
         EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), c.studies);
         EXPECT_EQ(chart->timeframe(), c.timeframe);
         EXPECT_EQ(chart->isHeatmapEnabled(), c.heatmap);
-        EXPECT_EQ(chart->overlaySwitches().isVolumeProfileEnabled(), c.volumeProfile);
+        EXPECT_EQ(chart->parts().overlaySwitches.isVolumeProfileEnabled(), c.volumeProfile);
         EXPECT_EQ(shell->statusBar()->currentMessage(),
                   QStringLiteral("Applied chart preset \"%1\"").arg(c.preset.value("label").toString()));
     }
@@ -351,8 +351,8 @@ TEST_F(ChartPresetsTest, SavingNeedsAChartAndANameAndStoresTheChartAsItIs)
     EXPECT_EQ(saved.value("timeframe").toString(), QStringLiteral("15m"));
     EXPECT_EQ(saved.value("studies").toArray(), QJsonDocument::fromJson(chart->studiesJson()).array());
     EXPECT_EQ(saved.value("overlays").toObject(),
-              (QJsonObject{{"vp", chart->overlaySwitches().isVolumeProfileEnabled()},
-                           {"gex", chart->overlaySwitches().isGexEnabled()},
+              (QJsonObject{{"vp", chart->parts().overlaySwitches.isVolumeProfileEnabled()},
+                           {"gex", chart->parts().overlaySwitches.isGexEnabled()},
                            {"heatmap", false}}));
     EXPECT_TRUE(presetsMenuTexts().contains(QStringLiteral("Open drive"))) << "listed at once";
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Saved chart preset \"Open drive\""));

@@ -86,7 +86,7 @@ TEST_P(StoredOverrideTest, ChartOpensWithTheThemeItsStoredValueNames)
         testing_support::TestSettings().setValue(QLatin1String(kChartThemeOverridesKey), c.stored);
     ChartCanvasV3* chart = startShellWithMainChart();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->look().overrideId, QString::fromLatin1(c.expectedOverrideId));
+    EXPECT_EQ(chart->parts().look.overrideId, QString::fromLatin1(c.expectedOverrideId));
     EXPECT_EQ(chart->theme().id, QString::fromLatin1(c.expectedThemeId));
     EXPECT_EQ(storedBytes(), c.stored) << "opening a chart never rewrites the store";
 }
@@ -126,7 +126,7 @@ TEST_F(ChartThemeOverridesTest, ChosenOverrideSurvivesLookSwitchesAndARestart)
     EXPECT_EQ(follower->theme().id, QStringLiteral("veltrane"));
 
     chart = restart();
-    EXPECT_EQ(chart->look().overrideId, QStringLiteral("classic"));
+    EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("classic"));
     EXPECT_EQ(chart->theme().id, QStringLiteral("classic"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(ChartThemeOverridesTest, UnderTheLightLookAStoredIdGivesTheLightTheme)
     testing_support::TestSettings().setValue(QLatin1String(kChartThemeOverridesKey), QByteArray(R"({"chartCanvasV3":"crt"})"));
     setThemeMode(1);
     ChartCanvasV3* chart = startShellWithMainChart();
-    EXPECT_EQ(chart->look().overrideId, QStringLiteral("crt"));
+    EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("crt"));
     EXPECT_EQ(chart->theme().id, QStringLiteral("veltrane-light"));
 }
 
@@ -147,7 +147,7 @@ TEST_F(ChartThemeOverridesTest, FollowingTheShellAgainRemovesOnlyThatChartsMembe
     ASSERT_EQ(chart->theme().id, QStringLiteral("crt"));
 
     emit chart->themeOverrideSelected(QString());
-    EXPECT_TRUE(chart->look().overrideId.isEmpty());
+    EXPECT_TRUE(chart->parts().look.overrideId.isEmpty());
     EXPECT_EQ(chart->theme().id, shell->chartTheme.id);
     const QJsonObject left = readChartThemeOverrides();
     EXPECT_FALSE(left.contains(QLatin1String(kMainChartKey)));
@@ -159,7 +159,7 @@ TEST_F(ChartThemeOverridesTest, FollowingTheShellAgainRemovesOnlyThatChartsMembe
 
     emit chart->themeOverrideSelected(QStringLiteral("no-such-theme"));
     EXPECT_FALSE(storeHasKey()) << "an id that names no theme changes nothing";
-    EXPECT_TRUE(chart->look().overrideId.isEmpty());
+    EXPECT_TRUE(chart->parts().look.overrideId.isEmpty());
 }
 
 TEST_F(ChartThemeOverridesTest, ClosingAChartWhileRunningForgetsItsOverrideButQuittingKeepsIt)
@@ -212,7 +212,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceMenuOffersThePresetsAndMarksTheOverrid
     EXPECT_EQ(checked, QStringList{QStringLiteral("CRT Phosphor")});
     ASSERT_NE(global, nullptr);
     global->trigger();
-    EXPECT_TRUE(chart->look().overrideId.isEmpty());
+    EXPECT_TRUE(chart->parts().look.overrideId.isEmpty());
 
     ChartCanvasV3 loose(nullptr);
     QMenu looseMenu;
@@ -230,7 +230,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceOkWithoutChangesStoresNothing)
     };
     emit chart->themeCustomizeRequested();
     EXPECT_FALSE(storeHasKey());
-    EXPECT_TRUE(chart->look().overrideId.isEmpty());
+    EXPECT_TRUE(chart->parts().look.overrideId.isEmpty());
 }
 
 TEST_F(ChartThemeOverridesTest, AppearanceCancelAfterLiveEditsPutsTheStartingColoursBack)
@@ -248,7 +248,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceCancelAfterLiveEditsPutsTheStartingCol
     emit chart->themeCustomizeRequested();
     EXPECT_EQ(previewPixel, 0xFF405060u) << "the chart previews the edit live";
     EXPECT_EQ(chart->theme(), start);
-    EXPECT_EQ(chart->look().overrideId, QStringLiteral("classic"));
+    EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("classic"));
     EXPECT_EQ(chartCentre(chart), startPixel);
 }
 
@@ -261,13 +261,13 @@ TEST_F(ChartThemeOverridesTest, AppearanceCustomColoursAreStoredWholeAndShownAft
         return int(QDialog::Accepted);
     };
     emit chart->themeCustomizeRequested();
-    EXPECT_EQ(chart->look().overrideId, QStringLiteral("custom"));
+    EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("custom"));
     const QJsonValue stored = readChartThemeOverrides().value(QLatin1String(kMainChartKey));
     ASSERT_TRUE(stored.isObject());
     EXPECT_EQ(stored.toObject().value(QStringLiteral("id")).toString(), QStringLiteral("custom"));
 
     chart = restart();
-    EXPECT_EQ(chart->look().overrideId, QStringLiteral("custom"));
+    EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("custom"));
     EXPECT_EQ(chartCentre(chart), 0xFF123456u);
 }
 

@@ -115,10 +115,10 @@ TEST_F(ContextRequestsTest, AFailedPeriodLevelsRequestIsAskedAgainAndASuccessWai
     shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
     ASSERT_TRUE(backend.waitForRequests(2));
     ASSERT_TRUE(settles());
-    ASSERT_EQ(chart->overlays().market.periodLevels().size(), 1);
-    EXPECT_EQ(chart->overlays().market.periodLevels().first().price, 5012.5);
-    EXPECT_EQ(chart->overlays().market.periodLevels().first().label, QByteArray("PW VAH"));
-    EXPECT_EQ(chart->overlays().market.periodLevels().first().kind, 0);
+    ASSERT_EQ(chart->parts().overlays.market.periodLevels().size(), 1);
+    EXPECT_EQ(chart->parts().overlays.market.periodLevels().first().price, 5012.5);
+    EXPECT_EQ(chart->parts().overlays.market.periodLevels().first().label, QByteArray("PW VAH"));
+    EXPECT_EQ(chart->parts().overlays.market.periodLevels().first().kind, 0);
 
     shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
     QTest::qWait(50);
@@ -296,8 +296,8 @@ TEST_F(ContextRequestsTest, ALateAnswerForTheChartsOldSymbolIsDropped)
     shell->fetchPeriodLevels(chart, QStringLiteral("NQ"));
     ASSERT_TRUE(settles());
 
-    ASSERT_EQ(chart->overlays().market.periodLevels().size(), 1);
-    EXPECT_EQ(chart->overlays().market.periodLevels().first().label, QByteArray("CW POC"));
+    ASSERT_EQ(chart->parts().overlays.market.periodLevels().size(), 1);
+    EXPECT_EQ(chart->parts().overlays.market.periodLevels().first().label, QByteArray("CW POC"));
     EXPECT_EQ(chart->heatLayer().store().size(), 0) << "ES's recorded heat is not NQ's";
     EXPECT_NE(chart->property("_heatSeedSym").toString(), QStringLiteral("ES@ok"));
 }

@@ -191,27 +191,27 @@ TEST_F(DataPanelHandlersTest, FindingsOfTheChartedSymbolBecomeBandsAndOthersChan
     emit insiders->insiderMarksReady(QStringLiteral("AAPL"), {{150, 1}, {250, 0}});
     emit owners->ownershipMarkReady(QStringLiteral("AAPL"), 1000, 2000, 5e5);
 
-    EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("buyback")),
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("buyback")),
               (QList<TimeBand>{{100, 200, 2}, {300, 400, 2}}));
-    EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("insider")), (QList<TimeBand>{{150, 0, 1}, {250, 0, 0}}));
-    EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("inst13f")), (QList<TimeBand>{{1000, 2000, 3}}));
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")), (QList<TimeBand>{{150, 0, 1}, {250, 0, 0}}));
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("inst13f")), (QList<TimeBand>{{1000, 2000, 3}}));
     // Drawn in source-key order.
-    EXPECT_EQ(chart->timeBandLayer().bands(),
+    EXPECT_EQ(chart->parts().timeBandLayer.bands(),
               (QList<TimeBand>{{100, 200, 2}, {300, 400, 2}, {150, 0, 1}, {250, 0, 0}, {1000, 2000, 3}}));
 
-    const int revision = chart->timeBandLayer().revision();
+    const int revision = chart->parts().timeBandLayer.revision();
     emit returns->buybackMarksReady(QStringLiteral("MSFT"), {});
     emit owners->ownershipMarkReady(QStringLiteral("MSFT"), 1, 2, -1.0);
-    EXPECT_EQ(chart->timeBandLayer().revision(), revision) << "another symbol's finding neither adds nor clears";
-    EXPECT_EQ(chart->timeBandLayer().bands().size(), 5);
+    EXPECT_EQ(chart->parts().timeBandLayer.revision(), revision) << "another symbol's finding neither adds nor clears";
+    EXPECT_EQ(chart->parts().timeBandLayer.bands().size(), 5);
 
     emit returns->buybackMarksReady(QStringLiteral("AAPL"), {});
-    EXPECT_TRUE(chart->timeBandLayer().source(QStringLiteral("buyback")).isEmpty());
-    EXPECT_EQ(chart->timeBandLayer().bands().size(), 3);
-    const int afterClear = chart->timeBandLayer().revision();
+    EXPECT_TRUE(chart->parts().timeBandLayer.source(QStringLiteral("buyback")).isEmpty());
+    EXPECT_EQ(chart->parts().timeBandLayer.bands().size(), 3);
+    const int afterClear = chart->parts().timeBandLayer.revision();
     EXPECT_GT(afterClear, revision);
     emit returns->buybackMarksReady(QStringLiteral("AAPL"), {});
-    EXPECT_EQ(chart->timeBandLayer().revision(), afterClear) << "clearing an absent source repaints nothing";
+    EXPECT_EQ(chart->parts().timeBandLayer.revision(), afterClear) << "clearing an absent source repaints nothing";
 }
 
 TEST_F(DataPanelHandlersTest, BuybackMarksReachTheChartByTheSharedSymbolMatch)
@@ -235,7 +235,7 @@ TEST_F(DataPanelHandlersTest, BuybackMarksReachTheChartByTheSharedSymbolMatch)
         chart->setSymbol(QLatin1String(row.charted));
         emit returns->buybackMarksReady(QLatin1String(row.charted), {});
         emit returns->buybackMarksReady(QLatin1String(row.marked), {{100, 200}});
-        EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("buyback")).size(), row.lands ? 1 : 0);
+        EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("buyback")).size(), row.lands ? 1 : 0);
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndAReal
         // A band first, so that a refused change visibly clears it.
         shell->onOwnershipMarkReady(QStringLiteral("AAPL"), 10, 20, 1.0);
         shell->onOwnershipMarkReady(QStringLiteral("AAPL"), row.startMs, row.endMs, row.netShares);
-        const QList<TimeBand>& bands = chart->timeBandLayer().source(QStringLiteral("inst13f"));
+        const QList<TimeBand>& bands = chart->parts().timeBandLayer.source(QStringLiteral("inst13f"));
         if (row.expectedKind == -2) {
             ASSERT_EQ(bands.size(), 1);
             EXPECT_EQ(bands.first(), (TimeBand{10, 20, 3u}));
@@ -387,13 +387,13 @@ TEST_F(DataPanelHandlersTest, CalloutJumpMovesEveryChartAndTheBusOnlyWithASymbol
 
     onCalloutJumpRequested(shell.get(), QString(), 1'790'000'000'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
-    EXPECT_EQ(main->hover().externalTime(), 1'790'000'000'000);
-    EXPECT_EQ(extra->hover().externalTime(), 1'790'000'000'000);
+    EXPECT_EQ(main->parts().hover.externalTime(), 1'790'000'000'000);
+    EXPECT_EQ(extra->parts().hover.externalTime(), 1'790'000'000'000);
     EXPECT_TRUE(extra->isFrameDirty());
 
     onCalloutJumpRequested(shell.get(), QStringLiteral("CL"), 1'790'000'060'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
-    EXPECT_EQ(main->hover().externalTime(), 1'790'000'060'000);
+    EXPECT_EQ(main->parts().hover.externalTime(), 1'790'000'060'000);
 }
 
 TEST_F(DataPanelHandlersTest, CalloutRowJumpsToItsMomentAndOnlyANamedSymbolMovesTheBus)
@@ -415,12 +415,12 @@ TEST_F(DataPanelHandlersTest, CalloutRowJumpsToItsMomentAndOnlyANamedSymbolMoves
     ASSERT_GT(spokenMs, 0);
     emit view->clicked(view->model()->index(0, 3));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(chart->hover().externalTime(), spokenMs);
+    EXPECT_EQ(chart->parts().hover.externalTime(), spokenMs);
 
     CalloutLog::instance().append(QStringLiteral("duza"), QString(), 0.0, QStringLiteral("session open"));
     emit view->clicked(view->model()->index(0, 3));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "no symbol, no bus change";
-    EXPECT_EQ(chart->hover().externalTime(), CalloutLog::instance().entries().back().atMs);
+    EXPECT_EQ(chart->parts().hover.externalTime(), CalloutLog::instance().entries().back().atMs);
 }
 
 TEST_F(DataPanelHandlersTest, ACalledSymbolMovesTheLogsOwnLinkGroup)
@@ -554,13 +554,13 @@ TEST_F(DataPanelHandlersTest, InsiderMarksArePointBandsAndAnEmptyListClearsThem)
     ChartCanvasV3* chart = mainChartOn(QStringLiteral("TSLA"));
     ASSERT_NE(chart, nullptr);
     shell->onInsiderMarksReady(QStringLiteral("tsla"), {{5000, 1}, {3000, 0}, {5000, 7}});
-    EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("insider")),
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")),
               (QList<TimeBand>{{5000, 0, 1}, {3000, 0, 0}, {5000, 0, 7}}))
         << "in the panel's order, with its kinds";
     shell->onOwnershipMarkReady(QStringLiteral("TSLA"), 100, 200, -3.0);
     shell->onInsiderMarksReady(QStringLiteral("Tsla"), {});
-    EXPECT_TRUE(chart->timeBandLayer().source(QStringLiteral("insider")).isEmpty());
-    EXPECT_EQ(chart->timeBandLayer().bands(), (QList<TimeBand>{{100, 200, 4}})) << "other sources stay";
+    EXPECT_TRUE(chart->parts().timeBandLayer.source(QStringLiteral("insider")).isEmpty());
+    EXPECT_EQ(chart->parts().timeBandLayer.bands(), (QList<TimeBand>{{100, 200, 4}})) << "other sources stay";
 }
 
 TEST_F(DataPanelHandlersTest, FindingsReachTheChartBySymbolsMatchNotByBareText)
@@ -568,10 +568,10 @@ TEST_F(DataPanelHandlersTest, FindingsReachTheChartBySymbolsMatchNotByBareText)
     ChartCanvasV3* chart = mainChartOn(QStringLiteral("BTC-USDT"));
     ASSERT_NE(chart, nullptr);
     shell->onInsiderMarksReady(QStringLiteral("BTCUSDT"), {{5000, 1}});
-    EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("insider")), (QList<TimeBand>{{5000, 0, 1}}))
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")), (QList<TimeBand>{{5000, 0, 1}}))
         << "one pair under another venue's spelling";
     shell->onInsiderMarksReady(QStringLiteral("BTC-USD"), {});
-    EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("insider")).size(), 1) << "another quote is another market";
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")).size(), 1) << "another quote is another market";
 }
 
 // Every chart is a chart: an extra chart dock on the symbol takes the marks as the main one
@@ -595,11 +595,11 @@ TEST_F(DataPanelHandlersTest, FindingsReachEveryChartOnTheSymbol)
     shell->onBuybackMarksReady(QStringLiteral("AAPL"), {{100, 200}});
     shell->onOwnershipMarkReady(QStringLiteral("AAPL"), 1000, 2000, 50.0);
     for (ChartCanvasV3* chart : {main, extras[0]}) {
-        EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("insider")), (QList<TimeBand>{{5000, 0, 1}}));
-        EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("buyback")).size(), 1);
-        EXPECT_EQ(chart->timeBandLayer().source(QStringLiteral("inst13f")).size(), 1);
+        EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")), (QList<TimeBand>{{5000, 0, 1}}));
+        EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("buyback")).size(), 1);
+        EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("inst13f")).size(), 1);
     }
-    EXPECT_TRUE(extras[1]->timeBandLayer().source(QStringLiteral("insider")).isEmpty()) << "another symbol's chart";
+    EXPECT_TRUE(extras[1]->parts().timeBandLayer.source(QStringLiteral("insider")).isEmpty()) << "another symbol's chart";
 }
 
 // The research docks as their slots build them, on a shell that holds an engine.

@@ -203,7 +203,7 @@ TEST_F(EveryChartKindTest, EverySwitchAndLadderPlaceReachesEveryKindOfChart)
             ASSERT_EQ(entry->isChecked(), wanted);
             for (size_t i = 0; i < charts.size(); ++i) {
                 ASSERT_NE(charts[i], nullptr);
-                EXPECT_EQ((charts[i]->overlaySwitches().*overlay.isOn)(), wanted) << chartKinds()[i].name;
+                EXPECT_EQ((charts[i]->parts().overlaySwitches.*overlay.isOn)(), wanted) << chartKinds()[i].name;
             }
         }
     }
@@ -213,7 +213,7 @@ TEST_F(EveryChartKindTest, EverySwitchAndLadderPlaceReachesEveryKindOfChart)
         ASSERT_NE(entry, nullptr);
         entry->trigger();
         for (size_t i = 0; i < charts.size(); ++i)
-            EXPECT_EQ(charts[i]->overlaySwitches().gammaLadderPos(), place.position) << chartKinds()[i].name;
+            EXPECT_EQ(charts[i]->parts().overlaySwitches.gammaLadderPos(), place.position) << chartKinds()[i].name;
     }
 }
 
@@ -234,14 +234,14 @@ TEST_F(EveryChartKindTest, AChartOpenedAfterTheSwitchesMovedStartsAsTheMenuStand
         SCOPED_TRACE(kind.name);
         ChartCanvasV3* chart = kind.open(*shell);
         ASSERT_NE(chart, nullptr);
-        EXPECT_TRUE(chart->overlaySwitches().isSessionVolumeProfileEnabled());
-        EXPECT_TRUE(chart->overlaySwitches().isNakedPocEnabled());
-        EXPECT_TRUE(chart->overlaySwitches().isDevelopingVaEnabled());
-        EXPECT_TRUE(chart->overlaySwitches().isPriceLimitsEnabled());
+        EXPECT_TRUE(chart->parts().overlaySwitches.isSessionVolumeProfileEnabled());
+        EXPECT_TRUE(chart->parts().overlaySwitches.isNakedPocEnabled());
+        EXPECT_TRUE(chart->parts().overlaySwitches.isDevelopingVaEnabled());
+        EXPECT_TRUE(chart->parts().overlaySwitches.isPriceLimitsEnabled());
         EXPECT_FALSE(chart->isHeatmapEnabled());
-        EXPECT_FALSE(chart->overlaySwitches().isSessionStatsEnabled());
-        EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 0);
-        EXPECT_TRUE(chart->overlaySwitches().isVolumeProfileEnabled()) << "a switch left alone stays at its default";
+        EXPECT_FALSE(chart->parts().overlaySwitches.isSessionStatsEnabled());
+        EXPECT_EQ(chart->parts().overlaySwitches.gammaLadderPos(), 0);
+        EXPECT_TRUE(chart->parts().overlaySwitches.isVolumeProfileEnabled()) << "a switch left alone stays at its default";
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(EveryChartKindTest, EveryKindOfChartCountsAndBackfillsItsOwnSymbolsLevels
         ASSERT_TRUE(levels.contains(chart->symbol())) << chart->symbol().toStdString();
         const LevelObject own = levels.value(chart->symbol());
         const auto touchesShown = [chart](const LevelObject& level) {
-            return chart->drawingPainter().summaries().value(level.id).touchCount;
+            return chart->parts().drawingPainter.summaries().value(level.id).touchCount;
         };
         EXPECT_EQ(touchesShown(own), 1) << "the touch on record before it opened";
         if (backfills)
@@ -383,10 +383,10 @@ TEST_F(EveryChartKindTest, APresetChosenFromAChartsMenuGoesWholeToThatChart)
             shell->customStudiesMenu->hide();
             preset.apply();
 
-            EXPECT_TRUE(chart->overlaySwitches().isGexEnabled());
+            EXPECT_TRUE(chart->parts().overlaySwitches.isGexEnabled());
             EXPECT_EQ(chart->timeframe(), QStringLiteral("15m"));
             if (chart != mainChart) {
-                EXPECT_FALSE(mainChart->overlaySwitches().isGexEnabled()) << "the main chart keeps its own switch";
+                EXPECT_FALSE(mainChart->parts().overlaySwitches.isGexEnabled()) << "the main chart keeps its own switch";
                 EXPECT_EQ(mainChart->timeframe(), QStringLiteral("5m"));
             }
         }

@@ -470,14 +470,14 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
     ASSERT_TRUE(chart.presentedFrame().isNull());
     ASSERT_FALSE(chart.presentsRasterFrames());
     const uint64_t paints = chart.perf.paints;
-    const uint64_t poolJobs = chart.layerPictures().raster.generation();
+    const uint64_t poolJobs = chart.parts().layerPictures.raster.generation();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     EXPECT_EQ(chart.perf.paints, paints) << "the chart was drawn inside the close";
     ASSERT_TRUE(waitForCapture(id));
     EXPECT_EQ(chart.perf.paints, paints + 1) << "drawn once, for the picture";
-    EXPECT_GT(chart.layerPictures().raster.generation(), poolJobs) << "its main layer was made on the pool";
+    EXPECT_GT(chart.parts().layerPictures.raster.generation(), poolJobs) << "its main layer was made on the pool";
     EXPECT_EQ(QImage(imagePath(id)).size(), QSize(340, 210));
 }
 
@@ -500,17 +500,17 @@ TEST_F(FillPathTest, AHiddenChartsRecordingAndDrawingForThePictureEachWaitForRoo
     ASSERT_TRUE(pacer.claim(&fullWindow, PaintPacer::kBudgetMs, [] {}));
     pacer.painted(&fullWindow);
     const uint64_t paints = chart.perf.paints;
-    const uint64_t poolJobs = chart.layerPictures().raster.generation();
+    const uint64_t poolJobs = chart.parts().layerPictures.raster.generation();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the recording never waited";
     QCoreApplication::processEvents();
-    EXPECT_EQ(chart.layerPictures().raster.generation(), poolJobs) << "recorded in a window the charts had filled";
+    EXPECT_EQ(chart.parts().layerPictures.raster.generation(), poolJobs) << "recorded in a window the charts had filled";
 
     nowUs += PaintPacer::kWindowUs;
     pacer.serveQueue();
-    EXPECT_GT(chart.layerPictures().raster.generation(), poolJobs) << "recorded at the next window";
+    EXPECT_GT(chart.parts().layerPictures.raster.generation(), poolJobs) << "recorded at the next window";
     ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the drawing never waited";
     QCoreApplication::processEvents();
     EXPECT_EQ(chart.perf.paints, paints) << "drawn in the window its recording had filled";
@@ -533,12 +533,12 @@ TEST_F(FillPathTest, AHiddenChartRecordsItsLayersAndIsDrawnInTurnsOfTheirOwn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return layerMade; }, 5000));
     QCoreApplication::processEvents();
     const uint64_t paints = chart.perf.paints;
-    const uint64_t poolJobs = chart.layerPictures().raster.generation();
+    const uint64_t poolJobs = chart.parts().layerPictures.raster.generation();
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(chart.layerPictures().raster.generation(), poolJobs) << "the main layer went to the pool again";
+    ASSERT_EQ(chart.parts().layerPictures.raster.generation(), poolJobs) << "the main layer went to the pool again";
     EXPECT_EQ(chart.perf.paints, paints) << "drawn in the turn that recorded its layers";
     // Posted calls of the next round still come before the loop's timers in its turn.
     QCoreApplication::sendPostedEvents();

@@ -155,7 +155,7 @@ TEST_F(GammaAutoAlertsTest, ArmingFromTheGammaWindowPlacesFiveAlertsOnTheSidesOf
         EXPECT_EQ(alerts.first().timeframe, QStringLiteral("1D"));
     }
     EXPECT_EQ(model()->rowCount(), 5) << "max pain and the vol trigger get none";
-    EXPECT_EQ(shell->chartCanvas->overlays().trading.alertLines().size(), 5);
+    EXPECT_EQ(shell->chartCanvas->parts().overlays.trading.alertLines().size(), 5);
     EXPECT_EQ(gammaAutoAlertNote(QStringLiteral("CALL WALL")), QString::fromUtf8("γ-auto CALL WALL"));
 
     // A later payload with the same levels changes nothing.
@@ -220,7 +220,7 @@ TEST_F(GammaAutoAlertsTest, ALevelMissingFromThreeFreshPayloadsRetiresItsAlertUn
     EXPECT_TRUE(log.contains(
         QStringLiteral("gamma alerts: retired stale CALL WALL row for ES (3 fresh payloads without the level)")))
         << log.toStdString();
-    EXPECT_EQ(shell->chartCanvas->overlays().trading.alertLines().size(), 4);
+    EXPECT_EQ(shell->chartCanvas->parts().overlays.trading.alertLines().size(), 4);
 
     ASSERT_TRUE(publish(GammaAutoPayload{}));
     ASSERT_EQ(autoAlerts("CALL WALL").size(), 1) << "back with its level";

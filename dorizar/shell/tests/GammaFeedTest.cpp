@@ -120,8 +120,8 @@ struct ChartGammaPicture {
 
     static ChartGammaPicture of(const ChartCanvasV3& chart)
     {
-        return {chart.overlays().market.gexLevels(), chart.overlays().market.strikes(), chart.overlays().market.priors(), chart.overlays().market.topStrikes(), chart.overlays().market.summary(),
-                chart.overlays().market.gexStatus()};
+        return {chart.parts().overlays.market.gexLevels(), chart.parts().overlays.market.strikes(), chart.parts().overlays.market.priors(), chart.parts().overlays.market.topStrikes(), chart.parts().overlays.market.summary(),
+                chart.parts().overlays.market.gexStatus()};
     }
     bool operator==(const ChartGammaPicture&) const = default;
 };
@@ -195,7 +195,7 @@ protected:
         makeShell(backend.baseUrl());
         chart = openMainChart("ES");
         ASSERT_NE(chart, nullptr);
-        ASSERT_TRUE(waitFor([&] { return chart->overlays().market.gexLevels().size() == 3; }));
+        ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.gexLevels().size() == 3; }));
         ASSERT_TRUE(cycleEnds());
     }
 
@@ -219,7 +219,7 @@ QJsonObject standinGammaReply(standin::BackendStandin& backend, const char* root
 void expectChartShowsStandinReply(const ChartCanvasV3& chart, const QJsonObject& reply, const char* name)
 {
     SCOPED_TRACE(name);
-    const QList<DorizarGexLevel>& levels = chart.overlays().market.gexLevels();
+    const QList<DorizarGexLevel>& levels = chart.parts().overlays.market.gexLevels();
     ASSERT_EQ(levels.size(), 9) << "every named level of the reply";
     EXPECT_EQ(levels[0].label, QStringLiteral("CALL WALL"));
     EXPECT_EQ(levels[0].price, reply.value("callWall").toDouble());
@@ -229,20 +229,20 @@ void expectChartShowsStandinReply(const ChartCanvasV3& chart, const QJsonObject&
     EXPECT_EQ(levels[6].type, DorizarGexLevel::ExpectedMoveDown);
     EXPECT_EQ(levels[6].price, reply.value("emLow").toDouble());
     const QJsonArray strikes = reply.value("strikes").toArray();
-    ASSERT_EQ(chart.overlays().market.strikes().size(), strikes.size());
+    ASSERT_EQ(chart.parts().overlays.market.strikes().size(), strikes.size());
     const QJsonObject first = strikes.first().toObject();
-    EXPECT_EQ(chart.overlays().market.strikes().first().strike, first.value("strike").toDouble());
-    EXPECT_EQ(chart.overlays().market.strikes().first().netDexVol, first.value("net_dex_vol").toDouble());
-    EXPECT_EQ(chart.overlays().market.strikes().first().callOi, 0.0) << "not the live feed's";
-    ASSERT_EQ(chart.overlays().market.priors().size(), 2);
-    EXPECT_EQ(chart.overlays().market.priors().first().minutes, 15);
-    EXPECT_EQ(chart.overlays().market.priors().first().t, reply.value("strikesPrior").toArray().first().toObject().value("t").toDouble());
-    EXPECT_EQ(chart.overlays().market.topStrikes().size(), 3);
-    EXPECT_EQ(chart.overlays().market.summary().regime, reply.value("regime").toString());
-    EXPECT_EQ(chart.overlays().market.summary().spot, reply.value("spot").toDouble());
-    EXPECT_EQ(chart.overlays().market.summary().updatedAt, reply.value("updatedAt").toString());
-    EXPECT_TRUE(chart.overlays().market.summary().hasTotalGex);
-    EXPECT_TRUE(chart.overlays().market.gexStatus().isEmpty());
+    EXPECT_EQ(chart.parts().overlays.market.strikes().first().strike, first.value("strike").toDouble());
+    EXPECT_EQ(chart.parts().overlays.market.strikes().first().netDexVol, first.value("net_dex_vol").toDouble());
+    EXPECT_EQ(chart.parts().overlays.market.strikes().first().callOi, 0.0) << "not the live feed's";
+    ASSERT_EQ(chart.parts().overlays.market.priors().size(), 2);
+    EXPECT_EQ(chart.parts().overlays.market.priors().first().minutes, 15);
+    EXPECT_EQ(chart.parts().overlays.market.priors().first().t, reply.value("strikesPrior").toArray().first().toObject().value("t").toDouble());
+    EXPECT_EQ(chart.parts().overlays.market.topStrikes().size(), 3);
+    EXPECT_EQ(chart.parts().overlays.market.summary().regime, reply.value("regime").toString());
+    EXPECT_EQ(chart.parts().overlays.market.summary().spot, reply.value("spot").toDouble());
+    EXPECT_EQ(chart.parts().overlays.market.summary().updatedAt, reply.value("updatedAt").toString());
+    EXPECT_TRUE(chart.parts().overlays.market.summary().hasTotalGex);
+    EXPECT_TRUE(chart.parts().overlays.market.gexStatus().isEmpty());
 }
 
 TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraChartAndAGridCell)
@@ -264,8 +264,8 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
 
     // Opening the docks started the cycles; each market is asked for, one request at a time.
     ASSERT_TRUE(waitFor([&] {
-        return mainChart->overlays().market.gexLevels().size() == 9 && extra->overlays().market.gexLevels().size() == 9 &&
-               cell->overlays().market.gexLevels().size() == 9;
+        return mainChart->parts().overlays.market.gexLevels().size() == 9 && extra->parts().overlays.market.gexLevels().size() == 9 &&
+               cell->parts().overlays.market.gexLevels().size() == 9;
     }));
     ASSERT_TRUE(cycleEnds());
     expectChartShowsStandinReply(*mainChart, standinGammaReply(*backend, "ES"), "main chart");
@@ -280,12 +280,12 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
 
     // Minutes later the 60 s timer's refresh brings the newer picture to every chart.
     standinMs += 5 * 60000;
-    const QString earlier = mainChart->overlays().market.summary().updatedAt;
+    const QString earlier = mainChart->parts().overlays.market.summary().updatedAt;
     shell->contextState->contextRefreshTimer->setSingleShot(true);
     shell->contextState->contextRefreshTimer->start(0);
     ASSERT_TRUE(waitFor([&] {
-        return mainChart->overlays().market.summary().updatedAt != earlier && extra->overlays().market.summary().updatedAt != earlier &&
-               cell->overlays().market.summary().updatedAt != earlier;
+        return mainChart->parts().overlays.market.summary().updatedAt != earlier && extra->parts().overlays.market.summary().updatedAt != earlier &&
+               cell->parts().overlays.market.summary().updatedAt != earlier;
     }));
     ASSERT_TRUE(cycleEnds());
     expectChartShowsStandinReply(*mainChart, standinGammaReply(*backend, "ES"), "main chart, refreshed");
@@ -361,7 +361,7 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
     test::TestHttpServer backend;
     ChartCanvasV3* chart = nullptr;
     ASSERT_NO_FATAL_FAILURE(openEsChartWithItsGamma(backend, chart));
-    const QList<DorizarGexLevel> levels = chart->overlays().market.gexLevels();
+    const QList<DorizarGexLevel> levels = chart->parts().overlays.market.gexLevels();
 
     struct Case {
         const char* name;
@@ -381,8 +381,8 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
         ASSERT_TRUE(refreshAndSettle());
         ASSERT_TRUE(waitFor([&] { return shell->gammaState->gexStatusText == QLatin1String(c.word); }));
         EXPECT_EQ(shell->contextState->gammaRefreshAsked, c.refreshAsked);
-        EXPECT_EQ(chart->overlays().market.gexLevels(), levels) << "the last good levels stay on screen";
-        EXPECT_EQ(chart->overlays().market.gexStatus(), QLatin1String(c.word));
+        EXPECT_EQ(chart->parts().overlays.market.gexLevels(), levels) << "the last good levels stay on screen";
+        EXPECT_EQ(chart->parts().overlays.market.gexStatus(), QLatin1String(c.word));
     }
     EXPECT_EQ(shell->gammaState->gexFailuresByRoot.value(QStringLiteral("ES")), 4);
     const QString log = gammaFeedLog();
@@ -393,9 +393,9 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
 
     backend.script(kGammaPath, {test::replyWithBody(esGammaReply(5075.0))});
     ASSERT_TRUE(refreshAndSettle());
-    ASSERT_TRUE(waitFor([&] { return chart->overlays().market.gexLevels().value(0).price == 5075.0; }));
+    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.gexLevels().value(0).price == 5075.0; }));
     EXPECT_TRUE(shell->gammaState->gexStatusText.isEmpty());
-    EXPECT_TRUE(chart->overlays().market.gexStatus().isEmpty());
+    EXPECT_TRUE(chart->parts().overlays.market.gexStatus().isEmpty());
     EXPECT_FALSE(shell->contextState->gammaRefreshAsked);
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("gex ES: fetch recovered after 4 failure(s)")));
 }
@@ -427,8 +427,8 @@ TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesTrailPosit
     EXPECT_FALSE(shell->gammaState->gexProjections.contains(QStringLiteral("ES")));
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").wallTrail, 0);
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").positioningStrikes, 0);
-    ASSERT_TRUE(waitFor([&] { return chart->overlays().market.gexLevels().size() == 1; }));
-    EXPECT_EQ(chart->overlays().market.gexLevels().first().price, 18500.0);
+    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.gexLevels().size() == 1; }));
+    EXPECT_EQ(chart->parts().overlays.market.gexLevels().first().price, 18500.0);
 }
 
 // Each answer replaces every record of its root: what a later answer lacks is gone.
@@ -483,8 +483,8 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     const int64_t nqLevel = store.upsert(plainLevel(QStringLiteral("NQ"), 18100.0));
     ChartCanvasV3* chart = openMainChart("ES");
     ASSERT_NE(chart, nullptr);
-    ASSERT_TRUE(waitFor([&] { return chart->overlays().market.periodLevels().size() == 1; }));
-    EXPECT_EQ(chart->overlays().market.periodLevels().first().label, QByteArray("PW POC"));
+    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.periodLevels().size() == 1; }));
+    EXPECT_EQ(chart->parts().overlays.market.periodLevels().first().label, QByteArray("PW POC"));
     const int alertSyncs = shell->marketDockState->chartAlertLineSyncs;
 
     SymbolSearchDialog::setExecHookForTests([](SymbolSearchDialog& dialog) {
@@ -497,15 +497,15 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     ASSERT_TRUE(waitFor([&] { return !backend.requestsTo("/api/chart/levels").isEmpty() &&
                                      backend.requestsTo("/api/chart/levels").last().target ==
                                          "/api/chart/levels?symbol=NQ"; }));
-    ASSERT_TRUE(waitFor([&] { return chart->overlays().market.periodLevels().value(0).label == QByteArray("CW VAH"); }));
-    EXPECT_EQ(chart->overlays().market.periodLevels().size(), 1) << "the old symbol's levels are gone";
+    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.periodLevels().value(0).label == QByteArray("CW VAH"); }));
+    EXPECT_EQ(chart->parts().overlays.market.periodLevels().size(), 1) << "the old symbol's levels are gone";
     ASSERT_EQ(chart->levels().size(), 1);
     EXPECT_EQ(chart->levels().first().id, nqLevel);
     EXPECT_GT(shell->marketDockState->chartAlertLineSyncs, alertSyncs);
     for (const double price : {18102.0, 18100.25, 18099.75, 18101.0})
         LevelTouchEngine::instance().onTick(QStringLiteral("NQ"), price);
     EXPECT_EQ(store.touchesFor(nqLevel, 10).size(), 1) << "the new market's prints reach its levels";
-    ASSERT_TRUE(waitFor([&] { return chart->overlays().market.gexLevels().size() == 1; })) << "the new market's gamma";
+    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.gexLevels().size() == 1; })) << "the new market's gamma";
     bool heatAsked = false;
     for (const test::HttpRequestRecord& request : backend.requestsTo("/replay/depth/episodes"))
         heatAsked = heatAsked || request.query.contains("symbol=NQ");
@@ -554,8 +554,8 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
         << "the unchanged flip of later cycles is not logged again\n"
         << log.toStdString();
 
-    EXPECT_EQ(chart->overlays().market.gexLevels(), stored);
-    EXPECT_TRUE(chart->overlays().market.gexStatus().isEmpty());
+    EXPECT_EQ(chart->parts().overlays.market.gexLevels(), stored);
+    EXPECT_TRUE(chart->parts().overlays.market.gexStatus().isEmpty());
     EXPECT_EQ(shell->tradeDockState->domV2Window->parts().gamma.levels, stored) << "the main ladder";
     EXPECT_TRUE(shell->tradeDockState->domV2Window->parts().gamma.status.isEmpty());
     EXPECT_EQ(micro->parts().gamma.levels, stored) << "a micro contract shows its root's levels";
@@ -642,7 +642,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     ChartCanvasV3* chart = openMainChart("ES");
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(refreshAndSettle());
-    const QList<DorizarGexLevel> levels = chart->overlays().market.gexLevels();
+    const QList<DorizarGexLevel> levels = chart->parts().overlays.market.gexLevels();
     ASSERT_EQ(levels.size(), 3);
 
     backend->script(kGammaPath, {test::replyWithBody("{}", 401)});
@@ -652,7 +652,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
         ASSERT_TRUE(refreshAndSettle());
         ASSERT_TRUE(waitFor([&] { return !auth->refreshInFlight(); }));
         EXPECT_EQ(shell->gammaState->gexStatusText, QStringLiteral("Sign in for GEX"));
-        EXPECT_EQ(chart->overlays().market.gexStatus(), QStringLiteral("Sign in for GEX"));
+        EXPECT_EQ(chart->parts().overlays.market.gexStatus(), QStringLiteral("Sign in for GEX"));
     }
     EXPECT_EQ(backend->requestsTo("/api/auth/refresh").size(), 1) << "one refresh per episode";
     EXPECT_EQ(backend->requestsTo(kGammaPath).size() - asked, 2 * 2) << "each refused request was tried again once";
@@ -661,8 +661,8 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     backend.reset();
     ASSERT_TRUE(refreshAndSettle());
     EXPECT_EQ(shell->gammaState->gexStatusText, QStringLiteral("GEX offline"));
-    EXPECT_EQ(chart->overlays().market.gexStatus(), QStringLiteral("GEX offline"));
-    EXPECT_EQ(chart->overlays().market.gexLevels(), levels) << "the last good levels stay";
+    EXPECT_EQ(chart->parts().overlays.market.gexStatus(), QStringLiteral("GEX offline"));
+    EXPECT_EQ(chart->parts().overlays.market.gexLevels(), levels) << "the last good levels stay";
     EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), levels);
     shell.reset();
     qunsetenv("VELTRANE_API_URL");

@@ -300,9 +300,9 @@ TEST_F(LadderAndChartDocksTest, ChartFollowsThePaperBookOfItsContract)
     PaperZorevavEngine* engine = shell->ensurePaperEngine();
 
     testing_support::holdPaperPosition(*engine, QStringLiteral("ESZ5"), 2, 5000.0);
-    EXPECT_EQ(chart->overlays().trading.position().qty, 2);
+    EXPECT_EQ(chart->parts().overlays.trading.position().qty, 2);
     testing_support::holdPaperPosition(*engine, QStringLiteral("NQ"), 5, 18000.0);
-    EXPECT_EQ(chart->overlays().trading.position().qty, 2) << "another market leaves the chart alone";
+    EXPECT_EQ(chart->parts().overlays.trading.position().qty, 2) << "another market leaves the chart alone";
 }
 
 TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsWithIt)

@@ -223,38 +223,38 @@ TEST_F(LadderPaperRoundTripTest, ALadderOrderItsFillAndAnAlertShowOnEveryChartOf
     const QList<PaperOrder> resting = shell->paperEngine->ordersFor(kEs);
     ASSERT_EQ(resting.size(), 1);
     for (ChartCanvasV3* chart : {main, extra, cell}) {
-        ASSERT_EQ(chart->overlays().trading.workingOrders().size(), 1) << chart->symbol().toStdString();
-        EXPECT_EQ(chart->overlays().trading.workingOrders().first().id, resting.first().id);
+        ASSERT_EQ(chart->parts().overlays.trading.workingOrders().size(), 1) << chart->symbol().toStdString();
+        EXPECT_EQ(chart->parts().overlays.trading.workingOrders().first().id, resting.first().id);
     }
-    EXPECT_TRUE(nq->overlays().trading.workingOrders().isEmpty()) << "another market's chart shows none";
+    EXPECT_TRUE(nq->parts().overlays.trading.workingOrders().isEmpty()) << "another market's chart shows none";
     main->resize(900, 500);
     QCoreApplication::sendPostedEvents();
     main->grab();
-    ASSERT_EQ(main->overlays().trading.orderTagHits().size(), 1) << "the order's tag is drawn on the main chart";
-    EXPECT_EQ(main->overlays().trading.orderTagHits().first().orderId, resting.first().id);
+    ASSERT_EQ(main->parts().overlays.trading.orderTagHits().size(), 1) << "the order's tag is drawn on the main chart";
+    EXPECT_EQ(main->parts().overlays.trading.orderTagHits().first().orderId, resting.first().id);
 
     print(4999.75);
     for (ChartCanvasV3* chart : {main, extra, cell}) {
-        EXPECT_TRUE(chart->overlays().trading.workingOrders().isEmpty()) << "filled";
-        EXPECT_EQ(chart->overlays().trading.position().qty, 1);
-        EXPECT_DOUBLE_EQ(chart->overlays().trading.position().avg, 4999.75);
+        EXPECT_TRUE(chart->parts().overlays.trading.workingOrders().isEmpty()) << "filled";
+        EXPECT_EQ(chart->parts().overlays.trading.position().qty, 1);
+        EXPECT_DOUBLE_EQ(chart->parts().overlays.trading.position().avg, 4999.75);
     }
-    EXPECT_EQ(nq->overlays().trading.position().qty, 0);
+    EXPECT_EQ(nq->parts().overlays.trading.position().qty, 0);
 
     ASSERT_TRUE(shell->armPriceAlert(kEs, 5001.0, true));
     for (ChartCanvasV3* chart : {main, extra, cell}) {
-        ASSERT_EQ(chart->overlays().trading.alertLines().size(), 1);
-        EXPECT_DOUBLE_EQ(chart->overlays().trading.alertLines().first().price, 5001.0);
+        ASSERT_EQ(chart->parts().overlays.trading.alertLines().size(), 1);
+        EXPECT_DOUBLE_EQ(chart->parts().overlays.trading.alertLines().first().price, 5001.0);
     }
-    EXPECT_TRUE(nq->overlays().trading.alertLines().isEmpty());
+    EXPECT_TRUE(nq->parts().overlays.trading.alertLines().isEmpty());
 
     // A chart moved onto the symbol takes its position and alerts at once.
     nq->setSymbol(kEs);
-    EXPECT_EQ(nq->overlays().trading.position().qty, 1);
-    EXPECT_EQ(nq->overlays().trading.alertLines().size(), 1);
+    EXPECT_EQ(nq->parts().overlays.trading.position().qty, 1);
+    EXPECT_EQ(nq->parts().overlays.trading.alertLines().size(), 1);
     extra->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(extra->overlays().trading.position().qty, 0);
-    EXPECT_TRUE(extra->overlays().trading.alertLines().isEmpty());
+    EXPECT_EQ(extra->parts().overlays.trading.position().qty, 0);
+    EXPECT_TRUE(extra->parts().overlays.trading.alertLines().isEmpty());
 }
 
 // -- refusals of ladder and chart entries --

@@ -192,7 +192,7 @@ protected:
     // The pointer at x, halfway down the plot.
     static void movePointer(ChartCanvasV3& chart, int x)
     {
-        const ChartPlotGeometry plot = chart.plotGeometry();
+        const ChartPlotGeometry plot = chart.parts().plotGeometry;
         const QPoint at(x, int(plot.top + plot.height / 2));
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(chart.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier, QPointingDevice::primaryPointingDevice());
@@ -265,19 +265,19 @@ TEST_F(LinkGroupsShellTest, ChartsOfOneGroupShareTheCrosshairOneOfThemPublishesU
         pickFromLinkMenu(dock, "Magenta");
 
     emit extra->crosshairTimeChanged(kCrosshairMs);
-    EXPECT_EQ(mainChart->hover().externalTime(), kCrosshairMs);
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), kCrosshairMs);
 
     // The pointer leaving the extra chart hides its crosshair: the group's is cleared too.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(extra, &leave);
-    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair);
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), ChartCanvasV3::kNoCrosshair);
 
     emit extra->crosshairTimeChanged(kCrosshairMs + 60'000);
-    EXPECT_EQ(mainChart->hover().externalTime(), kCrosshairMs + 60'000);
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), kCrosshairMs + 60'000);
     pickFromLinkMenu(mainDock, "None");
-    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair) << "group 0 has no crosshair";
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), ChartCanvasV3::kNoCrosshair) << "group 0 has no crosshair";
     emit extra->crosshairTimeChanged(kCrosshairMs + 120'000);
-    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair);
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), ChartCanvasV3::kNoCrosshair);
 }
 
 TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheBarUnderThePointer)
@@ -292,7 +292,7 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     if (HasFatalFailure())
         return;
 
-    const ChartPlotGeometry plot = extra->plotGeometry();
+    const ChartPlotGeometry plot = extra->parts().plotGeometry;
     const auto moveTo = [&](int x) { movePointer(*extra, x); };
     // The pointer over the middle of a visible bar; the bar's time in seconds goes out in ms.
     const auto moveOverBar = [&](int64_t bar) {
@@ -304,12 +304,12 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     };
     const int64_t firstVisible = int64_t(extra->firstVisibleBar());
     const qint64 early = moveOverBar(firstVisible + 3);
-    EXPECT_EQ(mainChart->hover().externalTime(), early);
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), early);
     const qint64 later = moveOverBar(firstVisible + extra->visibleBarCount() - 4);
     ASSERT_GT(later, early);
-    EXPECT_EQ(mainChart->hover().externalTime(), later);
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), later);
     moveTo(int(plot.left + plot.width) + 20);
-    EXPECT_EQ(mainChart->hover().externalTime(), ChartCanvasV3::kNoCrosshair) << "over the price axis: none";
+    EXPECT_EQ(mainChart->parts().hover.externalTime(), ChartCanvasV3::kNoCrosshair) << "over the price axis: none";
 }
 
 TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrosshair)
@@ -320,7 +320,7 @@ TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrossh
     showWithNqBars(*extra);
     if (HasFatalFailure())
         return;
-    const ChartPlotGeometry plot = extra->plotGeometry();
+    const ChartPlotGeometry plot = extra->parts().plotGeometry;
     const int width = ChartFrameGeometry(extra->width(), extra->height()).plotWidth();
     ASSERT_GT(width, 100);
 
@@ -922,7 +922,7 @@ TEST_F(LinkGroupsShellTest, TheFilmSaysInItsMenuThatItPlaysItsOwnMarketAndNoGrou
     shell->linkGroupManager->publish(4, QStringLiteral("NQ"));
     shell->symbolBus->setSymbol(QStringLiteral("GC"));
     EXPECT_EQ(film->symbol(), QStringLiteral("CL"));
-    EXPECT_EQ(film->chart()->identity().displayLabel, QStringLiteral("CL"));
+    EXPECT_EQ(film->chart()->parts().identity.displayLabel, QStringLiteral("CL"));
 }
 
 // -- lazy docks --

@@ -702,8 +702,8 @@ TEST_F(MenuHandlersTest, ChoosingAGammaLadderPlaceTurnsTheLadderOnEverywhere)
         qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     ASSERT_NE(extra, nullptr);
     studiesEntry(QStringLiteral("Gamma &Ladder"))->trigger();
-    EXPECT_FALSE(shell->chartCanvas->overlaySwitches().isGammaLadderEnabled());
-    EXPECT_FALSE(extra->overlaySwitches().isGammaLadderEnabled());
+    EXPECT_FALSE(shell->chartCanvas->parts().overlaySwitches.isGammaLadderEnabled());
+    EXPECT_FALSE(extra->parts().overlaySwitches.isGammaLadderEnabled());
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
 
@@ -714,8 +714,8 @@ TEST_F(MenuHandlersTest, ChoosingAGammaLadderPlaceTurnsTheLadderOnEverywhere)
     EXPECT_TRUE(studiesEntry(QStringLiteral("Gamma &Ladder"))->isChecked());
     EXPECT_TRUE(testing_support::TestSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
     for (const ChartCanvasV3* chart : {static_cast<const ChartCanvasV3*>(shell->chartCanvas.data()), static_cast<const ChartCanvasV3*>(extra)}) {
-        EXPECT_EQ(chart->overlaySwitches().gammaLadderPos(), 1);
-        EXPECT_TRUE(chart->overlaySwitches().isGammaLadderEnabled());
+        EXPECT_EQ(chart->parts().overlaySwitches.gammaLadderPos(), 1);
+        EXPECT_TRUE(chart->parts().overlaySwitches.isGammaLadderEnabled());
     }
 }
 
@@ -743,8 +743,8 @@ TEST_F(MenuHandlersTest, AnOverlayToggleReachesTheMainAndEveryExtraChart)
         action->trigger();
         waitForSettingsBehind();
         EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(c.key)).toBool(), target) << c.text;
-        EXPECT_EQ((shell->chartCanvas->overlaySwitches().*c.isOn)(), target) << c.text;
-        EXPECT_EQ((extra->overlaySwitches().*c.isOn)(), target) << c.text;
+        EXPECT_EQ((shell->chartCanvas->parts().overlaySwitches.*c.isOn)(), target) << c.text;
+        EXPECT_EQ((extra->parts().overlaySwitches.*c.isOn)(), target) << c.text;
     }
 }
 
@@ -757,18 +757,18 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     ASSERT_NE(extraLadder, nullptr);
     studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
-    EXPECT_FALSE(shell->chartCanvas->overlaySwitches().isGexEnabled());
+    EXPECT_FALSE(shell->chartCanvas->parts().overlaySwitches.isGexEnabled());
     EXPECT_FALSE(shell->tradeDockState->domV2Window->parts().switches.gex);
     EXPECT_FALSE(extraLadder->parts().switches.gex);
 
-    const bool chartBubbles = shell->chartCanvas->overlaySwitches().isClusterBubblesEnabled();
+    const bool chartBubbles = shell->chartCanvas->parts().overlaySwitches.isClusterBubblesEnabled();
     QAction* ladderBubbles = ladderBubblesEntry();
     ASSERT_NE(ladderBubbles, nullptr);
     EXPECT_FALSE(ladderBubbles->isChecked());
     ladderBubbles->trigger();
     EXPECT_TRUE(shell->tradeDockState->domV2Window->parts().switches.clusterBubbles);
     EXPECT_TRUE(extraLadder->parts().switches.clusterBubbles);
-    EXPECT_EQ(shell->chartCanvas->overlaySwitches().isClusterBubblesEnabled(), chartBubbles)
+    EXPECT_EQ(shell->chartCanvas->parts().overlaySwitches.isClusterBubblesEnabled(), chartBubbles)
         << "the chart's bubbles are another entry";
     waitForSettingsBehind();
     EXPECT_FALSE(testing_support::TestSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
@@ -852,7 +852,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
             waitForSettingsBehind();
             EXPECT_EQ(testing_support::TestSettings().value(QLatin1String(overlay.key)).toBool(), target) << overlay.text;
             for (const ChartCanvasV3* chart : charts)
-                EXPECT_EQ((chart->overlaySwitches().*overlay.isOn)(), target)
+                EXPECT_EQ((chart->parts().overlaySwitches.*overlay.isOn)(), target)
                     << overlay.text << " chart " << charts.indexOf(chart);
             if (QLatin1String(overlay.key) != QLatin1String("overlays/gex"))
                 continue;
@@ -899,7 +899,7 @@ TEST_F(MenuHandlersTest, AStoredPositionOutOfRangeChecksNoPlaceAndTheChartClamps
     EXPECT_EQ(texts, (QStringList{"Right gutter", "Center (full)", "Left edge"}));
     shell->onAddChartCanvasV3Panel();
     ASSERT_NE(shell->chartCanvas, nullptr);
-    EXPECT_EQ(shell->chartCanvas->overlaySwitches().gammaLadderPos(), 2);
+    EXPECT_EQ(shell->chartCanvas->parts().overlaySwitches.gammaLadderPos(), 2);
 }
 
 TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
@@ -995,10 +995,10 @@ TEST_F(MenuHandlersTest, ConfigureStudyOpensTheChosenStudysSettingsOnTheMainChar
     auto* length = dialog->findChild<QSpinBox*>();
     ASSERT_NE(length, nullptr) << "the chosen study's input has its editor";
     EXPECT_EQ(length->value(), 14);
-    const uint64_t generation = chart->studyBuild().generation();
+    const uint64_t generation = chart->parts().studyBuild.generation();
     length->setValue(21);
     EXPECT_EQ(chart->studyList()->entry(id)->study->inputValue("length").i, 21);
-    EXPECT_GT(chart->studyBuild().generation(), generation) << "the chart recomputes its studies";
+    EXPECT_GT(chart->parts().studyBuild.generation(), generation) << "the chart recomputes its studies";
 
     dialog->show();
     dialog->close();
@@ -1066,7 +1066,7 @@ TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChar
     SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
-    ASSERT_GT(chart->workspaceBuild().loadedBars(), 0);
+    ASSERT_GT(chart->parts().workspaceBuild.loadedBars(), 0);
     EXPECT_EQ(countPaintedStudyPixels(chart->grab().toImage()), 0);
 
     shell->rebuildChartPresetsMenu();

@@ -439,8 +439,8 @@ TEST_F(PresetDesksTest, FlightDeckSetsUpItsTwoDeckCharts)
         ASSERT_NE(chart, nullptr);
         EXPECT_EQ(chart->timeframe(), QStringLiteral("1m"));
         EXPECT_TRUE(chart->isHeatmapEnabled());
-        EXPECT_EQ(chart->overlaySwitches().isVolumeProfileEnabled(), c.volumeProfile);
-        EXPECT_EQ(chart->overlaySwitches().isGexEnabled(), c.gex);
+        EXPECT_EQ(chart->parts().overlaySwitches.isVolumeProfileEnabled(), c.volumeProfile);
+        EXPECT_EQ(chart->parts().overlaySwitches.isGexEnabled(), c.gex);
     }
 }
 
@@ -451,8 +451,8 @@ TEST_F(PresetDesksTest, SingleScreenDesksDrawGammaAndVolumeProfileOnTheMainChart
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->applyPreset(QLatin1String(preset));
         ASSERT_NE(shell->chartCanvas, nullptr);
-        EXPECT_TRUE(shell->chartCanvas->overlaySwitches().isGexEnabled());
-        EXPECT_TRUE(shell->chartCanvas->overlaySwitches().isVolumeProfileEnabled());
+        EXPECT_TRUE(shell->chartCanvas->parts().overlaySwitches.isGexEnabled());
+        EXPECT_TRUE(shell->chartCanvas->parts().overlaySwitches.isVolumeProfileEnabled());
     }
 }
 

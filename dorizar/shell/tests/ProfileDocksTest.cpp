@@ -95,9 +95,9 @@ protected:
         const int64_t wanted = (toMs - fromMs) / kMinuteMs + 1;
         const qint64 lastMs = fromMs + (wanted - 1) * kMinuteMs;
         EXPECT_TRUE(testing_support::waitFor([&] {
-            return chart->barCount() >= wanted && chart->plotGeometry().width > 1.0f &&
+            return chart->barCount() >= wanted && chart->parts().plotGeometry.width > 1.0f &&
                    chart->zoomToTimeRange(fromMs, lastMs);
-        })) << chart->barCount() << " bars, plot " << chart->plotGeometry().width;
+        })) << chart->barCount() << " bars, plot " << chart->parts().plotGeometry.width;
         return chart;
     }
 
@@ -407,7 +407,7 @@ TEST_F(ProfileDocksTest, ShowOnChartDrawsTheTradeOnTheChartedSymbol)
     for (const Case& c : cases) {
         TradeStore::instance().storeTrade(c.trade);
         chartDock->toggleView(false);
-        const int revision = chart->overlays().trading.tradeOverlayRevision();
+        const int revision = chart->parts().overlays.trading.tradeOverlayRevision();
 
         shell->showTradeOnChart(c.trade.id);
 
@@ -417,8 +417,8 @@ TEST_F(ProfileDocksTest, ShowOnChartDrawsTheTradeOnTheChartedSymbol)
         // Fitted with 8 bars of room on each side; the bars start an hour before the entry.
         EXPECT_EQ(chart->timeScale().view().firstBar, 60u - 8u) << c.name;
         EXPECT_EQ(chart->timeScale().view().barCount, (c.zoomTo - kOpenMs) / kMinuteMs + 1 + 16) << c.name;
-        EXPECT_EQ(chart->overlays().trading.tradeOverlayRevision(), revision + 1) << c.name;
-        const ChartTradeOverlay& overlay = chart->overlays().trading.tradeOverlay();
+        EXPECT_EQ(chart->parts().overlays.trading.tradeOverlayRevision(), revision + 1) << c.name;
+        const ChartTradeOverlay& overlay = chart->parts().overlays.trading.tradeOverlay();
         EXPECT_TRUE(overlay.shown) << c.name;
         EXPECT_EQ(overlay.tradeId, c.trade.id) << c.name;
         EXPECT_EQ(overlay.entryMs, kOpenMs) << c.name;
@@ -453,8 +453,8 @@ TEST_F(ProfileDocksTest, TheJournalBoardsShowOnChartDrawsTheTradeOnTheChart)
 
     emit window->showTradeOnChartRequested(trade.id);
 
-    EXPECT_TRUE(chart->overlays().trading.tradeOverlay().shown) << toasts.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(chart->overlays().trading.tradeOverlay().tradeId, trade.id);
+    EXPECT_TRUE(chart->parts().overlays.trading.tradeOverlay().shown) << toasts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(chart->parts().overlays.trading.tradeOverlay().tradeId, trade.id);
     EXPECT_TRUE(shell->chartState->filmRoomRequests.isEmpty());
 }
 
@@ -493,7 +493,7 @@ TEST_F(ProfileDocksTest, ShowOnChartSendsATradeItCannotDrawToTheFilmRoomAndSaysW
         shell->showTradeOnChart(c.trade.id);
 
         if (chart) {
-            EXPECT_FALSE(chart->overlays().trading.tradeOverlay().shown) << c.name << ": the old overlay is cleared";
+            EXPECT_FALSE(chart->parts().overlays.trading.tradeOverlay().shown) << c.name << ": the old overlay is cleared";
         }
         ASSERT_EQ(toasts.size(), 1) << c.name;
         EXPECT_EQ(toasts[0], ToastManager::recordText(title, QString::fromUtf8(c.toast))) << c.name;
@@ -513,7 +513,7 @@ TEST_F(ProfileDocksTest, ShowOnChartOfNoTradeOrAnUnknownOneDoesNothing)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     for (const qint64 id : {qint64(0), qint64(-424242), qint64(987654321)}) {
         shell->showTradeOnChart(id);
-        EXPECT_EQ(chart->overlays().trading.tradeOverlayRevision(), 0) << id;
+        EXPECT_EQ(chart->parts().overlays.trading.tradeOverlayRevision(), 0) << id;
         EXPECT_TRUE(toasts.isEmpty()) << id;
         EXPECT_TRUE(shell->chartState->filmRoomRequests.isEmpty()) << id;
     }

@@ -100,7 +100,7 @@ TEST_F(SelfTestProbesTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
     EXPECT_EQ(shell->probes->extraChartGammaWalls(QStringLiteral("NQ")), 3);
     EXPECT_EQ(shell->probes->extraChartGammaWallsByDock(extraDock->objectName()), 3);
     EXPECT_EQ(shell->probes->extraChartGammaOverlayOn(QStringLiteral("NQ")),
-              qobject_cast<ChartCanvasV3*>(extraDock->widget())->overlaySwitches().isGexEnabled());
+              qobject_cast<ChartCanvasV3*>(extraDock->widget())->parts().overlaySwitches.isGexEnabled());
 
     shell->probes->setExtraChartSymbol(0, QStringLiteral("cl"));
     EXPECT_EQ(qobject_cast<ChartCanvasV3*>(extraDock->widget())->symbol(), QStringLiteral("CL"));

@@ -157,11 +157,11 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
     ChartCanvasV3* chart = next->chartCanvas;
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(joined(ChartStudyList::typeIdsOf(chart->studyList())), joined(c.studies));
-    EXPECT_EQ(chart->seriesPainter().candleStyle(), c.candleStyle);
-    EXPECT_EQ(chart->plotGeometry().scaleMode, c.scaleMode);
-    EXPECT_EQ(chart->plotGeometry().inverted, c.inverted);
-    EXPECT_EQ(chart->compare().symbol().toStdString(), c.compareSymbol.toStdString());
-    EXPECT_EQ(chart->compare().isSpread(), c.compareSpread);
+    EXPECT_EQ(chart->parts().seriesPainter.candleStyle(), c.candleStyle);
+    EXPECT_EQ(chart->parts().plotGeometry.scaleMode, c.scaleMode);
+    EXPECT_EQ(chart->parts().plotGeometry.inverted, c.inverted);
+    EXPECT_EQ(chart->parts().compare.symbol().toStdString(), c.compareSymbol.toStdString());
+    EXPECT_EQ(chart->parts().compare.isSpread(), c.compareSpread);
 
     ChartGridPanel* grid = next->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr) << "the grid is reopened with the saved panels";
@@ -261,19 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableChartSettingCase{"CandleStyleWord", kChartCandleStyleKey, QStringLiteral("hollow"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->seriesPainter().candleStyle() == d.seriesPainter().candleStyle();
+                                       return s.chartCanvas->parts().seriesPainter.candleStyle() == d.parts().seriesPainter.candleStyle();
                                    }},
         UnreadableChartSettingCase{"ScaleModeFraction", kChartScaleModeKey, QStringLiteral("1.5"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->plotGeometry().scaleMode == d.plotGeometry().scaleMode;
+                                       return s.chartCanvas->parts().plotGeometry.scaleMode == d.parts().plotGeometry.scaleMode;
                                    }},
         UnreadableChartSettingCase{"ScaleInvertWord", kChartScaleInvertKey, QStringLiteral("maybe"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->plotGeometry().inverted == d.plotGeometry().inverted;
+                                       return s.chartCanvas->parts().plotGeometry.inverted == d.parts().plotGeometry.inverted;
                                    }},
         UnreadableChartSettingCase{"CompareSpreadWord", kChartCompareSpreadKey, QStringLiteral("sometimes"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->compare().isSpread() == d.compare().isSpread();
+                                       return s.chartCanvas->parts().compare.isSpread() == d.parts().compare.isSpread();
                                    }},
         UnreadableChartSettingCase{"StudiesNotJson", kChartStudiesKey, QByteArray("[{\"type\":"),
                                    &onlyTheSeededStudy},
