@@ -37,7 +37,7 @@ struct GestureBench {
         chart.setClockForTest([nowMs] { return qint64(nowMs); });
         chart.clocks().setSteady([this] { return steady; });
         chart.setTimeframe(QStringLiteral("1m"));
-        SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()),
+        SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
                                                 bench::chartBenchMinuteBars(kGestureBars));
         QCoreApplication::sendPostedEvents();
         chart.resize(kGestureWidth, kGestureHeight);

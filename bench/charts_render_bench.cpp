@@ -48,7 +48,7 @@ std::unique_ptr<ChartCanvasV3> chartWithBars(int bars)
     chart->resize(kRenderWidth, kRenderHeight);
     chart->show();
     QCoreApplication::processEvents();
-    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                             bench::chartBenchMinuteBars(bars));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents();
@@ -124,7 +124,7 @@ BENCHMARK(BM_ChartLivePassFrameWithOverlayStudies)->Unit(benchmark::kMicrosecond
 void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
-    SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(chart->timeframe()),
+    SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(chart->parts().identity.timeframe),
                                             bench::chartBenchMinuteBars(500, 14000.0));
     chart->setCompareSymbol(QStringLiteral("NQ"));
     chart->setCompareSpread(true);
@@ -208,7 +208,7 @@ void BM_ChartNewBarLiveFrames(benchmark::State& state)
     double guiRasterMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                                 bench::chartBenchMinuteBars(++bars));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::sendPostedEvents();

@@ -33,7 +33,7 @@ void BM_ChartPerfScenario(benchmark::State& state)
     chart.resize(1920, 1080);
     chart.show();
     QCoreApplication::processEvents();
-    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()),
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
                         bench::chartBenchMinuteBars(kScenarioBars));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents();

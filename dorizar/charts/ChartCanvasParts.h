@@ -8,12 +8,14 @@
 
 namespace veltrane {
 
+class ChartAxesPainter;
 class ChartCompareState;
 class ChartDrawingGesture;
 class ChartDrawingMagnet;
 class ChartDrawingPainter;
 class ChartDrawingPlacement;
 class ChartDrawingSelection;
+class ChartFramePump;
 class ChartGestureState;
 class ChartHeatLayerState;
 class ChartHistoryPaging;
@@ -28,17 +30,26 @@ class ChartTimeBandLayer;
 class ChartTimeScale;
 class ChartTrendPanel;
 class ChartWorkspaceBuild;
+class GpuCanvasPath;
 struct ChartChromeState;
 struct ChartFrameLayout;
 struct ChartIdentity;
 struct ChartLayerPictures;
 struct ChartLook;
 struct ChartPaintPass;
+struct ChartOwnerInputs;
 struct ChartPlotGeometry;
+struct ChartRoles;
+struct ChartViewMotion;
+struct ChartWorkspaceFlags;
 
 struct ChartCanvasParts {
-    // What is charted and the bars built for it.
+    // What is charted, the chart's roles on the desk and what its owner pushed.
     const ChartIdentity& identity;
+    const ChartRoles& roles;
+    const ChartWorkspaceFlags& flags;
+    const ChartOwnerInputs& ownerInputs;
+    // The bars built for it.
     const ChartWorkspaceBuild& workspaceBuild;
     const ChartHistoryPaging& history;
     const ChartLiveFeed& liveFeed;
@@ -51,8 +62,12 @@ struct ChartCanvasParts {
     const ChartTimeScale& timeScale;
     const ChartPlotGeometry& plotGeometry;
     const ChartFrameLayout& frameLayout;
-    // How a frame is painted.
+    const ChartViewMotion& motion;
+    // How a frame is painted, and on which path.
     const ChartLook& look;
+    const ChartFramePump& framePump;
+    const GpuCanvasPath& gpu;
+    const ChartAxesPainter& axes;
     const ChartChromeState& chrome;
     const ChartLayerPictures& layerPictures;
     const ChartPaintPass& paintPass;

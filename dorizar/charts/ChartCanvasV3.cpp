@@ -198,6 +198,9 @@ ChartCanvasParts ChartCanvasV3::parts() const
 {
     return {
         .identity = identity_,
+        .roles = roles_,
+        .flags = flags_,
+        .ownerInputs = inputs_,
         .workspaceBuild = build_,
         .history = history_,
         .liveFeed = live_,
@@ -209,7 +212,11 @@ ChartCanvasParts ChartCanvasV3::parts() const
         .timeScale = time_,
         .plotGeometry = plot_,
         .frameLayout = frame_,
+        .motion = motion_,
         .look = look_,
+        .framePump = pump_,
+        .gpu = gl_,
+        .axes = axes_,
         .chrome = chrome_,
         .layerPictures = layers_,
         .paintPass = pass_,

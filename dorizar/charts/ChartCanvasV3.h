@@ -206,7 +206,6 @@ public:
 
     EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return identity_.symbol; }
-    const QString& timeframe() const { return identity_.timeframe; }
 
     // Backend and frame pump.
     void chooseRenderBackend();
@@ -221,9 +220,6 @@ public:
     void firstFrameWatchdog();
     void renderScene(QPainter& painter) override;
     void onGpuPathLost() override;
-    bool isGpuActive() const { return gl_.active(); }
-    QWidget* glCanvas() const { return gl_.canvas(); }
-    bool isFrameDirty() const { return pump_.dirty(); }
     void markFrameDirty() { pump_.markDirty(); }
     // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
     void setOwnerFedHistory(bool on) { history_.setOwnerFed(on); }
@@ -265,7 +261,6 @@ public:
     void resetInteraction();
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
-    bool liveFlag() const { return flags_.live; }
 
     // View.
     int64_t firstBarTimeMs() const;
@@ -346,9 +341,7 @@ public:
     bool importStudyTemplate(const QByteArray& bytes, QString& error);
 
     // The stored levels of the chart's symbol, as the owner hands them over.
-    const QList<LevelObject>& levels() const { return inputs_.levels; }
     void setLevels(const QList<LevelObject>& levels);
-    int levelRevision() const { return inputs_.levelRevision; }
     // The owner could not store the drawing it is being asked for: the tool stays.
     void noteDrawingNotStored() { tool_.noteNotStored(); }
     void setAlertLines(const QList<ChartAlertLine>& lines);
@@ -573,22 +566,18 @@ public:
     // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
     void setLinkTag(int tag);
 
-    uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
     // The view as the harness gates read it: the first bar in view, how many are in view,
     // and whether the last bar is among them.
     uint64_t viewFrom() const { return frame_.firstVisibleBar; }
     int64_t visibleBars() const { return frame_.visibleBarCount; }
     bool liveEdgeVisible() const;
-    float barSpacingPx() const { return frame_.barSpacingPx; }
-    int pixelOffset() const { return frame_.pixelOffset; }
     double priceLow() const { return price_.low(); }
     double priceHigh() const { return price_.high(); }
     double priceSpan() const { return price_.span(); }
     // The held price range the wheel, drag and automatic fit leave alone.
     bool priceScaleLocked() const { return price_.isManual(); }
     void setPriceScaleLocked(bool on);
-    int64_t knownBarCount() const { return frame_.knownBarCount; }
 
 private:
     ChartViewport displayedViewport() const;
@@ -664,8 +653,6 @@ public:
     uint64_t frameKey() const;
 
     ChartTimeScale& timeScale() { return time_; }
-    bool hadRecentInteraction() const { return motion_.recentInteraction; }
-    bool isAnimating() const { return pump_.animating(); }
 
 private:
 
@@ -674,7 +661,6 @@ private:
 
     // -- theme and price series --
 public:
-    const ChartTheme& theme() const { return look_.theme; }
     // A theme that looks the same (equal fingerprint) changes nothing.
     void setTheme(const ChartTheme& theme);
     void setThemeOverrideId(const QString& id) { look_.overrideId = id; }
@@ -886,9 +872,6 @@ public:
     // time a different track replaces it).
     int ghostFillCount() const { return int(film_.fills().size()); }
     quint64 ghostTrackId() const { return film_.ghostTrackId(); }
-    qint64 replayClockMs() const { return film_.clockMs(); }
-    // Fills and moves at or before the replay clock.
-    int revealedMarkCount() const { return film_.revealedCount(); }
     void paintFilmFills(QPainter& painter) const;
     void paintFilmMarks(QPainter& painter) const;
     void paintTradeOverlay(QPainter& painter) const;
@@ -1157,10 +1140,8 @@ public:
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setChromeLocked(bool on);
-    bool isFilmMode() const { return roles_.film; }
     // The grid's active cell wears an accent frame.
     void setGridActive(bool active);
-    bool isGridActive() const { return roles_.gridActive; }
 
 
     // Price-pane study series, recorded into the layer pictures.

@@ -104,7 +104,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.viewBoundStudy = ChartFrameKeys::overlayStudyShown(studyList_.get(), false);
     in.priceBoundStudy = ChartFrameKeys::overlayStudyShown(studyList_.get(), true);
     in.view = time_.view();
-    in.pixelOffset = int64_t(pixelOffset());
+    in.pixelOffset = int64_t(frame_.pixelOffset);
     in.visibleBars = visibleBarCount();
     in.loadedBars = build_.loadedBars();
     in.scaleFactor = price_.scaleFactor();
@@ -143,7 +143,7 @@ uint64_t ChartCanvasV3::sceneKey() const
 {
     ChartSceneMotion motion;
     motion.firstBar = time_.view().firstBar;
-    motion.pixelOffset = int64_t(pixelOffset());
+    motion.pixelOffset = int64_t(frame_.pixelOffset);
     motion.recentInteraction = motion_.recentInteraction;
     motion.chartType = series_.chartType();
     motion.lastPrice = live_.lastPrice;

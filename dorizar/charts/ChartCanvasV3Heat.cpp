@@ -37,7 +37,7 @@ void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& 
 {
     if (!switches_.clusterBubbles)
         return;
-    const ChartClusterBubbleView view{chartBarsOf(build_.workspace().get()), build_.loadedBars(), int64_t(firstVisibleBar()),
+    const ChartClusterBubbleView view{chartBarsOf(build_.workspace().get()), build_.loadedBars(), int64_t(frame_.firstVisibleBar),
                                       visibleBarCount(), plot_.top, plot_.top + plot_.height};
     veltrane::paintClusterBubbles(painter, viewport, view, look_.theme);
 }

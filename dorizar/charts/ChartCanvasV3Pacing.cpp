@@ -135,9 +135,9 @@ void ChartCanvasV3::frameTick()
     const bool dataEasing =
         price_.isEasing() && !motion_.recentInteraction && !time_.isMoving();
     const bool paced = (pump_.dirty() || pump_.animating()) && (!pump_.animating() || dataEasing)
-                       && !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
+                       && !hover_.repaintPending() && !dragging && !motion_.recentInteraction && isVisible();
     // The data moved this frame, or the range still eases after it did.
-    pass_.dataFramePending = !hover_.repaintPending() && !dragging && !hadRecentInteraction() && isVisible();
+    pass_.dataFramePending = !hover_.repaintPending() && !dragging && !motion_.recentInteraction && isVisible();
     pump_.takeDirty();
     hover_.takeRepaint();
     // The repaint of a frame the pacer holds back, when its turn comes.

@@ -26,7 +26,7 @@ ChartVolumeProfiles volumeProfiles(const ChartWorkspaceBuild& build, const Chart
 VolumeProfileBins ChartCanvasV3::computeVisibleVolumeProfile() const
 {
     return volumeProfiles(build_, identity_)
-        .visibleProfile(int64_t(firstVisibleBar()), visibleBarCount(), price_.displayLow(), price_.displayHigh(),
+        .visibleProfile(int64_t(frame_.firstVisibleBar), visibleBarCount(), price_.displayLow(), price_.displayHigh(),
                         plot_.height);
 }
 
@@ -35,7 +35,7 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
     const PlotOverlayLayout layout = computeLayout();
     const float right = layout.profileRect.isEmpty() ? plot_.left + plot_.width : float(layout.profileRect.right());
     const ChartVolumeProfiles::Frame frame =
-        profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), price_.displayLow(), price_.displayHigh());
+        profileFrame(viewport, plot_, look_.theme, frame_.firstVisibleBar, visibleBarCount(), price_.displayLow(), price_.displayHigh());
     const std::optional<double> poc = volumeProfiles(build_, identity_).paintVisible(canvas, frame, right);
     if (poc)
         extraPriceTag = *poc;
@@ -43,7 +43,7 @@ void ChartCanvasV3::paintVisibleVolumeProfile(QPainter& canvas, const ChartViewp
 
 void ChartCanvasV3::paintSessionVolumeProfiles(QPainter& canvas, const ChartViewport& viewport) const
 {
-    volumeProfiles(build_, identity_).paintSessions(canvas, profileFrame(viewport, plot_, look_.theme, firstVisibleBar(),
+    volumeProfiles(build_, identity_).paintSessions(canvas, profileFrame(viewport, plot_, look_.theme, frame_.firstVisibleBar,
                                                         visibleBarCount(), price_.displayLow(), price_.displayHigh()));
 }
 
@@ -51,7 +51,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
 {
     nakedPocLines_ = volumeProfiles(build_, identity_).paintValueAreas(
         canvas,
-        profileFrame(viewport, plot_, look_.theme, firstVisibleBar(), visibleBarCount(), price_.displayLow(), price_.displayHigh()),
+        profileFrame(viewport, plot_, look_.theme, frame_.firstVisibleBar, visibleBarCount(), price_.displayLow(), price_.displayHigh()),
         {switches_.developingVa, switches_.nakedPoc, flags_.live, identity_.tickSize});
 }
 

@@ -103,7 +103,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         markFrameDirty();
     };
     const auto drawsLayerImage = [this] {
-        return ChartLayerPictures::drawsImage(gl_.active() && !pass_.inRasterPaint, price_.isEasing(), hadRecentInteraction());
+        return ChartLayerPictures::drawsImage(gl_.active() && !pass_.inRasterPaint, price_.isEasing(), motion_.recentInteraction);
     };
     if (gl_.active()) {
         gl_.canvas()->update();
@@ -132,7 +132,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.presented = surface_.presented;
     yieldView.onScreen = onScreen;
     yieldView.visible = isVisible();
-    yieldView.recentInteraction = hadRecentInteraction();
+    yieldView.recentInteraction = motion_.recentInteraction;
     yieldView.inMotion = viewInMotion();
     yieldView.hasBars = visibleBarCount() > 0 || build_.loadedBars() > 0;
     yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
@@ -179,7 +179,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     bool waitsForImage = false;
     if (scene != pass_.lastSceneKey || layersRecorded || layers_.imageChanged) {
         // So does the first render on a rebuilt surface, whatever asked for it.
-        const bool rebuilt = !surface_.presented && onScreen && !hadRecentInteraction();
+        const bool rebuilt = !surface_.presented && onScreen && !motion_.recentInteraction;
         if (dataFrame || rebuilt) {
             const ChartLayerPictures::ImageWait wait = layers_.waitForImage(
                 {gl_.active(), depthClockPinned(), layerRasterKey()}, pass_.barsRendered, surface_.presented || surface_.hasFrameBefore(),
@@ -272,13 +272,13 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         composition.logScale = plot_.scaleMode == 1;
         composition.inverted = plot_.inverted;
         composition.plot = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
-        composition.shiftX = pixelOffset();
-        composition.drawsImage = ChartLayerPictures::drawsImage(gpu, price_.isEasing(), hadRecentInteraction());
-        composition.interacting = hadRecentInteraction();
+        composition.shiftX = frame_.pixelOffset;
+        composition.drawsImage = ChartLayerPictures::drawsImage(gpu, price_.isEasing(), motion_.recentInteraction);
+        composition.interacting = motion_.recentInteraction;
         composition.settled = !price_.isEasing();
         if (heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, viewInMotion()))
             composition.paintHeat = [this, blit = !gpu && composition.settled](QPainter& layer) {
-                heat_.paint(layer, surface_, pixelOffset(), blit);
+                heat_.paint(layer, surface_, frame_.pixelOffset, blit);
             };
         composition.rasterize = [this] { rasterizeMainLayer(); };
         pass_.plotAsDrawn = composition.plot;
@@ -305,7 +305,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
     std::optional<PerfScope> overlayTime(std::in_place, perf.soverNs);
     const int64_t loaded = build_.loadedBars();
-    const int64_t firstShown = int64_t(firstVisibleBar());
+    const int64_t firstShown = int64_t(frame_.firstVisibleBar);
     const bool lastInView = loaded > 0 && loaded - 1 >= firstShown && loaded - 1 < firstShown + visibleBarCount();
     if (barsShown && live_.liveBar.valid && series_.chartType() == 0 && lastInView) {
         ChartViewState whole = time_.view();
@@ -313,7 +313,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         paintLiveCandle(painter, series_,
                         ChartSeriesPainter::Inputs::of(look_.theme, plot_, build_, frame_.visibleBarCount, live_.liveBar,
                                                        flags_.live ? live_.lastPrice : 0.0), viewport(whole, price_.displayLow(), price_.displayHigh()),
-                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height), pixelOffset());
+                        QRectF(plot_.left, plot_.top, plot_.width, plot_.height), frame_.pixelOffset);
     }
     paintZorevavOverlay(painter);
     paintFilmFills(painter);
@@ -393,7 +393,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
             paintLineSeries(painter, vp);
         } else {
             // The last loaded bar changes with every print: the live pass draws it.
-            const int64_t first = int64_t(firstVisibleBar());
+            const int64_t first = int64_t(frame_.firstVisibleBar);
             const int64_t end = std::min(first + visibleBarCount(), build_.loadedBars() - 1);
             if (end > first)
                 series_.paintCandleRange(painter,
@@ -444,7 +444,7 @@ void ChartCanvasV3::recordLayers()
     layers_.installMain(std::move(main), variantNeeded,
                         switches_.volumeProfile || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
-    if (gl_.active() || price_.isEasing() || viewInMotion() || hadRecentInteraction()) {
+    if (gl_.active() || price_.isEasing() || viewInMotion() || motion_.recentInteraction) {
         layers_.variant();
         layers_.lite();
     }
@@ -466,7 +466,7 @@ ChartLayerKeyInputs ChartCanvasV3::layerKeyInputs() const
     in.view = time_.view();
     in.plot = plot_;
     in.visibleBars = visibleBarCount();
-    in.barSpacingPx = barSpacingPx();
+    in.barSpacingPx = frame_.barSpacingPx;
     in.recordedLow = layers_.recordedLow;
     in.recordedHigh = layers_.recordedHigh;
     in.studyGeneration = studyBuild_.generation();
@@ -558,7 +558,7 @@ void ChartCanvasV3::prepareOffscreenDraw(std::function<void()> ready)
     if (onPool)
         prepareFrame();
     const bool drawsImage
-        = ChartLayerPictures::drawsImage(gl_.active() && !pass_.inRasterPaint, price_.isEasing(), hadRecentInteraction());
+        = ChartLayerPictures::drawsImage(gl_.active() && !pass_.inRasterPaint, price_.isEasing(), motion_.recentInteraction);
     if (!onPool || !layers_.main || !layers_.image.isNull() || !drawsImage) {
         ready();
         return;

@@ -91,7 +91,7 @@ int64_t ChartCanvasV3::barCount() const
 bool ChartCanvasV3::liveEdgeVisible() const
 {
     const int64_t bars = build_.loadedBars();
-    const int64_t first = int64_t(firstVisibleBar());
+    const int64_t first = int64_t(frame_.firstVisibleBar);
     const int64_t last = bars - 1;
     return bars > 0 && visibleBarCount() > 0 && last >= first && last < first + visibleBarCount();
 }

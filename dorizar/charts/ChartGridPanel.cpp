@@ -316,7 +316,7 @@ void ChartGridPanel::applyTimeframeToAll(const QString& tf)
 void ChartGridPanel::onOlderHistoryDone(const QString& symbol, const QString& timeframe, int added)
 {
     for (ChartCanvasV3* cell : std::as_const(cells_)) {
-        if (cell->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && cell->timeframe() == timeframe)
+        if (cell->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && cell->parts().identity.timeframe == timeframe)
             cell->noteOlderHistoryResult(added);
     }
 }

@@ -80,7 +80,7 @@ struct VersionRig {
 
     void loadBars(int count)
     {
-        SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()),
+        SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
                                                 versionHistoryBody(count));
         deliverQueued();
     }

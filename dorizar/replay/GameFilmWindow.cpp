@@ -503,7 +503,7 @@ bool GameFilmWindow::scorecardVisible() const
 
 int GameFilmWindow::revealedMarkCount() const
 {
-    return chart_ ? chart_->revealedMarkCount() : 0;
+    return chart_ ? chart_->parts().overlays.film.revealedCount() : 0;
 }
 
 void GameFilmWindow::onPlayClicked()

@@ -159,9 +159,9 @@ void GameFilmWindow::addTradeFills(const QList<JournalFill>& fills)
 
 void GameFilmWindow::revealMarksTo(qint64 t)
 {
-    const int before = chart_->revealedMarkCount();
+    const int before = chart_->parts().overlays.film.revealedCount();
     chart_->setReplayClock(t > fromMs_ ? t : std::max<qint64>(0, fromMs_));
-    revealedMarks_ = chart_->revealedMarkCount();
+    revealedMarks_ = chart_->parts().overlays.film.revealedCount();
     if (revealedMarks_ != before)
         chart_->update();
 }

@@ -191,7 +191,7 @@ namespace {
 
 bool visibleBarsPriced(const ChartCanvasV3& chart, const QRectF& plot)
 {
-    const int64_t first = int64_t(chart.firstVisibleBar());
+    const int64_t first = int64_t(chart.parts().frameLayout.firstVisibleBar);
     const int64_t end = std::min(first + chart.visibleBarCount(), chart.parts().workspaceBuild.loadedBars());
     if (first >= end || plot.height() <= 0)
         return false;

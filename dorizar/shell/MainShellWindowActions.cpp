@@ -246,7 +246,7 @@ void MainShellWindow::exportChartStudyTemplate()
         return;
     }
     const QString proposed =
-        utf8(kTemplateFileName).arg(chartCanvas->symbol().toLower(), chartCanvas->timeframe().toLower());
+        utf8(kTemplateFileName).arg(chartCanvas->symbol().toLower(), chartCanvas->parts().identity.timeframe.toLower());
     const QString path = askFilePath(this, true, translateUtf8(kExportTemplateCaption), proposed,
                                      translateUtf8(kTemplateFilter));
     if (path.isEmpty())
@@ -304,7 +304,7 @@ void MainShellWindow::toggleRenko()
 {
     if (!chartCanvas)
         return;
-    const QString timeframe = chartCanvas->timeframe();
+    const QString timeframe = chartCanvas->parts().identity.timeframe;
     if (timeframe.startsWith(u'K')) {
         chartCanvas->setTimeframe(renkoPreviousTimeframe.isEmpty() ? utf8(kRenkoFallbackTimeframe)
                                                                    : renkoPreviousTimeframe);

@@ -262,7 +262,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
                 timeframeBus->setTimeframe(timeframe);
         };
         connect(chart, &ChartCanvasV3::timeframeChanged, timeframeBus, lead);
-        lead(chart->timeframe());
+        lead(chart->parts().identity.timeframe);
     }
 
     applyChartThemeOverride(chart, key(kChartDockName));
@@ -460,7 +460,7 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
     // One fetcher serves every chart: each takes only the pages of its own symbol and timeframe.
     connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, chart,
             [chart](const QString& symbol, const QString& timeframe, int added) {
-                if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && chart->timeframe() == timeframe)
+                if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && chart->parts().identity.timeframe == timeframe)
                     chart->noteOlderHistoryResult(added);
             });
 }
@@ -475,7 +475,7 @@ void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys)
     keys.insert(key(kChartScaleInvertKey), win->chartCanvas->parts().plotGeometry.inverted);
     keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->parts().compare.symbol());
     keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->parts().compare.isSpread());
-    keys.insert(key(kChartTimeframeKey), win->chartCanvas->timeframe());
+    keys.insert(key(kChartTimeframeKey), win->chartCanvas->parts().identity.timeframe);
 }
 
 } // namespace veltrane

@@ -169,7 +169,7 @@ void MainShellWindow::saveChartPreset()
     const QJsonDocument studies = QJsonDocument::fromJson(chart->studiesJson());
     const QJsonObject preset{
         {QLatin1String(kUserPresetLabelField), name},
-        {QLatin1String(kUserPresetTimeframeField), chart->timeframe()},
+        {QLatin1String(kUserPresetTimeframeField), chart->parts().identity.timeframe},
         {QLatin1String(kUserPresetStudiesField), studies.isArray() ? studies.array() : QJsonArray()},
         {QLatin1String(kUserPresetOverlaysField),
          QJsonObject{{QLatin1String(kUserPresetVpField), chart->parts().overlaySwitches.isVolumeProfileEnabled()},

@@ -111,7 +111,7 @@ void MainShellWindow::openChartAppearanceDialog(ChartCanvasV3* chart, const QStr
     if (!chart)
         return;
     const QPointer<ChartCanvasV3> guarded(chart);
-    const ChartTheme startTheme = chart->theme();
+    const ChartTheme startTheme = chart->parts().look.theme;
     const QString startOverride = chart->parts().look.overrideId;
 
     QDialog dialog(this);

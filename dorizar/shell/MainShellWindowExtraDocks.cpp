@@ -223,7 +223,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
                 Qt::DirectConnection);
         wireChartHistoryRequests(chart);
-        chartFetcher->fetchHistory(sym, chart->timeframe());
+        chartFetcher->fetchHistory(sym, chart->parts().identity.timeframe);
     }
     const QPointer<ChartCanvasV3> guard = chart;
     // Pinned to its own symbol until the user puts it into a group.

@@ -40,7 +40,7 @@ QString tradeContextDirection(const JournalTrade& trade)
 
 QJsonObject chartContextJson(const ChartCanvasV3& chart)
 {
-    return QJsonObject{{"symbol", chart.symbol()}, {"timeframe", chart.timeframe()}};
+    return QJsonObject{{"symbol", chart.symbol()}, {"timeframe", chart.parts().identity.timeframe}};
 }
 
 // Drill and replay trades and trades without an account keep no market context.

@@ -86,7 +86,7 @@ QString ShellProbes::primaryChartSymbol() const
 
 QString ShellProbes::primaryChartTimeframe() const
 {
-    return shell_.chartCanvas ? shell_.chartCanvas->timeframe() : QString();
+    return shell_.chartCanvas ? shell_.chartCanvas->parts().identity.timeframe : QString();
 }
 
 QString ShellProbes::busSymbol() const

@@ -51,7 +51,7 @@ protected:
     static QImage paintWith(ChartCanvasV3& c, void (ChartCanvasV3::*painter)(QPainter&), bool clipped = false)
     {
         QImage image(c.width(), c.height(), QImage::Format_RGB32);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter p(&image);
         if (clipped)
             p.setClipRect(image.rect());
@@ -83,7 +83,7 @@ protected:
         return rows;
     }
 
-    static QRgb bgOf(const ChartCanvasV3& c) { return QColor::fromRgba(c.theme().bg).rgb(); }
+    static QRgb bgOf(const ChartCanvasV3& c) { return QColor::fromRgba(c.parts().look.theme.bg).rgb(); }
 
     static int pixelColumnOfBar(const ChartCanvasV3& c, uint64_t bar)
     {
@@ -120,7 +120,7 @@ TEST_F(ChartAxesTest, PaintersDrawNothingWithoutBars)
                          &ChartCanvasV3::drawHeaderBand}) {
         const QImage image = paintWith(c, painter);
         QImage blank(image.size(), image.format());
-        blank.fill(QColor::fromRgba(c.theme().bg));
+        blank.fill(QColor::fromRgba(c.parts().look.theme.bg));
         EXPECT_EQ(image, blank);
     }
 }
@@ -140,7 +140,7 @@ TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayC
         ++row;
     const QImage intraday = paintWith(c, &ChartCanvasV3::drawGrid);
     ChartAxesPainter axes;
-    const QRgb shade = QColor::fromRgba(axes.sessionShadeColor(ChartLook{c.theme()})).rgb();
+    const QRgb shade = QColor::fromRgba(axes.sessionShadeColor(ChartLook{c.parts().look.theme})).rgb();
     ASSERT_NE(shade, bgOf(c));
     EXPECT_EQ(intraday.pixel(pixelColumnOfBar(c, 10), row), shade);
     EXPECT_EQ(intraday.pixel(pixelColumnOfBar(c, 40), row), bgOf(c));
@@ -214,7 +214,7 @@ TEST_F(ChartAxesTest, LastPriceOutsideTheRangePinsItsLineAndTag)
         EXPECT_EQ(image.pixel(int(plot.left) + 1, lineRow + (tc.above ? 3 : -3)), bgOf(c)) << tc.name;
 
         const int tagCentre = int(std::lround(tc.above ? top + 8 : bottom - 8));
-        const QRgb tagColour = QColor::fromRgba(tc.up ? c.theme().up : c.theme().down).rgb();
+        const QRgb tagColour = QColor::fromRgba(tc.up ? c.parts().look.theme.up : c.parts().look.theme.down).rgb();
         EXPECT_EQ(image.pixel(c.width() - 2, tagCentre), tagColour) << tc.name;
         EXPECT_EQ(image.pixel(c.width() - 65, tagCentre), bgOf(c)) << tc.name;
     }

@@ -31,7 +31,7 @@ protected:
     // Stores a body for the chart without letting the queued result arrive.
     void storeBody(const BarSeries& series)
     {
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                                 historyBody(series));
     }
     static BarSeries bars(int count)
@@ -399,7 +399,7 @@ TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
         loadBars(series);
         ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), 3) << k.name;
         EXPECT_EQ(c.isLive(), k.live) << k.name;
-        EXPECT_EQ(c.liveFlag(), k.live) << k.name;
+        EXPECT_EQ(c.parts().flags.live, k.live) << k.name;
         EXPECT_EQ(c.parts().workspaceBuild.currentBarEndMs(c.parts().identity.timeframeMs, c.parts().identity.calendarBars()),
                   k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
             << k.name;

@@ -40,13 +40,13 @@ TEST_F(ChartCoreTest, NewChartShowsEsAtVolWithTheDefaultView)
     ChartCanvasV3& c = makeChart();
     EXPECT_EQ(c.windowTitle(), QStringLiteral("Chart"));
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
-    EXPECT_EQ(c.timeframe(), QStringLiteral("VOL"));
+    EXPECT_EQ(c.parts().identity.timeframe, QStringLiteral("VOL"));
     EXPECT_EQ(c.timeScale().view().barCount, 120);
     EXPECT_EQ(c.minimumSize(), QSize(260, 200));
     EXPECT_EQ(c.parts().identity.timeframeMs, 0);
     EXPECT_DOUBLE_EQ(c.parts().identity.tickSize, 0.25);
-    EXPECT_FALSE(c.isGpuActive());
-    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_FALSE(c.parts().gpu.active());
+    EXPECT_EQ(c.parts().gpu.canvas(), nullptr);
 }
 
 TEST(ChartFrameIntervalTest, FollowsTheScreenRateWithinSixToThirtyTwoMs)
@@ -147,14 +147,14 @@ TEST_F(ChartCoreTest, IdleFrameTicksOnlyCount)
     c.frameTick();
     EXPECT_EQ(c.perf.updates, updates + 1) << "any number of changes make one repaint";
     EXPECT_EQ(c.perf.idleTicks, idle + 6);
-    EXPECT_FALSE(c.isFrameDirty());
+    EXPECT_FALSE(c.parts().framePump.dirty());
 }
 
 TEST_F(ChartCoreTest, NewMinuteMarksTheFrame)
 {
     ChartCanvasV3& c = makeChart();
     c.frameTick();
-    ASSERT_FALSE(c.isFrameDirty());
+    ASSERT_FALSE(c.parts().framePump.dirty());
     const uint64_t updates = c.perf.updates;
     clockMs = (clockMs / 60000 + 1) * 60000;
     c.frameTick();
@@ -322,11 +322,11 @@ TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
 {
     ChartCanvasV3& c = makeChart();
     c.frameTick();
-    ASSERT_FALSE(c.isFrameDirty());
+    ASSERT_FALSE(c.parts().framePump.dirty());
     const int layers = c.parts().layerPictures.invalidations;
     const uint64_t studies = c.parts().studyBuild.generation();
     c.invalidateLayers();
-    EXPECT_TRUE(c.isFrameDirty());
+    EXPECT_TRUE(c.parts().framePump.dirty());
     EXPECT_EQ(c.parts().layerPictures.invalidations, layers + 1);
     EXPECT_EQ(c.parts().studyBuild.generation(), studies);
     c.invalidateStudies();
@@ -460,8 +460,8 @@ TEST_F(ChartBackendTest, DecisionTable)
         settle();
 
         const std::string written = logText().substr(before.size());
-        EXPECT_EQ(c.isGpuActive(), k.expectGl);
-        EXPECT_EQ(c.glCanvas() != nullptr, k.expectGl);
+        EXPECT_EQ(c.parts().gpu.active(), k.expectGl);
+        EXPECT_EQ(c.parts().gpu.canvas() != nullptr, k.expectGl);
         if (k.expectLine.empty()) {
             EXPECT_EQ(written.find("GPU"), std::string::npos) << written;
         } else {
@@ -498,12 +498,12 @@ TEST_F(ChartBackendTest, WatchdogClearsTheCrashFlagAfterAPresentedFrame)
     ChartCanvasV3& c = makeGpuChart();
     c.show();
     settle();
-    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_TRUE(c.parts().gpu.active());
     ASSERT_TRUE(crashFlag());
     gpu.presented = true;
     c.firstFrameWatchdog();
     EXPECT_FALSE(crashFlag());
-    EXPECT_TRUE(c.isGpuActive());
+    EXPECT_TRUE(c.parts().gpu.active());
 }
 
 TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
@@ -517,8 +517,8 @@ TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
     c.resize(300, 200);
     c.show();
     settle();
-    EXPECT_FALSE(c.isGpuActive());
-    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_FALSE(c.parts().gpu.active());
+    EXPECT_EQ(c.parts().gpu.canvas(), nullptr);
     EXPECT_EQ(starts, 0);
     EXPECT_FALSE(crashFlag()) << "nothing was started, so the next launch may try again";
     EXPECT_TRUE(logged("chartv3 [ES]: no GL canvas -> CPU raster"));
@@ -531,12 +531,12 @@ TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
     ChartCanvasV3& c = makeGpuChart();
     c.show();
     settle();
-    ASSERT_TRUE(c.isGpuActive());
-    QPointer<QWidget> canvas = c.glCanvas();
+    ASSERT_TRUE(c.parts().gpu.active());
+    QPointer<QWidget> canvas = c.parts().gpu.canvas();
     c.firstFrameWatchdog();
     EXPECT_TRUE(logged("chartv3 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
-    EXPECT_FALSE(c.isGpuActive());
-    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_FALSE(c.parts().gpu.active());
+    EXPECT_EQ(c.parts().gpu.canvas(), nullptr);
     EXPECT_TRUE(crashFlag()) << "no frame was presented";
     settle();
     EXPECT_TRUE(canvas.isNull()) << "deleted later, outside its own call";
@@ -551,11 +551,11 @@ TEST_F(ChartBackendTest, AGlCanvasDeletedUnderTheChartReadsAsNone)
     c.resize(300, 200);
     c.show();
     settle();
-    ASSERT_TRUE(c.isGpuActive());
-    ASSERT_NE(c.glCanvas(), nullptr);
-    delete c.glCanvas();
-    EXPECT_EQ(c.glCanvas(), nullptr);
-    EXPECT_FALSE(c.isGpuActive()) << "no GPU path without its canvas";
+    ASSERT_TRUE(c.parts().gpu.active());
+    ASSERT_NE(c.parts().gpu.canvas(), nullptr);
+    delete c.parts().gpu.canvas();
+    EXPECT_EQ(c.parts().gpu.canvas(), nullptr);
+    EXPECT_FALSE(c.parts().gpu.active()) << "no GPU path without its canvas";
     // The next frames go to the chart itself, not to the canvas that was.
     const uint64_t paints = c.perf.paints;
     c.markFrameDirty();
@@ -569,7 +569,7 @@ TEST_F(ChartBackendTest, ClosingAGlChartNormallyClearsTheCrashFlag)
     ChartCanvasV3& c = makeGpuChart();
     c.show();
     settle();
-    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_TRUE(c.parts().gpu.active());
     ASSERT_TRUE(crashFlag());
     chart.reset();
     EXPECT_FALSE(crashFlag());
@@ -580,15 +580,15 @@ TEST_F(ChartBackendTest, SafeVerdictLaterRunsTheDecisionAgain)
     gpu.verdict = kGpuVerdictPending;
     ChartCanvasV3& c = makeGpuChart();
     c.show();
-    ASSERT_FALSE(c.isGpuActive());
+    ASSERT_FALSE(c.parts().gpu.active());
     gpu.verdict = kGpuVerdictSafe;
     emit GpuProbeNotifier::instance()->verdictReady(false);
-    EXPECT_FALSE(c.isGpuActive()) << "an unsafe verdict changes nothing";
+    EXPECT_FALSE(c.parts().gpu.active()) << "an unsafe verdict changes nothing";
     emit GpuProbeNotifier::instance()->verdictReady(true);
     // Again while the crash flag is still on its way: still one adoption.
     emit GpuProbeNotifier::instance()->verdictReady(true);
     settle();
-    EXPECT_TRUE(c.isGpuActive());
+    EXPECT_TRUE(c.parts().gpu.active());
     emit GpuProbeNotifier::instance()->verdictReady(true);
     settle();
     EXPECT_EQ(gpu.canvasesMade, 1) << "never a second canvas";
@@ -603,7 +603,7 @@ TEST_F(ChartBackendTest, TheCrashFlagIsOnDiskBeforeGlStartsAndTheGuiThreadNeverW
         c.show();
         settle();
     });
-    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_TRUE(c.parts().gpu.active());
     EXPECT_EQ(gpu.canvasesMadeWithTheFlagOnDisk, 1);
     EXPECT_EQ(calls, 0);
 }
@@ -615,7 +615,7 @@ TEST_F(ChartBackendTest, AChartHiddenBeforeTheFlagLandedStaysOnRaster)
     c.show();
     c.hide();
     settle();
-    EXPECT_FALSE(c.isGpuActive());
+    EXPECT_FALSE(c.parts().gpu.active());
     EXPECT_EQ(gpu.canvasesMade, 0);
     EXPECT_FALSE(crashFlag());
 }
@@ -672,12 +672,12 @@ TEST_F(ChartGlXvfbTest, WatchdogFallsBackToRasterWhenNoFrameReachesTheScreen)
     // is ever swapped onto a window.
     c.setAttribute(Qt::WA_DontShowOnScreen);
     c.show();
-    if (!c.isGpuActive())
+    if (!c.parts().gpu.active())
         GTEST_SKIP() << "no GL context on this display";
-    const QPointer<QWidget> canvas = c.glCanvas();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.isGpuActive(); }, 5000)) << "the watchdog never fired";
+    const QPointer<QWidget> canvas = c.parts().gpu.canvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.parts().gpu.active(); }, 5000)) << "the watchdog never fired";
     EXPECT_TRUE(logged("chartv3 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
-    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_EQ(c.parts().gpu.canvas(), nullptr);
     EXPECT_TRUE(crashFlag()) << "no frame was presented";
     settle();
     EXPECT_TRUE(canvas.isNull());
@@ -690,16 +690,16 @@ TEST_F(ChartGlXvfbTest, ExposedChartKeepsTheGpuPathPastTheWatchdog)
     const int budgetMs = ChartGpuHooks{}.firstFrameBudgetMs;
     ChartCanvasV3& c = makeGlChart(budgetMs);
     c.show();
-    if (!c.isGpuActive())
+    if (!c.parts().gpu.active())
         GTEST_SKIP() << "no GL context on this display";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !crashFlag(); }, 5000)) << "the first frame never counted";
-    EXPECT_TRUE(c.isGpuActive());
-    const auto* canvas = qobject_cast<SkiaGlCanvas*>(c.glCanvas());
+    EXPECT_TRUE(c.parts().gpu.active());
+    const auto* canvas = qobject_cast<SkiaGlCanvas*>(c.parts().gpu.canvas());
     ASSERT_NE(canvas, nullptr);
     EXPECT_TRUE(canvas->hasPresented());
     QTest::qWait(budgetMs + 200);
-    EXPECT_TRUE(c.isGpuActive());
+    EXPECT_TRUE(c.parts().gpu.active());
     EXPECT_FALSE(logged("GPU first-frame watchdog fired"));
 }
 
@@ -758,7 +758,7 @@ TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnly
     EXPECT_FALSE(chart.priceScaleLocked());
     chart.setPriceScaleLocked(true);
     EXPECT_TRUE(chart.priceScaleLocked());
-    EXPECT_TRUE(chart.isFrameDirty());
+    EXPECT_TRUE(chart.parts().framePump.dirty());
     chart.setPriceScaleLocked(false);
     EXPECT_FALSE(chart.priceScaleLocked());
     EXPECT_FALSE(chart.parts().priceScale.isManual()) << "unlocked, the automatic fit owns the range";

@@ -58,7 +58,7 @@ protected:
     // Whether the chart's paging would ask for bars before beforeSec now.
     bool olderAllowed(const ChartCanvasV3& c, qint64 beforeSec) const
     {
-        return c.parts().history.olderAllowed(beforeSec, clockMs, timeframeSeconds(c.timeframe()));
+        return c.parts().history.olderAllowed(beforeSec, clockMs, timeframeSeconds(c.parts().identity.timeframe));
     }
 
     // Builds that follow older pages arrive, and whatever they trigger.
@@ -88,7 +88,7 @@ TEST_F(ChartHistoryTest, SetTimeframeStoresTheTableSpellingAndBarLength)
         ChartCanvasV3& c = makeChart();
         QSignalSpy changed(&c, &ChartCanvasV3::timeframeChanged);
         c.setTimeframe(tc.input);
-        EXPECT_EQ(c.timeframe(), tc.stored) << tc.name;
+        EXPECT_EQ(c.parts().identity.timeframe, tc.stored) << tc.name;
         EXPECT_EQ(c.parts().identity.timeframeMs, tc.barMs) << tc.name;
         ASSERT_EQ(changed.count(), 1) << tc.name;
         EXPECT_EQ(changed.at(0).at(0).toString(), tc.stored) << tc.name;
@@ -108,7 +108,7 @@ TEST_F(ChartHistoryTest, EmptyOrUnchangedTimeframeDoesNothing)
         QSignalSpy changed(&c, &ChartCanvasV3::timeframeChanged);
         QSignalSpy requested(&c, &ChartCanvasV3::historyRequested);
         c.setTimeframe(tc.input);
-        EXPECT_EQ(c.timeframe(), QStringLiteral("1D")) << tc.name;
+        EXPECT_EQ(c.parts().identity.timeframe, QStringLiteral("1D")) << tc.name;
         EXPECT_EQ(changed.count(), 0) << tc.name;
         EXPECT_EQ(requested.count(), 0) << tc.name;
     }
@@ -261,7 +261,7 @@ TEST_F(ChartHistoryTest, FailedPageIsAskedAgainOnlyAfterTwoSeconds)
 TEST_F(ChartHistoryTest, PagingNeedsATimeframeWithALength)
 {
     ChartCanvasV3& c = unansweredChart();
-    ASSERT_EQ(c.timeframe(), QStringLiteral("VOL"));
+    ASSERT_EQ(c.parts().identity.timeframe, QStringLiteral("VOL"));
     EXPECT_FALSE(olderAllowed(c, 1000));
     c.setTimeframe(QStringLiteral("T500"));
     EXPECT_FALSE(olderAllowed(c, 1000));

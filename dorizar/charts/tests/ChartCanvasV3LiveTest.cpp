@@ -198,7 +198,7 @@ TEST_F(ChartLiveTest, AJumpMovesTheLastPriceButNotTheBar)
     // a jump; 109 → 107 is not.
     ChartCanvasV3& c = liveChart("AAPL", 100.0 - 0.25 * 49);
     ASSERT_DOUBLE_EQ(c.parts().identity.tickSize, 0.01);
-    ASSERT_TRUE(c.liveFlag());
+    ASSERT_TRUE(c.parts().flags.live);
     ASSERT_TRUE(c.liveFeed().liveBar.valid);
     c.setLastTrade(QStringLiteral("AAPL"), 100.0, 1.0, true);
     const ChartLiveBar before = c.liveFeed().liveBar;
@@ -225,7 +225,7 @@ TEST_F(ChartLiveTest, APrintOnAChartThatIsNotLiveLeavesTheBar)
     c.setTimeframe(QStringLiteral("1m"));
     // The last bar ended an hour ago: the chart is not live.
     loadBars(BarSeries{.lastMs = kChartNowMs - 3'600'000});
-    ASSERT_FALSE(c.liveFlag());
+    ASSERT_FALSE(c.parts().flags.live);
     ASSERT_TRUE(c.liveFeed().liveBar.valid);
     const ChartLiveBar before = c.liveFeed().liveBar;
     c.setLastTrade(QStringLiteral("ES"), before.high + 10.0, 4.0, true);

@@ -114,7 +114,7 @@ protected:
     static QImage chromeShot(ChartCanvasV3& c)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         c.drawChrome(painter);
         return image;
@@ -124,7 +124,7 @@ protected:
     static QImage statusShot(ChartCanvasV3& c)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         c.drawChrome(painter);
         c.drawStatusLine(painter);
@@ -192,8 +192,8 @@ TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
         const QImage shot = chromeShot(c);
         const QString line = headerLine(QLatin1String(k.symbol), QStringLiteral("1M"), QLatin1String(k.phase));
         const SkFont font = monoFontAt(12);
-        EXPECT_TRUE(matchPaintedText(shot, line, 8, 17, font, QColor::fromRgba(c.theme().fg),
-                                     QColor::fromRgba(c.theme().bgPanel))
+        EXPECT_TRUE(matchPaintedText(shot, line, 8, 17, font, QColor::fromRgba(c.parts().look.theme.fg),
+                                     QColor::fromRgba(c.parts().look.theme.bgPanel))
                         .found())
             << k.name;
         const float symbolWidth = paintedTextWidth(font, QLatin1String(k.symbol));
@@ -213,12 +213,12 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
     const SkFont font = monoFontAt(14);
     const QString text = QStringLiteral("AWAITING TICK DATA");
     EXPECT_TRUE(matchPaintedText(shot, text, (572 - paintedTextWidth(font, text)) / 2, 200, font,
-                                 QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bg))
+                                 QColor::fromRgba(c.parts().look.theme.fgMuted), QColor::fromRgba(c.parts().look.theme.bg))
                     .found());
     EXPECT_TRUE(c.symbolChipRect.isNull());
     EXPECT_EQ(c.parts().chrome.band.bandTop(), -1);
     EXPECT_EQ(c.parts().chrome.band.chartTypeChips()[0].x0, -1);
-    EXPECT_EQ(shot.pixelColor(100, 10), QColor::fromRgba(c.theme().bgPanel)) << "the top bar stays";
+    EXPECT_EQ(shot.pixelColor(100, 10), QColor::fromRgba(c.parts().look.theme.bgPanel)) << "the top bar stays";
 }
 
 TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
@@ -245,7 +245,7 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
         if (k.counter) {
             const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
             EXPECT_TRUE(matchPaintedText(shot, counter, c.parts().chrome.header.rightLimit(), 17, monoFontAt(10),
-                                         QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bgPanel))
+                                         QColor::fromRgba(c.parts().look.theme.fgDimmed), QColor::fromRgba(c.parts().look.theme.bgPanel))
                             .found())
                 << k.name;
             EXPECT_FLOAT_EQ(c.parts().chrome.header.rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
@@ -335,7 +335,7 @@ TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
         ChartCanvasV3& c = chartWith(QSize(1400, 600), QLatin1String(k.timeframe), series);
         c.setDrawTool(ChartCanvasV3::DrawTool(k.tool));
         const QImage shot = chromeShot(c);
-        const QColor accent = QColor::fromRgba(c.theme().accent);
+        const QColor accent = QColor::fromRgba(c.parts().look.theme.accent);
         const auto underlined = [&](const ChartCanvasV3::BandRange& chip) {
             return shot.pixelColor(int((chip.x0 + chip.x1) / 2), 41) == accent;
         };
@@ -367,14 +367,14 @@ TEST_F(ChartChromeTest, SelectedChipLabelIsAccentOverItsFillAndOthersMuted)
     const QImage shot = chromeShot(c);
     const SkFont font = monoFontAt(9);
     const ChartCanvasV3::BandRange candle = c.parts().chrome.band.chartTypeChips()[0];
-    const QColor fill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
+    const QColor fill = chromeBlend(c.parts().look.theme.accent, 0x22, c.parts().look.theme.bgPanel);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(candle.x0) + 3, 24 + 8), fill));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("CANDLE"), candle.x0 + 8, 24 + 15, font,
-                                 QColor::fromRgba(c.theme().accent), shot.pixelColor(int(candle.x0) + 3, 24 + 8))
+                                 QColor::fromRgba(c.parts().look.theme.accent), shot.pixelColor(int(candle.x0) + 3, 24 + 8))
                     .found());
     const ChartCanvasV3::BandRange line = c.parts().chrome.band.chartTypeChips()[1];
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("LINE"), line.x0 + 8, 24 + 15, font,
-                                 QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bgPanel))
+                                 QColor::fromRgba(c.parts().look.theme.fgMuted), QColor::fromRgba(c.parts().look.theme.bgPanel))
                     .found());
 }
 
@@ -385,9 +385,9 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     QImage shot = chromeShot(c);
     ChartCanvasV3::BandRange button = c.parts().chrome.band.studiesButton();
     EXPECT_FLOAT_EQ(button.x1 - button.x0, paintedTextWidth(font, QStringLiteral("+ STUDY")) + 14);
-    EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5), chromeBlend(c.theme().accent, 0x1E, c.theme().bgPanel)));
+    EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5), chromeBlend(c.parts().look.theme.accent, 0x1E, c.parts().look.theme.bgPanel)));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("+ STUDY"), button.x0 + 7, 24 + 15, font,
-                                 QColor::fromRgba(c.theme().fgMuted), shot.pixelColor(int(button.x0) + 2, 24 + 5))
+                                 QColor::fromRgba(c.parts().look.theme.fgMuted), shot.pixelColor(int(button.x0) + 2, 24 + 5))
                     .found());
 
     for (const char* type : {"sma", "ema", "rsi"}) {
@@ -398,9 +398,9 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     c.prepareFrame();
     shot = chromeShot(c);
     button = c.parts().chrome.band.studiesButton();
-    EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.theme().accent)) << "drawn active";
+    EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.parts().look.theme.accent)) << "drawn active";
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("STUDIES 3"), button.x0 + 7, 24 + 15, font,
-                                 QColor::fromRgba(0xFF100C00u), QColor::fromRgba(c.theme().accent))
+                                 QColor::fromRgba(0xFF100C00u), QColor::fromRgba(c.parts().look.theme.accent))
                     .found());
 }
 
@@ -422,15 +422,15 @@ TEST_F(ChartChromeTest, LinkMarkerAndFocusFrameReachTheShownChart)
     loadBars(BarSeries{});
     settleFrames(c);
     const QImage before = c.grab().toImage();
-    EXPECT_EQ(before.pixelColor(c.width() - 11, 8), QColor::fromRgba(c.theme().bgPanel));
+    EXPECT_EQ(before.pixelColor(c.width() - 11, 8), QColor::fromRgba(c.parts().look.theme.bgPanel));
 
     // Each change repaints the cached chrome: the marker and frame are in its key.
     c.setLinkTag(2);
     c.setGridActive(true);
     const QImage after = c.grab().toImage();
     EXPECT_EQ(after.pixelColor(c.width() - 11, 8), QColor(0x22, 0xC5, 0x5E));
-    EXPECT_EQ(after.pixelColor(0, c.height() / 2), QColor::fromRgba(c.theme().accent));
-    EXPECT_EQ(after.pixelColor(c.width() - 1, c.height() - 30), QColor::fromRgba(c.theme().accent));
+    EXPECT_EQ(after.pixelColor(0, c.height() / 2), QColor::fromRgba(c.parts().look.theme.accent));
+    EXPECT_EQ(after.pixelColor(c.width() - 1, c.height() - 30), QColor::fromRgba(c.parts().look.theme.accent));
 }
 
 // ---- the chrome image ----
@@ -499,7 +499,7 @@ TEST_F(ChartChromeTest, GreeksOverlayIsLeftOutDuringAPanDrag)
     c.prepareFrame();
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const QRect status(int(plot.left) + 6, int(plot.top) + 6, 300, 13);
-    const QColor bg = QColor::fromRgba(c.theme().bg);
+    const QColor bg = QColor::fromRgba(c.parts().look.theme.bg);
     const auto inked = [&](const QImage& image) {
         int n = 0;
         for (int y = status.top(); y <= status.bottom(); ++y)
@@ -520,7 +520,7 @@ TEST_F(ChartChromeTest, StatusLineShowsPriceChangeAndTheCountdown)
     // Four-hour bars with 3,725 s left on the last one.
     ChartCanvasV3& c = chartWith(QSize(800, 600), QStringLiteral("4h"),
                                  barsAged(14'400'000, 14'400'000 - 3'725 * kChromeSecondMs));
-    ASSERT_TRUE(c.liveFlag());
+    ASSERT_TRUE(c.parts().flags.live);
     const QStringList texts = statusTexts(c);
     // 50 closes from 5000 by 0.25: the last 5012.25, the first in view 5000.
     EXPECT_EQ(texts, (QStringList{QStringLiteral("5012.25"), QStringLiteral("+12.25 (+0.24%)"),
@@ -528,11 +528,11 @@ TEST_F(ChartChromeTest, StatusLineShowsPriceChangeAndTheCountdown)
 
     const QImage shot = statusShot(c);
     const QRect changeArea(int(c.parts().chrome.header.textEnd()), 6, 200, 13);
-    EXPECT_GT(chromeCountNear(shot, QColor::fromRgba(c.theme().up), changeArea), 5) << "a rise is drawn up";
+    EXPECT_GT(chromeCountNear(shot, QColor::fromRgba(c.parts().look.theme.up), changeArea), 5) << "a rise is drawn up";
 
     c.setLastTrade(c.symbol(), 4990.5, 1, false);
     EXPECT_EQ(statusTexts(c).value(1), QStringLiteral("-9.50 (-0.19%)")) << "the live trade is the last price";
-    EXPECT_GT(chromeCountNear(statusShot(c), QColor::fromRgba(c.theme().down), changeArea), 5);
+    EXPECT_GT(chromeCountNear(statusShot(c), QColor::fromRgba(c.parts().look.theme.down), changeArea), 5);
 }
 
 TEST_F(ChartChromeTest, CountdownTextsForTheClock)
@@ -551,7 +551,7 @@ TEST_F(ChartChromeTest, CountdownTextsForTheClock)
     for (const auto& k : cases) {
         const QString timeframe = k.stepMs == 60'000 ? QStringLiteral("1m") : QStringLiteral("4h");
         ChartCanvasV3& c = chartWith(QSize(800, 600), timeframe, barsAged(k.stepMs, k.stepMs - k.leftMs));
-        ASSERT_TRUE(c.liveFlag()) << k.name;
+        ASSERT_TRUE(c.parts().flags.live) << k.name;
         EXPECT_EQ(statusTexts(c).value(2), QString::fromUtf8(k.text)) << k.name;
     }
 }
@@ -575,7 +575,7 @@ TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
     for (const auto& k : cases) {
         clockMs = kChartNowMs + k.clockShiftMs;
         ChartCanvasV3& c = chartWith(QSize(800, 600), k.timeframe, barsAged(k.stepMs, k.ageMs));
-        ASSERT_FALSE(c.liveFlag()) << k.name;
+        ASSERT_FALSE(c.parts().flags.live) << k.name;
         const QStringList texts = statusTexts(c);
         ASSERT_GE(texts.size(), 3) << k.name;
         EXPECT_EQ(texts[2], QLatin1String(k.pill)) << k.name;
@@ -583,8 +583,8 @@ TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
 
         const QImage shot = statusShot(c);
         const QRect bar(int(c.parts().chrome.header.textEnd()), 6, 400, 12);
-        const QColor downFill = chromeBlend(c.theme().down, 0x22, c.theme().bgPanel);
-        const QColor accentFill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
+        const QColor downFill = chromeBlend(c.parts().look.theme.down, 0x22, c.parts().look.theme.bgPanel);
+        const QColor accentFill = chromeBlend(c.parts().look.theme.accent, 0x22, c.parts().look.theme.bgPanel);
         EXPECT_EQ(chromeCountNear(shot, downFill, bar) > 20, k.downColour) << k.name;
         EXPECT_EQ(chromeCountNear(shot, accentFill, bar) > 20, !k.downColour) << k.name;
     }
@@ -632,20 +632,20 @@ TEST_F(ChartChromeTest, TheViewCounterNeverTakesTheStalePillsRoom)
 TEST_F(ChartChromeTest, StaleSourceShowsThePillOnFreshLiveBars)
 {
     ChartCanvasV3& c = chartWith(QSize(800, 600));
-    ASSERT_TRUE(c.liveFlag());
+    ASSERT_TRUE(c.parts().flags.live);
     EXPECT_EQ(statusTexts(c).size(), 3) << "price, change and countdown";
 
     BarSeries series;
     QJsonObject body = QJsonDocument::fromJson(testing_support::historyBody(series)).object();
     body.insert(QStringLiteral("stale_source"), true);
-    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                             QJsonDocument(body).toJson(QJsonDocument::Compact));
     settle();
     // The periodic tick reads the flag about once a second.
     clockMs += 1500;
     c.frameTick();
     c.prepareFrame();
-    ASSERT_TRUE(c.liveFlag());
+    ASSERT_TRUE(c.parts().flags.live);
     const QStringList texts = statusTexts(c);
     ASSERT_EQ(texts.size(), 4);
     EXPECT_EQ(texts[2], QStringLiteral("STALE 1m"));

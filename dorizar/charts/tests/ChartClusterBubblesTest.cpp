@@ -108,7 +108,7 @@ protected:
     ChartCanvasV3& bubbleChart()
     {
         ChartCanvasV3& c = makeShownRasterChart(QSize(872, 500));
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), bubbleHistoryBody());
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), bubbleHistoryBody());
         settle();
         settleFrames(c);
         return c;
@@ -157,8 +157,8 @@ TEST_F(ChartClusterBubblesTest, OnlyClustersInViewAreSizedAgainstEachOther)
     ASSERT_TRUE(reaches(c, 52, 8.0f)) << "250 between 100 and 400: radius 9";
     ASSERT_TRUE(c.zoomToTimeRange(bubbleBarMs(40), bubbleBarMs(60)));
     settleFrames(c);
-    ASSERT_GT(c.firstVisibleBar(), 20u) << "the 100 cluster left the view";
-    ASSERT_LE(c.firstVisibleBar(), 36u);
+    ASSERT_GT(c.parts().frameLayout.firstVisibleBar, 20u) << "the 100 cluster left the view";
+    ASSERT_LE(c.parts().frameLayout.firstVisibleBar, 36u);
     EXPECT_FALSE(reaches(c, 52, 8.0f)) << "250 is now the smallest in view: radius 5";
     EXPECT_TRUE(reaches(c, 36, 12.5f)) << "400 still the largest";
 }
@@ -170,7 +170,7 @@ TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
-    shot.fill(QColor::fromRgba(c.theme().bg));
+    shot.fill(QColor::fromRgba(c.parts().look.theme.bg));
     {
         QPainter painter(&shot);
         c.paintClusterBubbles(painter, vp);
@@ -188,7 +188,7 @@ TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
         font.size = clusterBubbleFontSize(QByteArray(k.label), k.radius);
         font.edging = SkFontEdging::AntiAlias;
         const QString label = QString::fromLatin1(k.label);
-        const float x = float((k.bar - int(c.firstVisibleBar()) + 0.5) * vp.barWidth + vp.left);
+        const float x = float((k.bar - int(c.parts().frameLayout.firstVisibleBar) + 0.5) * vp.barWidth + vp.left);
         const float y = vp.priceToY(5003.0);
         const QFontMetricsF metrics(toQFont(font));
         const float baseline = y + float(metrics.ascent() - metrics.descent()) * 0.5f;
@@ -196,7 +196,7 @@ TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
         // The core disc under the label, beside it.
         const QColor core = shot.pixelColor(int(x), int(y + k.radius * 0.4f) + 1);
         QColor white(Qt::white);
-        white.setAlpha(c.theme().bubbleLabelA);
+        white.setAlpha(c.parts().look.theme.bubbleLabelA);
         EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x - width * 0.5f, baseline, font, white, core)
                         .found())
             << k.label;

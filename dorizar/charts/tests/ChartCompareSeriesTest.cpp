@@ -96,7 +96,7 @@ protected:
     // Stores the compare symbol's body at the chart's timeframe; queued results wait.
     void storeCompare(const QString& symbol, const QByteArray& body)
     {
-        SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(chart->timeframe()), body);
+        SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(chart->parts().identity.timeframe), body);
     }
 
     // A chart with the default 50 bars and NQ set as compare over a stored body.
@@ -127,7 +127,7 @@ TEST_F(ChartCompareTest, StoredHistoryIsBuiltAndInstalled)
     c.setCompareSymbol(QStringLiteral(" nq "));
     ASSERT_EQ(requests.count(), 1);
     EXPECT_EQ(requests.at(0).at(0).toString(), QStringLiteral("NQ"));
-    EXPECT_EQ(requests.at(0).at(1).toString(), c.timeframe());
+    EXPECT_EQ(requests.at(0).at(1).toString(), c.parts().identity.timeframe);
     EXPECT_EQ(c.parts().compare.buildsSubmitted(), 1);
     EXPECT_NE(c.parts().compare.token(), 0u) << "the build is in flight";
     EXPECT_EQ(c.parts().compare.pendingBytes(), body);
@@ -367,7 +367,7 @@ TEST_F(ChartComparePaintTest, RebasedLineMeetsTheChartAtTheFirstSharedBar)
 {
     ChartCanvasV3& c = shownCompared(false);
     ASSERT_NE(c.parts().compare.data(), nullptr);
-    ASSERT_EQ(c.firstVisibleBar(), 0u);
+    ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
     const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     EXPECT_TRUE(compareColourAt(c, vp.barToX(10), vp.priceToY(5000.0))) << "at the chart's close of the anchor";
     EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(5005.0))) << "0.1 % above it from bar 25";
@@ -440,7 +440,7 @@ TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
 QImage paintCompareAlone(ChartCanvasV3& c, void (ChartCanvasV3::*painter)(QPainter&))
 {
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
-    shot.fill(QColor::fromRgba(c.theme().bg));
+    shot.fill(QColor::fromRgba(c.parts().look.theme.bg));
     QPainter on(&shot);
     (c.*painter)(on);
     return shot;
@@ -467,7 +467,7 @@ TEST_F(ChartComparePaintTest, LabelGivesTheChangeSinceTheAnchorBesideTheLastPoin
     const float x = std::min(plot.left + plot.width - width - 4, vp.barToX(49) + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x, vp.priceToY(5005.0) - 5, compareTestFont(),
                                                   QColor::fromRgba(kCompareTestColour),
-                                                  QColor::fromRgba(c.theme().bg))
+                                                  QColor::fromRgba(c.parts().look.theme.bg))
                     .found())
         << "100.1 over the anchor's 100";
 }
@@ -505,9 +505,9 @@ TEST_F(ChartComparePaintTest, TheNoticesAndThePaneTitleReadInTheLanguageShown)
         const float noticeBaseline = plot.top + plot.height - 10.5f;
         const float paneMiddle = c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 2 + 3;
         const QColor notice = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xE6000000u);
-        const QColor paneNotice = QColor::fromRgba((c.theme().fgDimmed & 0x00FFFFFFu) | 0xC8000000u);
+        const QColor paneNotice = QColor::fromRgba((c.parts().look.theme.fgDimmed & 0x00FFFFFFu) | 0xC8000000u);
         const QColor title = QColor::fromRgba((kCompareTestColour & 0x00FFFFFFu) | 0xC8000000u);
-        const QColor bg = QColor::fromRgba(c.theme().bg);
+        const QColor bg = QColor::fromRgba(c.parts().look.theme.bg);
         const auto showsNotice = [&](const char* text) {
             const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
             const QColor box = shot.pixelColor(int(plot.left + 9), int(noticeBaseline - 3));
@@ -561,14 +561,14 @@ TEST_F(ChartComparePaintTest, AConstantSpreadRunsThroughThePanesMiddleWithoutAZe
     const float axisX = float(c.width() - 64 + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+4000.00"), axisX, middle + 3,
                                                   compareTestFont(), QColor::fromRgba(kCompareTestColour),
-                                                  QColor::fromRgba(c.theme().bg))
+                                                  QColor::fromRgba(c.parts().look.theme.bg))
                     .found())
         << "widened by one on each side, the line sits half way down";
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
     EXPECT_EQ(QColor(shot.pixel(int(plot.left + plot.width / 2), int(middle))).rgb() & 0xFFFFFFu,
               kCompareTestColour & 0xFFFFFFu);
     EXPECT_FALSE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, middle + 3, compareTestFont(),
-                                                   QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bg))
+                                                   QColor::fromRgba(c.parts().look.theme.fgDimmed), QColor::fromRgba(c.parts().look.theme.bg))
                      .found())
         << "a spread above 0 has no zero line";
 }
@@ -592,7 +592,7 @@ TEST_F(ChartComparePaintTest, ADoubledCompareCloseSitsAtTwiceTheAnchorOnEitherSc
         c.setScaleMode(tc.scaleMode);
         settle();
         settleFrames(c);
-        ASSERT_EQ(c.firstVisibleBar(), 0u);
+        ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
         const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
         EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(12.0))) << "twice the anchor's 6";
         EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(6.0)));
@@ -604,7 +604,7 @@ TEST_F(ChartComparePaintTest, ADoubledCompareCloseSitsAtTwiceTheAnchorOnEitherSc
         const float x = std::min(plot.left + plot.width - width - 4, vp.barToX(49) + 6);
         EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x, vp.priceToY(12.0) - 5, compareTestFont(),
                                                       QColor::fromRgba(kCompareTestColour),
-                                                      QColor::fromRgba(c.theme().bg))
+                                                      QColor::fromRgba(c.parts().look.theme.bg))
                         .found());
         owner.reset();
         chart.reset();
@@ -628,7 +628,7 @@ TEST_F(ChartComparePaintTest, MissingCompareBarsMoveTheAnchorAndBreakTheLine)
     c.setCompareSymbol(QStringLiteral("NQ"));
     settle();
     settleFrames(c);
-    ASSERT_EQ(c.firstVisibleBar(), 0u);
+    ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
     const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const double anchorClose = series.firstClose + 0.25 * 10;
     EXPECT_TRUE(compareColourAt(c, vp.barToX(12), vp.priceToY(anchorClose))) << "flat at bar 10's own close";
@@ -662,8 +662,8 @@ TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
     const float zeroY = c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 2;
     const float axisX = float(c.width() - 64 + 6);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, zeroY + 3, compareTestFont(),
-                                                  QColor::fromRgba(c.theme().fgDimmed),
-                                                  QColor::fromRgba(c.theme().bg))
+                                                  QColor::fromRgba(c.parts().look.theme.fgDimmed),
+                                                  QColor::fromRgba(c.parts().look.theme.bg))
                     .found());
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
     const int row = int(std::round(zeroY));
@@ -673,14 +673,14 @@ TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
         const QRgb pixel = shot.pixel(x, row);
         if (nearCompareColour(pixel))
             continue;
-        (pixel == QColor::fromRgba(c.theme().bg).rgb() ? gaps : dashed) += 1;
+        (pixel == QColor::fromRgba(c.parts().look.theme.bg).rgb() ? gaps : dashed) += 1;
     }
     EXPECT_GT(dashed, 20) << "the dashes";
     EXPECT_GT(gaps, 20) << "between the dashes";
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+5.00"), axisX,
                                                   c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 12 + 3,
                                                   compareTestFont(), QColor::fromRgba(kCompareTestColour),
-                                                  QColor::fromRgba(c.theme().bg))
+                                                  QColor::fromRgba(c.parts().look.theme.bg))
                     .found())
         << "the last spread at its height";
 }

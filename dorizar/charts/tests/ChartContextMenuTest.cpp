@@ -313,7 +313,7 @@ TEST_F(ChartContextMenuTest, PresetEntriesSetTheirTimeframeIds)
         QAction* action = actionAt(*menu, k.path);
         ASSERT_NE(action, nullptr) << k.id;
         action->trigger();
-        EXPECT_EQ(c.timeframe(), menuText(k.id));
+        EXPECT_EQ(c.parts().identity.timeframe, menuText(k.id));
     }
 }
 
@@ -371,7 +371,7 @@ TEST_F(ChartContextMenuTest, CustomBarPromptsSetTheIdOfTheirAnswer)
         ASSERT_NE(action, nullptr);
         answerPrompts(k.steps);
         action->trigger();
-        EXPECT_EQ(c.timeframe(), menuText(k.id));
+        EXPECT_EQ(c.parts().identity.timeframe, menuText(k.id));
     }
     EXPECT_EQ(rangeTitle, menuText("Range bars"));
 }
@@ -415,7 +415,7 @@ TEST_F(ChartContextMenuTest, BarSizePromptsStepOnTheChartsTick)
         }});
         action->trigger();
         EXPECT_DOUBLE_EQ(step, k.tick);
-        EXPECT_EQ(c.timeframe(), QString::fromLatin1(k.id));
+        EXPECT_EQ(c.parts().identity.timeframe, QString::fromLatin1(k.id));
     }
     InstrumentCatalogue::instance().forget();
 }
@@ -490,7 +490,7 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
     EXPECT_EQ(c.timeScale().view().barSpacing, 0.0f);
     EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), 1.0);
     EXPECT_TRUE(c.timeScale().isKineticActive()) << "unlike resetView, a running scroll is left alone";
-    EXPECT_TRUE(c.isFrameDirty());
+    EXPECT_TRUE(c.parts().framePump.dirty());
 }
 
 TEST_F(ChartContextMenuTest, AppearanceChecksTheOverrideInForce)
@@ -752,7 +752,7 @@ TEST_F(ChartContextMenuTest, ClearAllDrawingsAsksTheOwnerToDeleteEveryDrawing)
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.at(0).at(0).toLongLong(), 4);
     EXPECT_EQ(c.drawingSelection().primary(), 0);
-    EXPECT_EQ(c.levels().size(), 2) << "the store's answer changes the list";
+    EXPECT_EQ(c.parts().ownerInputs.levels.size(), 2) << "the store's answer changes the list";
 
     c.setLevels({a, unsaved, b});
     EXPECT_EQ(c.clearAllDrawings(), 2);

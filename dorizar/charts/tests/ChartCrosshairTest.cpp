@@ -106,7 +106,7 @@ protected:
         c.clocks().setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         settle();
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), splitHistory(bars));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), splitHistory(bars));
         settle();
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), int64_t(bars.size()));
         c.prepareFrame();
@@ -139,7 +139,7 @@ protected:
     {
         const double spacing = barWidthOf(c.parts().timeScale.view(), kCrossInputWidth);
         const double position = double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction;
-        const int64_t last = int64_t(c.firstVisibleBar()) + c.visibleBarCount() - 1;
+        const int64_t last = int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount() - 1;
         return std::min<int64_t>(last, int64_t(std::floor((x - c.parts().plotGeometry.left) / spacing + position)));
     }
     static int yOfPrice(const ChartCanvasV3& c, double price)
@@ -150,7 +150,7 @@ protected:
     static QImage paintReadouts(ChartCanvasV3& c)
     {
         QImage image(c.width(), c.height(), QImage::Format_RGB32);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter p(&image);
         c.drawCrosshairReadouts(p);
         p.end();
@@ -164,7 +164,7 @@ protected:
         p.end();
         return device.texts();
     }
-    static QRgb bgOf(const ChartCanvasV3& c) { return QColor::fromRgba(c.theme().bg).rgb(); }
+    static QRgb bgOf(const ChartCanvasV3& c) { return QColor::fromRgba(c.parts().look.theme.bg).rgb(); }
     static int inkedRows(const QImage& image, int column, int fromRow, int toRow, QRgb bg)
     {
         int inked = 0;
@@ -202,7 +202,7 @@ TEST_F(ChartCrosshairTest, PointerMovesPublishTheFractionAndTheBarTimeInMillisec
         series.timesInMs = tc.timesInMs;
         ChartCanvasV3& c = loadedChart(series);
         c.frameTick();
-        ASSERT_FALSE(c.isFrameDirty());
+        ASSERT_FALSE(c.parts().framePump.dirty());
         QSignalSpy fractions(&c, &ChartCanvasV3::crosshairFractionChanged);
         QSignalSpy times(&c, &ChartCanvasV3::crosshairTimeChanged);
 
@@ -213,7 +213,7 @@ TEST_F(ChartCrosshairTest, PointerMovesPublishTheFractionAndTheBarTimeInMillisec
         EXPECT_EQ(c.parts().hover.x(), tc.x);
         EXPECT_EQ(c.parts().hover.y(), y);
         EXPECT_TRUE(c.parts().hover.repaintPending());
-        EXPECT_FALSE(c.isFrameDirty()) << "a plain move repaints only the crosshair";
+        EXPECT_FALSE(c.parts().framePump.dirty()) << "a plain move repaints only the crosshair";
         ASSERT_EQ(fractions.count(), 2) << "every move publishes, repeats too";
         ASSERT_EQ(times.count(), 2);
         EXPECT_NEAR(fractions.at(1).at(0).toDouble(), tc.fraction, 1e-12);
@@ -474,7 +474,7 @@ TEST_F(ChartCrosshairTest, CrosshairDrawsDashedLinesAndThePriceAndTimeBoxes)
         const int y = tc.at.y();
         const QImage image = paintReadouts(c);
         const QRgb bg = bgOf(c);
-        const QRgb box = QColor::fromRgba(c.theme().borderStrong).rgb();
+        const QRgb box = QColor::fromRgba(c.parts().look.theme.borderStrong).rgb();
 
         // Dashed 4 on 4 off: about half of the column between the boxes.
         const int inked = inkedRows(image, column, y + 10, bottom, bg);
@@ -574,9 +574,9 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
     };
     ChartCanvasV3& c = splitChart(bars);
     ASSERT_EQ(c.parts().seriesPainter.candleStyle(), 1) << "plain candles";
-    const uint32_t up = c.theme().up;
-    const uint32_t down = c.theme().down;
-    const uint32_t muted = c.theme().fgMuted;
+    const uint32_t up = c.parts().look.theme.up;
+    const uint32_t down = c.parts().look.theme.down;
+    const uint32_t muted = c.parts().look.theme.fgMuted;
     struct Case {
         const char* name;
         int64_t index;
@@ -606,7 +606,7 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
         EXPECT_EQ(box.rows[2].value, QString::asprintf("%.2f", close - 1.0));
         EXPECT_EQ(box.rows[3].value, QString::asprintf("%.2f", close));
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(box.rows[i].argb, c.theme().fg);
+            EXPECT_EQ(box.rows[i].argb, c.parts().look.theme.fg);
         EXPECT_EQ(box.rows[4].value, QLatin1String(tc.change));
         EXPECT_EQ(box.rows[3].argb, tc.closeColour);
         EXPECT_EQ(box.rows[4].argb, tc.closeColour);
@@ -660,8 +660,8 @@ TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNew
     const int left = int(std::floor(plot.left + 4));
     const int top = int(std::floor(plot.top + 4));
     const QRgb bg = bgOf(c);
-    EXPECT_EQ(image.pixel(left, top + 50), QColor::fromRgba(c.theme().borderStrong).rgb()) << "outline";
-    EXPECT_TRUE(nearColour(image.pixel(left + 2, top + 112), blendOver(withAlpha(c.theme().bgPanel, 0xF0), bg)));
+    EXPECT_EQ(image.pixel(left, top + 50), QColor::fromRgba(c.parts().look.theme.borderStrong).rgb()) << "outline";
+    EXPECT_TRUE(nearColour(image.pixel(left + 2, top + 112), blendOver(withAlpha(c.parts().look.theme.bgPanel, 0xF0), bg)));
     EXPECT_EQ(image.pixel(left - 1, top + 50), bg);
     EXPECT_EQ(image.pixel(left + 50, top + 116), bg) << "114 px high";
 
@@ -762,7 +762,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         EXPECT_FLOAT_EQ(float(rect.left()), plot.left + plot.width - width - 8);
         EXPECT_FLOAT_EQ(float(rect.top()), plot.top + plot.height - 24);
         EXPECT_TRUE(readoutTexts(c).contains(text));
-        const QRgb fill = blendOver(withAlpha(c.theme().accent, 0x30), bgOf(c));
+        const QRgb fill = blendOver(withAlpha(c.parts().look.theme.accent, 0x30), bgOf(c));
         EXPECT_TRUE(nearColour(image.pixel(int(rect.left()) + 3, int(rect.top()) + 2), fill));
 
         EXPECT_TRUE(press(rect.center().toPoint()));
@@ -792,13 +792,13 @@ TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
     paintReadouts(c);
     ASSERT_FALSE(c.crosshairReadout().liveTag().isEmpty());
     c.setDrawTool(ChartCanvasV3::Horizontal);
-    const uint64_t first = c.firstVisibleBar();
+    const uint64_t first = c.parts().frameLayout.firstVisibleBar;
     QSignalSpy placed(&c, &ChartCanvasV3::levelCreateRequested);
     press(c.crosshairReadout().liveTag().center().toPoint());
     EXPECT_EQ(placed.count(), 1);
     release(c.crosshairReadout().liveTag().center().toPoint());
     c.prepareFrame();
-    EXPECT_EQ(c.firstVisibleBar(), first);
+    EXPECT_EQ(c.parts().frameLayout.firstVisibleBar, first);
 }
 
 } // namespace

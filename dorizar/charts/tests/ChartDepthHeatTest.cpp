@@ -210,7 +210,7 @@ TEST_F(ChartDepthHeatTest, LevelsOutsideTheRangeSetTheLargestButDrawNothingAndTa
     const auto lineAt = [&](double price) {
         return image.pixelColor(x, int(std::round(vp.priceToY(price)))).alpha();
     };
-    const int lineAlpha = qAlpha(c.theme().heatRefLine);
+    const int lineAlpha = qAlpha(c.parts().look.theme.heatRefLine);
     EXPECT_EQ(lineAt(5010.0), lineAlpha);
     EXPECT_EQ(lineAt(5011.0), lineAlpha) << "a level in range competes whether or not its bars show";
     EXPECT_EQ(lineAt(5009.0), lineAlpha);

@@ -59,7 +59,7 @@ protected:
 
     const LevelObject& shownLevel(int64_t id) const
     {
-        for (const LevelObject& level : chart->levels()) {
+        for (const LevelObject& level : chart->parts().ownerInputs.levels) {
             if (level.id == id)
                 return level;
         }
@@ -418,9 +418,9 @@ TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
     const QPointF to = from + QPointF(120, 80);
     const auto paintBox = [&c] {
         QImage image(c.width(), c.height(), QImage::Format_RGB32);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
-        c.drawingGesture().paintBox(painter, c.drawingSelection(), c.theme());
+        c.drawingGesture().paintBox(painter, c.drawingSelection(), c.parts().look.theme);
         return image;
     };
     press(from, Qt::ControlModifier);
@@ -430,8 +430,8 @@ TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
     const QImage image = paintBox();
     const QPointF inside = from + QPointF(40, 40);
     EXPECT_NE(image.pixel(int(inside.x()), int(inside.y())), bg()) << "the faint fill";
-    EXPECT_FALSE(testing_support::inkedWith(image, inside, c.theme().accent, bg(), 0.3)) << "only faint";
-    EXPECT_TRUE(testing_support::inkedWith(image, QPointF(from.x() + 60, from.y() + 0.5), c.theme().accent, bg(), 0.8))
+    EXPECT_FALSE(testing_support::inkedWith(image, inside, c.parts().look.theme.accent, bg(), 0.3)) << "only faint";
+    EXPECT_TRUE(testing_support::inkedWith(image, QPointF(from.x() + 60, from.y() + 0.5), c.parts().look.theme.accent, bg(), 0.8))
         << "the edge in the accent";
     EXPECT_EQ(image.pixel(int(to.x()) + 10, int(to.y()) + 10), bg());
     release(to);

@@ -70,7 +70,7 @@ protected:
         menuFor(drawing);
         QAction* action = entry(path);
         ASSERT_NE(action, nullptr) << path.join(QStringLiteral(" > ")).toStdString();
-        chart->drawingStyleMenu().choose(drawing, action, chart->drawingSelection(), chart->levels());
+        chart->drawingStyleMenu().choose(drawing, action, chart->drawingSelection(), chart->parts().ownerInputs.levels);
     }
 
     LevelObject sentEdit(int index = 0) const { return edits->at(index).first().value<LevelObject>(); }
@@ -172,7 +172,7 @@ TEST_F(ChartDrawingStyleTest, TheRayIsSwitchedInTheParametersAndOtherKeysStay)
         ASSERT_NE(ray, nullptr) << k.name;
         EXPECT_TRUE(ray->isCheckable()) << k.name;
         EXPECT_EQ(ray->isChecked(), k.checked) << k.name;
-        chart->drawingStyleMenu().choose(trend, ray, chart->drawingSelection(), chart->levels());
+        chart->drawingStyleMenu().choose(trend, ray, chart->drawingSelection(), chart->parts().ownerInputs.levels);
         ASSERT_EQ(edits->count(), 1) << k.name;
         EXPECT_EQ(sentEdit().params_json, k.stored) << k.name;
     }

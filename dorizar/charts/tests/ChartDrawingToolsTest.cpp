@@ -204,7 +204,7 @@ TEST_F(ChartDrawingToolsTest, AZoneOfOneTickOrLessCreatesNothingAndKeepsTheTool)
 TEST_F(ChartDrawingToolsTest, GannKeepsTheMeanRangeOfTheLastFourteenBarsInViewAsItsUnit)
 {
     ChartCanvasV3& c = drawingChart();
-    const int64_t last = int64_t(c.firstVisibleBar()) + c.visibleBarCount() - 1;
+    const int64_t last = int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount() - 1;
     ASSERT_EQ(last, c.parts().workspaceBuild.loadedBars() - 1);
     double sum = 0;
     for (int64_t i = last - 13; i <= last; ++i)
@@ -268,13 +268,13 @@ TEST_F(ChartDrawingToolsTest, NewLevelsDropTheSelectionAndCardOfDrawingsThatLeft
     c.selectDrawing(1);
     c.toggleDrawingSelection(3);
     c.toggleDrawingSelection(2);
-    const int revision = c.levelRevision();
+    const int revision = c.parts().ownerInputs.levelRevision;
     const uint64_t generation = c.drawingGeneration;
 
     c.setLevels({drawing(1, LevelObject::kPlainLevel), drawing(3, LevelObject::kPlainLevel)});
     EXPECT_EQ(c.drawingSelection().primary(), 1) << "the primary left: a surviving selected drawing takes its place";
     EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 3}));
-    EXPECT_GT(c.levelRevision(), revision);
+    EXPECT_GT(c.parts().ownerInputs.levelRevision, revision);
     EXPECT_GT(c.drawingGeneration, generation);
 
     c.drawingSelection().makePrimary(3);

@@ -88,7 +88,7 @@ protected:
     static QImage paintAlone(ChartCanvasV3& c)
     {
         QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
-        shot.fill(QColor::fromRgba(c.theme().bg));
+        shot.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&shot);
         c.drawEconMarkers(painter);
         return shot;
@@ -104,7 +104,7 @@ protected:
         const float x = right - testing_support::paintedTextWidth(font, text);
         const float y = c.parts().plotGeometry.top + 13;
         const QColor pill = shot.pixelColor(int(x) - 3, int(y) - 8);
-        return testing_support::matchPaintedText(shot, text, x, y, font, QColor::fromRgba(c.theme().down), pill)
+        return testing_support::matchPaintedText(shot, text, x, y, font, QColor::fromRgba(c.parts().look.theme.down), pill)
             .found();
     }
 
@@ -113,7 +113,7 @@ protected:
         int count = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                count += shot.pixel(x, y) != QColor::fromRgba(c.theme().bg).rgba() ? 1 : 0;
+                count += shot.pixel(x, y) != QColor::fromRgba(c.parts().look.theme.bg).rgba() ? 1 : 0;
         return count;
     }
 
@@ -233,11 +233,11 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
     const float top = std::max(bottom - 16 - 62, c.parts().plotGeometry.top + 2);
     const QColor panel = shot.pixelColor(int(left) + 2, int(top) + 2);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, title, left + 7, top + 14.5f, font,
-                                                  QColor::fromRgba(c.theme().down), panel)
+                                                  QColor::fromRgba(c.parts().look.theme.down), panel)
                     .found())
         << "the title in the down colour, the card ending 2 px inside the plot";
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("3.1"), left + cardWidth - 7 - width("3.1"),
-                                                  top + 27.5f, font, QColor::fromRgba(c.theme().fgSecondary), panel)
+                                                  top + 27.5f, font, QColor::fromRgba(c.parts().look.theme.fgSecondary), panel)
                     .found())
         << "the expected value";
 
@@ -268,12 +268,12 @@ TEST_F(ChartEconMarkersTest, WhereHoverZonesOverlapTheLaterEventsCardShows)
     const float top = bottom - 16 - 62;
     const QColor panel = shot.pixelColor(int(left) + 2, int(top) + 2);
     EXPECT_TRUE(testing_support::matchPaintedText(shot, title, left + 7, top + 14.5f, font,
-                                                  QColor::fromRgba(c.theme().fgSecondary), panel)
+                                                  QColor::fromRgba(c.parts().look.theme.fgSecondary), panel)
                     .found())
         << "the later event, and a plain one in the secondary colour";
     for (const float baseline : {top + 27.5f, top + 40.5f, top + 53.5f}) {
         EXPECT_TRUE(testing_support::matchPaintedText(shot, dash, left + cardWidth - 7 - width(dash), baseline,
-                                                      font, QColor::fromRgba(c.theme().fgSecondary), panel)
+                                                      font, QColor::fromRgba(c.parts().look.theme.fgSecondary), panel)
                         .found())
             << "no value given reads as a dash, at " << baseline - top;
     }

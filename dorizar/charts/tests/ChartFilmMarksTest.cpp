@@ -57,7 +57,7 @@ protected:
     static QImage paintedAlone(ChartCanvasV3& c, const std::function<void(QPainter&)>& paint)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         paint(painter);
         return image;
@@ -73,7 +73,7 @@ protected:
     // Where the chart's marks place a time, over what its last frame laid out.
     float xInBar(const ChartCanvasV3& c, int64_t timeMs) const
     {
-        return c.parts().workspaceBuild.barTimes().xInBar(timeMs, viewportNow(c), c.firstVisibleBar(), c.visibleBarCount());
+        return c.parts().workspaceBuild.barTimes().xInBar(timeMs, viewportNow(c), c.parts().frameLayout.firstVisibleBar, c.visibleBarCount());
     }
 
     BarSeries series;
@@ -129,13 +129,13 @@ TEST_F(ChartFilmMarksTest, FilmFillsAreOutlinedTrianglesWithTheirQuantityReveale
     c.setReplayFillMarks({{buyMs, 5004.0, 3, true}, {sellMs, 5008.0, 1, false}});
     const uint64_t generation = c.parts().overlays.trading.generation();
     c.setReplayClock(buyMs);
-    EXPECT_EQ(c.revealedMarkCount(), 1);
+    EXPECT_EQ(c.parts().overlays.film.revealedCount(), 1);
     EXPECT_EQ(c.parts().overlays.trading.generation(), generation + 1);
     c.setReplayClock(buyMs + 1);
     EXPECT_EQ(c.parts().overlays.trading.generation(), generation + 1) << "the same marks revealed: no repaint";
 
     const ChartViewport vp = viewportNow(c);
-    const uint32_t bg = c.theme().bg;
+    const uint32_t bg = c.parts().look.theme.bg;
     const auto fills = [&c](QPainter& p) { c.paintFilmFills(p); };
     QImage image = paintedAlone(c, fills);
     const float buyX = vp.barToX(20);
@@ -148,12 +148,12 @@ TEST_F(ChartFilmMarksTest, FilmFillsAreOutlinedTrianglesWithTheirQuantityReveale
     const SkFont font = monoFontAt(8.5f);
     const float width = measureTextSk(font, "3");
     EXPECT_TRUE(matchPaintedText(image, QStringLiteral("3"), buyX - width / 2, buyY + 19.2f, font,
-                                 QColor::fromRgba(withAlpha(c.theme().up, 0x66)), QColor::fromRgba(bg))
+                                 QColor::fromRgba(withAlpha(c.parts().look.theme.up, 0x66)), QColor::fromRgba(bg))
                     .found());
     EXPECT_EQ(at(image, sellX, sellY - 10.2), bg | 0xFF000000u) << "after the replay clock: hidden";
 
     c.setReplayClock(sellMs);
-    EXPECT_EQ(c.revealedMarkCount(), 2);
+    EXPECT_EQ(c.parts().overlays.film.revealedCount(), 2);
     image = paintedAlone(c, fills);
     EXPECT_NE(at(image, sellX, sellY - 10.2), bg | 0xFF000000u) << "the sell points down from above its price";
     for (int dy = 11; dy <= 20; ++dy)
@@ -163,7 +163,7 @@ TEST_F(ChartFilmMarksTest, FilmFillsAreOutlinedTrianglesWithTheirQuantityReveale
 TEST_F(ChartFilmMarksTest, FilmMarksAreDotsOnStemsInTheColourOfTheirKind)
 {
     ChartCanvasV3& c = shownChart();
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     struct Case {
         int kind;
         uint32_t colour;
@@ -221,7 +221,7 @@ TEST_F(ChartFilmMarksTest, TheTradeOverlayShowsItsExcursionBandFillsAndNetResult
         trade.shown = true;
         trade.fills = {{trade.entryMs, 5004.0, true, true}, {trade.exitMs, 5006.0, false, false}};
         c.setTradeOverlay(trade);
-        const ChartTheme& theme = c.theme();
+        const ChartTheme& theme = c.parts().look.theme;
         const QImage image = paintedAlone(c, [&c](QPainter& p) { c.paintTradeOverlay(p); });
         const ChartViewport vp = viewportNow(c);
         const ChartPlotGeometry& plot = c.parts().plotGeometry;

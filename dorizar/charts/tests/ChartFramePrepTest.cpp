@@ -119,7 +119,7 @@ TEST_F(ChartFramePrepTest, KineticScrollAdvancesByTheClampedFrameTime)
         EXPECT_NEAR(position(c), start + velocity * tc.expectedSec, 1e-6);
         EXPECT_NEAR(c.timeScale().kineticVelocity(), velocity * std::pow(0.94, tc.expectedSec * 60.0), 1e-9);
         EXPECT_TRUE(c.timeScale().isKineticActive());
-        EXPECT_TRUE(c.isAnimating());
+        EXPECT_TRUE(c.parts().framePump.animating());
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(ChartFramePrepTest, DisplayedRangeSnapsFirstEasesLaterAndFollowsDrags)
     EXPECT_NEAR(c.parts().priceScale.displayLow(), oldLow + (c.priceLow() - oldLow) * e, 1e-9);
     EXPECT_NEAR(c.parts().priceScale.displayHigh(), oldHigh + (c.priceHigh() - oldHigh) * e, 1e-9);
     EXPECT_TRUE(c.parts().priceScale.isEasing());
-    EXPECT_TRUE(c.isAnimating());
+    EXPECT_TRUE(c.parts().framePump.animating());
 
     // A pan takes the target at once yet keeps frames coming.
     fit(c, series, 100, 160);
@@ -270,13 +270,13 @@ TEST_F(ChartFramePrepTest, RecentInteractionLasts250MsAfterTheLastDragFrame)
         frameAfter(c, 0);
         c.gestures().beginPan(0, 0, 0, {});
         frameAfter(c, 16);
-        EXPECT_TRUE(c.hadRecentInteraction());
+        EXPECT_TRUE(c.parts().motion.recentInteraction);
         c.gestures().cancel();
         frameAfter(c, tc.gapMs);
-        EXPECT_EQ(c.hadRecentInteraction(), tc.recent);
+        EXPECT_EQ(c.parts().motion.recentInteraction, tc.recent);
         // The range was settled by the drag, so nothing else keeps frames coming.
         EXPECT_FALSE(c.parts().priceScale.isEasing());
-        EXPECT_EQ(c.isAnimating(), tc.recent);
+        EXPECT_EQ(c.parts().framePump.animating(), tc.recent);
     }
 }
 
@@ -318,7 +318,7 @@ TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
     const int right = int(plot.left + plot.width);
     const int bottom = int(plot.top + plot.height);
     const int middleY = int(plot.top + plot.height / 2);
-    const uint64_t lastVisible = c.firstVisibleBar() + uint64_t(c.visibleBarCount()) - 1;
+    const uint64_t lastVisible = c.parts().frameLayout.firstVisibleBar + uint64_t(c.visibleBarCount()) - 1;
     const uint64_t barAt300 = uint64_t(std::floor((300 - kPlotLeft) / spacing(c) + position(c)));
 
     struct Case {
@@ -458,7 +458,7 @@ TEST_F(ChartFramePrepTest, EachChangeMovesTheRightRedrawKeys)
         // Off the newest bars, so a trade does not move the price range.
         fit(c, series, 200, 260);
         frameAfter(c, 0);
-        ASSERT_TRUE(c.liveFlag());
+        ASSERT_TRUE(c.parts().flags.live);
         const Keys before{c.contentKey(), c.sceneKey(), c.frameKey()};
         tc.change(*this, c);
         const uint64_t returned = frameAfter(c, 16);

@@ -107,7 +107,7 @@ protected:
     static QImage blank(const ChartCanvasV3& c)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         return image;
     }
 
@@ -135,7 +135,7 @@ protected:
     {
         return paintedBy(c, [&](QPainter& p) {
             c.paintTopStrikeMarkers(p);
-            gammaLadderOf(c).paintNearestWalls(p, shownViewport(c), c.computeLayout(), c.theme());
+            gammaLadderOf(c).paintNearestWalls(p, shownViewport(c), c.computeLayout(), c.parts().look.theme);
         });
     }
 
@@ -195,7 +195,7 @@ TEST_F(ChartGammaTest, ALevelInViewIsALineInItsColourWithItsLabelAtTheRight)
     const float y = std::round(yOf(c, 5003.5));
     EXPECT_TRUE(pixelIs(image, c.parts().plotGeometry.left + 20, y, kVolTriggerColour)) << "the line";
     EXPECT_TRUE(pixelIs(image, label->x - 5, y, kVolTriggerColour)) << "up to the label";
-    EXPECT_TRUE(pixelIs(image, label->x + 1, std::round(label->labelY) - 5, c.theme().bgPanel)) << "label box";
+    EXPECT_TRUE(pixelIs(image, label->x + 1, std::round(label->labelY) - 5, c.parts().look.theme.bgPanel)) << "label box";
     EXPECT_TRUE(showsOverlayText(image, text, label->x + 3, std::round(label->labelY) + 3, kGexLabelPt,
                                  kVolTriggerColour));
 }
@@ -234,7 +234,7 @@ TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
             EXPECT_EQ(QString::fromUtf8(label->text), base + suffix);
             // Measured past the suffix's leading spaces, so the probe sees the label's box.
             const float suffixX = label->x + 3 + overlayTextWidth(base + QStringLiteral("  "), kGexLabelPt);
-            EXPECT_TRUE(showsOverlayText(image, suffix.trimmed(), suffixX, baseline, kGexLabelPt, c.theme().accent))
+            EXPECT_TRUE(showsOverlayText(image, suffix.trimmed(), suffixX, baseline, kGexLabelPt, c.parts().look.theme.accent))
                 << "the suffix in the accent colour";
         } else {
             EXPECT_EQ(QString::fromUtf8(label->text), base);
@@ -271,7 +271,7 @@ TEST_F(ChartGammaTest, TheAgreeCountReadsInTheLanguageShown)
         const QString base = QString::fromUtf8(label.text.left(label.baseLength));
         const float suffixX = label.x + 3 + overlayTextWidth(base + QStringLiteral("  "), kGexLabelPt);
         EXPECT_TRUE(showsOverlayText(image, agree, suffixX, std::round(label.labelY) + 3, kGexLabelPt,
-                                     c.theme().accent))
+                                     c.parts().look.theme.accent))
             << "the painted suffix";
         const QStringList items = c.gammaAlertMenuItems();
         ASSERT_EQ(items.size(), 1);
@@ -797,14 +797,14 @@ TEST_F(ChartGammaTest, WithoutLevelsOnlyTheStatusPillOrNothing)
         const QImage image = levelsImage(c);
         const float plotRight = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
         if (k.status.isEmpty()) {
-            EXPECT_EQ(countOtherColour(image, QColor::fromRgba(c.theme().bg), 0, 0, image.width(), image.height()),
+            EXPECT_EQ(countOtherColour(image, QColor::fromRgba(c.parts().look.theme.bg), 0, 0, image.width(), image.height()),
                       0);
             continue;
         }
         const float w = overlayTextWidth(k.status, kGexStatusPt);
         const float x = plotRight - 6 - w;
         const float y = c.parts().plotGeometry.top + 13;
-        EXPECT_TRUE(colourNear(image.pixelColor(int(x - 3), int(y)), testing_support::blendOver(c.theme().bg, 0xCC1E1410u),
+        EXPECT_TRUE(colourNear(image.pixelColor(int(x - 3), int(y)), testing_support::blendOver(c.parts().look.theme.bg, 0xCC1E1410u),
                                3))
             << "the pill";
         EXPECT_TRUE(showsOverlayText(image, k.status, x, y, kGexStatusPt, 0xFFF0A84Au));
@@ -865,7 +865,7 @@ TEST_F(ChartGammaTest, ACentredLadderDrawsCallsRightAndPutsLeftOfItsCentre)
     EXPECT_TRUE(pixelIs(image, a - 3, y, kStrongPut));
     EXPECT_TRUE(pixelIs(image, a - callLength * 0.6f + 2, y, kStrongPut));
     EXPECT_FALSE(pixelIs(image, a - callLength * 0.6f - 2, y, kStrongPut));
-    EXPECT_TRUE(pixelIs(image, a, y - 20, c.theme().axisSpine, 40)) << "the centre line";
+    EXPECT_TRUE(pixelIs(image, a, y - 20, c.parts().look.theme.axisSpine, 40)) << "the centre line";
 }
 
 TEST_F(ChartGammaTest, ALeftLadderDrawsBothToTheRightTheShorterOnTop)
@@ -887,7 +887,7 @@ TEST_F(ChartGammaTest, ALeftLadderDrawsBothToTheRightTheShorterOnTop)
     // Volume gamma only: the volume pair, no net bar; net gamma only: the net bar.
     EXPECT_TRUE(pixelIs(image, a + 3, yOf(c, 5001), kCallVolume));
     EXPECT_TRUE(pixelIs(image, a + 3, yOf(c, 5003), kMidPut)) << "half the largest: tier 1, negative";
-    EXPECT_TRUE(pixelIs(image, layout.ladderLabelX, y - 30, c.theme().borderStrong)) << "the axis";
+    EXPECT_TRUE(pixelIs(image, layout.ladderLabelX, y - 30, c.parts().look.theme.borderStrong)) << "the axis";
 }
 
 TEST_F(ChartGammaTest, BarHalfHeightsAreTheDefaultsUnlessThreeStrikesGiveAGap)
@@ -966,7 +966,7 @@ TEST_F(ChartGammaTest, WallsModeDrawsAtMostNineWallsTenPixelsApart)
     const int x = int(layout.ladderRect.left()) + 3 + 8;
     int runs = 0;
     bool inRun = false;
-    const QColor bg = QColor::fromRgba(c.theme().bg);
+    const QColor bg = QColor::fromRgba(c.parts().look.theme.bg);
     for (int y = 0; y < image.height(); ++y) {
         const bool painted = !colourNear(image.pixelColor(x, y), bg, 0);
         runs += painted && !inRun ? 1 : 0;
@@ -1033,12 +1033,12 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     c.setGammaLadderPos(2);
     c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
     settleFrames(c);
-    const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.theme()); });
+    const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.parts().look.theme); });
     const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
     EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), text);
     EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
     EXPECT_TRUE(showsOverlayText(image, text, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10, kGammaTitlePt,
-                                 withAlpha(c.theme().fgMuted, 0xB4)));
+                                 withAlpha(c.parts().look.theme.fgMuted, 0xB4)));
 }
 
 TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
@@ -1062,12 +1062,12 @@ TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
         c.setGammaLadderPos(2);
         c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
         settleFrames(c);
-        const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.theme()); });
+        const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.parts().look.theme); });
         const QString full = QString::fromUtf8(k.full);
         EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), full);
         EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.walls));
         EXPECT_TRUE(showsOverlayText(image, full, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10, kGammaTitlePt,
-                                     withAlpha(c.theme().fgMuted, 0xB4)));
+                                     withAlpha(c.parts().look.theme.fgMuted, 0xB4)));
         c.setGexStrikes({gammaStrike(5002, 100)});
         EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.wallsInView));
     }

@@ -324,8 +324,8 @@ TEST_F(ChartGesturesTest, AZoomAtTheLiveEdgeKeepsItWhenABarOpensMeanwhile)
         ASSERT_FALSE(c.timeScale().isSpacingAnimating());
         ASSERT_GT(c.timeScale().view().barSpacing, 0.0f) << "the zoom took";
         ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), grown.count);
-        EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.firstVisibleBar() << " to "
-                                         << c.firstVisibleBar() + c.visibleBarCount() - 1 << " of " << c.parts().workspaceBuild.loadedBars();
+        EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.parts().frameLayout.firstVisibleBar << " to "
+                                         << c.parts().frameLayout.firstVisibleBar + c.visibleBarCount() - 1 << " of " << c.parts().workspaceBuild.loadedBars();
         chart.reset();
     }
 }

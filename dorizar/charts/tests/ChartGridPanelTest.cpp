@@ -68,7 +68,7 @@ protected:
     {
         QList<bool> out;
         for (const ChartCanvasV3* cell : grid->cells())
-            out << cell->isGridActive();
+            out << cell->parts().roles.gridActive;
         return out;
     }
 
@@ -96,7 +96,7 @@ TEST_F(ChartGridPanelTest, ANewGridShowsFourCellsTwoByTwoOnOneMinuteWithTheFirst
     EXPECT_EQ(g.gridLayout(), 4);
     EXPECT_EQ(symbols(), (QStringList{gridText("ES"), gridText("NQ"), gridText("AAPL"), gridText("SPY")}));
     for (const ChartCanvasV3* cell : g.cells()) {
-        EXPECT_EQ(cell->timeframe(), gridText("1m"));
+        EXPECT_EQ(cell->parts().identity.timeframe, gridText("1m"));
         EXPECT_EQ(cell->minimumSize(), QSize(220, 160));
         EXPECT_EQ(cell->parts().identity.linkTag, 0);
         EXPECT_FALSE(cell->parts().overlays.trading.clickTrading()) << "grid cells offer no orders";
@@ -270,14 +270,14 @@ TEST_F(ChartGridPanelTest, TimeframesGoToTheActiveCellOrToAllWithTheirHistoryReq
     EXPECT_EQ(asked, (QStringList{gridText("ES"), gridText("NQ"), gridText("AAPL"), gridText("SPY")}))
         << "a request per cell symbol";
     for (const ChartCanvasV3* cell : g.cells())
-        EXPECT_EQ(cell->timeframe(), gridText("5m"));
+        EXPECT_EQ(cell->parts().identity.timeframe, gridText("5m"));
 
     emit g.cellAt(2)->activated();
     g.setActiveTimeframe(gridText("15m"));
-    EXPECT_EQ(g.cellAt(2)->timeframe(), gridText("15m"));
-    EXPECT_EQ(g.cellAt(0)->timeframe(), gridText("5m"));
+    EXPECT_EQ(g.cellAt(2)->parts().identity.timeframe, gridText("15m"));
+    EXPECT_EQ(g.cellAt(0)->parts().identity.timeframe, gridText("5m"));
     g.setGridLayout(5);
-    EXPECT_EQ(g.cellAt(5)->timeframe(), gridText("15m")) << "new cells take the panel's timeframe";
+    EXPECT_EQ(g.cellAt(5)->parts().identity.timeframe, gridText("15m")) << "new cells take the panel's timeframe";
 }
 
 TEST_F(ChartGridPanelTest, RestoringStudiesFillsTheCellsTheArrayReaches)
@@ -327,7 +327,7 @@ TEST_F(ChartGridPanelTest, CellsTakeTheOverlaySwitchesAndTheTheme)
     g.setTheme(theme);
     g.setGridLayout(5);
     for (const ChartCanvasV3* cell : g.cells())
-        EXPECT_EQ(cell->theme().accent, 0xFF00C0FFu);
+        EXPECT_EQ(cell->parts().look.theme.accent, 0xFF00C0FFu);
 }
 
 TEST_F(ChartGridPanelTest, OlderHistoryResultsReachTheCellsOnThatSymbolAndTimeframe)
@@ -356,7 +356,7 @@ TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)
         settle();
         shot = g.grab().toImage();
     }
-    const QRgb accent = QColor::fromRgba(g.cellAt(3)->theme().accent).rgb();
+    const QRgb accent = QColor::fromRgba(g.cellAt(3)->parts().look.theme.accent).rgb();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const ChartCanvasV3* cell = g.cellAt(i);
@@ -366,8 +366,8 @@ TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)
         EXPECT_GT(cell->parts().workspaceBuild.loadedBars(), 0);
         // Every bar of the series closes above its open: the plot holds rising candle bodies
         // in the theme's colour and not one falling one (the price tags right of it are left out).
-        const QRgb up = QColor::fromRgba(cell->theme().up).rgb();
-        const QRgb down = QColor::fromRgba(cell->theme().down).rgb();
+        const QRgb up = QColor::fromRgba(cell->parts().look.theme.up).rgb();
+        const QRgb down = QColor::fromRgba(cell->parts().look.theme.down).rgb();
         int rising = 0;
         int falling = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)

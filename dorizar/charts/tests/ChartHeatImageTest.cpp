@@ -256,7 +256,7 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
 // The frame as the raster surface or, on the GPU, as the GL canvas would paint it.
 QImage drawnFrameOf(ChartCanvasV3& c)
 {
-    if (!c.isGpuActive()) {
+    if (!c.parts().gpu.active()) {
         c.grab();
         return c.rasterSurface().copy();
     }
@@ -301,7 +301,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
              c.setGpuHooksForTest(gpuHooksThatNeverPresent());
              c.chooseRenderBackend();
              settle();
-             EXPECT_TRUE(c.isGpuActive());
+             EXPECT_TRUE(c.parts().gpu.active());
              c.markFrameDirty();
          },
          true},

@@ -554,7 +554,7 @@ TEST_F(ChartAsyncRasterTest, TheImageFromThePoolReachesTheScreen)
             bar[QStringLiteral("volume")] = 50000.0;
         bars.append(bar);
     }
-    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                             QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), bars}}).toJson());
     settle();
     const QImage before = c.grab().toImage();

@@ -335,14 +335,14 @@ TEST_F(ChartLayoutTest, FirstLayoutShowsTheNewestBarsUpTo120)
     for (const Case& k : cases) {
         ChartCanvasV3& c = chartWithBars(bars(k.count));
         ASSERT_TRUE(c.layoutFrame()) << k.name;
-        EXPECT_EQ(c.firstVisibleBar(), k.first) << k.name;
+        EXPECT_EQ(c.parts().frameLayout.firstVisibleBar, k.first) << k.name;
         EXPECT_EQ(c.visibleBarCount(), k.visible) << k.name;
         EXPECT_FLOAT_EQ(c.parts().plotGeometry.left, 8.0f) << k.name;
         EXPECT_FLOAT_EQ(c.parts().plotGeometry.top, 50.0f) << k.name;
         EXPECT_FLOAT_EQ(c.parts().plotGeometry.width, kPlotWidth800) << k.name;
         EXPECT_FLOAT_EQ(c.parts().plotGeometry.height, 400.0f - 50 - 22) << k.name;
-        EXPECT_FLOAT_EQ(c.barSpacingPx(), kPlotWidth800 / float(k.visible)) << k.name;
-        EXPECT_EQ(c.knownBarCount(), k.count) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().frameLayout.barSpacingPx, kPlotWidth800 / float(k.visible)) << k.name;
+        EXPECT_EQ(c.parts().frameLayout.knownBarCount, k.count) << k.name;
     }
 }
 
@@ -382,14 +382,14 @@ TEST_F(ChartLayoutTest, PrependedAndAppendedBarsKeepTheView)
             ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.zoomFrom), series.timeMsOf(to))) << k.name;
             ASSERT_TRUE(c.layoutFrame()) << k.name;
         }
-        const uint64_t firstBefore = c.firstVisibleBar();
+        const uint64_t firstBefore = c.parts().frameLayout.firstVisibleBar;
         addBars(series, k.before, k.after);
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         if (k.firstShift < 0)
-            EXPECT_EQ(c.firstVisibleBar(), uint64_t(series.count - 120)) << k.name;
+            EXPECT_EQ(c.parts().frameLayout.firstVisibleBar, uint64_t(series.count - 120)) << k.name;
         else
-            EXPECT_EQ(c.firstVisibleBar(), firstBefore + uint64_t(k.firstShift)) << k.name;
-        EXPECT_EQ(c.knownBarCount(), series.count) << k.name;
+            EXPECT_EQ(c.parts().frameLayout.firstVisibleBar, firstBefore + uint64_t(k.firstShift)) << k.name;
+        EXPECT_EQ(c.parts().frameLayout.knownBarCount, series.count) << k.name;
     }
 }
 
@@ -413,12 +413,12 @@ TEST_F(ChartLayoutTest, WideningKeepsTheBarSpacing)
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.fromBar + 59))) << k.name;
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         ASSERT_EQ(c.timeScale().view().barCount, 102) << k.name;
-        ASSERT_FLOAT_EQ(c.barSpacingPx(), 8.0f) << k.name;
+        ASSERT_FLOAT_EQ(c.parts().frameLayout.barSpacingPx, 8.0f) << k.name;
         c.resize(1088, 400);
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         EXPECT_EQ(c.timeScale().view().barCount, 127) << k.name;
-        EXPECT_FLOAT_EQ(c.barSpacingPx(), 8.0f) << k.name;
-        EXPECT_EQ(c.firstVisibleBar(), k.firstAfter) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().frameLayout.barSpacingPx, 8.0f) << k.name;
+        EXPECT_EQ(c.parts().frameLayout.firstVisibleBar, k.firstAfter) << k.name;
     }
 }
 
@@ -568,7 +568,7 @@ TEST_F(ChartLayoutTest, TimeMappingsClampAndExtrapolate)
     const float past = c.timeToXClamped(series.lastMs + 10 * series.stepMs, vp, inside);
     EXPECT_FALSE(inside);
     EXPECT_GT(past, right) << "extrapolated past the plot's right edge";
-    EXPECT_NEAR(past, vp.barToX(499) + 10 * c.barSpacingPx(), 0.01);
+    EXPECT_NEAR(past, vp.barToX(499) + 10 * c.parts().frameLayout.barSpacingPx, 0.01);
 
     EXPECT_FLOAT_EQ(c.heatTimeToX(series.firstMs() - 1, vp), plot.left);
     EXPECT_FLOAT_EQ(c.heatTimeToX(series.lastMs + 1, vp), std::min(vp.barToX(499), right));

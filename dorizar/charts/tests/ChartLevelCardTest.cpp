@@ -55,7 +55,7 @@ protected:
     QImage card(const LevelTouchSummary& summary, const QPointF& target, const LevelObject& level)
     {
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(chart->theme().bg));
+        image.fill(QColor::fromRgba(chart->parts().look.theme.bg));
         QPainter painter(&image);
         const ChartDrawingFrame frame = chart->drawingFrame();
         ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
@@ -71,7 +71,7 @@ protected:
             .found();
     }
 
-    const ChartTheme& theme() const { return chart->theme(); }
+    const ChartTheme& theme() const { return chart->parts().look.theme; }
 };
 
 TEST_F(ChartLevelCardTest, TouchesShowTheirCountsRespectAndNoRetestsRow)
@@ -242,7 +242,7 @@ TEST_F(ChartLevelCardTest, ThePillReadsInTheLanguageShown)
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(bg);
         QPainter painter(&image);
-        chart->parts().drawingPainter.paintPill(painter, QPointF(40, 40), shown, chart->theme());
+        chart->parts().drawingPainter.paintPill(painter, QPointF(40, 40), shown, chart->parts().look.theme);
         return image;
     };
     for (const auto& k : cases) {
@@ -406,13 +406,13 @@ TEST_F(ChartDrawingPreviewTest, PointerMovesRepaintTheWholeFrameOnlyWhileABandSt
 {
     chart->setDrawTool(ChartCanvasV3::Trendline);
     chart->frameTick();
-    ASSERT_FALSE(chart->isFrameDirty());
+    ASSERT_FALSE(chart->parts().framePump.dirty());
     hoverAt(quietPoint());
-    EXPECT_FALSE(chart->isFrameDirty()) << "before the first click the crosshair's repaint is enough";
+    EXPECT_FALSE(chart->parts().framePump.dirty()) << "before the first click the crosshair's repaint is enough";
     chart->placeDrawingClick(priceAt(0.2), barMs(30));
     chart->frameTick();
     hoverAt(quietPoint() + QPointF(5, 5));
-    EXPECT_TRUE(chart->isFrameDirty());
+    EXPECT_TRUE(chart->parts().framePump.dirty());
 }
 
 TEST_F(ChartDrawingPreviewTest, ShiftConstrainsTheSecondPointAndHidesTheRing)

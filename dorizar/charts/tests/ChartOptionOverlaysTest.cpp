@@ -114,7 +114,7 @@ protected:
     static QImage blank(const ChartCanvasV3& c)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         return image;
     }
 
@@ -203,7 +203,7 @@ TEST_F(ChartOptionOverlaysTest, EachReasonNotToDrawIsOneStatusLineAtTheTitlePlac
             storeChain(k.rows, k.expiry);
         const QImage image = paint(c, k.overlay, k.structure, k.low, k.high);
         EXPECT_TRUE(showsOverlayText(image, QString::fromLatin1(k.status), plotLeft(c) + 6, plotTop(c) + 14, kTitleFont,
-                                     c.theme().fgDimmed))
+                                     c.parts().look.theme.fgDimmed))
             << k.name;
         SnapshotStore::instance().clear();
     }
@@ -218,7 +218,7 @@ TEST_F(ChartOptionOverlaysTest, TheChainsFetchStatusFollowsThePrefix)
     ASSERT_EQ(c.parts().optionsChain.status, QStringLiteral("SPY parse error"));
     const QImage image = paint(c, Overlay::Payoff, 3, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: SPY parse error"), plotLeft(c) + 6, plotTop(c) + 14,
-                                 kTitleFont, c.theme().fgDimmed));
+                                 kTitleFont, c.parts().look.theme.fgDimmed));
 }
 
 // The overlay's status and the chain's own are built at run time; both read in the
@@ -243,7 +243,7 @@ TEST_F(ChartOptionOverlaysTest, TheStatusReadsInTheLanguageShown)
         ChartCanvasV3& chart = shownChart();
         const auto shows = [&](const char* text) {
             return showsOverlayText(paint(chart, Overlay::Payoff, 1, 4900, 5100), QString::fromUtf8(text),
-                                    plotLeft(chart) + 6, plotTop(chart) + 14, kTitleFont, chart.theme().fgDimmed);
+                                    plotLeft(chart) + 6, plotTop(chart) + 14, kTitleFont, chart.parts().look.theme.fgDimmed);
         };
         EXPECT_TRUE(shows(c.noChain));
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),
@@ -281,12 +281,12 @@ TEST_F(ChartOptionOverlaysTest, TheStructureIsNamedInTheLanguageShown)
         storeChain(kThreeStrikes);
         const QImage drawn = paint(c, Overlay::Payoff, 3, 4900, 5100);
         EXPECT_TRUE(showsOverlayText(drawn, QString::fromUtf8(k.straddle), plotLeft(c), plotTop(c) + 14, kTitleFont,
-                                     c.theme().accent))
+                                     c.parts().look.theme.accent))
             << "the title";
         storeChain(tight);
         const QImage status = paint(c, Overlay::Payoff, 4, 4900, 5100);
         EXPECT_TRUE(showsOverlayText(status, QString::fromUtf8(k.strangleUnquoted), plotLeft(c) + 6, plotTop(c) + 14,
-                                     kTitleFont, c.theme().fgDimmed))
+                                     kTitleFont, c.parts().look.theme.fgDimmed))
             << "the status line";
         SnapshotStore::instance().clear();
     }
@@ -303,7 +303,7 @@ TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)
         bars.append(QJsonObject{{"time", double((testing_support::kChartNowMs - (10 - i) * 60000) / 1000)},
                                 {"open", price}, {"high", price}, {"low", price}, {"close", price}, {"volume", 1.0}});
     }
-    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     settle();
     settleFrames(c);
@@ -320,7 +320,7 @@ TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)
                           {Overlay::VegaCone, "VEGA CONE: awaiting price"}};
     for (const Case& k : cases) {
         EXPECT_TRUE(showsOverlayText(paint(c, k.overlay, 1, 4900, 5100), QString::fromLatin1(k.status), plotLeft(c) + 6,
-                                     plotTop(c) + 14, kTitleFont, c.theme().fgDimmed))
+                                     plotTop(c) + 14, kTitleFont, c.parts().look.theme.fgDimmed))
             << k.status;
     }
 }
@@ -333,7 +333,7 @@ TEST_F(ChartOptionOverlaysTest, UnderAGreeksProfileTheStatusMovesToTheSecondLine
     ASSERT_FALSE(c.parts().optionsChain.points.isEmpty());
     const QImage image = paint(c, Overlay::Payoff, 1, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PAYOFF: chain not aligned"), plotLeft(c) + 6, plotTop(c) + 28,
-                                 kTitleFont, c.theme().fgDimmed));
+                                 kTitleFont, c.parts().look.theme.fgDimmed));
 }
 
 TEST_F(ChartOptionOverlaysTest, AStructureOutsideOneToSevenDrawsNothingAtAll)
@@ -361,7 +361,7 @@ TEST_F(ChartOptionOverlaysTest, ALongCallDearerThanAnyIntrinsicValueInViewIsAllL
                 {.strike = 5000, .callMid = 200, .putMid = 5},
                 {.strike = 5100, .callMid = 150, .putMid = 5}});
     const QImage image = paint(c, Overlay::Payoff, 1, 4950, 5050);
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const float left = plotLeft(c);
     const float boxRight = left + 0.2f * c.parts().plotGeometry.width;
 
@@ -388,7 +388,7 @@ TEST_F(ChartOptionOverlaysTest, AStraddleCentredInViewShowsTwoBreakEvensEachLabe
     ChartCanvasV3& c = shownChart();
     storeChain(kThreeStrikes);
     const QImage image = paint(c, Overlay::Payoff, 3, 4900, 5100);
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = viewOf(c, 4900, 5100);
     const float left = plotLeft(c);
     const float lineLeft = left + 0.2f * c.parts().plotGeometry.width;
@@ -423,7 +423,7 @@ TEST_F(ChartOptionOverlaysTest, StrikeTicksMarkTheLegsStrikesInView)
 {
     ChartCanvasV3& c = shownChart();
     storeChain(kThreeStrikes);
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const float left = plotLeft(c);
     const QColor tick = blendOver(theme.bg, withAlpha(theme.accent, 0x90));
     // The strangle's strikes, 4900 and 5100, both in view; 4860 lies between no legs.
@@ -447,7 +447,7 @@ TEST_F(ChartOptionOverlaysTest, WithThePriceOutOfViewTheBoxStaysButNoMarker)
     ChartCanvasV3& c = shownChart();
     storeChain(kThreeStrikes);
     const QImage image = paint(c, Overlay::Payoff, 3, 5200, 5400);
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const float left = plotLeft(c);
     const float boxRight = left + 0.2f * c.parts().plotGeometry.width;
     EXPECT_GT(countColour(image, blendOver(theme.bg, withAlpha(theme.up, 0x22)), left, plotTop(c) + 40, boxRight,
@@ -466,7 +466,7 @@ TEST_F(ChartOptionOverlaysTest, ALongCallsDeltaConeRisesAcrossTheViewAndNamesIts
     storeChain(kThreeStrikes);
     ASSERT_EQ(c.parts().optionsChain.expirySec, QDateTime(QDate(2026, 4, 4), QTime(20, 0), Qt::UTC).toSecsSinceEpoch());
     const QImage image = paint(c, Overlay::DeltaCone, 1, 4000, 6000);
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = viewOf(c, 4000, 6000);
     const float x0 = zeroX(c);
     const float h = halfWidth(c);
@@ -495,7 +495,7 @@ TEST_F(ChartOptionOverlaysTest, AStraddlesVegaPeaksAtTheStrikeAndReadsZeroOutOfV
 {
     ChartCanvasV3& c = shownChart();
     storeChain(kThreeStrikes);
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const QColor vegaCurve = blendOver(theme.bg, 0xF084CC16);
     const float x0 = zeroX(c);
     const float h = halfWidth(c);
@@ -586,7 +586,7 @@ TEST_F(ChartOptionOverlaysTest, AChainValuePastTheDoublesIsSkipped)
 
     const QImage image = paint(c, Overlay::Payoff, 1, 4900, 5100);
     EXPECT_TRUE(showsOverlayText(image, QStringLiteral("LONG CALL: incomplete quotes"), plotLeft(c) + 6, plotTop(c) + 14,
-                                 kTitleFont, c.theme().fgDimmed));
+                                 kTitleFont, c.parts().look.theme.fgDimmed));
     EXPECT_NE(paint(c, Overlay::Payoff, 2, 4900, 5100), blank(c)) << "the put side still draws";
 }
 

@@ -407,7 +407,7 @@ protected:
     {
         QImage image(c.rasterSurface().size(), QImage::Format_RGB32);
         image.setDevicePixelRatio(c.rasterSurface().devicePixelRatio());
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         c.drawChrome(painter);
         return image;
@@ -438,7 +438,7 @@ TEST_F(ChartGreeksProfilePaintTest, TheStatusLineShowsUntilThePointsArriveThenTh
     const float top = c.parts().plotGeometry.top;
     const float bottom = top + c.parts().plotGeometry.height;
     const float band = c.parts().plotGeometry.width * 0.18f;
-    const uint32_t dimmed = c.theme().fgDimmed;
+    const uint32_t dimmed = c.parts().look.theme.fgDimmed;
     const int statusBefore = countNear(c, dimmed, 0, 300, top + 6, top + 19);
 
     // The backend keeps the chart waiting.

@@ -222,7 +222,7 @@ TEST_F(ChartOverlayFeedsTest, GrabRendersAtTheScaleAndTheScreenFrameReturnsToIts
         levelPixels += (image.pixel(400, y) & 0xFFFFFFu) == (gexLevelColor(0) & 0xFFFFFFu) ? 1 : 0;
     EXPECT_GE(levelPixels, 2) << "the level line, twice as thick";
 
-    EXPECT_TRUE(c.isFrameDirty());
+    EXPECT_TRUE(c.parts().framePump.dirty());
     c.grab();
     EXPECT_EQ(c.rasterSurface().size(), QSize(400, 300));
     EXPECT_EQ(c.rasterSurface().devicePixelRatio(), 1.0);

@@ -190,7 +190,7 @@ protected:
     void loadBars(const BarSeries& series)
     {
         owner->series.insert(chart->symbol().toUpper(), series);
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                                 historyBody(series));
         settle();
     }
@@ -213,7 +213,7 @@ protected:
         for (int i = 0; i < 30; ++i) {
             steadyMs += 1000;
             c.grab();
-            if (!c.parts().priceScale.isEasing() && !c.hadRecentInteraction())
+            if (!c.parts().priceScale.isEasing() && !c.parts().motion.recentInteraction)
                 return;
         }
         ADD_FAILURE() << "the frame never settled";

@@ -161,7 +161,7 @@ TEST_F(ChartPaintPacingTest, TheRangeEasingAfterAPrintWaitsLikeTheFrameOfThePrin
     steadyMs += 16;
     first->grab();
     ASSERT_TRUE(first->parts().priceScale.isEasing());
-    ASSERT_FALSE(first->hadRecentInteraction());
+    ASSERT_FALSE(first->parts().motion.recentInteraction);
 
     // Another chart spends the next window; the easing frame waits its turn.
     pacerUs += PaintPacer::kWindowUs;
@@ -587,7 +587,7 @@ TEST_F(ChartPaintPacingTest, AGrantedFramePaintedAfterItsGrantLapsedClaimsAgain)
     pacerUs += 3 * PaintPacer::kWindowUs;
     paintPendingUpdate(*second);
     EXPECT_EQ(presented.count(), 0) << "rendered on a lapsed grant";
-    EXPECT_TRUE(second->isFrameDirty()) << "it claims again";
+    EXPECT_TRUE(second->parts().framePump.dirty()) << "it claims again";
 
     second->frameTick();
     paintPendingUpdate(*second);
@@ -619,7 +619,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
     pacerUs += 10 * PaintPacer::kWindowUs;
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
 
-    SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(desk.front()->timeframe()),
+    SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(desk.front()->parts().identity.timeframe),
                                             testing_support::historyBody(BarSeries{}));
     settle();
     EXPECT_DOUBLE_EQ(paintPacingClaim(*desk.front()), PaintPacer::kBudgetMs) << "no first render measured yet";
@@ -677,7 +677,7 @@ TEST_F(ChartPaintPacingTest, TwentyChartsWhoseFirstBarsLandInOneTurnAreGrantedAc
 TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBeforeAndRendersAtItsTurn)
 {
     const auto storeBars = [](ChartCanvasV3& c) {
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                                 testing_support::historyBody(BarSeries{}));
         settle();
     };
@@ -717,7 +717,7 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         EXPECT_EQ(presented.count(), 0) << "rendered unclaimed";
         EXPECT_EQ(c.perf.passYields, yields + 1);
         EXPECT_TRUE(c.presentedFrame() == before) << "the frame before stays";
-        EXPECT_TRUE(c.isFrameDirty()) << "it claims at the next tick";
+        EXPECT_TRUE(c.parts().framePump.dirty()) << "it claims at the next tick";
 
         QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
         c.frameTick();

@@ -145,7 +145,7 @@ TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
     ChartViewState whole = c.timeScale().view();
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
-    const float x = vp.barToX(49) + float(c.pixelOffset());
+    const float x = vp.barToX(49) + float(c.parts().frameLayout.pixelOffset);
     const float y = vp.priceToY(5009.4);
     const QRgb before = surfacePixel(c, x, y);
 
@@ -331,7 +331,7 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
     mouse(c, QEvent::MouseButtonRelease, QPoint(295, 200), Qt::NoButton);
     c.timeScale().stopKinetic();
     settleFrames(c);
-    ASSERT_NE(c.pixelOffset(), 0) << "the drag left a part of a bar";
+    ASSERT_NE(c.parts().frameLayout.pixelOffset, 0) << "the drag left a part of a bar";
     ASSERT_FALSE(c.parts().layerPictures.image.isNull()) << "the settled frame draws the cached image";
 
     ChartViewState whole = c.timeScale().view();
@@ -347,9 +347,9 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
         SCOPED_TRACE(k.name);
         const double close = series.firstClose + 0.25 * double(k.bar);
         const float y = vp.priceToY(close - 0.125);
-        const float x = vp.barToX(k.bar) + float(c.pixelOffset());
+        const float x = vp.barToX(k.bar) + float(c.parts().frameLayout.pixelOffset);
         const QRgb body = surfacePixel(c, x, y);
-        EXPECT_NE(body & 0xFFFFFF, c.theme().bg & 0xFFFFFF) << "the body sits on its shifted slot";
+        EXPECT_NE(body & 0xFFFFFF, c.parts().look.theme.bg & 0xFFFFFF) << "the body sits on its shifted slot";
         EXPECT_NE(surfacePixel(c, x + spacing / 2, y), body) << "the gap to the right is empty";
         EXPECT_NE(surfacePixel(c, x - spacing / 2, y), body) << "the gap to the left is empty";
     }
@@ -372,7 +372,7 @@ TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecordin
     ASSERT_EQ(c.timeScale().view().firstBar, first) << "the drag stayed within one bar";
     ASSERT_GT(c.timeScale().view().fraction, 0.0);
     EXPECT_EQ(c.perf.layerRec, recorded);
-    EXPECT_NE(c.pixelOffset(), 0);
+    EXPECT_NE(c.parts().frameLayout.pixelOffset, 0);
 }
 
 // The marker and its text sit left of the price axis, above the last price.
@@ -395,7 +395,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         series.lastMs = clockMs - k.barsEndAgoMs;
         loadBars(series);
         settleFrames(c);
-        ASSERT_EQ(c.liveFlag(), !k.marker);
+        ASSERT_EQ(c.parts().flags.live, !k.marker);
         ASSERT_FALSE(c.parts().workspaceBuild.loading());
 
         // The last close: the range keeps its headroom as it was.
@@ -443,7 +443,7 @@ protected:
 TEST_F(ChartGpuPaintTest, WithTheGpuActiveAPaintOnlyForwards)
 {
     ChartCanvasV3& c = gpuChart();
-    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_TRUE(c.parts().gpu.active());
     const uint64_t paints = c.perf.paints;
     const uint64_t draws = c.perf.draws;
     const uint64_t blits = c.perf.blits;
@@ -456,12 +456,12 @@ TEST_F(ChartGpuPaintTest, WithTheGpuActiveAPaintOnlyForwards)
 TEST_F(ChartGpuPaintTest, LosingTheGpuPathRevertsToRasterAndRendersInFull)
 {
     ChartCanvasV3& c = gpuChart();
-    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_TRUE(c.parts().gpu.active());
     c.onGpuPathLost();
     EXPECT_TRUE(logged("chartv3 [ES]: GPU path unavailable -> reverting to CPU raster"));
-    EXPECT_FALSE(c.isGpuActive());
-    EXPECT_EQ(c.glCanvas(), nullptr);
-    EXPECT_TRUE(c.isFrameDirty());
+    EXPECT_FALSE(c.parts().gpu.active());
+    EXPECT_EQ(c.parts().gpu.canvas(), nullptr);
+    EXPECT_TRUE(c.parts().framePump.dirty());
     settle();
     const uint64_t draws = c.perf.draws;
     c.grab();

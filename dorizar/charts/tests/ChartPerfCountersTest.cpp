@@ -253,7 +253,7 @@ TEST_F(ChartPerfCountersTest, TheHudShowsItsFiveLinesInItsBox)
     ChartCanvasV3& c = shownChart();
     recordFrames(c, {1.0, 2.0, 3.0}, 16);
     QImage image(c.size(), QImage::Format_RGB32);
-    image.fill(QColor::fromRgba(c.theme().bg));
+    image.fill(QColor::fromRgba(c.parts().look.theme.bg));
     const std::array<QByteArray, 5> lines = c.perf.hudLines(std::nullopt);
     {
         QPainter painter(&image);
@@ -262,15 +262,15 @@ TEST_F(ChartPerfCountersTest, TheHudShowsItsFiveLinesInItsBox)
     const QPointF at = perfHudFirstBaseline(c);
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i].constData());
-        const uint32_t argb = i == 0 ? c.theme().accent : c.theme().fgSecondary;
+        const uint32_t argb = i == 0 ? c.parts().look.theme.accent : c.parts().look.theme.fgSecondary;
         EXPECT_TRUE(testing_support::showsOverlayText(image, QString::fromUtf8(lines[i]), float(at.x()),
                                                       float(at.y()) + 12 * float(i), 9.0f, argb));
     }
-    const QColor box = testing_support::blendOver(c.theme().bg, withAlpha(c.theme().bgPanel, 0xE6));
+    const QColor box = testing_support::blendOver(c.parts().look.theme.bg, withAlpha(c.parts().look.theme.bgPanel, 0xE6));
     EXPECT_TRUE(testing_support::colourNear(image.pixelColor(int(at.x()) - 3, int(at.y()) + 4), box, 2))
         << "filled in the panel colour";
     const ChartPlotGeometry& p = c.parts().plotGeometry;
-    EXPECT_EQ(image.pixel(int(p.left + p.width) - 3, int(p.top) + 30), QColor::fromRgba(c.theme().bg).rgb())
+    EXPECT_EQ(image.pixel(int(p.left + p.width) - 3, int(p.top) + 30), QColor::fromRgba(c.parts().look.theme.bg).rgb())
         << "the box ends 6 px inside the plot's right edge";
 }
 
@@ -305,7 +305,7 @@ TEST_F(ChartPerfCountersTest, ThePaintPathsDrawTheHudOnlyWhenSwitchedOn)
         // The box's right edge: a 1-pixel line in borderStrong 6 px inside the plot, 70 px tall.
         const ChartPlotGeometry& p = c.parts().plotGeometry;
         const float right = p.left + p.width - 6;
-        const int edge = testing_support::countColour(shot, QColor::fromRgba(c.theme().borderStrong), right - 1.5f,
+        const int edge = testing_support::countColour(shot, QColor::fromRgba(c.parts().look.theme.borderStrong), right - 1.5f,
                                                       p.top + 10, right + 1.5f, p.top + 66, 2);
         EXPECT_EQ(edge >= 50, k.on) << edge;
     }

@@ -121,12 +121,12 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
 
     ASSERT_TRUE(key(c, Qt::Key_Home));
     c.prepareFrame();
-    ASSERT_LT(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars());
+    ASSERT_LT(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars());
     c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
     press(c, at);
     EXPECT_FALSE(c.gestures().panning());
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "back at the latest bars";
+    EXPECT_EQ(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "back at the latest bars";
     release(c, at);
 }
 
@@ -220,7 +220,7 @@ TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
               c.mapToGlobal(QPoint(int(c.parts().chrome.band.studiesButton().x0), int(c.parts().chrome.band.bandBottom()))));
 
     click(c, QPointF(chipCentre(c.parts().chrome.band.timeframeChips()[2]), bandY(c)));
-    EXPECT_EQ(c.timeframe(), QStringLiteral("5m"));
+    EXPECT_EQ(c.parts().identity.timeframe, QStringLiteral("5m"));
     EXPECT_FALSE(c.gestures().panning());
 }
 
@@ -338,7 +338,7 @@ TEST_F(ChartPressKeysTest, EscapeBacksOutOfAPlacementThenResetsTheView)
 {
     ChartCanvasV3& c = pressChart(400);
     c.setDrawTool(ChartCanvasV3::Fork);
-    click(c, pointOf(int(c.firstVisibleBar()) + 10, priceAt(0.3)));
+    click(c, pointOf(int(c.parts().frameLayout.firstVisibleBar) + 10, priceAt(0.3)));
     ASSERT_EQ(c.drawingPlacement().stage(), 1);
     ASSERT_TRUE(key(c, Qt::Key_Home));
     QSignalSpy changed(&c, &ChartCanvasV3::drawToolChanged);
@@ -352,7 +352,7 @@ TEST_F(ChartPressKeysTest, EscapeBacksOutOfAPlacementThenResetsTheView)
     EXPECT_TRUE(key(c, Qt::Key_Escape));
     EXPECT_EQ(changed.count(), 1);
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.firstVisibleBar()) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "the second resets it";
+    EXPECT_EQ(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "the second resets it";
 }
 
 TEST_F(ChartPressKeysTest, CtrlKeysAskForUndoAndRedo)

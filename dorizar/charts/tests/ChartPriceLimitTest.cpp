@@ -46,7 +46,7 @@ protected:
     static bool paintsLine(ChartCanvasV3& c, const QByteArray& line)
     {
         QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
-        shot.fill(QColor::fromRgba(c.theme().bg));
+        shot.fill(QColor::fromRgba(c.parts().look.theme.bg));
         {
             QPainter painter(&shot);
             c.drawPriceLimitLine(painter);
@@ -58,7 +58,7 @@ protected:
         font.size = 8.0f;
         const QColor strip = shot.pixelColor(int(left) + 1, int(bottom) - 8);
         return testing_support::matchPaintedText(shot, QString::fromUtf8(line), left + 3, bottom - 5, font,
-                                                 QColor::fromRgba(withAlpha(c.theme().fgDimmed, 0xC8)), strip)
+                                                 QColor::fromRgba(withAlpha(c.parts().look.theme.fgDimmed, 0xC8)), strip)
             .found();
     }
 

@@ -77,7 +77,7 @@ TEST_F(ChartProbesTest, ClearAllAsksOnlyAnAuthoringUnlockedChart)
     EXPECT_EQ(chart.requestDeleteAllLevels(), 0) << "authoring off";
     chart.setDrawingAuthoring(true);
     chart.setChromeLocked(true);
-    EXPECT_TRUE(chart.isFilmMode());
+    EXPECT_TRUE(chart.parts().roles.film);
     EXPECT_EQ(chart.requestDeleteAllLevels(), 0) << "chrome locked";
     EXPECT_EQ(single.size() + batch.size(), 0);
 
@@ -100,7 +100,7 @@ TEST_F(ChartProbesTest, ViewAndReadoutProbesFollowTheFrame)
     loadBars(BarSeries{});
     chart.grab();
     ASSERT_EQ(chart.barCount(), kFiftyBars);
-    EXPECT_EQ(chart.viewFrom(), chart.firstVisibleBar());
+    EXPECT_EQ(chart.viewFrom(), chart.parts().frameLayout.firstVisibleBar);
     EXPECT_GT(chart.visibleBars(), 0);
     EXPECT_EQ(chart.visibleBars(), chart.visibleBarCount());
     EXPECT_TRUE(chart.liveEdgeVisible());

@@ -95,7 +95,7 @@ protected:
         c.setCandleStyle(3);
         c.setTimeframe(timeframe);
         settle();
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                                 profileHistoryBody(bars));
         settle();
         settleFrames(c);

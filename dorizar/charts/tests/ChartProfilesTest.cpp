@@ -178,13 +178,13 @@ TEST_F(ChartProfilesTest, SideProfileSplitsEachBinIntoBuyAtTheRightEdgeAndSellBe
     }
 
     const float left = c.parts().plotGeometry.left + 2;
-    EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.pocPrice())))), c.theme().accent))
+    EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.pocPrice())))), c.parts().look.theme.accent))
         << "the POC line crosses the plot";
     EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.vahPrice())))),
-                         withAlpha(c.theme().accent, 0x66)))
+                         withAlpha(c.parts().look.theme.accent, 0x66)))
         << "the VAH line";
     EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.valPrice())))),
-                         withAlpha(c.theme().accent, 0x66)))
+                         withAlpha(c.parts().look.theme.accent, 0x66)))
         << "the VAL line";
 }
 
@@ -312,8 +312,8 @@ TEST_F(ChartProfilesTest, DevelopingPocFollowsTheSessionBarByBar)
     const ChartViewport vp = layerViewport(c);
     const float top = c.parts().plotGeometry.top;
     const float bottom = top + c.parts().plotGeometry.height;
-    const uint32_t poc = withAlpha(c.theme().accent, 0x7A);
-    const uint32_t band = withAlpha(c.theme().accent, 0x46);
+    const uint32_t poc = withAlpha(c.parts().look.theme.accent, 0x7A);
+    const uint32_t band = withAlpha(c.parts().look.theme.accent, 0x46);
 
     // Day one spans 4998..5010.5 on 51 one-tick bins: from its second bar the POC is the
     // bin holding 5000, centred at 4998 + 8.5 x 12.5 / 51.
@@ -341,18 +341,18 @@ TEST_F(ChartProfilesTest, DevelopingLinesOfASessionBegunBeforeTheViewStartAtItsF
     // Day two (bars 24 to 30) opens a few bars before the view.
     ASSERT_TRUE(c.zoomToTimeRange(bars[24].ms, bars.last().ms));
     settleFrames(c);
-    const int64_t shift = 27 - int64_t(c.firstVisibleBar());
+    const int64_t shift = 27 - int64_t(c.parts().frameLayout.firstVisibleBar);
     panBy(c, -int(std::lround(double(shift) * layerViewport(c).barWidth)));
     settleFrames(c);
-    ASSERT_GT(c.firstVisibleBar(), 24u);
-    ASSERT_LT(c.firstVisibleBar(), 30u);
+    ASSERT_GT(c.parts().frameLayout.firstVisibleBar, 24u);
+    ASSERT_LT(c.parts().frameLayout.firstVisibleBar, 30u);
     const QImage& image = layerImage(c);
     const ChartViewport vp = layerViewport(c);
     const float left = c.parts().plotGeometry.left;
-    const int first = int(c.firstVisibleBar());
+    const int first = int(c.parts().frameLayout.firstVisibleBar);
     const QRectF beforeFirstVisibleEdge(QPointF(left, c.parts().plotGeometry.top),
                                         QPointF(edgeOf(vp, first, true) - 2, c.parts().plotGeometry.top + c.parts().plotGeometry.height));
-    EXPECT_GT(countNear(image, withAlpha(c.theme().accent, 0x7A), beforeFirstVisibleEdge), 0)
+    EXPECT_GT(countNear(image, withAlpha(c.parts().look.theme.accent, 0x7A), beforeFirstVisibleEdge), 0)
         << "the POC path comes in from the left of the plot";
 }
 
@@ -397,7 +397,7 @@ TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThro
     c.setVolumeProfileEnabled(false);
     c.setNakedPocEnabled(true);
     settleFrames(c);
-    ASSERT_FALSE(c.liveFlag());
+    ASSERT_FALSE(c.parts().flags.live);
     const QImage& image = layerImage(c);
     const ChartViewport vp = layerViewport(c);
     // Day one's POC is naked; day two's is traded through by day three (day three's own,
@@ -415,20 +415,20 @@ TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThro
 
     const int row = int(line.y);
     const float plotRight = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
-    const uint32_t dashes = withAlpha(c.theme().accent, 0x92);
+    const uint32_t dashes = withAlpha(c.parts().look.theme.accent, 0x92);
     EXPECT_GT(countNear(image, dashes, QRectF(line.startX, row, plotRight - line.startX, 1)), 40)
         << "dashed to the plot's right edge";
     EXPECT_EQ(countNear(image, dashes, QRectF(c.parts().plotGeometry.left, row, line.startX - 10, 1)), 0)
         << "not before its session ends";
     // The painter's own render on the chart's background shows the label's text.
     QImage shown(c.size(), QImage::Format_ARGB32_Premultiplied);
-    shown.fill(QColor::fromRgba(c.theme().bg));
+    shown.fill(QColor::fromRgba(c.parts().look.theme.bg));
     {
         QPainter painter(&shown);
         c.paintSessionValueAreas(painter, vp);
     }
     EXPECT_TRUE(testing_support::showsOverlayText(shown, line.label, line.startX + 4, line.y - 3, 8.5f,
-                                                  withAlpha(c.theme().accent, 0xC8)))
+                                                  withAlpha(c.parts().look.theme.accent, 0xC8)))
         << "the label above the line";
 }
 
@@ -447,7 +447,7 @@ TEST_F(ChartProfilesTest, TheFormingSessionHasNoNakedPocAndAnEarlierOneStartsAtT
         c.setVolumeProfileEnabled(false);
         c.setNakedPocEnabled(true);
         settleFrames(c);
-        ASSERT_EQ(c.liveFlag(), k.live);
+        ASSERT_EQ(c.parts().flags.live, k.live);
         // Days two and three in view, panned toward the newest bars (leaving empty slots
         // right of the last one), the price scale zoomed out to show day one's POC.
         ASSERT_TRUE(c.zoomToTimeRange(bars[24].ms, bars.last().ms));
@@ -461,7 +461,7 @@ TEST_F(ChartProfilesTest, TheFormingSessionHasNoNakedPocAndAnEarlierOneStartsAtT
         const float plotLeft = c.parts().plotGeometry.left;
         const float lastEdge = edgeOf(vp, 54, true);
         ASSERT_LT(lastEdge, plotLeft + c.parts().plotGeometry.width - 20) << "room right of the last bar";
-        ASSERT_GT(c.firstVisibleBar(), 6u) << "day one is out of view";
+        ASSERT_GT(c.parts().frameLayout.firstVisibleBar, 6u) << "day one is out of view";
 
         const QList<ChartCanvasV3::NakedPocLine>& lines = c.parts().overlays.nakedPocs;
         ASSERT_EQ(lines.size(), k.lines);

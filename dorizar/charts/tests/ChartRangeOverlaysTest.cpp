@@ -211,7 +211,7 @@ protected:
     {
         ChartCanvasV3& c = makeShownRasterChart(QSize(1200, 500));
         c.setTimeframe(QStringLiteral("1m"));
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), closesHistory(closes));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), closesHistory(closes));
         settle();
         settleFrames(c);
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), int64_t(closes.size()));
@@ -221,7 +221,7 @@ protected:
     static QImage blank(const ChartCanvasV3& c)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         return image;
     }
 
@@ -358,7 +358,7 @@ TEST_F(ChartRangeOverlaysTest, CloseStatsArePopulationSpreadOfTheVisibleCloses)
 TEST_F(ChartRangeOverlaysTest, TheVolConeLabelsItsEdgesAtTheRightAndDashesItsAnchor)
 {
     ChartCanvasV3& c = chartWithCloses(alternatingCloses(500, 0.01));
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     // The window's 120 bars at 6 px from its first: the cone ends well left of the labels.
     ChartViewState view = c.timeScale().view();
     view.firstBar = 380;
@@ -395,7 +395,7 @@ TEST_F(ChartRangeOverlaysTest, TheVolConeLabelsItsEdgesAtTheRightAndDashesItsAnc
 TEST_F(ChartRangeOverlaysTest, TheConeLabelsFollowTheWindowsFirstBarNotTheNewest)
 {
     ChartCanvasV3& c = chartWithCloses(alternatingCloses(500, 0.01));
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     ASSERT_TRUE(c.volConeModel().valid);
     ASSERT_TRUE(c.forecastConeModel(1).valid);
     const double volEnd = 0.01 * std::sqrt(119.0);
@@ -434,7 +434,7 @@ TEST_F(ChartRangeOverlaysTest, TheConeLabelsFollowTheWindowsFirstBarNotTheNewest
 TEST_F(ChartRangeOverlaysTest, TheForecastConesInnerEdgeIsSolidAndTheFillFollowsTheModel)
 {
     ChartCanvasV3& c = chartWithCloses(alternatingCloses(500, 0.01));
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     ChartViewState view = c.timeScale().view();
     view.firstBar = 380;
     view.fraction = 0;
@@ -480,7 +480,7 @@ TEST_F(ChartRangeOverlaysTest, SigmaBandsStandOneAndTwoSpreadsFromTheLastClose)
 {
     // Closes 10, 11, 12: sigma sqrt(2/3) around the last close, 12.
     ChartCanvasV3& c = chartWithCloses({10, 11, 12});
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = viewOf(c, 9, 15);
     const QImage image = paint(c, [&](QPainter& p) { c.drawSigmaBands(p, vp); });
     const double sigma = std::sqrt(2.0 / 3.0);
@@ -511,7 +511,7 @@ TEST_F(ChartRangeOverlaysTest, SigmaBandsStandOneAndTwoSpreadsFromTheLastClose)
 TEST_F(ChartRangeOverlaysTest, ALevelOutOfViewDrawsNoLineWhileTheBandReachesTheEdge)
 {
     ChartCanvasV3& c = chartWithCloses({10, 11, 12});
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const auto dashedRows = [&](const QImage& image) {
         int rows = 0;
         for (int y = int(top(c)); y < int(bottom(c)); ++y) {
@@ -568,7 +568,7 @@ TEST_F(ChartRangeOverlaysTest, ThePlannerNamesTargetEntryAndStopWithTheirDistanc
             c.setLastTrade(QStringLiteral("ES"), k.lastTrade, 1, true);
             ASSERT_EQ(c.liveFeed().lastPrice, k.lastTrade) << k.name;
         }
-        const ChartTheme& theme = c.theme();
+        const ChartTheme& theme = c.parts().look.theme;
         const ChartViewport vp = viewOf(c, 9, 16);
         const QImage image = paint(c, [&](QPainter& p) { c.drawRiskReward(p, vp, k.longPlan, k.ratio); });
         const double reference = k.lastTrade > 0 ? k.lastTrade : 12;
@@ -601,7 +601,7 @@ TEST_F(ChartRangeOverlaysTest, ThePlannerNamesTargetEntryAndStopWithTheirDistanc
 TEST_F(ChartRangeOverlaysTest, AFarTargetsTextSitsAtThePlotsTopOverItsClippedZone)
 {
     ChartCanvasV3& c = chartWithCloses({10, 11, 12});
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = viewOf(c, 11, 12.5);
     const QImage image = paint(c, [&](QPainter& p) { c.drawRiskReward(p, vp, true, 2); });
     EXPECT_TRUE(showsRightText(image, c, QStringLiteral("TGT 13.63  +1.63  2.0R"), top(c) + 9, withAlpha(theme.up, 0xE6)));

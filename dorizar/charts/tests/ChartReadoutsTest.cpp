@@ -59,7 +59,7 @@ std::unique_ptr<ChartReadoutDialog> readoutAutopsyOf(ChartCanvasV3& c, int64_t b
 std::unique_ptr<ChartReadoutDialog> readoutDossierOf(ChartCanvasV3& c, double price)
 {
     return makePriceDossier(priceDossierInputs(c.parts().workspaceBuild, c.parts().identity, c.liveFeed().lastPrice, c.liveFeed().prints(),
-                                               c.levels(), c.parts().drawingPainter.summaries(), c.parts().overlays.market),
+                                               c.parts().ownerInputs.levels, c.parts().drawingPainter.summaries(), c.parts().overlays.market),
                             price, &c);
 }
 // Thu 05 Mar 2026 14:27 UTC (09:27 ET): the closed bar the autopsy tests take apart.
@@ -162,7 +162,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.setTimeframe(timeframe);
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), readoutHistoryBody(bars));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), readoutHistoryBody(bars));
         settle();
         return c;
     }

@@ -17,8 +17,8 @@ namespace {
 // What the chart's own series paints read of it.
 ChartSeriesPainter::Inputs seriesInputsOf(const ChartCanvasV3& c)
 {
-    return ChartSeriesPainter::Inputs::of(c.theme(), c.parts().plotGeometry, c.parts().workspaceBuild, c.visibleBarCount(),
-                                          c.parts().liveFeed.liveBar, c.liveFlag() ? c.parts().liveFeed.lastPrice : 0.0);
+    return ChartSeriesPainter::Inputs::of(c.parts().look.theme, c.parts().plotGeometry, c.parts().workspaceBuild, c.visibleBarCount(),
+                                          c.parts().liveFeed.liveBar, c.parts().flags.live ? c.parts().liveFeed.lastPrice : 0.0);
 }
 
 using testing_support::BarSeries;
@@ -74,12 +74,12 @@ constexpr float kWideSlot = 60;
 
 class ChartSeriesTest : public ChartOwnerFixture {
 protected:
-    QRgb ground() const { return QColor::fromRgba(chart->theme().bg).rgb(); }
+    QRgb ground() const { return QColor::fromRgba(chart->parts().look.theme.bg).rgb(); }
 
     QImage blank(int w = 200, int h = 220) const
     {
         QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(chart->theme().bg));
+        image.fill(QColor::fromRgba(chart->parts().look.theme.bg));
         return image;
     }
 
@@ -122,7 +122,7 @@ protected:
                                     {"volume", 100.0}});
         }
         const QByteArray body = QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact);
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe), body);
         settle();
         ASSERT_EQ(chart->parts().workspaceBuild.loadedBars(), n);
     }
@@ -164,7 +164,7 @@ TEST_F(ChartSeriesTest, CandleShapeFollowsTheSlotWidth)
         {"12 px: 9 px body", 12.0f, false, 9, 2, true},
     };
     makeChart();
-    const ChartTheme& theme = chart->theme();
+    const ChartTheme& theme = chart->parts().look.theme;
     for (const Case& c : cases) {
         const QImage image = standardCandle(0, c.width);
         const PixelRun wick = firstRun(image, 35, true, ground());
@@ -244,7 +244,7 @@ TEST_F(ChartSeriesTest, CandleColoursByStyleAndClimaxTier)
          [](auto& t) { return t.climax[6]; }, [](auto& t) { return t.climax[6]; }, false, false},
     };
     makeChart();
-    const ChartTheme& theme = chart->theme();
+    const ChartTheme& theme = chart->parts().look.theme;
     const auto rgb = [](uint32_t argb) { return QColor::fromRgba(argb).rgb(); };
     // 12 px: body x 46..54, rows 50..99; wick x 49..50 from y 25.
     for (const Case& c : cases) {
@@ -383,7 +383,7 @@ TEST_F(ChartSeriesTest, LineEndsAtTheLivePriceOnlyWhileLive)
         chart->setTimeframe(c.timeframe);
         loadCloses(std::vector<double>(10, 100.0), c.lastMs);
         chart->setLastTrade(chart->symbol(), 110.0, 1.0, true);
-        ASSERT_EQ(chart->liveFlag(), c.endsAtTrade) << c.name;
+        ASSERT_EQ(chart->parts().flags.live, c.endsAtTrade) << c.name;
         chart->setChartType(1);
         layOut();
         const ChartViewport vp = pictureViewport(90, 120, kWideSlot);
@@ -495,7 +495,7 @@ TEST_F(ChartSeriesTest, SettersDropTheLayersOnlyForARealChange)
         k.act(c);
         EXPECT_EQ(c.parts().layerPictures.invalidations != before, k.invalidates) << k.name;
     }
-    EXPECT_EQ(c.theme().up, 0xFF00FF00u);
+    EXPECT_EQ(c.parts().look.theme.up, 0xFF00FF00u);
     EXPECT_EQ(c.parts().look.fingerprint, chartThemeFingerprint(green));
     EXPECT_EQ(c.parts().seriesPainter.chartType(), 1);
     EXPECT_TRUE(c.parts().seriesPainter.areaFill());

@@ -291,7 +291,7 @@ TEST_F(ChartSessionStatsTest, VixComesFromTheEnginesSeriesAndIsPaintedInItsRow)
     storeVix(18.25);
 
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
-    shot.fill(QColor::fromRgba(c.theme().bg));
+    shot.fill(QColor::fromRgba(c.parts().look.theme.bg));
     {
         QPainter painter(&shot);
         c.drawSessionStats(painter);
@@ -302,7 +302,7 @@ TEST_F(ChartSessionStatsTest, VixComesFromTheEnginesSeriesAndIsPaintedInItsRow)
     font.typeface = monoTypeface();
     font.size = 9.0f;
     const QColor panel = shot.pixelColor(int(box.left()) + 2, int(box.top()) + 2);
-    const QColor value = QColor::fromRgba(c.theme().fgSecondary);
+    const QColor value = QColor::fromRgba(c.parts().look.theme.fgSecondary);
     const float vixBaseline = float(box.top()) + 14.5f + 13;
     const auto valueAt = [&](const QString& text, float baseline) {
         const float x = float(box.right()) - 7 - testing_support::paintedTextWidth(font, text);
@@ -311,7 +311,7 @@ TEST_F(ChartSessionStatsTest, VixComesFromTheEnginesSeriesAndIsPaintedInItsRow)
     EXPECT_TRUE(valueAt(QStringLiteral("18.25"), vixBaseline).found()) << "right-aligned 7 px inside the box";
     EXPECT_TRUE(valueAt(QStringLiteral("\u2014"), float(box.top()) + 14.5f).found())
         << "RVOL: fifty bars of one session day have no earlier day";
-    const QColor label = QColor::fromRgba(withAlpha(c.theme().fgMuted, 0xE6));
+    const QColor label = QColor::fromRgba(withAlpha(c.parts().look.theme.fgMuted, 0xE6));
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("VIX"), float(box.left()) + 7, vixBaseline,
                                                   font, label, panel)
                     .found());
@@ -325,7 +325,7 @@ TEST_F(ChartSessionStatsTest, ANewVixReachesABoxThatWasCopiedBefore)
     storeVix(18.25);
     const auto painted = [&c] {
         QImage shot(c.size(), QImage::Format_RGB32);
-        shot.fill(QColor::fromRgba(c.theme().bg));
+        shot.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&shot);
         c.drawSessionStats(painter);
         return shot;
@@ -342,7 +342,7 @@ TEST_F(ChartSessionStatsTest, ANewVixReachesABoxThatWasCopiedBefore)
         const QColor panel = shot.pixelColor(int(box.left()) + 2, int(box.top()) + 2);
         const float x = float(box.right()) - 7 - testing_support::paintedTextWidth(font, text);
         return testing_support::matchPaintedText(shot, text, x, vixBaseline, font,
-                                                 QColor::fromRgba(c.theme().fgSecondary), panel)
+                                                 QColor::fromRgba(c.parts().look.theme.fgSecondary), panel)
             .found();
     };
     EXPECT_TRUE(showsVix(first, QStringLiteral("18.25")));

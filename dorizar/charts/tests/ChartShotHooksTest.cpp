@@ -88,7 +88,7 @@ TEST_F(ChartShotHooksTest, AlertLinesAreALevelAndItsTextPerEntry)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         staging(c).setShotAlertLines(QString::fromLatin1(k.spec));
-        const QList<LevelObject>& levels = c.levels();
+        const QList<LevelObject>& levels = c.parts().ownerInputs.levels;
         ASSERT_EQ(levels.size(), qsizetype(2 * k.lines.size()));
         for (size_t i = 0; i < k.lines.size(); ++i) {
             const Line& want = k.lines[i];
@@ -120,9 +120,9 @@ TEST_F(ChartShotHooksTest, AlertLinesAnchorSeventyTwoPercentIntoTheVisibleBars)
     staging(c).setShotVisibleBars(20);
     staging(c).setShotAlertLines(QStringLiteral("x=5005"));
     // Bars 30..49 shown: 30 + 20 * 72 / 100 = 44.
-    ASSERT_EQ(c.levels().size(), 2);
-    EXPECT_EQ(c.levels()[0].t1_ms, series.timeMsOf(44));
-    EXPECT_EQ(c.levels()[1].t1_ms, series.timeMsOf(44));
+    ASSERT_EQ(c.parts().ownerInputs.levels.size(), 2);
+    EXPECT_EQ(c.parts().ownerInputs.levels[0].t1_ms, series.timeMsOf(44));
+    EXPECT_EQ(c.parts().ownerInputs.levels[1].t1_ms, series.timeMsOf(44));
     EXPECT_EQ(created.count(), 0) << "nothing is stored";
 }
 
@@ -130,11 +130,11 @@ TEST_F(ChartShotHooksTest, WithoutBarsAlertLinesTakeTheShotCrosshairTime)
 {
     ChartCanvasV3& c = makeChart();
     staging(c).setShotAlertLines(QStringLiteral("x=5005"));
-    ASSERT_EQ(c.levels().size(), 2);
-    EXPECT_EQ(c.levels()[0].t1_ms, 0) << "no bars and no crosshair time";
+    ASSERT_EQ(c.parts().ownerInputs.levels.size(), 2);
+    EXPECT_EQ(c.parts().ownerInputs.levels[0].t1_ms, 0) << "no bars and no crosshair time";
     staging(c).setShotCrosshairTime(1'772'700'000'000);
     staging(c).setShotAlertLines(QStringLiteral("x=5005"));
-    EXPECT_EQ(c.levels()[0].t1_ms, 1'772'700'000'000);
+    EXPECT_EQ(c.parts().ownerInputs.levels[0].t1_ms, 1'772'700'000'000);
 }
 
 TEST_F(ChartShotHooksTest, VisibleBarsShowTheNewestBars)
@@ -164,7 +164,7 @@ TEST_F(ChartShotHooksTest, VisibleBarsShowTheNewestBars)
             EXPECT_EQ(after.barSpacing, before.barSpacing);
             continue;
         }
-        EXPECT_TRUE(c.isFrameDirty());
+        EXPECT_TRUE(c.parts().framePump.dirty());
         EXPECT_EQ(after.firstBar, uint64_t(50 - k.shown));
         EXPECT_EQ(after.barCount, k.shown);
         EXPECT_EQ(after.fraction, 0.0);
@@ -271,11 +271,11 @@ TEST_F(ChartShotHooksTest, TheCrosshairTimeIsKeptAndDrawnAsTheLinkedCrosshair)
     staging(c).setShotCrosshairTime(t);
     EXPECT_EQ(staging(c).crosshairTime(), t);
     EXPECT_EQ(c.parts().hover.externalTime(), t);
-    EXPECT_TRUE(c.isFrameDirty());
+    EXPECT_TRUE(c.parts().framePump.dirty());
     c.frameTick();
-    ASSERT_FALSE(c.isFrameDirty());
+    ASSERT_FALSE(c.parts().framePump.dirty());
     staging(c).setShotCrosshairTime(t);
-    EXPECT_FALSE(c.isFrameDirty()) << "the same time changes nothing";
+    EXPECT_FALSE(c.parts().framePump.dirty()) << "the same time changes nothing";
 }
 
 TEST_F(ChartShotHooksTest, TwoStagingsOfTheSameDataPaintTheSameImage)

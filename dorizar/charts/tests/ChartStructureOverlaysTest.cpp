@@ -29,8 +29,8 @@ namespace {
 // The structure studies' painter as the chart's own paint sets it up.
 ChartStructurePainter structurePainterOf(const ChartCanvasV3& c, const ChartViewport& vp)
 {
-    return ChartStructurePainter({vp, c.parts().plotGeometry, c.theme(), c.parts().workspaceBuild.loadedBars(),
-                                  int64_t(c.firstVisibleBar()), c.visibleBarCount(), c.parts().overlays.market.periodLevels()});
+    return ChartStructurePainter({vp, c.parts().plotGeometry, c.parts().look.theme, c.parts().workspaceBuild.loadedBars(),
+                                  int64_t(c.parts().frameLayout.firstVisibleBar), c.visibleBarCount(), c.parts().overlays.market.periodLevels()});
 }
 
 using testing_support::blendOver;
@@ -96,7 +96,7 @@ protected:
     {
         ChartCanvasV3& c = makeShownRasterChart(QSize(1000, 500));
         c.setTimeframe(QStringLiteral("1m"));
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), zigZagHistory());
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), zigZagHistory());
         settle();
         settleFrames(c);
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), kZigZagBars);
@@ -107,7 +107,7 @@ protected:
     static QImage paint(const ChartCanvasV3& c, Paint paintOver)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         paintOver(painter);
         return image;
@@ -122,7 +122,7 @@ protected:
     static int rowPixels(const QImage& image, const ChartCanvasV3& c, float lineY, uint32_t argb)
     {
         const int row = int(std::floor(lineY));
-        return countColour(image, blendOver(c.theme().bg, argb), left(c), float(row), right(c), float(row + 1), 2);
+        return countColour(image, blendOver(c.parts().look.theme.bg, argb), left(c), float(row), right(c), float(row + 1), 2);
     }
 
     static float lineY(const ChartViewport& vp, double price) { return std::round(vp.priceToY(price)) + 0.5f; }
@@ -150,7 +150,7 @@ studies::SessionLevelsStudy sessionLevels()
 TEST_F(ChartStructureOverlaysTest, PriorDayLevelsAreLabelledAtTheRightEdgeAndTheOthersAtFiftyEightPercent)
 {
     ChartCanvasV3& c = zigZagChart();
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const studies::SessionLevelsStudy s = sessionLevels();
     const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintSessionLevels(p, s); });
@@ -186,7 +186,7 @@ TEST_F(ChartStructureOverlaysTest, PriorDayLevelsAreLabelledAtTheRightEdgeAndThe
 TEST_F(ChartStructureOverlaysTest, SwitchesChooseTheGroupsAndPeriodLevelsAlwaysShow)
 {
     ChartCanvasV3& c = zigZagChart();
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     c.setPeriodLevels({ChartPeriodLevel{97.0, QByteArrayLiteral("PW POC"), 0}});
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     studies::SessionLevelsStudy s = sessionLevels();
@@ -205,7 +205,7 @@ TEST_F(ChartStructureOverlaysTest, SwitchesChooseTheGroupsAndPeriodLevelsAlwaysS
 TEST_F(ChartStructureOverlaysTest, CloseLevelsStackTheirLabelsAndEdgeLevelsAreNotDrawn)
 {
     ChartCanvasV3& c = zigZagChart();
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     // 40 points over about 460 px: 0.2 points apart is about 2 px.
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     studies::SessionLevelsStudy s;
@@ -237,7 +237,7 @@ TEST_F(ChartStructureOverlaysTest, SwingsGetTrianglesLabelsAndBreaksOfStructure)
 {
     ChartCanvasV3& c = zigZagChart();
     ASSERT_EQ(c.visibleBarCount(), kZigZagBars);
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const float g = std::clamp(0.45f * vp.barWidth, 2.5f, 4.5f);
     studies::SwingStructureStudy s;
@@ -305,7 +305,7 @@ TEST_F(ChartStructureOverlaysTest, TriangleHalfWidthFollowsTheBarSpacingWithinIt
         for (int row = int(apex - 8); row <= int(apex); ++row) {
             int width = 0;
             for (int px = int(x - 8); px <= int(x + 8); ++px)
-                width += image.pixel(px, row) != QColor::fromRgba(c.theme().bg).rgb();
+                width += image.pixel(px, row) != QColor::fromRgba(c.parts().look.theme.bg).rgb();
             filled = std::max(filled, width);
         }
         EXPECT_NEAR(filled, 2 * k.halfWidth - 1, 1.2) << "spacing " << k.spacing;
@@ -329,7 +329,7 @@ studies::SrZonesStudy zonesStudy(int64_t maxZones)
 TEST_F(ChartStructureOverlaysTest, ZoneBandsEdgesAndCountsForTheFirstZonesInView)
 {
     ChartCanvasV3& c = zigZagChart();
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     const studies::SrZonesStudy s = zonesStudy(2);
     const QImage image = paint(c, [&](QPainter& p) {
@@ -369,7 +369,7 @@ TEST_F(ChartStructureOverlaysTest, ZoneBandsEdgesAndCountsForTheFirstZonesInView
 TEST_F(ChartStructureOverlaysTest, AZoneLargerThanTheViewIsAllBandAndNoEdges)
 {
     ChartCanvasV3& c = zigZagChart();
-    const ChartTheme& theme = c.theme();
+    const ChartTheme& theme = c.parts().look.theme;
     const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
     studies::SrZonesStudy s;
     s.fillDefaults();
@@ -442,7 +442,7 @@ TEST_F(ChartStructureOverlaysTest, TheVariantLayerKeepsZoneEdgesButNotTheBand)
     };
     const QImage main = rendered(ChartCanvasV3::LayerRole::Main);
     const QImage variant = rendered(ChartCanvasV3::LayerRole::Variant);
-    const QColor band = blendOver(c.theme().bg, withAlpha(c.theme().zoneNeutral, 0x16));
+    const QColor band = blendOver(c.parts().look.theme.bg, withAlpha(c.parts().look.theme.zoneNeutral, 0x16));
     EXPECT_GT(countColour(main, band, left(c), top(c), right(c), bottom(c), 1), 0);
     EXPECT_EQ(countColour(variant, band, left(c), top(c), right(c), bottom(c), 1), 0);
 }
@@ -484,7 +484,7 @@ TEST_F(ChartStructureOverlaysTest, PeriodLevelsAreDrawnAloneOnlyWithoutASessionS
         SCOPED_TRACE(k.name);
         studies.entry(sessions)->visible = k.sessionStudy;
         const ChartStructurePainter painter(
-            {vp, c.parts().plotGeometry, c.theme(), kZigZagBars, 0, k.visibleBars, levels, true});
+            {vp, c.parts().plotGeometry, c.parts().look.theme, kZigZagBars, 0, k.visibleBars, levels, true});
         const QImage image = paint(c, [&](QPainter& p) { painter.paintPeriodLevels(p, &studies, k.low, k.high); });
         EXPECT_EQ(image != blankImage, k.drawn);
     }

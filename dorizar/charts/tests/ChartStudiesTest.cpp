@@ -274,10 +274,10 @@ TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
     const qulonglong failing = c.parts().studyBuild.token();
     pool.waitForJobs();
     c.frameTick();
-    ASSERT_FALSE(c.isFrameDirty());
+    ASSERT_FALSE(c.parts().framePump.dirty());
     emit pool.built(failing, nullptr);
     EXPECT_EQ(c.parts().studyBuild.token(), 0u);
-    EXPECT_TRUE(c.isFrameDirty()) << "the next frame computes";
+    EXPECT_TRUE(c.parts().framePump.dirty()) << "the next frame computes";
     settle();
     c.setBuildServiceForTests(nullptr);
     c.prepareFrame();
@@ -300,7 +300,7 @@ TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
         const quint64 old = addComputedOffsetStudy(c, 4.0);
         // Newer bars: the build runs with the edited study and its result waits in the queue.
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                                 testing_support::historyBody(BarSeries{.count = 51}));
         ASSERT_NE(c.parts().workspaceBuild.token(), 0u);
         c.clearStudies();
@@ -503,7 +503,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         owner->series.insert(c.symbol().toUpper(), step.series);
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                                 bodyWithFormingClose(step.series, step.formingDelta));
         pool.waitForJobs();
         settle();
@@ -550,7 +550,7 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
 
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
                                                 testing_support::historyBody(BarSeries{.count = 51}));
         ASSERT_NE(c.parts().workspaceBuild.token(), 0u) << "the build runs with the offset of 4";
         if (k.addAnother) {
@@ -732,7 +732,7 @@ protected:
         for (int i = 0; i < 30; ++i) {
             steadyMs += 1000;
             c.grab();
-            if (!c.parts().priceScale.isEasing() && !c.hadRecentInteraction())
+            if (!c.parts().priceScale.isEasing() && !c.parts().motion.recentInteraction)
                 return;
         }
     }
@@ -756,7 +756,7 @@ protected:
     static int countBlended(const ChartCanvasV3& c, uint32_t argb, int alpha, float top, float bottom)
     {
         const QColor over = QColor::fromRgba(argb);
-        const QColor under = QColor::fromRgba(c.theme().bg);
+        const QColor under = QColor::fromRgba(c.parts().look.theme.bg);
         const auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
         const QColor want(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
         return countWhere(c, top, bottom, [&want](const QColor& got) {
@@ -843,7 +843,7 @@ TEST_F(ChartStudiesPaintTest, APriceStudyLineIsDrawnAnewWhenTheFormingBarMoves)
     c.setVolumeProfileEnabled(false);
     c.setSessionStatsEnabled(false);
     const auto formingBarCloses = [&](double close) {
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), wideBarsBody(close));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), wideBarsBody(close));
         settle();
         frames(c);
     };
@@ -875,7 +875,7 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     // The volume profile's accent lines would cross the corner.
     c.setVolumeProfileEnabled(false);
     frames(c);
-    const uint32_t title = c.theme().accent;
+    const uint32_t title = c.parts().look.theme.accent;
     const QRect corner(int(c.parts().plotGeometry.left), int(c.parts().plotGeometry.top), 200, 120);
     const int before = countColourIn(c, title, corner);
     EXPECT_TRUE(c.parts().trendPanel.rect().isNull());
@@ -887,7 +887,7 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     EXPECT_EQ(panel.topLeft(), QPointF(c.parts().plotGeometry.left + 6, c.parts().plotGeometry.top + 6));
     EXPECT_LE(panel.bottom(), c.parts().plotGeometry.top + c.parts().plotGeometry.height);
     EXPECT_GT(countColourIn(c, title, corner), before + 10) << "the section titles are drawn";
-    EXPECT_GT(countColourIn(c, 0xFF000000u | c.theme().bgPanel, panel.toRect()), int(panel.width() * panel.height() / 2));
+    EXPECT_GT(countColourIn(c, 0xFF000000u | c.parts().look.theme.bgPanel, panel.toRect()), int(panel.width() * panel.height() / 2));
 
     // A changed read-out is drawn anew; only the panel's own text changes.
     const QImage shown = c.rasterSurface().copy();

@@ -211,7 +211,7 @@ TEST_F(ChartStudyLegendTest, RowsAndPanesArePaintedInTheirColours)
     // The pane's background is the chart's.
     const QImage& surface = c.rasterSurface();
     const qreal dpr = surface.devicePixelRatio();
-    EXPECT_EQ(surface.pixel(int(2 * dpr), int((pane.top + pane.height / 2) * dpr)), c.theme().bg);
+    EXPECT_EQ(surface.pixel(int(2 * dpr), int((pane.top + pane.height / 2) * dpr)), c.parts().look.theme.bg);
 }
 
 TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollows)
@@ -314,7 +314,7 @@ TEST_F(ChartStudyLegendTest, RowsBesideTheSessionStatsBoxAreCutOrLeftOut)
 
     const auto legendWith = [&c](const QRectF& box) {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         c.sessionStatsRect = box;
         c.drawStudyLegend(painter);

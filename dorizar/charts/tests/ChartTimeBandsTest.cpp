@@ -136,7 +136,7 @@ TEST_F(ChartTimeBandsTest, MarksSitAtTheirTimeInsideTheBarAndShortSpansKeepTwoPi
     c.setSourceTimeBands(QStringLiteral("insider"), {{series.timeMsOf(20) + 30'000, 0, 0}});
     c.setSourceTimeBands(QStringLiteral("buyback"), {{series.timeMsOf(30) + 10'000, series.timeMsOf(30) + 11'000, 2}});
     QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-    const QRgb bg = c.theme().bg | 0xFF000000u;
+    const QRgb bg = c.parts().look.theme.bg | 0xFF000000u;
     image.fill(bg);
     {
         QPainter painter(&image);

@@ -123,7 +123,7 @@ protected:
     static QImage overlayOnly(ChartCanvasV3& c)
     {
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         c.paintZorevavOverlay(painter);
         return image;
@@ -157,7 +157,7 @@ protected:
         const SkFont font = tradingTestFont(8.5f);
         const float width = measureTextSk(font, text.toUtf8().constData());
         const float left = c.parts().plotGeometry.left + c.parts().plotGeometry.width - width - 10;
-        return matchPaintedText(image, text, left + 5, top + 13 - 3.5f, font, QColor::fromRgba(c.theme().bgPanel),
+        return matchPaintedText(image, text, left + 5, top + 13 - 3.5f, font, QColor::fromRgba(c.parts().look.theme.bgPanel),
                                 QColor::fromRgba(fill))
             .found();
     }
@@ -332,7 +332,7 @@ TEST_F(ChartTradingLinesTest, APositionShowsSideQuantityAtAverageAndItsProfitInP
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(chipShows(alone, chips, i, x, y - 9.5f, colours[i])) << "chip " << i;
         // The price box in the line's colour, from 6.5 px above the line.
-        const uint32_t boxColour = blendedOver(c.theme().bg, withAlpha(k.lineColour, 0xD0));
+        const uint32_t boxColour = blendedOver(c.parts().look.theme.bg, withAlpha(k.lineColour, 0xD0));
         EXPECT_LE(colourDistance(alone.pixel(int(plotRight(c) - 2), int(y - 6)), boxColour), 2);
         EXPECT_GT(colourDistance(alone.pixel(int(plotRight(c) - 2), int(y - 8)), boxColour), 0x40);
     }
@@ -451,10 +451,10 @@ TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)
         ChartTradingLayer layer;
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        layer.paint(painter, {viewport, c.parts().plotGeometry, 1, 2, 2, c.theme(), 0});
-        const QRectF first = layer.drawRightPriceTag(painter, 5003.0, 100.5f, kUp, 2, plotRight(c), c.theme().bgPanel);
+        layer.paint(painter, {viewport, c.parts().plotGeometry, 1, 2, 2, c.parts().look.theme, 0});
+        const QRectF first = layer.drawRightPriceTag(painter, 5003.0, 100.5f, kUp, 2, plotRight(c), c.parts().look.theme.bgPanel);
         const QRectF second =
-            layer.drawRightPriceTag(painter, 5003.25, k.secondY, kUp, 2, plotRight(c), c.theme().bgPanel);
+            layer.drawRightPriceTag(painter, 5003.25, k.secondY, kUp, 2, plotRight(c), c.parts().look.theme.bgPanel);
         EXPECT_FLOAT_EQ(float(first.top()), 94.0f);
         EXPECT_FLOAT_EQ(float(first.bottom()), 107.0f);
         EXPECT_FLOAT_EQ(float(second.top()), k.secondTop);
@@ -567,7 +567,7 @@ TEST_F(ChartTradingLinesTest, EveryTradingInputBumpsTheGenerationAndTheFrameKey)
         write();
         EXPECT_EQ(c.parts().overlays.trading.generation(), generation + 1);
         EXPECT_NE(c.frameKey(), frame);
-        EXPECT_TRUE(c.isFrameDirty());
+        EXPECT_TRUE(c.parts().framePump.dirty());
     }
 }
 

@@ -67,7 +67,7 @@ protected:
         }
         const QByteArray body
             = QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), rows}}).toJson(QJsonDocument::Compact);
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), body);
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), body);
         settle();
         c.prepareFrame();
         return c;
@@ -103,14 +103,14 @@ protected:
     QImage paintDrawings()
     {
         QImage image(chart->width(), chart->height(), QImage::Format_RGB32);
-        image.fill(QColor::fromRgba(chart->theme().bg));
+        image.fill(QColor::fromRgba(chart->parts().look.theme.bg));
         QPainter painter(&image);
         chart->drawDrawings(painter);
         painter.end();
         return image;
     }
 
-    QRgb bg() const { return QColor::fromRgba(chart->theme().bg).rgb(); }
+    QRgb bg() const { return QColor::fromRgba(chart->parts().look.theme.bg).rgb(); }
 
     int barsShown_ = 0;
 };

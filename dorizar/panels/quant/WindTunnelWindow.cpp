@@ -281,7 +281,7 @@ void WindTunnelWindow::bindChart(ChartCanvasV3* target, quint64 studyId)
     barsSupplied = false;
     if (chart) {
         symbol = chart->symbol();
-        timeframe = chart->timeframe();
+        timeframe = chart->parts().identity.timeframe;
     }
     outcome.reset();
     state = 0;
@@ -417,7 +417,7 @@ void WindTunnelWindow::validateSetup()
             return;
         }
         symbol = chart->symbol();
-        timeframe = chart->timeframe();
+        timeframe = chart->parts().identity.timeframe;
     }
     fillLineChoices(currentStudyContext());
     if (lineBox->count() == 0) {

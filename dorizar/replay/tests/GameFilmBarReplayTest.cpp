@@ -102,7 +102,7 @@ TEST_F(GameFilmBarReplayTest, AnEmptyTapeReplaysTheBarsAndRevealsThemOnlyAsTheCl
         EXPECT_EQ(film.revealedBarCount(), s.revealed) << s.name;
         EXPECT_EQ(publishedFilmBars(QStringLiteral("ES.GF")), s.revealed) << s.name;
         EXPECT_EQ(film.clockLabel->text(), QStringLiteral("BAR %1 / 10").arg(s.revealed)) << s.name;
-        EXPECT_EQ(film.chart()->replayClockMs(), film.clockMs()) << s.name;
+        EXPECT_EQ(film.chart()->parts().overlays.film.clockMs(), film.clockMs()) << s.name;
     }
     EXPECT_TRUE(film.stateLabel->text().contains(QStringLiteral("BAR REPLAY")));
 }

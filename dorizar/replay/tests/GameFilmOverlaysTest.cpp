@@ -102,7 +102,7 @@ TEST_F(GameFilmOverlaysTest, MyTapeShowsTheUsersOwnFillsOfTheWindow)
     EXPECT_FALSE(film.tapeFills().at(1).isBuy);
     EXPECT_EQ(film.tapeFills().at(1).qty, 1);
     EXPECT_EQ(film.myTapeButton->text(), QStringLiteral("MY TAPE · 3"));
-    EXPECT_EQ(film.chart()->revealedMarkCount(), 1);
+    EXPECT_EQ(film.chart()->parts().overlays.film.revealedCount(), 1);
 
     // A fill without quantity is no mark.
     JournalFill empty;
@@ -114,7 +114,7 @@ TEST_F(GameFilmOverlaysTest, MyTapeShowsTheUsersOwnFillsOfTheWindow)
     film.myTapeButton->click();
     EXPECT_TRUE(film.tapeFills().isEmpty());
     EXPECT_EQ(film.myTapeButton->text(), QStringLiteral("MY TAPE"));
-    EXPECT_EQ(film.chart()->revealedMarkCount(), 0);
+    EXPECT_EQ(film.chart()->parts().overlays.film.revealedCount(), 0);
 }
 
 TEST_F(GameFilmOverlaysTest, MarksAfterTheClockStayHiddenAlsoAfterASeekBack)

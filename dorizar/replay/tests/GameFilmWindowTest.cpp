@@ -186,7 +186,7 @@ TEST_F(GameFilmWindowTest, TheFilmChartOffersNoOtherSymbol)
         auto* film = new GameFilmWindow(nullptr, drill, &dock);
         film->resetForWindow(QStringLiteral("ES"), kFilmMarch5Ms, kFilmMarch5Ms + 60'000, QString());
         ChartCanvasV3& chart = *film->chart();
-        EXPECT_TRUE(chart.isFilmMode());
+        EXPECT_TRUE(chart.parts().roles.film);
         QMenu menu;
         chart.buildContextMenu(menu, QPoint(100, 100));
         QStringList entries;

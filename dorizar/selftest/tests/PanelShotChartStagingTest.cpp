@@ -73,7 +73,7 @@ protected:
         layout->addWidget(chart);
         panel->resize(640, 420);
         panel->show();
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                                 stagingHistory());
         pump();
         for (int i = 0; i < 20; ++i)
@@ -112,9 +112,9 @@ TEST_F(PanelShotChartStagingTest, TheChartVariablesStageTheSamePictureEveryTime)
         EXPECT_EQ(chart->timeScale().view().barCount, 40);
         EXPECT_EQ(chart->timeScale().view().firstBar, uint64_t(kStagingBars - 40));
         EXPECT_EQ(chart->parts().hover.externalTime(), kStagingNowMs - 10 * 60000);
-        ASSERT_EQ(chart->levels().size(), 4) << "a line and its text per entry";
-        EXPECT_EQ(chart->levels()[2].note, QStringLiteral("Put wall"));
-        EXPECT_EQ(chart->levels()[2].color_index, 4);
+        ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 4) << "a line and its text per entry";
+        EXPECT_EQ(chart->parts().ownerInputs.levels[2].note, QStringLiteral("Put wall"));
+        EXPECT_EQ(chart->parts().ownerInputs.levels[2].color_index, 4);
     }
     ASSERT_FALSE(shots[0].isNull());
     EXPECT_TRUE(shots[0] == shots[1]) << "two stagings of the same data give the same picture";

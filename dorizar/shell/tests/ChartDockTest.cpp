@@ -260,7 +260,7 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
 
     chart = restartAndOpenMainChart();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->timeframe(), QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
+    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
     EXPECT_EQ(chart->parts().seriesPainter.candleStyle(), 3);
     EXPECT_TRUE(chart->parts().plotGeometry.inverted);
     EXPECT_EQ(chart->parts().compare.symbol(), QStringLiteral("NQ"));
@@ -325,7 +325,7 @@ TEST_F(ChartDockTest, TheSeededTrendStudyShowsItsPanelOnTheMainChart)
         bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
                                 {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
     }
-    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
     ASSERT_GT(chart->parts().workspaceBuild.loadedBars(), 0);
@@ -393,16 +393,16 @@ TEST_F(ChartDockTest, LinkSymbolMovesLevelsTouchesBackfillAndClearsUndo)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
-    ASSERT_EQ(chart->levels().size(), 1);
-    EXPECT_EQ(chart->levels().first().id, es.id);
+    ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1);
+    EXPECT_EQ(chart->parts().ownerInputs.levels.first().id, es.id);
     ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 1; })) << "the ES level's first window";
     levelUndoStack(shell.get()).pushCreate(es);
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
 
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
-    ASSERT_EQ(chart->levels().size(), 2);
-    EXPECT_EQ(chart->levels().first().id, nq1.id);
+    ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 2);
+    EXPECT_EQ(chart->parts().ownerInputs.levels.first().id, nq1.id);
     ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 2; }))
         << "the ES job still held in flight keeps the NQ ones waiting";
     EXPECT_EQ(replay.asked().last(), (QPair<QString, qint64>{QStringLiteral("NQ"), nq1.created_ms}));
@@ -451,14 +451,14 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
     const auto touchesShown = [chart, es] { return chart->parts().drawingPainter.summaries().value(es).touchCount; };
     ASSERT_EQ(touchesShown(), 0);
     recordSilently(1'000);
-    const int revision = chart->levelRevision();
+    const int revision = chart->parts().ownerInputs.levelRevision;
 
     const int64_t nq = store.upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
 
     // Told once the level is on disk.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart->levelRevision() > revision; }, 5000));
-    ASSERT_EQ(chart->levels().size(), 1) << "only the chart's own symbol is shown";
-    EXPECT_EQ(chart->levels().first().id, es);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart->parts().ownerInputs.levelRevision > revision; }, 5000));
+    ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1) << "only the chart's own symbol is shown";
+    EXPECT_EQ(chart->parts().ownerInputs.levels.first().id, es);
     respectedVisit(QStringLiteral("NQ"), 18000.0);
     EXPECT_TRUE(store.touchesFor(nq, 10).isEmpty()) << "nor watched";
     EXPECT_EQ(touchesShown(), 1) << "a store change of any symbol brings the chart's summaries up to date";
@@ -583,8 +583,8 @@ TEST_F(ChartDockTest, GridJoinsTheMainChartsAreaAndFollowsItsLinkGroup)
     EXPECT_EQ(grid->cells()[0]->symbol(), QStringLiteral("NQ"));
 
     shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
-    EXPECT_EQ(grid->cells()[1]->timeframe(), QStringLiteral("15m")) << "the cells share the timeframe";
-    EXPECT_EQ(grid->cells()[0]->timeframe(), QStringLiteral("15m"));
+    EXPECT_EQ(grid->cells()[1]->parts().identity.timeframe, QStringLiteral("15m")) << "the cells share the timeframe";
+    EXPECT_EQ(grid->cells()[0]->parts().identity.timeframe, QStringLiteral("15m"));
 }
 
 TEST_F(ChartDockTest, GridsActiveSymbolIsPublishedToItsGroup)
@@ -785,13 +785,13 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
         const QList<LevelObject> stored = LevelsStore::instance().forSymbol(symbol);
         ASSERT_EQ(stored.size(), 1) << "the click is stored under the chart's own symbol";
         EXPECT_EQ(stored.first().alert_armed, c.alerted);
-        ASSERT_EQ(chart->levels().size(), 1) << "and the chart shows it";
-        EXPECT_EQ(chart->levels().first().id, stored.first().id);
+        ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1) << "and the chart shows it";
+        EXPECT_EQ(chart->parts().ownerInputs.levels.first().id, stored.first().id);
         EXPECT_EQ(chart->drawTool(), ChartCanvasV3::Select);
-        EXPECT_TRUE(mainChart->levels().isEmpty());
+        EXPECT_TRUE(mainChart->parts().ownerInputs.levels.isEmpty());
         emit chart->undoRequested();
         EXPECT_TRUE(LevelsStore::instance().forSymbol(symbol).isEmpty()) << "its own undo takes it back";
-        EXPECT_TRUE(chart->levels().isEmpty());
+        EXPECT_TRUE(chart->parts().ownerInputs.levels.isEmpty());
 
         // STUDIES ▸ Add Study ▸ Trend ▸ VWAP, as the chart's button opens it.
         emit chart->studiesMenuRequested(QPoint(40, 40));
@@ -915,7 +915,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
             chart->addStudy(QStringLiteral("trendarchitect"));
         const uint64_t syncBefore = chart->parts().studyBuild.syncComputeCount();
 
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe), body);
         for (int round = 0; round < 5 && (chart->parts().workspaceBuild.token() != 0 || chart->parts().studyBuild.token() != 0); ++round) {
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();

@@ -469,8 +469,8 @@ TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
     const int64_t id = createLevel(5020.0);
 
     ASSERT_GT(id, 0);
-    ASSERT_EQ(chart->levels().size(), 1);
-    EXPECT_EQ(chart->levels().first().id, id);
+    ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1);
+    EXPECT_EQ(chart->parts().ownerInputs.levels.first().id, id);
     const QList<AlertEntry> alerts = levelAlerts(id);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_DOUBLE_EQ(alerts.first().threshold, 5020.0);
@@ -482,7 +482,7 @@ TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
 
     emit chart->undoRequested();
     EXPECT_TRUE(LevelsStore::instance().forSymbol(QStringLiteral("ES")).isEmpty());
-    EXPECT_TRUE(chart->levels().isEmpty());
+    EXPECT_TRUE(chart->parts().ownerInputs.levels.isEmpty());
     EXPECT_TRUE(levelAlerts(id).isEmpty());
     emit chart->redoRequested();
     EXPECT_EQ(LevelsStore::instance().byId(id).id, id);
@@ -500,12 +500,12 @@ TEST_F(ChartHandlersTest, DeletingALevelDropsItsAlertsAndAGoneOneStillRefreshesT
 
     EXPECT_EQ(LevelsStore::instance().byId(id).id, 0);
     EXPECT_TRUE(levelAlerts(id).isEmpty());
-    EXPECT_TRUE(chart->levels().isEmpty());
+    EXPECT_TRUE(chart->parts().ownerInputs.levels.isEmpty());
     EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 2) << "the create and the delete";
 
-    const int revision = chart->levelRevision();
+    const int revision = chart->parts().ownerInputs.levelRevision;
     emit chart->levelDeleteRequested(id);
-    EXPECT_GT(chart->levelRevision(), revision) << "the chart is handed its levels even so";
+    EXPECT_GT(chart->parts().ownerInputs.levelRevision, revision) << "the chart is handed its levels even so";
     EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 2) << "nothing was deleted, nothing to undo";
 }
 
@@ -527,7 +527,7 @@ TEST_P(ChartNoteTest, NoteIsStoredOnlyWithTextTheTraderConfirmed)
         *ok = c.accepted;
         return QString::fromUtf8(c.text);
     };
-    const int revisionBefore = chart->levelRevision();
+    const int revisionBefore = chart->parts().ownerInputs.levelRevision;
     LevelObject note = plainLevel(QStringLiteral("ES"), 5005.0);
     note.kind = LevelObject::kNote;
 
@@ -538,7 +538,7 @@ TEST_P(ChartNoteTest, NoteIsStoredOnlyWithTextTheTraderConfirmed)
     if (!c.stored) {
         EXPECT_TRUE(stored.isEmpty());
         EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 0);
-        EXPECT_EQ(chart->levelRevision(), revisionBefore) << "a cancelled note pushes nothing";
+        EXPECT_EQ(chart->parts().ownerInputs.levelRevision, revisionBefore) << "a cancelled note pushes nothing";
         return;
     }
     ASSERT_EQ(stored.size(), 1);
@@ -558,7 +558,7 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     const int64_t id = createLevel(5020.0);
     ASSERT_GT(id, 0);
     const int undoBefore = levelUndoStack(shell.get()).undo.size();
-    const int revisionBefore = chart->levelRevision();
+    const int revisionBefore = chart->parts().ownerInputs.levelRevision;
 
     LevelObject unreadable = LevelsStore::instance().byId(id);
     unreadable.price1 = kNaN;
@@ -572,8 +572,8 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     EXPECT_EQ(levelAlerts(id).size(), 1) << "the saved level keeps its alert";
     EXPECT_EQ(shell->marketDockState->alertsWindow->model()->rowCount(), 1) << "no alert for an unsaved level";
     EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), undoBefore);
-    EXPECT_GT(chart->levelRevision(), revisionBefore) << "the chart is handed the stored levels again";
-    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5020.0);
+    EXPECT_GT(chart->parts().ownerInputs.levelRevision, revisionBefore) << "the chart is handed the stored levels again";
+    EXPECT_DOUBLE_EQ(chart->parts().ownerInputs.levels.first().price1, 5020.0);
 }
 
 TEST_F(ChartHandlersTest, DeletingThreeLevelsIsOneChangeAndOneUndoStep)
@@ -588,13 +588,13 @@ TEST_F(ChartHandlersTest, DeletingThreeLevelsIsOneChangeAndOneUndoStep)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.first().first().toString(), QStringLiteral("ES"));
     EXPECT_TRUE(LevelsStore::instance().forSymbol(QStringLiteral("ES")).isEmpty());
-    EXPECT_TRUE(chart->levels().isEmpty());
+    EXPECT_TRUE(chart->parts().ownerInputs.levels.isEmpty());
     for (const qint64 id : ids)
         EXPECT_TRUE(levelAlerts(id).isEmpty()) << "level " << id;
 
     emit chart->undoRequested();
     EXPECT_EQ(LevelsStore::instance().forSymbol(QStringLiteral("ES")).size(), 3) << "one undo restores all three";
-    EXPECT_EQ(chart->levels().size(), 3);
+    EXPECT_EQ(chart->parts().ownerInputs.levels.size(), 3);
     for (const qint64 id : ids)
         EXPECT_EQ(levelAlerts(id).size(), 1) << "level " << id;
     EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 3) << "the three creates are still there";
@@ -616,7 +616,7 @@ TEST_F(ChartHandlersTest, EditBatchEditsOnlyTheCommonPrefixAsOneStep)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(first).price1, 5011.0);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(second).price1, 5020.0);
-    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5011.0);
+    EXPECT_DOUBLE_EQ(chart->parts().ownerInputs.levels.first().price1, 5011.0);
 
     emit chart->undoRequested();
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(first).price1, 5010.0);
@@ -639,14 +639,14 @@ TEST_F(ChartHandlersTest, ChartKeysUndoAndRedoAnEditedLevel)
 
     QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
-    ASSERT_EQ(chart->levels().size(), 1);
-    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5020.0) << "the chart shows the level as it was";
+    ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1);
+    EXPECT_DOUBLE_EQ(chart->parts().ownerInputs.levels.first().price1, 5020.0) << "the chart shows the level as it was";
     ASSERT_EQ(levelAlerts(id).size(), 1) << "one alert, moved with the level";
     EXPECT_DOUBLE_EQ(levelAlerts(id).first().threshold, 5020.0);
 
     QTest::keyClick(chart, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5030.0);
-    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5030.0);
+    EXPECT_DOUBLE_EQ(chart->parts().ownerInputs.levels.first().price1, 5030.0);
     ASSERT_EQ(levelAlerts(id).size(), 1);
     EXPECT_DOUBLE_EQ(levelAlerts(id).first().threshold, 5030.0);
 
@@ -677,7 +677,7 @@ TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKept)
     const int64_t id = createLevel(18000.0, QStringLiteral("NQ"));
     ASSERT_GT(id, 0);
     QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
-    const int revisionBefore = chart->levelRevision();
+    const int revisionBefore = chart->parts().ownerInputs.levelRevision;
 
     emit chart->undoRequested();
 
@@ -686,7 +686,7 @@ TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKept)
     EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), 1);
     EXPECT_EQ(levelUndoStack(shell.get()).redo.size(), 0);
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(chart->levelRevision(), revisionBefore) << "the user sees no change";
+    EXPECT_EQ(chart->parts().ownerInputs.levelRevision, revisionBefore) << "the user sees no change";
     const std::string log = logText();
     const std::size_t line = log.find(kCrossSymbolRefusedLog);
     ASSERT_NE(line, std::string::npos) << log;
@@ -729,7 +729,7 @@ TEST_F(ChartHandlersTest, BatchThatRemovesTwoAndPutsOneBackIsOneChange)
     const QList<LevelObject> left = LevelsStore::instance().forSymbol(QStringLiteral("ES"));
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().id, third);
-    EXPECT_EQ(chart->levels().size(), 1);
+    EXPECT_EQ(chart->parts().ownerInputs.levels.size(), 1);
     EXPECT_TRUE(levelAlerts(first).isEmpty());
     EXPECT_TRUE(levelAlerts(second).isEmpty());
     EXPECT_EQ(levelAlerts(third).size(), 1);
@@ -754,7 +754,7 @@ TEST_F(ChartHandlersTest, NothingToUndoOrRedoChangesAndLogsNothing)
             createLevel(5020.0);
         const std::size_t logSize = logText().size();
         QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
-        const int revisionBefore = chart->levelRevision();
+        const int revisionBefore = chart->parts().ownerInputs.levelRevision;
 
         if (c.redo)
             emit chart->redoRequested();
@@ -762,7 +762,7 @@ TEST_F(ChartHandlersTest, NothingToUndoOrRedoChangesAndLogsNothing)
             emit chart->undoRequested();
 
         EXPECT_EQ(changes.count(), 0);
-        EXPECT_EQ(chart->levelRevision(), revisionBefore);
+        EXPECT_EQ(chart->parts().ownerInputs.levelRevision, revisionBefore);
         EXPECT_EQ(LevelsStore::instance().forSymbol(QStringLiteral("ES")).size(), c.withLevel ? 1 : 0);
         EXPECT_EQ(logText().size(), logSize) << logText().substr(logSize);
     }
@@ -854,7 +854,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
         bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
                                 {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
     }
-    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
     ASSERT_GT(chart->parts().workspaceBuild.loadedBars(), 0);
@@ -884,11 +884,11 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
 
     const double moved = LevelsStore::instance().byId(id).price1;
     EXPECT_LT(moved, price) << "dragged down, stored lower";
-    ASSERT_EQ(chart->levels().size(), 1);
-    EXPECT_DOUBLE_EQ(chart->levels().first().price1, moved) << "the chart is handed the stored level";
+    ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1);
+    EXPECT_DOUBLE_EQ(chart->parts().ownerInputs.levels.first().price1, moved) << "the chart is handed the stored level";
 
     QMenu menu;
-    ChartDrawingStyleMenu::fill(menu, chart->levels().first(), chart->drawingSelection());
+    ChartDrawingStyleMenu::fill(menu, chart->parts().ownerInputs.levels.first(), chart->drawingSelection());
     QAction* width = nullptr;
     for (QAction* style : menu.actions()) {
         if (!style->menu() || style->menu()->title() != QStringLiteral("Style"))
@@ -903,7 +903,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
         }
     }
     ASSERT_NE(width, nullptr);
-    chart->drawingStyleMenu().choose(chart->levels().first(), width, chart->drawingSelection(), chart->levels());
+    chart->drawingStyleMenu().choose(chart->parts().ownerInputs.levels.first(), width, chart->drawingSelection(), chart->parts().ownerInputs.levels);
     EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 3);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, moved);
 

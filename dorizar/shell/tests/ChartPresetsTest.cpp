@@ -180,7 +180,7 @@ TEST_F(ChartPresetsTest, MacroSwingSetsTheDailyChartTwoEmasAndTurnsTheHeatmapOff
 
     triggerPreset(QStringLiteral("Macro Swing"));
 
-    EXPECT_EQ(chart->timeframe(), QStringLiteral("1D"));
+    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("1D"));
     EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), (QStringList{"ema", "ema", "rsi", "macd", "volume"}));
     ASSERT_NE(chart->studyList(), nullptr);
     const auto& entries = chart->studyList()->entries();
@@ -211,7 +211,7 @@ TEST_F(ChartPresetsTest, AutoTaKeepsTheTimeframeAndEveryOverlay)
 
     triggerPreset(QStringLiteral("Auto-TA Read"));
 
-    EXPECT_EQ(chart->timeframe(), QStringLiteral("5m"));
+    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("5m"));
     EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), (QStringList{"swings", "srzones", "sessions", "vwapbands", "trendarchitect"}));
     EXPECT_FALSE(chart->isHeatmapEnabled());
     EXPECT_FALSE(chart->parts().overlaySwitches.isVolumeProfileEnabled());
@@ -310,7 +310,7 @@ TEST_F(ChartPresetsTest, UserPresetReplacesStudiesAndTouchesOnlyTheOverlaysItNam
         shell->applyChartPreset(c.preset);
 
         EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), c.studies);
-        EXPECT_EQ(chart->timeframe(), c.timeframe);
+        EXPECT_EQ(chart->parts().identity.timeframe, c.timeframe);
         EXPECT_EQ(chart->isHeatmapEnabled(), c.heatmap);
         EXPECT_EQ(chart->parts().overlaySwitches.isVolumeProfileEnabled(), c.volumeProfile);
         EXPECT_EQ(shell->statusBar()->currentMessage(),
@@ -365,7 +365,7 @@ TEST_F(ChartPresetsTest, SavingNeedsAChartAndANameAndStoresTheChartAsItIs)
     chart->setHeatmapEnabled(true);
     triggerPreset(QStringLiteral("Open drive"));
     EXPECT_EQ(ChartStudyList::typeIdsOf(chart->studyList()), savedStudies);
-    EXPECT_EQ(chart->timeframe(), QStringLiteral("15m"));
+    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("15m"));
     EXPECT_FALSE(chart->isHeatmapEnabled());
 }
 

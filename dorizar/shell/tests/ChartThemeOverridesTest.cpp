@@ -87,7 +87,7 @@ TEST_P(StoredOverrideTest, ChartOpensWithTheThemeItsStoredValueNames)
     ChartCanvasV3* chart = startShellWithMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->parts().look.overrideId, QString::fromLatin1(c.expectedOverrideId));
-    EXPECT_EQ(chart->theme().id, QString::fromLatin1(c.expectedThemeId));
+    EXPECT_EQ(chart->parts().look.theme.id, QString::fromLatin1(c.expectedThemeId));
     EXPECT_EQ(storedBytes(), c.stored) << "opening a chart never rewrites the store";
 }
 
@@ -110,7 +110,7 @@ TEST_F(ChartThemeOverridesTest, ChosenOverrideSurvivesLookSwitchesAndARestart)
     ChartCanvasV3* chart = startShellWithMainChart();
     ASSERT_NE(chart, nullptr);
     emit chart->themeOverrideSelected(QStringLiteral("classic"));
-    EXPECT_EQ(chart->theme().id, QStringLiteral("classic"));
+    EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("classic"));
     EXPECT_EQ(readChartThemeOverrides().value(QLatin1String(kMainChartKey)).toString(), QStringLiteral("classic"));
 
     shell->onAddAnotherChartV3();
@@ -119,15 +119,15 @@ TEST_F(ChartThemeOverridesTest, ChosenOverrideSurvivesLookSwitchesAndARestart)
     ASSERT_NE(follower, nullptr);
 
     shell->applyTheme(true, false);
-    EXPECT_EQ(chart->theme().id, QStringLiteral("classic")) << "an override keeps its theme in the light look";
-    EXPECT_EQ(follower->theme().id, QStringLiteral("veltrane-light"));
+    EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("classic")) << "an override keeps its theme in the light look";
+    EXPECT_EQ(follower->parts().look.theme.id, QStringLiteral("veltrane-light"));
     shell->applyTheme(false, false);
-    EXPECT_EQ(chart->theme().id, QStringLiteral("classic"));
-    EXPECT_EQ(follower->theme().id, QStringLiteral("veltrane"));
+    EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("classic"));
+    EXPECT_EQ(follower->parts().look.theme.id, QStringLiteral("veltrane"));
 
     chart = restart();
     EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("classic"));
-    EXPECT_EQ(chart->theme().id, QStringLiteral("classic"));
+    EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("classic"));
 }
 
 TEST_F(ChartThemeOverridesTest, UnderTheLightLookAStoredIdGivesTheLightTheme)
@@ -136,7 +136,7 @@ TEST_F(ChartThemeOverridesTest, UnderTheLightLookAStoredIdGivesTheLightTheme)
     setThemeMode(1);
     ChartCanvasV3* chart = startShellWithMainChart();
     EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("crt"));
-    EXPECT_EQ(chart->theme().id, QStringLiteral("veltrane-light"));
+    EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("veltrane-light"));
 }
 
 TEST_F(ChartThemeOverridesTest, FollowingTheShellAgainRemovesOnlyThatChartsMemberAndTheLastRemovesTheKey)
@@ -144,11 +144,11 @@ TEST_F(ChartThemeOverridesTest, FollowingTheShellAgainRemovesOnlyThatChartsMembe
     testing_support::TestSettings().setValue(QLatin1String(kChartThemeOverridesKey),
                          QByteArray(R"({"chartCanvasV3":"crt","chartV3extra#9":"monochrome"})"));
     ChartCanvasV3* chart = startShellWithMainChart();
-    ASSERT_EQ(chart->theme().id, QStringLiteral("crt"));
+    ASSERT_EQ(chart->parts().look.theme.id, QStringLiteral("crt"));
 
     emit chart->themeOverrideSelected(QString());
     EXPECT_TRUE(chart->parts().look.overrideId.isEmpty());
-    EXPECT_EQ(chart->theme().id, shell->chartTheme.id);
+    EXPECT_EQ(chart->parts().look.theme.id, shell->chartTheme.id);
     const QJsonObject left = readChartThemeOverrides();
     EXPECT_FALSE(left.contains(QLatin1String(kMainChartKey)));
     EXPECT_EQ(left.value(QStringLiteral("chartV3extra#9")).toString(), QStringLiteral("monochrome"));
@@ -237,7 +237,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceCancelAfterLiveEditsPutsTheStartingCol
 {
     ChartCanvasV3* chart = startShellWithMainChart();
     emit chart->themeOverrideSelected(QStringLiteral("classic"));
-    const ChartTheme start = chart->theme();
+    const ChartTheme start = chart->parts().look.theme;
     const QRgb startPixel = chartCentre(chart);
     QRgb previewPixel = 0;
     shell->promptState->runChartAppearanceDialog = [&](QDialog&, ChartThemeEditor& editor) {
@@ -247,7 +247,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceCancelAfterLiveEditsPutsTheStartingCol
     };
     emit chart->themeCustomizeRequested();
     EXPECT_EQ(previewPixel, 0xFF405060u) << "the chart previews the edit live";
-    EXPECT_EQ(chart->theme(), start);
+    EXPECT_EQ(chart->parts().look.theme, start);
     EXPECT_EQ(chart->parts().look.overrideId, QStringLiteral("classic"));
     EXPECT_EQ(chartCentre(chart), startPixel);
 }

@@ -73,7 +73,7 @@ protected:
         EXPECT_GE(charts.size(), 2) << when;
         EXPECT_EQ(ladders.size(), 2) << when;
         for (const ChartCanvasV3* chart : charts)
-            EXPECT_EQ(chart->theme().id, id) << when << ": chart";
+            EXPECT_EQ(chart->parts().look.theme.id, id) << when << ": chart";
         for (const DomV2Window* ladder : ladders)
             EXPECT_EQ(ladder->theme().id, id) << when << ": ladder";
         for (const FootprintV2Window* footprint : footprints)
@@ -178,7 +178,7 @@ TEST_F(ChartThemeWiringTest, GridCellsMadeAfterAThemeChangeTakeIt)
     grid->setGridLayout(5);
     ASSERT_EQ(grid->cells().size(), 6) << "two new cells beside the four the grid opened with";
     for (const ChartCanvasV3* cell : grid->cells())
-        EXPECT_EQ(cell->theme().id, QStringLiteral("crt"));
+        EXPECT_EQ(cell->parts().look.theme.id, QStringLiteral("crt"));
 }
 
 TEST_F(ChartThemeWiringTest, ChartPaintsItsBackgroundFromTheThemeItWasGiven)

@@ -265,7 +265,7 @@ TEST_F(ChatIntentsTest, ChartRequestOpensTheChartOnItsSymbolAndTimeframe)
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("1m"));
     ASSERT_NE(shell->chartCanvas, nullptr);
-    EXPECT_EQ(shell->chartCanvas->timeframe(), QStringLiteral("1m"));
+    EXPECT_EQ(shell->chartCanvas->parts().identity.timeframe, QStringLiteral("1m"));
     ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isClosed());

@@ -389,7 +389,7 @@ TEST_F(DataPanelHandlersTest, CalloutJumpMovesEveryChartAndTheBusOnlyWithASymbol
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(main->parts().hover.externalTime(), 1'790'000'000'000);
     EXPECT_EQ(extra->parts().hover.externalTime(), 1'790'000'000'000);
-    EXPECT_TRUE(extra->isFrameDirty());
+    EXPECT_TRUE(extra->parts().framePump.dirty());
 
     onCalloutJumpRequested(shell.get(), QStringLiteral("CL"), 1'790'000'060'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));

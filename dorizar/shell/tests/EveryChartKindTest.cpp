@@ -275,7 +275,7 @@ TEST_F(EveryChartKindTest, TheUndoAndRedoKeysOfEveryChartTakeItsDrawingBackAndBr
             QTest::keyClick(chart, key.key, key.modifiers);
             const QList<LevelObject> stored = store.forSymbol(symbol);
             ASSERT_EQ(stored.size(), key.drawnAfter ? 1 : 0);
-            EXPECT_EQ(chart->levels().size(), stored.size()) << "the chart shows what the store holds";
+            EXPECT_EQ(chart->parts().ownerInputs.levels.size(), stored.size()) << "the chart shows what the store holds";
             if (key.drawnAfter) {
                 EXPECT_DOUBLE_EQ(stored.first().price1, drawn.first().price1);
             }
@@ -384,10 +384,10 @@ TEST_F(EveryChartKindTest, APresetChosenFromAChartsMenuGoesWholeToThatChart)
             preset.apply();
 
             EXPECT_TRUE(chart->parts().overlaySwitches.isGexEnabled());
-            EXPECT_EQ(chart->timeframe(), QStringLiteral("15m"));
+            EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("15m"));
             if (chart != mainChart) {
                 EXPECT_FALSE(mainChart->parts().overlaySwitches.isGexEnabled()) << "the main chart keeps its own switch";
-                EXPECT_EQ(mainChart->timeframe(), QStringLiteral("5m"));
+                EXPECT_EQ(mainChart->parts().identity.timeframe, QStringLiteral("5m"));
             }
         }
     }

@@ -499,8 +499,8 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
                                          "/api/chart/levels?symbol=NQ"; }));
     ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.periodLevels().value(0).label == QByteArray("CW VAH"); }));
     EXPECT_EQ(chart->parts().overlays.market.periodLevels().size(), 1) << "the old symbol's levels are gone";
-    ASSERT_EQ(chart->levels().size(), 1);
-    EXPECT_EQ(chart->levels().first().id, nqLevel);
+    ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1);
+    EXPECT_EQ(chart->parts().ownerInputs.levels.first().id, nqLevel);
     EXPECT_GT(shell->marketDockState->chartAlertLineSyncs, alertSyncs);
     for (const double price : {18102.0, 18100.25, 18099.75, 18101.0})
         LevelTouchEngine::instance().onTick(QStringLiteral("NQ"), price);

@@ -212,7 +212,7 @@ TEST_F(LadderPaperRoundTripTest, ALadderOrderItsFillAndAnAlertShowOnEveryChartOf
     for (int i = 59; i >= 0; --i)
         bars.append(QJsonObject{{"time", double(lastMs - i * 60'000)}, {"open", 5000.0}, {"high", 5001.5},
                                 {"low", 4998.5}, {"close", 5000.0}, {"volume", 10.0}});
-    SnapshotStore::instance().ingestHistory(kEs, storeTimeframeKey(main->timeframe()),
+    SnapshotStore::instance().ingestHistory(kEs, storeTimeframeKey(main->parts().identity.timeframe),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson());
     shell->resize(1400, 900);
     shell->show();

@@ -180,7 +180,7 @@ protected:
             bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
                                     {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
         }
-        SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(chart.timeframe()),
+        SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(chart.parts().identity.timeframe),
                                                 QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
         QCoreApplication::sendPostedEvents();
         showShell(*shell);
@@ -238,21 +238,21 @@ TEST_F(LinkGroupsShellTest, ChartsOfOneGroupTakeTheIntervalOneOfThemPicksOnceThe
     for (const ads::CDockWidget* dock : {mainDock, extraDock})
         pickFromLinkMenu(dock, "Green");
     pickFromLinkMenu(extraDock, "Sync timeframe within group");
-    const QString before = mainChart->timeframe();
+    const QString before = mainChart->parts().identity.timeframe;
     ASSERT_NE(before, QStringLiteral("5m"));
 
     extra->setTimeframe(QStringLiteral("5m"));
-    EXPECT_EQ(mainChart->timeframe(), before) << "the main chart does not sync yet";
+    EXPECT_EQ(mainChart->parts().identity.timeframe, before) << "the main chart does not sync yet";
 
     pickFromLinkMenu(mainDock, "Sync timeframe within group");
     EXPECT_TRUE(linkEntry(mainDock, QStringLiteral("Sync timeframe within group"))->isChecked());
-    EXPECT_EQ(mainChart->timeframe(), before) << "switching the sync on delivers nothing by itself";
+    EXPECT_EQ(mainChart->parts().identity.timeframe, before) << "switching the sync on delivers nothing by itself";
     extra->setTimeframe(QStringLiteral("15m"));
-    EXPECT_EQ(mainChart->timeframe(), QStringLiteral("15m"));
+    EXPECT_EQ(mainChart->parts().identity.timeframe, QStringLiteral("15m"));
 
     pickFromLinkMenu(mainDock, "None");
     extra->setTimeframe(QStringLiteral("1h"));
-    EXPECT_EQ(mainChart->timeframe(), QStringLiteral("15m")) << "out of the group";
+    EXPECT_EQ(mainChart->parts().identity.timeframe, QStringLiteral("15m")) << "out of the group";
 }
 
 TEST_F(LinkGroupsShellTest, ChartsOfOneGroupShareTheCrosshairOneOfThemPublishesUntilTheyLeave)
@@ -302,7 +302,7 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
         moveTo(int(std::lround(plot.left + (double(bar) - position + 0.5) * spacing)));
         return qint64(extra->barAt(bar)[chart_slot::kTime]) * 1000;
     };
-    const int64_t firstVisible = int64_t(extra->firstVisibleBar());
+    const int64_t firstVisible = int64_t(extra->parts().frameLayout.firstVisibleBar);
     const qint64 early = moveOverBar(firstVisible + 3);
     EXPECT_EQ(mainChart->parts().hover.externalTime(), early);
     const qint64 later = moveOverBar(firstVisible + extra->visibleBarCount() - 4);
@@ -889,17 +889,17 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
         auto [dock, chart] = c.open(*shell);
         ASSERT_TRUE(dock && chart);
         pickFromLinkMenu(dock, c.entry);
-        ASSERT_EQ(chart->timeframe(), QStringLiteral("5m"));
+        ASSERT_EQ(chart->parts().identity.timeframe, QStringLiteral("5m"));
 
         shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
-        EXPECT_EQ(chart->timeframe(), QLatin1String(c.follows ? "15m" : "5m"));
-        EXPECT_EQ(shell->chartCanvas ? shell->chartCanvas->timeframe() : QStringLiteral("15m"), QStringLiteral("15m"));
+        EXPECT_EQ(chart->parts().identity.timeframe, QLatin1String(c.follows ? "15m" : "5m"));
+        EXPECT_EQ(shell->chartCanvas ? shell->chartCanvas->parts().identity.timeframe : QStringLiteral("15m"), QStringLiteral("15m"));
         if (c.follows)
             continue;
         pickFromLinkMenu(dock, "Amber");
-        EXPECT_EQ(chart->timeframe(), QStringLiteral("15m")) << "joining the group takes its timeframe";
+        EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("15m")) << "joining the group takes its timeframe";
         shell->timeframeBus->setTimeframe(QStringLiteral("1h"));
-        EXPECT_EQ(chart->timeframe(), QStringLiteral("1h"));
+        EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("1h"));
     }
 }
 

@@ -121,12 +121,12 @@ TEST_F(MarqueeToolbarTest, ANewVixValueGivesEveryChartAFrameForItsSessionStats)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     for (ChartCanvasV3* chart : charts) {
         ASSERT_NE(chart, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([chart] { return !chart->isFrameDirty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([chart] { return !chart->parts().framePump.dirty(); }, 5000));
     }
     ASSERT_NE(shell->vixFetcher, nullptr);
     emit shell->vixFetcher->updated(18.25, 17.5);
     for (ChartCanvasV3* chart : charts)
-        EXPECT_TRUE(chart->isFrameDirty()) << chart->symbol().toStdString();
+        EXPECT_TRUE(chart->parts().framePump.dirty()) << chart->symbol().toStdString();
 }
 
 TEST_F(MarqueeToolbarTest, PickerPublishesToTheBusAndTheChartFollowsAndThePickerShowsTheBus)
@@ -137,10 +137,10 @@ TEST_F(MarqueeToolbarTest, PickerPublishesToTheBusAndTheChartFollowsAndThePicker
 
     picker()->setCurrentText(QStringLiteral("4h"));
     EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("4h"));
-    EXPECT_EQ(chart->timeframe(), QStringLiteral("4h"));
+    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("4h"));
 
     picker()->setCurrentText(QStringLiteral("1D"));
-    EXPECT_EQ(chart->timeframe(), QStringLiteral("1D"));
+    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("1D"));
 
     shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
     EXPECT_EQ(picker()->currentText(), QStringLiteral("15m")) << "a timeframe set elsewhere shows in the picker";
@@ -155,7 +155,7 @@ TEST_F(MarqueeToolbarTest, ThePickerShowsTheMainChartsTimeframeWhicheverRoadSetI
     shell->onAddChartCanvasV3Panel();
     ChartCanvasV3* chart = shell->chartCanvas;
     ASSERT_NE(chart, nullptr);
-    ASSERT_EQ(chart->timeframe(), QStringLiteral("4h"));
+    ASSERT_EQ(chart->parts().identity.timeframe, QStringLiteral("4h"));
     EXPECT_EQ(picker()->currentText(), QStringLiteral("4h")) << "restart";
     EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("4h")) << "restart";
 
@@ -173,7 +173,7 @@ TEST_F(MarqueeToolbarTest, ThePickerShowsTheMainChartsTimeframeWhicheverRoadSetI
     };
     for (const Road& road : roads) {
         road.take();
-        EXPECT_EQ(chart->timeframe(), QLatin1String(road.timeframe)) << road.name;
+        EXPECT_EQ(chart->parts().identity.timeframe, QLatin1String(road.timeframe)) << road.name;
         EXPECT_EQ(picker()->currentText(), QLatin1String(road.timeframe)) << road.name;
     }
 
@@ -183,7 +183,7 @@ TEST_F(MarqueeToolbarTest, ThePickerShowsTheMainChartsTimeframeWhicheverRoadSetI
     auto* extra = qobject_cast<ChartCanvasV3*>(extraDock->widget());
     ASSERT_NE(extra, nullptr);
     shell->linkGroupManager->assign(extraDock->objectName(), 1);
-    EXPECT_EQ(extra->timeframe(), QStringLiteral("3m"));
+    EXPECT_EQ(extra->parts().identity.timeframe, QStringLiteral("3m"));
 }
 
 TEST_F(MarqueeToolbarTest, TickerShowsBarsPushedIntoTheEngine)

@@ -293,11 +293,11 @@ TEST_F(MenuHandlersTest, ATimeframeWithNoChartOpenMakesTheChartDockThenSetsIt)
     ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas"));
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isClosed());
-    const QString daily = shell->chartCanvas->timeframe();
+    const QString daily = shell->chartCanvas->parts().identity.timeframe;
     entry(timeframes, QStringLiteral("5m"))->trigger();
-    EXPECT_NE(shell->chartCanvas->timeframe(), daily);
+    EXPECT_NE(shell->chartCanvas->parts().identity.timeframe, daily);
     entry(timeframes, QStringLiteral("1D"))->trigger();
-    EXPECT_EQ(shell->chartCanvas->timeframe(), daily) << "the same chart takes each choice";
+    EXPECT_EQ(shell->chartCanvas->parts().identity.timeframe, daily) << "the same chart takes each choice";
 }
 
 TEST_F(MenuHandlersTest, ChartAndToolEntriesActOnTheMainChartOnlyWhenItExists)
@@ -317,7 +317,7 @@ TEST_F(MenuHandlersTest, ChartAndToolEntriesActOnTheMainChartOnlyWhenItExists)
     ASSERT_NE(chart, nullptr);
     lock->trigger();
     EXPECT_TRUE(chart->priceScaleLocked());
-    EXPECT_TRUE(chart->isFrameDirty());
+    EXPECT_TRUE(chart->parts().framePump.dirty());
     lock->trigger();
     EXPECT_FALSE(chart->priceScaleLocked());
 
@@ -1063,7 +1063,7 @@ TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChar
         bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
                                 {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
     }
-    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
     ASSERT_GT(chart->parts().workspaceBuild.loadedBars(), 0);

@@ -437,7 +437,7 @@ TEST_F(PresetDesksTest, FlightDeckSetsUpItsTwoDeckCharts)
         SCOPED_TRACE(c.dock);
         ChartCanvasV3* chart = registeredChart(*shell, QLatin1String(c.dock));
         ASSERT_NE(chart, nullptr);
-        EXPECT_EQ(chart->timeframe(), QStringLiteral("1m"));
+        EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("1m"));
         EXPECT_TRUE(chart->isHeatmapEnabled());
         EXPECT_EQ(chart->parts().overlaySwitches.isVolumeProfileEnabled(), c.volumeProfile);
         EXPECT_EQ(chart->parts().overlaySwitches.isGexEnabled(), c.gex);

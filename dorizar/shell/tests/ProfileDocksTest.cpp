@@ -87,7 +87,7 @@ protected:
         for (qint64 ms = fromMs; ms <= toMs; ms += kMinuteMs)
             bars.append(QJsonObject{{"time", double(ms)}, {"open", 5000.0}, {"high", 5001.0}, {"low", 4999.0},
                                     {"close", 5000.0}, {"volume", 10.0}});
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
                                                 QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson());
         // The chart builds its bars on a worker and lays its plot out when it paints them; a
         // count alone could be met by other bars (its own history asked of the stand-in), so

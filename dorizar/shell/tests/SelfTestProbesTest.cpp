@@ -87,7 +87,7 @@ TEST_F(SelfTestProbesTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
     ASSERT_NE(extraDock, nullptr);
 
     EXPECT_EQ(shell->probes->primaryChartSymbol(), shell->chartCanvas->symbol());
-    EXPECT_EQ(shell->probes->primaryChartTimeframe(), shell->chartCanvas->timeframe());
+    EXPECT_EQ(shell->probes->primaryChartTimeframe(), shell->chartCanvas->parts().identity.timeframe);
     EXPECT_TRUE(shell->probes->hasDockNamed(chartDock->objectName()));
     EXPECT_EQ(shell->probes->extraChartCount(), 1);
     EXPECT_EQ(shell->probes->extraChartSymbol(0), QStringLiteral("NQ"));

@@ -625,9 +625,9 @@ TEST_F(ShellActionsTest, RenkoToggleGoesToBricksAndBack)
         shell->renkoPreviousTimeframe.clear();
         ChartCanvasV3* chart = giveShellAChart(QStringLiteral("ES"), QString::fromUtf8(c.start));
         shell->toggleRenko();
-        EXPECT_EQ(chart->timeframe(), QString::fromUtf8(c.first));
+        EXPECT_EQ(chart->parts().identity.timeframe, QString::fromUtf8(c.first));
         shell->toggleRenko();
-        EXPECT_EQ(chart->timeframe(), QString::fromUtf8(c.second));
+        EXPECT_EQ(chart->parts().identity.timeframe, QString::fromUtf8(c.second));
     }
 }
 

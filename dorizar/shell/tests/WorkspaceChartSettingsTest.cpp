@@ -171,7 +171,7 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
         SCOPED_TRACE("cell " + std::to_string(i));
         const ChartCanvasV3* cell = grid->cells()[qsizetype(i)];
         EXPECT_EQ(cell->symbol().toStdString(), cells[i].symbol.toStdString());
-        EXPECT_EQ(cell->timeframe().toStdString(), grid->timeframe().toStdString())
+        EXPECT_EQ(cell->parts().identity.timeframe.toStdString(), grid->timeframe().toStdString())
             << "the cells share the grid's timeframe";
         EXPECT_EQ(joined(ChartStudyList::typeIdsOf(cell->studyList())), joined(cells[i].studies));
     }
