@@ -30,7 +30,7 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
     ChartCanvasV3 chart;
     const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kFrameBars - 1)) * 1000 + 30'000;
     chart.setClockForTest([nowMs] { return qint64(nowMs); });
-    chart.clocks().setSteady([&steady] { return steady; });
+    chart.steer().clocks.setSteady([&steady] { return steady; });
     chart.setTimeframe(QStringLiteral("1m"));
     store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe), bench::chartBenchMinuteBars(kFrameBars));
     QCoreApplication::sendPostedEvents();

@@ -35,7 +35,7 @@ struct GestureBench {
     {
         const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kGestureBars - 1)) * 1000 + 30'000;
         chart.setClockForTest([nowMs] { return qint64(nowMs); });
-        chart.clocks().setSteady([this] { return steady; });
+        chart.steer().clocks.setSteady([this] { return steady; });
         chart.setTimeframe(QStringLiteral("1m"));
         SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
                                                 bench::chartBenchMinuteBars(kGestureBars));
@@ -100,9 +100,9 @@ void BM_ChartKineticFrame(benchmark::State& state)
     clock.start();
     for (auto _ : state) {
         b.steady += 16;
-        if (!b.chart.timeScale().isKineticActive()) {
+        if (!b.chart.parts().timeScale.isKineticActive()) {
             velocity = -velocity;
-            b.chart.timeScale().startKinetic(velocity);
+            b.chart.steer().timeScale.startKinetic(velocity);
             b.chart.markFrameDirty();
         }
         b.renderOnce();

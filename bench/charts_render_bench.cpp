@@ -203,7 +203,7 @@ void BM_ChartNewBarLiveFrames(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     int64_t steadyMs = 0;
-    chart->clocks().setSteady([&] { return steadyMs; });
+    chart->steer().clocks.setSteady([&] { return steadyMs; });
     int bars = 500;
     double guiRasterMs = 0;
     for (auto _ : state) {
@@ -260,15 +260,15 @@ void BM_ChartHeatLayerOnGuiThread2048(benchmark::State& state)
     auto chart = chartWithBars(500);
     seedFullHeatMemory(*chart);
     chart->grab();
-    if (!chart->heatLayer().hasPicture()) {
+    if (!chart->parts().heatLayer.hasPicture()) {
         state.SkipWithError("no heat picture");
         setDepthClockMs(0);
         return;
     }
     for (auto _ : state)
         chart->recordHeatLayer();
-    state.counters["levels"] = double(chart->heatLayer().store().size());
-    state.counters["image"] = chart->heatLayer().image().isNull() ? 0.0 : 1.0;
+    state.counters["levels"] = double(chart->parts().heatLayer.store().size());
+    state.counters["image"] = chart->parts().heatLayer.image().isNull() ? 0.0 : 1.0;
     setDepthClockMs(0);
 }
 BENCHMARK(BM_ChartHeatLayerOnGuiThread2048)->Unit(benchmark::kMillisecond);
@@ -294,9 +294,9 @@ void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
         QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
     }
-    state.counters["levels"] = double(chart->heatLayer().store().size());
-    state.counters["image"] = chart->heatLayer().image().isNull() ? 0.0 : 1.0;
-    state.counters["installs"] = double(chart->heatLayer().installed());
+    state.counters["levels"] = double(chart->parts().heatLayer.store().size());
+    state.counters["image"] = chart->parts().heatLayer.image().isNull() ? 0.0 : 1.0;
+    state.counters["installs"] = double(chart->parts().heatLayer.installed());
     chart->setBuildServiceForTests(nullptr);
 }
 BENCHMARK(BM_ChartHeatLayerGuiThreadWithPool2048)->Unit(benchmark::kMicrosecond)->Iterations(40);
@@ -307,7 +307,7 @@ void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
     auto chart = chartWithBars(500);
     seedFullHeatMemory(*chart);
     chart->grab();
-    ChartViewState whole = chart->timeScale().view();
+    ChartViewState whole = chart->parts().timeScale.view();
     whole.fraction = 0;
     const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh),
                                               chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh);
@@ -430,7 +430,7 @@ void BM_ChartLivePassFrameWithGexLevelsAndFullBook(benchmark::State& state)
     chart->ingestDepthBook(chart->symbol(), book);
     chart->grab();
     runLivePassFrames(state, *chart);
-    state.counters["heatLevels"] = double(chart->heatLayer().store().size());
+    state.counters["heatLevels"] = double(chart->parts().heatLayer.store().size());
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevelsAndFullBook)->Unit(benchmark::kMicrosecond);
 

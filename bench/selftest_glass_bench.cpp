@@ -41,7 +41,7 @@ void runTickGlassPrintToPaint(benchmark::State& state, bool printToPaintP95)
     chart.show();
     for (int pass = 0; pass < 60; ++pass)
         QCoreApplication::processEvents();
-    const double base = chart.liveFeed().lastPrice > 0 ? chart.liveFeed().lastPrice : 5000.0;
+    const double base = chart.parts().liveFeed.lastPrice > 0 ? chart.parts().liveFeed.lastPrice : 5000.0;
     chart.resetPerfCounters();
     int counter = 0;
     bench::BudgetClock clock(true);

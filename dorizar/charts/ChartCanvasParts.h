@@ -9,12 +9,15 @@
 namespace veltrane {
 
 class ChartAxesPainter;
+class ChartClocks;
 class ChartCompareState;
+class ChartCrosshairReadout;
 class ChartDrawingGesture;
 class ChartDrawingMagnet;
 class ChartDrawingPainter;
 class ChartDrawingPlacement;
 class ChartDrawingSelection;
+class ChartDrawingStyleMenu;
 class ChartFramePump;
 class ChartGestureState;
 class ChartHeatLayerState;
@@ -28,6 +31,7 @@ class ChartStudyBuild;
 class ChartStudyLegendRows;
 class ChartTimeBandLayer;
 class ChartTimeScale;
+class ChartTradingLayer;
 class ChartTrendPanel;
 class ChartWorkspaceBuild;
 class GpuCanvasPath;
@@ -85,6 +89,22 @@ struct ChartCanvasParts {
     const ChartDrawingSelection& drawingSelection;
     const ChartDrawingPainter& drawingPainter;
     const ChartDrawingMagnet& magnet;
+};
+
+// The same objects where a caller steers them: the shell pins the main chart's click trading,
+// tests and benchmarks pin the clocks, feed prints, hold drags and answer prompts.
+struct ChartCanvasSteering {
+    ChartClocks& clocks;
+    ChartLiveFeed& liveFeed;
+    ChartHeatLayerState& heatLayer;
+    ChartTimeScale& timeScale;
+    ChartTradingLayer& tradingLines;
+    ChartCrosshairReadout& crosshairReadout;
+    ChartGestureState& gestures;
+    ChartDrawingGesture& drawingGesture;
+    ChartDrawingPlacement& drawingPlacement;
+    ChartDrawingSelection& drawingSelection;
+    ChartDrawingStyleMenu& drawingStyleMenu;
 };
 
 } // namespace veltrane

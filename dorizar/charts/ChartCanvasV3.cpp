@@ -237,6 +237,23 @@ ChartCanvasParts ChartCanvasV3::parts() const
     };
 }
 
+ChartCanvasSteering ChartCanvasV3::steer()
+{
+    return {
+        .clocks = clocks_,
+        .liveFeed = live_,
+        .heatLayer = heat_,
+        .timeScale = time_,
+        .tradingLines = tradingLines_,
+        .crosshairReadout = crosshair_,
+        .gestures = gesture_,
+        .drawingGesture = drawingGesture_,
+        .drawingPlacement = placement_,
+        .drawingSelection = drawingSelection_,
+        .drawingStyleMenu = styleMenu_,
+    };
+}
+
 ChartCanvasV3::~ChartCanvasV3()
 {
     // A GL chart that closes normally did not crash in GL start.

@@ -191,6 +191,9 @@ public:
 
     // The chart's objects, to be read.
     ChartCanvasParts parts() const;
+    // The objects its owner and tests steer directly: the clocks, the live feed, the trading
+    // lines' click-trading switch, the drawings' prompts.
+    ChartCanvasSteering steer();
 
     // The one seam: the wall clock and the GPU calls.
     void setClockForTest(std::function<qint64()> clock);
@@ -271,7 +274,6 @@ public:
         return makeViewport(view, plot_, low, high);
     }
 
-    ChartGestureState& gestures() { return gesture_; }
 
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
@@ -494,8 +496,6 @@ public:
     Q_SLOT void setPriceLimitsEnabled(bool on);
     bool isHeatmapEnabled() const { return switches_.heatmap; }
 
-    ChartLiveFeed& liveFeed() { return live_; }
-    ChartHeatLayerState& heatLayer() { return heat_; }
 
 private:
     ChartLiveFeed live_;
@@ -652,7 +652,6 @@ public:
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 
-    ChartTimeScale& timeScale() { return time_; }
 
 private:
 
@@ -725,12 +724,9 @@ public:
     // The drawing gesture the left button drives.
     using GestureMode = ChartDrawingGesture::Mode;
 
-    // The wall and steady clocks and the paint cost; tests pin them.
-    ChartClocks& clocks() { return clocks_; }
     // Default view: the latest 120 bars, automatic price range, no animation.
     void resetView();
 
-    ChartDrawingGesture& drawingGesture() { return drawingGesture_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -804,8 +800,6 @@ public:
 
     // The Qt side of what the trading lines ask after a step of a drag.
     void applyTradingAsk(const ChartTradingAsk& ask);
-    // The trading lines, their drags and whether the chart offers click trading.
-    ChartTradingLayer& tradingLines() { return tradingLines_; }
     // Any drag held: pan, price scale, an order tag or an alert line.
     bool gestureInProgress() const
     {
@@ -846,8 +840,6 @@ public:
     // Own-trade marks are on while a journal trade is overlaid.
     bool tradeOverlayEnabled() const { return tradingLines_.tradeOverlay().shown; }
     DisplayedBar displayBar(int64_t index) const;
-    // The price and time boxes, the data box and the LIVE tag as the last frame drew it.
-    ChartCrosshairReadout& crosshairReadout() { return crosshair_; }
 
     // The header's symbol chip as the chrome painter last drew it; empty while none.
     QRectF symbolChipRect;
@@ -963,10 +955,8 @@ public:
     // Stored as given, no comparison; the header shows the delay.
     void setDelayedFeed(bool delayed, int minutes);
 
-    ChartDrawingPlacement& drawingPlacement() { return placement_; }
     // Bumped whenever what the drawings show changes (placement, selection, edits).
     uint64_t drawingGeneration = 0;
-    ChartDrawingSelection& drawingSelection() { return drawingSelection_; }
 
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
@@ -1190,8 +1180,6 @@ public:
     void editFibRatios(const LevelObject& drawing);
     void editNoteText(const LevelObject& drawing);
 
-    // The style menu and prompts of one drawing; tests answer its prompts (setPrompts).
-    ChartDrawingStyleMenu& drawingStyleMenu() { return styleMenu_; }
 
 private:
     ChartDrawingSelection drawingSelection_;

@@ -126,9 +126,9 @@ int runHeatPodTest(const DepthFrameParser& parse, std::FILE* passes, std::FILE* 
         pod.setSymbol(QStringLiteral("ES"));
         for (int k = 0; k <= 3; ++k)
             feedBothPaths(json, pod, 5000.0, k, parse);
-        const QByteArray a = json.heatLayer().store().fingerprint();
+        const QByteArray a = json.parts().heatLayer.store().fingerprint();
         check.check(QStringLiteral("multi-frame heat state is non-empty (levels landed)"), !a.isEmpty());
-        check.check(QStringLiteral("multi-frame JSON-path == POD-path fingerprint"), a == pod.heatLayer().store().fingerprint());
+        check.check(QStringLiteral("multi-frame JSON-path == POD-path fingerprint"), a == pod.parts().heatLayer.store().fingerprint());
     }
     {
         ChartCanvasV3 json;
@@ -136,9 +136,9 @@ int runHeatPodTest(const DepthFrameParser& parse, std::FILE* passes, std::FILE* 
         json.setSymbol(QStringLiteral("ES"));
         pod.setSymbol(QStringLiteral("ES"));
         feedBothPaths(json, pod, 4988.25, 2, parse);
-        const QByteArray c = json.heatLayer().store().fingerprint();
+        const QByteArray c = json.parts().heatLayer.store().fingerprint();
         check.check(QStringLiteral("single-frame fingerprint non-empty"), !c.isEmpty());
-        check.check(QStringLiteral("single-frame JSON-path == POD-path fingerprint"), c == pod.heatLayer().store().fingerprint());
+        check.check(QStringLiteral("single-frame JSON-path == POD-path fingerprint"), c == pod.parts().heatLayer.store().fingerprint());
     }
     return finish("HEATPODTEST", check, passes);
 }

@@ -171,7 +171,7 @@ DomV2Window* playLadderScene(MainShellWindow& shell, CheckReporter& report)
     cell->setSymbol(QStringLiteral("CL"));
     runEventPasses(kLinkShotSettlePasses);
     // The book a stream would bring for the ladder's new market, twice, as a live one does.
-    const double last = cell->liveFeed().lastPrice > 0 ? roundToTick(cell->liveFeed().lastPrice, kCrudeTick) : 78.5;
+    const double last = cell->parts().liveFeed.lastPrice > 0 ? roundToTick(cell->parts().liveFeed.lastPrice, kCrudeTick) : 78.5;
     for (const bool variant : {false, true}) {
         ladder->ingestDepthSnapshot(
             QStringLiteral("CL"), seededDepthBookFixture(last, kCrudeTick, last + kCrudeTick, QStringLiteral("CL"), variant));

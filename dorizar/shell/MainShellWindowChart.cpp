@@ -204,7 +204,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     pushEconEventsToDocks();
 
     // Cancels, moves and alert edits come with every chart's inputs (wireChartDock).
-    chart->tradingLines().setClickTrading(true);
+    chart->steer().tradingLines.setClickTrading(true);
     connect(chart, &ChartCanvasV3::chartOrderRequested, this, &MainShellWindow::chartPlaceOrder);
 
     dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), chart->symbol()));

@@ -203,7 +203,7 @@ TEST_F(ChartAxesTest, LastPriceOutsideTheRangePinsItsLineAndTag)
         const double low = c.parts().priceScale.displayLow();
         const double high = c.parts().priceScale.displayHigh();
         c.setLastTrade(c.symbol(), tc.above ? high + tc.priceOverHigh : low + tc.priceOverHigh, 1, true);
-        ASSERT_GT(c.liveFeed().lastPrice, 0) << tc.name;
+        ASSERT_GT(c.parts().liveFeed.lastPrice, 0) << tc.name;
         const QImage image = paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
         const ChartPlotGeometry& plot = c.parts().plotGeometry;
         const float top = plot.top;

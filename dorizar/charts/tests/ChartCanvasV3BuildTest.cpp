@@ -143,8 +143,8 @@ TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
         EXPECT_EQ(c.parts().workspaceBuild.token(), 0u) << k.name;
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), k.count) << k.name;
         EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
-        EXPECT_TRUE(c.liveFeed().liveBar.valid) << k.name << ": the live bar is seeded from the last bar";
-        EXPECT_DOUBLE_EQ(c.liveFeed().liveBar.close, c.parts().workspaceBuild.workspace()->result()->bars[k.count - 1].ha_close) << k.name;
+        EXPECT_TRUE(c.parts().liveFeed.liveBar.valid) << k.name << ": the live bar is seeded from the last bar";
+        EXPECT_DOUBLE_EQ(c.parts().liveFeed.liveBar.close, c.parts().workspaceBuild.workspace()->result()->bars[k.count - 1].ha_close) << k.name;
     }
 }
 
@@ -243,7 +243,7 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
     storeBody(bars(11));
-    c.gestures().beginPan(0, 0, 0, {});
+    c.steer().gestures.beginPan(0, 0, 0, {});
     storeBody(bars(12)); // asked meanwhile
     settleBuilds();
     EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 10) << "panning stays on the current bars";
@@ -251,7 +251,7 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     EXPECT_TRUE(c.parts().workspaceBuild.rebuildPending());
     const int submitted = c.parts().workspaceBuild.buildsSubmitted();
 
-    c.gestures().cancel();
+    c.steer().gestures.cancel();
     c.installParkedWorkspace();
     EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 11);
     EXPECT_FALSE(c.parts().workspaceBuild.hasParked());
@@ -264,14 +264,14 @@ void ChartBuildTest::scaleDragParksToo()
 {
     ChartCanvasV3& c = makeBuildChart();
     loadBuildBars(bars(10));
-    c.gestures().beginPriceAxisDrag(0, 1.0, {});
+    c.steer().gestures.beginPriceAxisDrag(0, 1.0, {});
     storeBody(bars(14));
     settleBuilds();
     EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 10);
     EXPECT_TRUE(c.parts().workspaceBuild.hasParked());
     c.resetInteraction();
     EXPECT_FALSE(c.parts().workspaceBuild.hasParked()) << "a symbol or timeframe change drops the parked result";
-    EXPECT_FALSE(c.gestures().priceAxisDragging());
+    EXPECT_FALSE(c.parts().gestures.priceAxisDragging());
 }
 
 TEST_F(ChartBuildTest, RequestsDuringABuildCollapseIntoOneFollowUp)
@@ -332,11 +332,11 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
 {
     ChartCanvasV3& c = makeChart();
     loadBars(bars(10));
-    ASSERT_TRUE(c.liveFeed().liveBar.valid);
+    ASSERT_TRUE(c.parts().liveFeed.liveBar.valid);
     SnapshotStore::instance().clear();
     c.rebuildWorkspace(false);
     EXPECT_EQ(c.parts().workspaceBuild.workspace(), nullptr);
-    EXPECT_FALSE(c.liveFeed().liveBar.valid);
+    EXPECT_FALSE(c.parts().liveFeed.liveBar.valid);
     EXPECT_EQ(c.parts().workspaceBuild.token(), 0u);
 }
 
@@ -431,15 +431,15 @@ TEST_F(ChartBuildTest, ZoomToTimeRangePadsTheSpan)
     const float plotWidth = c.parts().plotGeometry.width;
     for (const Case& k : cases) {
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.toBar))) << k.name;
-        EXPECT_EQ(int64_t(c.timeScale().view().firstBar), k.firstBar) << k.name;
-        EXPECT_EQ(c.timeScale().view().barCount, k.visible) << k.name;
-        EXPECT_FLOAT_EQ(c.timeScale().view().barSpacing, clampBarWidth(plotWidth / float(k.visible), plotWidth, 500))
+        EXPECT_EQ(int64_t(c.parts().timeScale.view().firstBar), k.firstBar) << k.name;
+        EXPECT_EQ(c.parts().timeScale.view().barCount, k.visible) << k.name;
+        EXPECT_FLOAT_EQ(c.parts().timeScale.view().barSpacing, clampBarWidth(plotWidth / float(k.visible), plotWidth, 500))
             << k.name;
     }
     EXPECT_FALSE(c.zoomToTimeRange(series.firstMs() - 1, series.timeMsOf(5))) << "before the first bar";
     EXPECT_FALSE(c.zoomToTimeRange(series.timeMsOf(5), series.lastMs + 1)) << "after the last bar";
     EXPECT_TRUE(c.zoomToTimeRange(series.timeMsOf(209), series.timeMsOf(200))) << "order does not matter";
-    EXPECT_EQ(c.timeScale().view().barCount, 26);
+    EXPECT_EQ(c.parts().timeScale.view().barCount, 26);
 }
 
 TEST_F(ChartBuildTest, ZoomNeedsBarsAndAPlot)

@@ -41,7 +41,7 @@ TEST_F(ChartCoreTest, NewChartShowsEsAtVolWithTheDefaultView)
     EXPECT_EQ(c.windowTitle(), QStringLiteral("Chart"));
     EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
     EXPECT_EQ(c.parts().identity.timeframe, QStringLiteral("VOL"));
-    EXPECT_EQ(c.timeScale().view().barCount, 120);
+    EXPECT_EQ(c.parts().timeScale.view().barCount, 120);
     EXPECT_EQ(c.minimumSize(), QSize(260, 200));
     EXPECT_EQ(c.parts().identity.timeframeMs, 0);
     EXPECT_DOUBLE_EQ(c.parts().identity.tickSize, 0.25);
@@ -165,7 +165,7 @@ TEST_F(ChartCoreTest, DragTakesFramesAtMostEverySixteenMs)
 {
     ChartCanvasV3& c = makeChart();
     c.frameTick();
-    c.gestures().beginPan(0, 0, 0, {});
+    c.steer().gestures.beginPan(0, 0, 0, {});
     const uint64_t updates = c.perf.updates;
     c.markFrameDirty();
     c.frameTick();
@@ -298,22 +298,22 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
     c.setTradeOverlay(overlay);
     c.layoutFrame();
     ASSERT_TRUE(c.zoomToTimeRange(BarSeries{}.timeMsOf(20), BarSeries{}.timeMsOf(30)));
-    ASSERT_NE(c.timeScale().view().barCount, 120);
+    ASSERT_NE(c.parts().timeScale.view().barCount, 120);
     c.ingestDepthSnapshot(QStringLiteral("ES"),
                           QJsonObject{{QStringLiteral("bids"),
                                        QJsonArray{QJsonObject{{QStringLiteral("price"), 5000.0},
                                                               {QStringLiteral("size"), 40.0}}}},
                                       {QStringLiteral("asks"), QJsonArray{}}});
-    ASSERT_GT(c.heatLayer().store().size(), 0);
+    ASSERT_GT(c.parts().heatLayer.store().size(), 0);
     const uint64_t studies = c.parts().studyBuild.generation();
 
     c.setSymbol(QStringLiteral("NQ"));
 
     EXPECT_FALSE(c.parts().overlays.trading.tradeOverlay().shown);
     EXPECT_EQ(c.parts().overlays.trading.tradeOverlay().tradeId, 0);
-    EXPECT_EQ(c.timeScale().view().barCount, 120);
-    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
-    EXPECT_EQ(c.heatLayer().store().size(), 0);
+    EXPECT_EQ(c.parts().timeScale.view().barCount, 120);
+    EXPECT_EQ(c.parts().timeScale.view().firstBar, 0u);
+    EXPECT_EQ(c.parts().heatLayer.store().size(), 0);
     EXPECT_EQ(c.parts().workspaceBuild.workspace(), nullptr) << "no NQ history is stored";
     EXPECT_GT(c.parts().studyBuild.generation(), studies);
 }

@@ -133,11 +133,11 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
     ASSERT_GT(c.parts().workspaceBuild.loadedBars(), 0);
     c.setLastTrade(QStringLiteral("ES"), 5012.0, 1.0, true);
-    ASSERT_GT(c.liveFeed().lastPrice, 0.0);
+    ASSERT_GT(c.parts().liveFeed.lastPrice, 0.0);
     DepthBook book;
     book.bids = {DepthLevel{5000.0, 40}};
     c.ingestDepthBook(QStringLiteral("ES"), std::make_shared<const DepthBook>(book));
-    ASSERT_EQ(c.heatLayer().store().size(), 1);
+    ASSERT_EQ(c.parts().heatLayer.store().size(), 1);
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(10), bars.timeMsOf(20)));
     c.noteOlderHistoryResult(0);
     ASSERT_TRUE(c.parts().history.isExhausted());
@@ -146,13 +146,13 @@ TEST_F(ChartHistoryTest, TimeframeChangeStartsOverButKeepsTheHeat)
     c.setTimeframe(QStringLiteral("5m"));
 
     EXPECT_TRUE(c.parts().workspaceBuild.loading());
-    EXPECT_EQ(c.timeScale().view().barCount, 120);
-    EXPECT_LE(c.timeScale().view().barSpacing, 0.0f) << "automatic bar width again";
-    EXPECT_EQ(c.liveFeed().lastPrice, 0.0);
-    EXPECT_FALSE(c.liveFeed().liveBar.valid);
+    EXPECT_EQ(c.parts().timeScale.view().barCount, 120);
+    EXPECT_LE(c.parts().timeScale.view().barSpacing, 0.0f) << "automatic bar width again";
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 0.0);
+    EXPECT_FALSE(c.parts().liveFeed.liveBar.valid);
     EXPECT_FALSE(c.parts().history.isExhausted());
     EXPECT_EQ(c.parts().history.oldestLoadedMs(), 0);
-    EXPECT_EQ(c.heatLayer().store().size(), 1) << "the heat survives a timeframe change";
+    EXPECT_EQ(c.parts().heatLayer.store().size(), 1) << "the heat survives a timeframe change";
 }
 
 TEST_F(ChartHistoryTest, IngestedHistoryCountsOnlyForTheChartsStoreKey)
@@ -282,12 +282,12 @@ TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
     EXPECT_EQ(c.parts().history.oldestLoadedMs(), bars.firstMs());
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(30), bars.timeMsOf(35)));
-    ASSERT_GT(c.timeScale().view().firstBar, 0u);
+    ASSERT_GT(c.parts().timeScale.view().firstBar, 0u);
     c.layoutFrame();
     EXPECT_EQ(older.count(), 0) << "not at the oldest bar";
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3)));
-    ASSERT_EQ(c.timeScale().view().firstBar, 0u);
+    ASSERT_EQ(c.parts().timeScale.view().firstBar, 0u);
     c.layoutFrame();
     ASSERT_EQ(older.count(), 1);
     EXPECT_EQ(older.at(0).at(0).toString(), QStringLiteral("ES"));
@@ -311,7 +311,7 @@ TEST_F(ChartHistoryTest, ScrollingAwayFromTheOldestBarsEndsTheWait)
     ASSERT_TRUE(c.parts().history.isOlderInFlight()) << "bars added: waits to see them";
 
     ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(45), bars.timeMsOf(47)));
-    ASSERT_GE(c.timeScale().view().firstBar, 31u);
+    ASSERT_GE(c.parts().timeScale.view().firstBar, 31u);
     c.layoutFrame();
     EXPECT_FALSE(c.parts().history.isOlderInFlight());
 }
@@ -322,7 +322,7 @@ TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1h"), bars);
     QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
     QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
-    const ChartViewState before = c.timeScale().view();
+    const ChartViewState before = c.parts().timeScale.view();
 
     c.jumpToDate(QDate(2026, 3, 3));
 
@@ -330,8 +330,8 @@ TEST_F(ChartHistoryTest, JumpInsideTheLoadedBarsMovesTheView)
     EXPECT_EQ(older.count(), 0);
     EXPECT_EQ(c.parts().history.jumpMs(), 0);
     EXPECT_EQ(c.parts().history.oldestLoadedMs(), bars.firstMs());
-    EXPECT_NE(c.timeScale().view().firstBar, before.firstBar);
-    EXPECT_GT(c.timeScale().view().barSpacing, 0.0f);
+    EXPECT_NE(c.parts().timeScale.view().firstBar, before.firstBar);
+    EXPECT_GT(c.parts().timeScale.view().barSpacing, 0.0f);
 }
 
 TEST_F(ChartHistoryTest, JumpTargetsMidnightInTheDisplayZone)
@@ -363,7 +363,7 @@ TEST_F(ChartHistoryTest, JumpAfterTheLastBarFailsAtOnce)
     ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
     QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
     QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
-    const ChartViewState before = c.timeScale().view();
+    const ChartViewState before = c.parts().timeScale.view();
 
     c.jumpToDate(QDate(2026, 3, 7));
 
@@ -371,7 +371,7 @@ TEST_F(ChartHistoryTest, JumpAfterTheLastBarFailsAtOnce)
     EXPECT_EQ(failed.at(0).at(0).toString(), kNewerText);
     EXPECT_EQ(older.count(), 0);
     EXPECT_EQ(c.parts().history.jumpMs(), 0);
-    EXPECT_EQ(c.timeScale().view().firstBar, before.firstBar) << "the view does not move";
+    EXPECT_EQ(c.parts().timeScale.view().firstBar, before.firstBar) << "the view does not move";
 }
 
 TEST_F(ChartHistoryTest, JumpFarBackPagesEightTimesThenGivesUp)

@@ -101,9 +101,9 @@ TEST_F(ChartLiveTest, PrintsReachTheChartOnlyForItsInstrument)
             else
                 c.setLastTrade(tc.print.symbol, tc.print.price, tc.print.size, tc.print.isBuy);
             const char* path = batch ? "batch" : "single";
-            EXPECT_EQ(c.liveFeed().lastPrice, tc.taken ? tc.print.price : 0.0) << tc.name << ", " << path;
-            EXPECT_EQ(c.liveFeed().printsSincePoll(), tc.taken ? 1 : 0) << tc.name << ", " << path;
-            EXPECT_EQ(c.liveFeed().prints().size(), tc.taken && batch ? 1 : 0) << tc.name << ", " << path;
+            EXPECT_EQ(c.parts().liveFeed.lastPrice, tc.taken ? tc.print.price : 0.0) << tc.name << ", " << path;
+            EXPECT_EQ(c.parts().liveFeed.printsSincePoll(), tc.taken ? 1 : 0) << tc.name << ", " << path;
+            EXPECT_EQ(c.parts().liveFeed.prints().size(), tc.taken && batch ? 1 : 0) << tc.name << ", " << path;
         }
     }
 }
@@ -115,9 +115,9 @@ TEST_F(ChartLiveTest, ABatchOfInterleavedInstrumentsTakesEachOfTheChartsPrintsOn
     const QList<TradeTick> round = {tick("ESTC", 1.0), tick("ES", 5010.0), tick("NQ", 2.0), tick("es", 5010.25),
                                     tick("ESZ5", 5010.5), tick("ES", kNaN), tick("NQ", 3.0)};
     c.setLastTrades(round + round + QList<TradeTick>{tick("ESTC", 4.0), tick("ES", 5011.0), tick("NQ", 5.0)});
-    EXPECT_EQ(c.liveFeed().printsSincePoll(), 7);
-    EXPECT_EQ(c.liveFeed().prints().size(), 7);
-    EXPECT_EQ(c.liveFeed().lastPrice, 5011.0);
+    EXPECT_EQ(c.parts().liveFeed.printsSincePoll(), 7);
+    EXPECT_EQ(c.parts().liveFeed.prints().size(), 7);
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 5011.0);
 }
 
 // A batch grouped once for several charts gives each chart its own instrument's prints, and
@@ -134,9 +134,9 @@ TEST_F(ChartLiveTest, AGroupedBatchGivesEachChartItsOwnPrintsInBatchOrder)
         settle();
         c.setGroupedTrades(grouped);
         QList<double> prices;
-        for (const ChartPrint& p : c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 1))
+        for (const ChartPrint& p : c.parts().liveFeed.prints().printsBetween(kChartNowMs, kChartNowMs + 1))
             prices.append(p.price);
-        EXPECT_EQ(c.liveFeed().printsSincePoll(), prices.size()) << symbol;
+        EXPECT_EQ(c.parts().liveFeed.printsSincePoll(), prices.size()) << symbol;
         return prices;
     };
     EXPECT_EQ(pricesOf("ES"), (QList<double>{5000.0, 5000.25, 5000.5, 5000.75}));
@@ -159,12 +159,12 @@ TEST_F(ChartLiveTest, AChartThatChangesItsSymbolTakesTheNewInstrumentFromTheSame
         return QList<TradeTick>{a, b};
     };
     c.setLastTrades(batch(0));
-    EXPECT_EQ(c.liveFeed().lastPrice, 5000.0);
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 5000.0);
     c.setSymbol(nq);
     settle();
     c.setLastTrades(batch(1));
-    EXPECT_EQ(c.liveFeed().lastPrice, 18001.0);
-    const QList<ChartPrint> taken = c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 1);
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 18001.0);
+    const QList<ChartPrint> taken = c.parts().liveFeed.prints().printsBetween(kChartNowMs, kChartNowMs + 1);
     ASSERT_FALSE(taken.isEmpty());
     EXPECT_EQ(taken.last().price, 18001.0);
     for (const ChartPrint& p : taken)
@@ -180,16 +180,16 @@ TEST_F(ChartLiveTest, BatchPrintsCarryTheArrivalTimeInOrder)
     clockMs += 250;
     c.setLastTrades({tick("ES", 5000.5, 1.0, true)});
 
-    const QList<ChartPrint> firstBatch = c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 1);
+    const QList<ChartPrint> firstBatch = c.parts().liveFeed.prints().printsBetween(kChartNowMs, kChartNowMs + 1);
     ASSERT_EQ(firstBatch.size(), 2);
     EXPECT_EQ(firstBatch[0].price, 5000.0);
     EXPECT_EQ(firstBatch[0].size, 2.0);
     EXPECT_TRUE(firstBatch[0].buy);
     EXPECT_EQ(firstBatch[1].price, 5000.25);
     EXPECT_FALSE(firstBatch[1].buy);
-    EXPECT_EQ(c.liveFeed().prints().printsBetween(kChartNowMs, kChartNowMs + 251).size(), 3);
-    EXPECT_EQ(c.liveFeed().printsSincePoll(), 3);
-    EXPECT_EQ(c.liveFeed().lastPrice, 5000.5);
+    EXPECT_EQ(c.parts().liveFeed.prints().printsBetween(kChartNowMs, kChartNowMs + 251).size(), 3);
+    EXPECT_EQ(c.parts().liveFeed.printsSincePoll(), 3);
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 5000.5);
 }
 
 TEST_F(ChartLiveTest, AJumpMovesTheLastPriceButNotTheBar)
@@ -199,24 +199,24 @@ TEST_F(ChartLiveTest, AJumpMovesTheLastPriceButNotTheBar)
     ChartCanvasV3& c = liveChart("AAPL", 100.0 - 0.25 * 49);
     ASSERT_DOUBLE_EQ(c.parts().identity.tickSize, 0.01);
     ASSERT_TRUE(c.parts().flags.live);
-    ASSERT_TRUE(c.liveFeed().liveBar.valid);
+    ASSERT_TRUE(c.parts().liveFeed.liveBar.valid);
     c.setLastTrade(QStringLiteral("AAPL"), 100.0, 1.0, true);
-    const ChartLiveBar before = c.liveFeed().liveBar;
+    const ChartLiveBar before = c.parts().liveFeed.liveBar;
     ASSERT_LT(before.high, 107.0);
 
     c.setLastTrade(QStringLiteral("AAPL"), 109.0, 5.0, true);
-    EXPECT_EQ(c.liveFeed().lastPrice, 109.0);
-    EXPECT_EQ(c.liveFeed().liveBar.high, before.high);
-    EXPECT_EQ(c.liveFeed().liveBar.secondaryClose, 100.0);
-    EXPECT_EQ(c.liveFeed().liveBar.volume, before.volume);
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 109.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.high, before.high);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.secondaryClose, 100.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.volume, before.volume);
 
     c.setLastTrade(QStringLiteral("AAPL"), 107.0, 5.0, false);
-    EXPECT_EQ(c.liveFeed().lastPrice, 107.0);
-    EXPECT_EQ(c.liveFeed().liveBar.high, 107.0);
-    EXPECT_EQ(c.liveFeed().liveBar.secondaryClose, 107.0);
-    EXPECT_EQ(c.liveFeed().liveBar.volume, before.volume + 5.0);
-    EXPECT_EQ(c.liveFeed().liveBar.sellVolume, before.sellVolume + 5.0);
-    EXPECT_EQ(c.liveFeed().liveBar.buyVolume, before.buyVolume);
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 107.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.high, 107.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.secondaryClose, 107.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.volume, before.volume + 5.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.sellVolume, before.sellVolume + 5.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.buyVolume, before.buyVolume);
 }
 
 TEST_F(ChartLiveTest, APrintOnAChartThatIsNotLiveLeavesTheBar)
@@ -226,12 +226,12 @@ TEST_F(ChartLiveTest, APrintOnAChartThatIsNotLiveLeavesTheBar)
     // The last bar ended an hour ago: the chart is not live.
     loadBars(BarSeries{.lastMs = kChartNowMs - 3'600'000});
     ASSERT_FALSE(c.parts().flags.live);
-    ASSERT_TRUE(c.liveFeed().liveBar.valid);
-    const ChartLiveBar before = c.liveFeed().liveBar;
+    ASSERT_TRUE(c.parts().liveFeed.liveBar.valid);
+    const ChartLiveBar before = c.parts().liveFeed.liveBar;
     c.setLastTrade(QStringLiteral("ES"), before.high + 10.0, 4.0, true);
-    EXPECT_EQ(c.liveFeed().lastPrice, before.high + 10.0);
-    EXPECT_EQ(c.liveFeed().liveBar.high, before.high);
-    EXPECT_EQ(c.liveFeed().liveBar.volume, before.volume);
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, before.high + 10.0);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.high, before.high);
+    EXPECT_EQ(c.parts().liveFeed.liveBar.volume, before.volume);
 }
 
 TEST(ChartDepthSymbolTest, BooksMatchTheChartsInstrumentAsPrintsDo)
@@ -265,9 +265,9 @@ TEST_F(ChartLiveTest, BooksFeedTheHeatOnlyForTheChartsInstrument)
         ChartCanvasV3& c = makeChart();
         const QString symbol = QString::fromLatin1(tc.symbol);
         c.ingestDepthSnapshot(symbol, snapshot({level(5000.0, 12.0)}, {level(5000.25, 7.0)}));
-        EXPECT_EQ(c.heatLayer().store().size(), tc.taken ? 2 : 0) << tc.name << ", snapshot";
+        EXPECT_EQ(c.parts().heatLayer.store().size(), tc.taken ? 2 : 0) << tc.name << ", snapshot";
         c.ingestDepthBook(symbol, book({{4999.75, 3}}));
-        EXPECT_EQ(c.heatLayer().store().size(), tc.taken ? 3 : 0) << tc.name << ", book";
+        EXPECT_EQ(c.parts().heatLayer.store().size(), tc.taken ? 3 : 0) << tc.name << ", book";
     }
 }
 
@@ -278,8 +278,8 @@ TEST_F(ChartLiveTest, UnusableBookLevelsAreSkipped)
     c.ingestDepthBook(QStringLiteral("ES"), book({{0.0, 5}, {-1.0, 5}, {5000.0, 0}, {kNaN, 5}}, {{5001.0, 9}}));
     c.ingestDepthSnapshot(QStringLiteral("ES"), snapshot({level(0.0, 5.0), level(5002.0, 0.0), level(5003.0, -2.0),
                                                           QJsonObject{{QStringLiteral("price"), 5004.0}}}));
-    ASSERT_EQ(c.heatLayer().store().size(), 1);
-    const HeatLevel* kept = c.heatLayer().store().level(DepthHeatStore::keyFor(5001.0));
+    ASSERT_EQ(c.parts().heatLayer.store().size(), 1);
+    const HeatLevel* kept = c.parts().heatLayer.store().level(DepthHeatStore::keyFor(5001.0));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->peakSize, 9u);
     EXPECT_EQ(kept->currentStartMs, kChartNowMs);
@@ -299,13 +299,13 @@ TEST_F(ChartLiveTest, LiveBooksRedrawTheHeatAtMostEveryFiveSeconds)
         {30000, 5005.0, false, false}, {40000, 5006.0, true, true},
     };
     ChartCanvasV3& c = makeChart();
-    uint64_t generation = c.heatLayer().generation();
+    uint64_t generation = c.parts().heatLayer.generation();
     for (const Step& step : steps) {
         clockMs = kChartNowMs + step.atMs;
         c.setHeatmapEnabled(step.heatmapOn);
-        generation = c.heatLayer().generation();
+        generation = c.parts().heatLayer.generation();
         c.ingestDepthBook(QStringLiteral("ES"), book({{step.price, 10}}));
-        EXPECT_EQ(c.heatLayer().generation() - generation, step.redraws ? 1u : 0u) << "at +" << step.atMs << " ms";
+        EXPECT_EQ(c.parts().heatLayer.generation() - generation, step.redraws ? 1u : 0u) << "at +" << step.atMs << " ms";
     }
 }
 
@@ -316,39 +316,39 @@ TEST_F(ChartLiveTest, TheLevelWithTheSmallestPeakMakesRoom)
     for (int i = 0; i < kMaxHeatLevels; ++i)
         levels.push_back({1000.0 + i, i == 7 ? 1 : 50});
     c.ingestDepthBook(QStringLiteral("ES"), book(levels));
-    ASSERT_EQ(c.heatLayer().store().size(), kMaxHeatLevels);
+    ASSERT_EQ(c.parts().heatLayer.store().size(), kMaxHeatLevels);
 
     c.ingestDepthBook(QStringLiteral("ES"), book({{9000.0, 20}}));
-    EXPECT_EQ(c.heatLayer().store().size(), kMaxHeatLevels);
-    EXPECT_EQ(c.heatLayer().store().level(DepthHeatStore::keyFor(1007.0)), nullptr);
-    EXPECT_NE(c.heatLayer().store().level(DepthHeatStore::keyFor(9000.0)), nullptr);
+    EXPECT_EQ(c.parts().heatLayer.store().size(), kMaxHeatLevels);
+    EXPECT_EQ(c.parts().heatLayer.store().level(DepthHeatStore::keyFor(1007.0)), nullptr);
+    EXPECT_NE(c.parts().heatLayer.store().level(DepthHeatStore::keyFor(9000.0)), nullptr);
 }
 
 TEST_F(ChartLiveTest, SeededEpisodesShowAtOnceWithoutTheThrottle)
 {
     ChartCanvasV3& c = makeChart();
     const double now = double(kChartNowMs);
-    const uint64_t start = c.heatLayer().generation();
+    const uint64_t start = c.parts().heatLayer.generation();
 
     c.seedHeatHistory(QJsonArray{});
-    EXPECT_EQ(c.heatLayer().generation(), start) << "nothing to seed";
+    EXPECT_EQ(c.parts().heatLayer.generation(), start) << "nothing to seed";
 
     c.seedHeatHistory(QJsonArray{episode(5000.0, 30.0, now - 60'000, now - 10'000)});
     c.seedHeatHistory(QJsonArray{episode(5001.0, 30.0, now - 60'000, now - 10'000)});
-    EXPECT_EQ(c.heatLayer().generation(), start + 2) << "each seed redraws, however close together";
-    const HeatLevel* current = c.heatLayer().store().level(DepthHeatStore::keyFor(5000.0));
+    EXPECT_EQ(c.parts().heatLayer.generation(), start + 2) << "each seed redraws, however close together";
+    const HeatLevel* current = c.parts().heatLayer.store().level(DepthHeatStore::keyFor(5000.0));
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->currentStartMs, kChartNowMs - 60'000) << "ended 10 s ago: still the current episode";
 
     c.seedHeatHistory(QJsonArray{episode(5002.0, 30.0, now + 16'000, now + 20'000)});
-    EXPECT_EQ(c.heatLayer().store().level(DepthHeatStore::keyFor(5002.0)), nullptr) << "more than 15 s ahead";
-    EXPECT_EQ(c.heatLayer().generation(), start + 2);
+    EXPECT_EQ(c.parts().heatLayer.store().level(DepthHeatStore::keyFor(5002.0)), nullptr) << "more than 15 s ahead";
+    EXPECT_EQ(c.parts().heatLayer.generation(), start + 2);
 
     c.setHeatmapEnabled(false);
-    const uint64_t off = c.heatLayer().generation();
+    const uint64_t off = c.parts().heatLayer.generation();
     c.seedHeatHistory(QJsonArray{episode(5003.0, 30.0, now - 60'000, now - 10'000)});
-    EXPECT_NE(c.heatLayer().store().level(DepthHeatStore::keyFor(5003.0)), nullptr) << "kept while the heatmap is off";
-    EXPECT_EQ(c.heatLayer().generation(), off);
+    EXPECT_NE(c.parts().heatLayer.store().level(DepthHeatStore::keyFor(5003.0)), nullptr) << "kept while the heatmap is off";
+    EXPECT_EQ(c.parts().heatLayer.generation(), off);
 }
 
 TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
@@ -383,16 +383,16 @@ TEST_F(ChartLiveTest, LayerSwitchesActOnlyOnAChange)
         ChartCanvasV3& c = makeChart();
         ASSERT_EQ((c.parts().overlaySwitches.*tc.get)(), tc.byDefault) << tc.name;
         const int layers = c.parts().layerPictures.invalidations;
-        const uint64_t heat = c.heatLayer().generation();
+        const uint64_t heat = c.parts().heatLayer.generation();
 
         (c.*tc.set)(tc.byDefault);
         EXPECT_EQ(c.parts().layerPictures.invalidations, layers) << tc.name << ": same value";
-        EXPECT_EQ(c.heatLayer().generation(), heat) << tc.name << ": same value";
+        EXPECT_EQ(c.parts().heatLayer.generation(), heat) << tc.name << ": same value";
 
         (c.*tc.set)(!tc.byDefault);
         EXPECT_EQ((c.parts().overlaySwitches.*tc.get)(), !tc.byDefault) << tc.name;
         EXPECT_EQ(c.parts().layerPictures.invalidations - layers, tc.dropsLayers ? 1 : 0) << tc.name;
-        EXPECT_EQ(c.heatLayer().generation() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
+        EXPECT_EQ(c.parts().heatLayer.generation() - heat, tc.redrawsHeat ? 1u : 0u) << tc.name;
         EXPECT_EQ(c.parts().overlays.priceLimits.key(), 0u) << tc.name;
     }
 }
@@ -407,15 +407,15 @@ TEST_F(ChartLiveTest, HeatmapOffAndOnDropsTheHeatCachesEachTime)
         QPainter painter(&picture);
         painter.drawLine(0, 0, 4, 4);
     }
-    c.heatLayer().setLayerForTest(image, picture);
+    c.steer().heatLayer.setLayerForTest(image, picture);
     c.setHeatmapEnabled(true);
-    EXPECT_TRUE(c.heatLayer().hasLayer()) << "unchanged: the caches stay";
+    EXPECT_TRUE(c.parts().heatLayer.hasLayer()) << "unchanged: the caches stay";
 
     c.setHeatmapEnabled(false);
-    EXPECT_FALSE(c.heatLayer().hasLayer());
-    c.heatLayer().setLayerForTest(image, picture);
+    EXPECT_FALSE(c.parts().heatLayer.hasLayer());
+    c.steer().heatLayer.setLayerForTest(image, picture);
     c.setHeatmapEnabled(true);
-    EXPECT_FALSE(c.heatLayer().hasLayer());
+    EXPECT_FALSE(c.parts().heatLayer.hasLayer());
 }
 
 TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
@@ -423,23 +423,23 @@ TEST_F(ChartLiveTest, NewSymbolStartsWithNoLiveStateOrHeat)
     ChartCanvasV3& c = liveChart("ES", 5000.0);
     c.setLastTrades({tick("ES", 5012.0)});
     c.ingestDepthBook(QStringLiteral("ES"), book({{5000.0, 10}}));
-    ASSERT_TRUE(c.liveFeed().liveBar.valid);
-    ASSERT_EQ(c.liveFeed().prints().size(), 1);
-    ASSERT_EQ(c.heatLayer().store().size(), 1);
-    c.heatLayer().setLayerForTest(QImage(4, 4, QImage::Format_RGB32), QPicture());
-    ASSERT_TRUE(c.heatLayer().hasLayer());
-    const uint64_t heat = c.heatLayer().generation();
+    ASSERT_TRUE(c.parts().liveFeed.liveBar.valid);
+    ASSERT_EQ(c.parts().liveFeed.prints().size(), 1);
+    ASSERT_EQ(c.parts().heatLayer.store().size(), 1);
+    c.steer().heatLayer.setLayerForTest(QImage(4, 4, QImage::Format_RGB32), QPicture());
+    ASSERT_TRUE(c.parts().heatLayer.hasLayer());
+    const uint64_t heat = c.parts().heatLayer.generation();
     owner->answerHistory = false;
 
     c.setSymbol(QStringLiteral("NQ"));
 
-    EXPECT_EQ(c.liveFeed().lastPrice, 0.0);
-    EXPECT_FALSE(c.liveFeed().liveBar.valid);
-    EXPECT_EQ(c.liveFeed().prints().size(), 0);
-    EXPECT_TRUE(c.liveFeed().prints().printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
-    EXPECT_EQ(c.heatLayer().store().size(), 0);
-    EXPECT_GT(c.heatLayer().generation(), heat);
-    EXPECT_FALSE(c.heatLayer().hasLayer());
+    EXPECT_EQ(c.parts().liveFeed.lastPrice, 0.0);
+    EXPECT_FALSE(c.parts().liveFeed.liveBar.valid);
+    EXPECT_EQ(c.parts().liveFeed.prints().size(), 0);
+    EXPECT_TRUE(c.parts().liveFeed.prints().printsBetween(0, std::numeric_limits<int64_t>::max()).isEmpty());
+    EXPECT_EQ(c.parts().heatLayer.store().size(), 0);
+    EXPECT_GT(c.parts().heatLayer.generation(), heat);
+    EXPECT_FALSE(c.parts().heatLayer.hasLayer());
 }
 
 } // namespace

@@ -508,9 +508,9 @@ TEST_F(ChartChromeTest, GreeksOverlayIsLeftOutDuringAPanDrag)
         return n;
     };
     EXPECT_GT(inked(chromeShot(c)), 20) << "OPTIONS CHAIN: ...";
-    c.gestures().beginPan(0, 0, 0, {});
+    c.steer().gestures.beginPan(0, 0, 0, {});
     EXPECT_EQ(inked(chromeShot(c)), 0);
-    c.gestures().cancel();
+    c.steer().gestures.cancel();
 }
 
 // ---- status line ----

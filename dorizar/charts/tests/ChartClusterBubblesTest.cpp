@@ -166,7 +166,7 @@ TEST_F(ChartClusterBubblesTest, OnlyClustersInViewAreSizedAgainstEachOther)
 TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
 {
     ChartCanvasV3& c = bubbleChart();
-    ChartViewState whole = c.timeScale().view();
+    ChartViewState whole = c.parts().timeScale.view();
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);

@@ -368,7 +368,7 @@ TEST_F(ChartComparePaintTest, RebasedLineMeetsTheChartAtTheFirstSharedBar)
     ChartCanvasV3& c = shownCompared(false);
     ASSERT_NE(c.parts().compare.data(), nullptr);
     ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     EXPECT_TRUE(compareColourAt(c, vp.barToX(10), vp.priceToY(5000.0))) << "at the chart's close of the anchor";
     EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(5005.0))) << "0.1 % above it from bar 25";
     EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(5000.0))) << "the line left 5000";
@@ -460,7 +460,7 @@ TEST_F(ChartComparePaintTest, LabelGivesTheChangeSinceTheAnchorBesideTheLastPoin
 {
     ChartCanvasV3& c = shownCompared(false);
     const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const QString label = QStringLiteral("NQ +0.10%");
     const float width = testing_support::paintedTextWidth(compareTestFont(), label);
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
@@ -593,7 +593,7 @@ TEST_F(ChartComparePaintTest, ADoubledCompareCloseSitsAtTwiceTheAnchorOnEitherSc
         settle();
         settleFrames(c);
         ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
-        const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
         EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(12.0))) << "twice the anchor's 6";
         EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(6.0)));
 
@@ -629,7 +629,7 @@ TEST_F(ChartComparePaintTest, MissingCompareBarsMoveTheAnchorAndBreakTheLine)
     settle();
     settleFrames(c);
     ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const double anchorClose = series.firstClose + 0.25 * 10;
     EXPECT_TRUE(compareColourAt(c, vp.barToX(12), vp.priceToY(anchorClose))) << "flat at bar 10's own close";
     EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(anchorClose)));

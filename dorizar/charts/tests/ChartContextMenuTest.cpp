@@ -162,7 +162,7 @@ protected:
 TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrade)
 {
     ChartCanvasV3& c = shownChart();
-    c.tradingLines().setClickTrading(true);
+    c.steer().tradingLines.setClickTrading(true);
     const QPoint at = plotCentre();
     // The price offered is the one placed: the pointer's, on the instrument's tick.
     const double tick = tickSizeForSymbol(c.symbol());
@@ -192,7 +192,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         c.setLastTrade(c.symbol(), k.last, 1, true);
-        ASSERT_DOUBLE_EQ(c.liveFeed().lastPrice, k.last);
+        ASSERT_DOUBLE_EQ(c.parts().liveFeed.lastPrice, k.last);
         const auto menu = menuAt(at);
         EXPECT_EQ(menuTexts(*menu).mid(0, k.first.size()), k.first);
         if (k.first.size() < 3)
@@ -205,7 +205,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
         EXPECT_EQ(orders.at(1), (QVariantList{menuText("ES"), false, p, k.sellStop}));
     }
 
-    c.tradingLines().setClickTrading(false);
+    c.steer().tradingLines.setClickTrading(false);
     c.setLastTrade(c.symbol(), p + 1.0, 1, true);
     EXPECT_EQ(menuTexts(*menuAt(at)).value(0), menuText("Set Symbol…")) << "a chart without trading offers no orders";
 }
@@ -215,7 +215,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesOfferThePriceOnTheInstrumentsTickThatTh
     BarSeries cheap;
     cheap.firstClose = 9.0;
     ChartCanvasV3& c = shownChart(QStringLiteral("1m"), cheap);
-    c.tradingLines().setClickTrading(true);
+    c.steer().tradingLines.setClickTrading(true);
     c.setLastTrade(c.symbol(), 15.0, 1, true);
     const struct {
         const char* name;
@@ -482,14 +482,14 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
 {
     ChartCanvasV3& c = shownChart();
     c.setPriceScaleLocked(true);
-    c.timeScale().startKinetic(40);
+    c.steer().timeScale.startKinetic(40);
     actionAt(*menuAt(plotCentre()), {menuText("Reset View")})->trigger();
     EXPECT_FALSE(c.priceScaleLocked());
-    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
-    EXPECT_EQ(c.timeScale().view().barCount, ChartCanvasV3::kDefaultViewBars);
-    EXPECT_EQ(c.timeScale().view().barSpacing, 0.0f);
+    EXPECT_EQ(c.parts().timeScale.view().firstBar, 0u);
+    EXPECT_EQ(c.parts().timeScale.view().barCount, ChartCanvasV3::kDefaultViewBars);
+    EXPECT_EQ(c.parts().timeScale.view().barSpacing, 0.0f);
     EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), 1.0);
-    EXPECT_TRUE(c.timeScale().isKineticActive()) << "unlike resetView, a running scroll is left alone";
+    EXPECT_TRUE(c.parts().timeScale.isKineticActive()) << "unlike resetView, a running scroll is left alone";
     EXPECT_TRUE(c.parts().framePump.dirty());
 }
 
@@ -541,7 +541,7 @@ TEST_F(ChartContextMenuTest, CompareMenuOffersClearAndSpreadOnlyWithACompareSymb
 TEST_F(ChartContextMenuTest, FilmModeLeavesOutTheEntriesAboutOtherMarketsAndWindows)
 {
     ChartCanvasV3& c = shownChart();
-    c.tradingLines().setClickTrading(true);
+    c.steer().tradingLines.setClickTrading(true);
     c.setLastTrade(c.symbol(), c.priceAtY(float(plotCentre().y())) + 1.0, 1, true);
     QObject receiver;
     QObject::connect(&c, &ChartCanvasV3::filmRoomRequested, &receiver, [] {});
@@ -751,7 +751,7 @@ TEST_F(ChartContextMenuTest, ClearAllDrawingsAsksTheOwnerToDeleteEveryDrawing)
     actionAt(*menuAt(plotCentre()), {menuText("Drawings"), menuText("Clear All Drawings (2)")})->trigger();
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.at(0).at(0).toLongLong(), 4);
-    EXPECT_EQ(c.drawingSelection().primary(), 0);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 0);
     EXPECT_EQ(c.parts().ownerInputs.levels.size(), 2) << "the store's answer changes the list";
 
     c.setLevels({a, unsaved, b});
@@ -778,7 +778,7 @@ TEST_F(ChartContextMenuTest, OpeningTheMenuActivatesTheChartAndEndsAGesture)
 {
     ChartCanvasV3& c = shownChart();
     QSignalSpy activated(&c, &ChartCanvasV3::activated);
-    c.gestures().beginPan(0, 0, 0, {});
+    c.steer().gestures.beginPan(0, 0, 0, {});
     QStringList shown;
     QTimer::singleShot(0, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -790,7 +790,7 @@ TEST_F(ChartContextMenuTest, OpeningTheMenuActivatesTheChartAndEndsAGesture)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, c.mapToGlobal(at));
     QApplication::sendEvent(&c, &event);
     EXPECT_EQ(activated.size(), 1);
-    EXPECT_EQ(c.gestures().drag(), ChartGestureState::Drag::None);
+    EXPECT_EQ(c.parts().gestures.drag(), ChartGestureState::Drag::None);
     EXPECT_EQ(shown.value(0), menuText("Set Symbol…"));
 }
 
@@ -830,12 +830,12 @@ TEST_F(ChartContextMenuDrawingTest, RightClickOnADrawingSelectsItInsteadOfOpenin
     chart->selectDrawing(2);
     chart->toggleDrawingSelection(1);
     rightClick(QPointF(plotRect().left() + 100, yOf(second.price1)));
-    EXPECT_EQ(chart->drawingSelection().primary(), 2) << "the clicked drawing becomes primary";
-    EXPECT_EQ(chart->drawingSelection().selected(), (QSet<qint64>{1, 2})) << "the multi-selection stays";
+    EXPECT_EQ(chart->parts().drawingSelection.primary(), 2) << "the clicked drawing becomes primary";
+    EXPECT_EQ(chart->parts().drawingSelection.selected(), (QSet<qint64>{1, 2})) << "the multi-selection stays";
 
     rightClick(QPointF(plotRect().left() + 100, yOf(third.price1)));
-    EXPECT_EQ(chart->drawingSelection().primary(), 3);
-    EXPECT_EQ(chart->drawingSelection().selected(), (QSet<qint64>{3}));
+    EXPECT_EQ(chart->parts().drawingSelection.primary(), 3);
+    EXPECT_EQ(chart->parts().drawingSelection.selected(), (QSet<qint64>{3}));
     EXPECT_FALSE(chartMenuOpened);
     EXPECT_TRUE(styleMenuOpened) << "the drawing's own menu opens";
 

@@ -90,7 +90,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.resize(kCrossWidth, kCrossHeight);
-        c.clocks().setSteady([this] { return steadyMs; });
+        c.steer().clocks.setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         settle();
         loadBars(series);
@@ -103,7 +103,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.resize(kCrossWidth, kCrossHeight);
-        c.clocks().setSteady([this] { return steadyMs; });
+        c.steer().clocks.setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         settle();
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), splitHistory(bars));
@@ -305,7 +305,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
 
-    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, tag));
+    c.applyTradingAsk(c.steer().tradingLines.pressOrderTag(7, tag));
     EXPECT_DOUBLE_EQ(c.parts().overlays.trading.orderDrag().startPrice, orderPrice);
     const uint64_t before = c.frameKey();
     const QPoint held = tag + QPoint(3, 37);
@@ -325,7 +325,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
     EXPECT_EQ(cancels.count(), 0);
     EXPECT_EQ(c.parts().overlays.trading.orderDrag().orderId, 0u);
     EXPECT_EQ(c.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_FALSE(c.gestures().panning()) << "the release ended the drag, nothing else";
+    EXPECT_FALSE(c.parts().gestures.panning()) << "the release ended the drag, nothing else";
 }
 
 TEST_F(ChartCrosshairTest, OrderTagClicksCancelAndDragsBackOrOffThePlotAreJudgedByTheirPrice)
@@ -354,7 +354,7 @@ TEST_F(ChartCrosshairTest, OrderTagClicksCancelAndDragsBackOrOffThePlotAreJudged
         const QPoint tag(40, yOfPrice(c, orderPrice));
         QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
         QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
-        c.applyTradingAsk(c.tradingLines().pressOrderTag(7, tag));
+        c.applyTradingAsk(c.steer().tradingLines.pressOrderTag(7, tag));
         QPoint at = tag;
         for (const QPoint& step : tc.moves) {
             at = tag + step;
@@ -393,7 +393,7 @@ TEST_F(ChartCrosshairTest, AlertLineDragAsksForAMoveOnceThePriceChanged)
         c.setAlertLines({ChartAlertLine{QStringLiteral("a-1"), 5100.0}});
         const QPoint line(300, yOfPrice(c, 5100.0));
         QSignalSpy asks(&c, &ChartCanvasV3::alertMoveRequested);
-        c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(float(line.y()))));
+        c.applyTradingAsk(c.steer().tradingLines.pressAlertLine(QStringLiteral("a-1"), c.priceAtY(float(line.y()))));
         EXPECT_EQ(c.cursor().shape(), Qt::SizeVerCursor);
         QPoint at = line;
         for (const int dy : tc.moves) {
@@ -420,16 +420,16 @@ TEST_F(ChartCrosshairTest, AHeldTradingLineWhoseReleaseWasLostNeverActsOnTheNext
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
     QSignalSpy alerts(&c, &ChartCanvasV3::alertMoveRequested);
 
-    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, QPoint(40, yOfPrice(c, 5100.0))));
+    c.applyTradingAsk(c.steer().tradingLines.pressOrderTag(7, QPoint(40, yOfPrice(c, 5100.0))));
     press(QPoint(300, 300));
     release(QPoint(300, 300));
-    c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
+    c.applyTradingAsk(c.steer().tradingLines.pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
     dragTo(QPoint(300, 340));
     press(QPoint(300, 340));
     release(QPoint(300, 340));
-    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, QPoint(40, 300)));
+    c.applyTradingAsk(c.steer().tradingLines.pressOrderTag(7, QPoint(40, 300)));
     dragTo(QPoint(40, 340));
-    c.applyTradingAsk(c.tradingLines().dropOrder());
+    c.applyTradingAsk(c.steer().tradingLines.dropOrder());
     release(QPoint(40, 340));
 
     EXPECT_EQ(moves.count(), 0);
@@ -440,8 +440,8 @@ TEST_F(ChartCrosshairTest, AHeldTradingLineWhoseReleaseWasLostNeverActsOnTheNext
 TEST_F(ChartCrosshairTest, ANewSymbolDropsTheHeldTradingLines)
 {
     ChartCanvasV3& c = loadedChart();
-    c.applyTradingAsk(c.tradingLines().pressOrderTag(7, QPoint(40, 300)));
-    c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
+    c.applyTradingAsk(c.steer().tradingLines.pressOrderTag(7, QPoint(40, 300)));
+    c.applyTradingAsk(c.steer().tradingLines.pressAlertLine(QStringLiteral("a-1"), c.priceAtY(300.0f)));
     c.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(c.parts().overlays.trading.orderDrag().orderId, 0u);
     EXPECT_TRUE(c.parts().overlays.trading.alertDrag().alertId.isEmpty());
@@ -626,8 +626,8 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
 
     // The last bar is the live bar while prints build it.
     c.setCandleStyle(1);
-    ASSERT_TRUE(c.liveFeed().liveBar.valid);
-    const double before = c.liveFeed().liveBar.buyVolume - c.liveFeed().liveBar.sellVolume;
+    ASSERT_TRUE(c.parts().liveFeed.liveBar.valid);
+    const double before = c.parts().liveFeed.liveBar.buyVolume - c.parts().liveFeed.liveBar.sellVolume;
     c.setLastTrade(c.symbol(), 5002.0, 3, true);
     const ChartCanvasV3::DataBoxContent live = ChartCrosshairReadout::dataBox(c.axesFrame(), last);
     EXPECT_EQ(live.rows[3].value, QStringLiteral("5002.00"));
@@ -748,7 +748,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         leave();
         c.prepareFrame();
         const QImage image = paintReadouts(c);
-        ASSERT_EQ(c.crosshairReadout().liveTag().isEmpty(), !tc.tag);
+        ASSERT_EQ(c.steer().crosshairReadout.liveTag().isEmpty(), !tc.tag);
         EXPECT_EQ(c.liveEdgeVisible(), !tc.tag);
         if (!tc.tag)
             continue;
@@ -756,7 +756,7 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         const ChartPlotGeometry plot = c.parts().plotGeometry;
         const QString text = QStringLiteral("LIVE \u203A");
         const float width = c.labelBlob(ChartLabelCache::font(1), 1, text).width + 14;
-        const QRectF rect = c.crosshairReadout().liveTag();
+        const QRectF rect = c.steer().crosshairReadout.liveTag();
         EXPECT_FLOAT_EQ(float(rect.width()), width);
         EXPECT_FLOAT_EQ(float(rect.height()), 16.0f);
         EXPECT_FLOAT_EQ(float(rect.left()), plot.left + plot.width - width - 8);
@@ -766,12 +766,12 @@ TEST_F(ChartCrosshairTest, LiveTagShowsOnceTheLastBarIsOutOfViewAndAClickReturns
         EXPECT_TRUE(nearColour(image.pixel(int(rect.left()) + 3, int(rect.top()) + 2), fill));
 
         EXPECT_TRUE(press(rect.center().toPoint()));
-        EXPECT_FALSE(c.gestures().panning()) << "the tag took the press";
+        EXPECT_FALSE(c.parts().gestures.panning()) << "the tag took the press";
         release(rect.center().toPoint());
         c.prepareFrame();
         EXPECT_TRUE(c.liveEdgeVisible());
         paintReadouts(c);
-        EXPECT_TRUE(c.crosshairReadout().liveTag().isEmpty());
+        EXPECT_TRUE(c.steer().crosshairReadout.liveTag().isEmpty());
     }
 }
 
@@ -779,9 +779,9 @@ TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
 {
     ChartCanvasV3& c = loadedChart();
     ASSERT_TRUE(c.liveEdgeVisible());
-    c.crosshairReadout().setLiveTagForTest(QRectF(680, 554, 46, 16));
+    c.steer().crosshairReadout.setLiveTagForTest(QRectF(680, 554, 46, 16));
     press(QPoint(700, 560));
-    EXPECT_TRUE(c.gestures().panning());
+    EXPECT_TRUE(c.parts().gestures.panning());
     release(QPoint(700, 560));
 
     // Another tool than Select leaves the tag alone too: the press is the tool's.
@@ -790,13 +790,13 @@ TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
     release(QPoint(400, 300));
     c.prepareFrame();
     paintReadouts(c);
-    ASSERT_FALSE(c.crosshairReadout().liveTag().isEmpty());
+    ASSERT_FALSE(c.steer().crosshairReadout.liveTag().isEmpty());
     c.setDrawTool(ChartCanvasV3::Horizontal);
     const uint64_t first = c.parts().frameLayout.firstVisibleBar;
     QSignalSpy placed(&c, &ChartCanvasV3::levelCreateRequested);
-    press(c.crosshairReadout().liveTag().center().toPoint());
+    press(c.steer().crosshairReadout.liveTag().center().toPoint());
     EXPECT_EQ(placed.count(), 1);
-    release(c.crosshairReadout().liveTag().center().toPoint());
+    release(c.steer().crosshairReadout.liveTag().center().toPoint());
     c.prepareFrame();
     EXPECT_EQ(c.parts().frameLayout.firstVisibleBar, first);
 }

@@ -93,7 +93,7 @@ TEST_F(ChartDepthHeatTest, EpisodeAlphaAndColourFollowTheSizeAgainstTheLargest)
     // Above the candles of those bars (their highs stay below 5005.5).
     c.seedHeatHistory(heatSeedJson({{5010.0, 184, from, to}, {5008.0, 1, from, to}}));
     settleFrames(c);
-    ASSERT_FALSE(c.heatLayer().image().isNull()) << "the raster path blits the heat image";
+    ASSERT_FALSE(c.parts().heatLayer.image().isNull()) << "the raster path blits the heat image";
     const double prices[] = {5010.0, 5008.0};
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& k = cases[i];
@@ -177,8 +177,8 @@ TEST_F(ChartDepthHeatTest, AnOpenEpisodeRunsToTheRecordingOnlyWhileItWasSeenWith
         const float y = std::floor(vp.priceToY(5010.0) + kHeatInnerRow);
         // Two seconds before now: after a 6 s old sighting, before now.
         const float x = c.heatTimeToX(now - 2000, vp);
-        EXPECT_EQ(c.heatLayer().image().pixelColor(int(x), int(y)).alpha() > 0, k.reachesNow) << k.name;
-        EXPECT_GT(c.heatLayer().image().pixelColor(int(c.heatTimeToX(now - 20000, vp)), int(y)).alpha(), 0)
+        EXPECT_EQ(c.parts().heatLayer.image().pixelColor(int(x), int(y)).alpha() > 0, k.reachesNow) << k.name;
+        EXPECT_GT(c.parts().heatLayer.image().pixelColor(int(c.heatTimeToX(now - 20000, vp)), int(y)).alpha(), 0)
             << k.name << ": the episode itself";
     }
 }
@@ -198,9 +198,9 @@ TEST_F(ChartDepthHeatTest, LevelsOutsideTheRangeSetTheLargestButDrawNothingAndTa
         {5011.0, 90, series.firstMs() - 600000, series.firstMs() - 300000},
     }));
     settleFrames(c);
-    ASSERT_FALSE(c.heatLayer().image().isNull());
+    ASSERT_FALSE(c.parts().heatLayer.image().isNull());
     const ChartViewport vp = heatViewport(c);
-    const QImage& image = c.heatLayer().image();
+    const QImage& image = c.parts().heatLayer.image();
 
     // 100 of 1000: alpha 82, outer 27.
     EXPECT_NEAR(heatPixel(c, 5010.0, from, to, kHeatOuterRow).alpha(), 27, 1) << "the largest is taken over all";
@@ -236,17 +236,17 @@ TEST_F(ChartDepthHeatTest, HeatOffOrUnreadableBooksDrawNothing)
                                     {5010.0, inf, from, to}}));
     c.ingestDepthSnapshot(c.symbol(), QJsonObject{{"bids", QJsonArray{QJsonObject{{"price", inf}, {"size", 5.0}}}}});
     settleFrames(c);
-    EXPECT_EQ(c.heatLayer().store().size(), 0);
-    EXPECT_FALSE(c.heatLayer().hasPicture());
+    EXPECT_EQ(c.parts().heatLayer.store().size(), 0);
+    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
     EXPECT_EQ(c.rasterSurface(), bare) << "nothing drawn";
 
     c.seedHeatHistory(heatSeedJson({{5010.0, 100, from, to}}));
     settleFrames(c);
-    ASSERT_TRUE(c.heatLayer().hasPicture());
+    ASSERT_TRUE(c.parts().heatLayer.hasPicture());
     c.setHeatmapEnabled(false);
     settleFrames(c);
-    EXPECT_FALSE(c.heatLayer().hasPicture());
-    EXPECT_TRUE(c.heatLayer().image().isNull());
+    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
+    EXPECT_TRUE(c.parts().heatLayer.image().isNull());
     EXPECT_EQ(c.rasterSurface(), bare) << "the switch takes the heat off the screen";
 }
 

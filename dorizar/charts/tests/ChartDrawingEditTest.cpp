@@ -112,8 +112,8 @@ TEST_F(ChartDrawingEditTest, SelectionCallsKeepThePrimaryInTheSet)
     for (const Step& step : steps) {
         const uint64_t generation = c.drawingGeneration;
         step.act();
-        EXPECT_EQ(c.drawingSelection().primary(), step.primary) << step.name;
-        EXPECT_EQ(c.drawingSelection().selected(), step.set) << step.name;
+        EXPECT_EQ(c.parts().drawingSelection.primary(), step.primary) << step.name;
+        EXPECT_EQ(c.parts().drawingSelection.selected(), step.set) << step.name;
         if (std::string(step.name) != "toggle 0 does nothing") {
             EXPECT_GT(c.drawingGeneration, generation) << step.name;
         }
@@ -130,13 +130,13 @@ TEST_F(ChartDrawingEditTest, AFirstPressOnlySelectsAndDraggingOnMovesNothing)
     const double y = levelY(level);
     const double x = plotRect().left() + 300;
     press(QPointF(x, y));
-    EXPECT_EQ(c.drawingSelection().primary(), 1);
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 1);
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::None);
     dragTo(QPointF(x, y + 40));
     release(QPointF(x, y + 40));
     EXPECT_EQ(edits->count(), 0);
     EXPECT_DOUBLE_EQ(shownLevel(1).price1, level.price1);
-    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.parts().gestures.panning());
 }
 
 TEST_F(ChartDrawingEditTest, APressOffEveryDrawingClearsTheSelectionAndPans)
@@ -145,9 +145,9 @@ TEST_F(ChartDrawingEditTest, APressOffEveryDrawingClearsTheSelectionAndPans)
     ChartCanvasV3& c = editChart({level});
     c.selectDrawing(1);
     press(QPointF(plotRect().left() + 300, levelY(level) - 60));
-    EXPECT_EQ(c.drawingSelection().primary(), 0);
-    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
-    EXPECT_TRUE(c.gestures().panning()) << "the press goes on to the pan";
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 0);
+    EXPECT_TRUE(c.parts().drawingSelection.selected().isEmpty());
+    EXPECT_TRUE(c.parts().gestures.panning()) << "the press goes on to the pan";
 }
 
 TEST_F(ChartDrawingEditTest, DraggingASelectedLevelMovesItByThePriceUnderThePointer)
@@ -158,10 +158,10 @@ TEST_F(ChartDrawingEditTest, DraggingASelectedLevelMovesItByThePriceUnderThePoin
     const double x = plotRect().left() + 300;
     click(QPointF(x, y));
     press(QPointF(x, y + 2));
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::LevelArmed);
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::LevelArmed);
     const double offset = level.price1 - c.priceAtY(float(y + 2));
     dragTo(QPointF(x + 1, y + 30));
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::LevelMove);
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::LevelMove);
     const double expected = c.priceAtY(float(y + 30)) + offset;
     EXPECT_DOUBLE_EQ(shownLevel(1).price1, expected) << "the chart's copy follows the pointer";
     EXPECT_EQ(edits->count(), 0) << "nothing is sent before the release";
@@ -170,8 +170,8 @@ TEST_F(ChartDrawingEditTest, DraggingASelectedLevelMovesItByThePriceUnderThePoin
     const auto sent = edits->first().first().value<LevelObject>();
     EXPECT_EQ(sent.id, 1);
     EXPECT_DOUBLE_EQ(sent.price1, expected);
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
-    EXPECT_FALSE(c.gestures().moved());
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::None);
+    EXPECT_FALSE(c.parts().gestures.moved());
 }
 
 struct ArmedReleaseCase {
@@ -193,10 +193,10 @@ TEST_F(ChartDrawingEditTest, AnArmedLevelPansOnASidewaysPullAndSendsNothingWitho
         const QPointF at(plotRect().left() + 300, levelY(level));
         click(at);
         press(at);
-        ASSERT_EQ(c.drawingGesture().mode(), Gesture::LevelArmed) << k.name;
+        ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::LevelArmed) << k.name;
         dragTo(at + k.move);
-        EXPECT_EQ(c.gestures().panning(), k.pans) << k.name;
-        EXPECT_EQ(c.drawingGesture().mode(), k.pans ? Gesture::None : Gesture::LevelArmed) << k.name;
+        EXPECT_EQ(c.parts().gestures.panning(), k.pans) << k.name;
+        EXPECT_EQ(c.parts().drawingGesture.mode(), k.pans ? Gesture::None : Gesture::LevelArmed) << k.name;
         release(at + k.move);
         EXPECT_EQ(edits->count(), 0) << k.name;
         EXPECT_EQ(batches->count(), 0) << k.name;
@@ -214,7 +214,7 @@ TEST_F(ChartDrawingEditTest, AZoneEdgeSnapsToABarHighAndItsBodyKeepsItsHeight)
     const QPointF edge(x, yOf(zone.price1));
     click(edge);
     press(edge);
-    ASSERT_EQ(c.drawingGesture().mode(), Gesture::ZoneEdge1);
+    ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::ZoneEdge1);
     const double high = c.barAt(20)[chart_slot::kHigh];
     const QPointF nearHigh(x, yOf(high));
     dragTo(nearHigh);
@@ -228,9 +228,9 @@ TEST_F(ChartDrawingEditTest, AZoneEdgeSnapsToABarHighAndItsBodyKeepsItsHeight)
     paintDrawings();
     const QPointF body(x, yOf((zone.price1 + zone.price2) / 2));
     press(body);
-    ASSERT_EQ(c.drawingGesture().mode(), Gesture::ZoneArmed);
+    ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::ZoneArmed);
     dragTo(body + QPointF(0, 25));
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::ZoneMove);
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::ZoneMove);
     release(body + QPointF(0, 25));
     ASSERT_EQ(edits->count(), 1);
     sent = edits->takeFirst().first().value<LevelObject>();
@@ -249,7 +249,7 @@ TEST_F(ChartDrawingEditTest, TrendAnchorsSnapNearBarValuesAndTakeTheTickPriceEls
     const QPointF b = pointOf(30, trend.price2);
     click(b);
     press(b);
-    ASSERT_EQ(c.drawingGesture().mode(), Gesture::Anchor2Move);
+    ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::Anchor2Move);
     // Far above bar 0 and its neighbour, so no bar value lies within 12 px.
     const QPointF far(xOfBar(0), yOf(priceAt(0.97)));
     dragTo(far);
@@ -272,7 +272,7 @@ TEST_F(ChartDrawingEditTest, ANoteMovesAsAWholeKeepingWhereItWasGrabbed)
     const QPointF grab = pointOf(20, note.price1) + QPointF(12, 0);
     click(grab);
     press(grab);
-    ASSERT_EQ(c.drawingGesture().mode(), Gesture::Anchor1Move);
+    ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::Anchor1Move);
     const double step = xOfBar(23) - xOfBar(20);
     const QPointF to = grab + QPointF(step, 20);
     dragTo(to);
@@ -297,13 +297,13 @@ TEST_F(ChartDrawingEditTest, AGroupDragMovesEveryPriceButTheThirdAndSendsOneBatc
     const QPointF onLevel(plotRect().left() + 40, levelY(level));
     click(onLevel, Qt::ControlModifier);
     click(pointOf(20, fork.price2), Qt::ControlModifier);
-    ASSERT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 2}));
-    EXPECT_EQ(c.drawingSelection().primary(), 2);
+    ASSERT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1, 2}));
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 2);
 
     press(onLevel);
-    EXPECT_EQ(c.drawingSelection().primary(), 1) << "the pressed drawing becomes the primary";
-    EXPECT_EQ(c.drawingSelection().selected().size(), 2) << "the group stays selected";
-    ASSERT_EQ(c.drawingSelection().groupDragSize(), 2);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 1) << "the pressed drawing becomes the primary";
+    EXPECT_EQ(c.parts().drawingSelection.selected().size(), 2) << "the group stays selected";
+    ASSERT_EQ(c.parts().drawingSelection.groupDragSize(), 2);
     const double anchor = c.priceAtY(float(onLevel.y()));
     const std::optional<double> row = rowOfPrice(anchor + 2);
     ASSERT_TRUE(row.has_value());
@@ -322,7 +322,7 @@ TEST_F(ChartDrawingEditTest, AGroupDragMovesEveryPriceButTheThirdAndSendsOneBatc
     EXPECT_DOUBLE_EQ(after[1].price2, fork.price2 + 2);
     EXPECT_DOUBLE_EQ(after[1].price3, fork.price3) << "the third price never moves with a group";
     EXPECT_EQ(after[1].t2_ms, fork.t2_ms);
-    EXPECT_FALSE(c.drawingSelection().isGroupDrag());
+    EXPECT_FALSE(c.parts().drawingSelection.isGroupDrag());
 }
 
 TEST_F(ChartDrawingEditTest, GroupDragsMoveEachKindsPricesAndLeaveComputedKinds)
@@ -357,9 +357,9 @@ TEST_F(ChartDrawingEditTest, GroupDragsMoveEachKindsPricesAndLeaveComputedKinds)
     for (const LevelObject& obj : levels)
         c.toggleDrawingSelection(obj.id);
     const QPointF onLevel(plotRect().left() + 300, levelY(level));
-    c.drawingSelection().makePrimary(1);
+    c.steer().drawingSelection.makePrimary(1);
     press(onLevel);
-    ASSERT_EQ(c.drawingGesture().mode(), Gesture::LevelArmed);
+    ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::LevelArmed);
     const double anchor = c.priceAtY(float(onLevel.y()));
     const std::optional<double> row = rowOfPrice(anchor + 3);
     ASSERT_TRUE(row.has_value());
@@ -387,28 +387,28 @@ TEST_F(ChartDrawingEditTest, CtrlBoxesSelectWhatTheyCrossAndACtrlClickKeepsTheSe
     const QPointF empty(x, (levelY(second) + levelY(third)) / 2);
 
     press(empty, Qt::ControlModifier);
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::BoxArmed);
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::BoxArmed);
     release(empty);
-    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{3})) << "a Ctrl-click without moving keeps the selection";
-    EXPECT_EQ(c.drawingSelection().primary(), 3);
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{3})) << "a Ctrl-click without moving keeps the selection";
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 3);
 
     press(empty, Qt::ControlModifier);
     dragTo(QPointF(x + 2, empty.y() + 2));
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::BoxArmed) << "within 3 px the box is not begun";
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::BoxArmed) << "within 3 px the box is not begun";
     // Straight down: a box 0 px wide still crosses the lines.
     const QPointF end(x, levelY(first) + 10);
     dragTo(end);
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::BoxSelecting);
-    EXPECT_EQ(c.drawingSelection().boxPoint(), QPointF(int(end.x()), int(end.y()))) << "truncated";
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::BoxSelecting);
+    EXPECT_EQ(c.parts().drawingSelection.boxPoint(), QPointF(int(end.x()), int(end.y()))) << "truncated";
     release(end);
-    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 2})) << "exactly the two crossed, the earlier one dropped";
-    EXPECT_EQ(c.drawingSelection().primary(), 2) << "the last crossed region in list order";
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1, 2})) << "exactly the two crossed, the earlier one dropped";
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 2) << "the last crossed region in list order";
 
     press(QPointF(x, plotRect().top() + 5), Qt::ControlModifier);
     dragTo(QPointF(x + 30, plotRect().top() + 15));
     release(QPointF(x + 30, plotRect().top() + 15));
-    EXPECT_TRUE(c.drawingSelection().selected().isEmpty()) << "a box over nothing selects nothing";
-    EXPECT_EQ(c.drawingSelection().primary(), 0);
+    EXPECT_TRUE(c.parts().drawingSelection.selected().isEmpty()) << "a box over nothing selects nothing";
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 0);
 }
 
 TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
@@ -420,13 +420,13 @@ TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
         QImage image(c.width(), c.height(), QImage::Format_RGB32);
         image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
-        c.drawingGesture().paintBox(painter, c.drawingSelection(), c.parts().look.theme);
+        c.parts().drawingGesture.paintBox(painter, c.parts().drawingSelection, c.parts().look.theme);
         return image;
     };
     press(from, Qt::ControlModifier);
     EXPECT_EQ(paintBox().pixel(int(from.x()) + 40, int(from.y()) + 40), bg()) << "armed, not yet a box";
     dragTo(to);
-    ASSERT_EQ(c.drawingGesture().mode(), Gesture::BoxSelecting);
+    ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::BoxSelecting);
     const QImage image = paintBox();
     const QPointF inside = from + QPointF(40, 40);
     EXPECT_NE(image.pixel(int(inside.x()), int(inside.y())), bg()) << "the faint fill";
@@ -445,17 +445,17 @@ TEST_F(ChartDrawingEditTest, ModifierClicksToggleAndTheOnlySelectedOneLeavesNoPr
     ChartCanvasV3& c = editChart({first, second});
     const double x = plotRect().left() + 200;
     click(QPointF(x, levelY(first)));
-    ASSERT_EQ(c.drawingSelection().primary(), 1);
+    ASSERT_EQ(c.parts().drawingSelection.primary(), 1);
     click(QPointF(x, levelY(second)), Qt::ShiftModifier);
-    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 2}));
-    EXPECT_EQ(c.drawingSelection().primary(), 2);
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1, 2}));
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 2);
     click(QPointF(x, levelY(second)), Qt::ControlModifier);
-    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1}));
-    EXPECT_EQ(c.drawingSelection().primary(), 1);
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1}));
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 1);
     click(QPointF(x, levelY(first)), Qt::ShiftModifier);
-    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
-    EXPECT_EQ(c.drawingSelection().primary(), 0);
-    EXPECT_FALSE(c.gestures().moved());
+    EXPECT_TRUE(c.parts().drawingSelection.selected().isEmpty());
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 0);
+    EXPECT_FALSE(c.parts().gestures.moved());
 }
 
 TEST_F(ChartDrawingEditTest, LeavingOrLosingTheDrawingEndsTheDragWithoutASignal)
@@ -466,14 +466,14 @@ TEST_F(ChartDrawingEditTest, LeavingOrLosingTheDrawingEndsTheDragWithoutASignal)
     const QPointF at(plotRect().left() + 300, levelY(level));
     c.selectDrawing(1);
     c.toggleDrawingSelection(2);
-    c.drawingSelection().makePrimary(1);
+    c.steer().drawingSelection.makePrimary(1);
     press(at);
     dragTo(at + QPointF(0, 30));
-    ASSERT_EQ(c.drawingGesture().mode(), Gesture::LevelMove);
+    ASSERT_EQ(c.parts().drawingGesture.mode(), Gesture::LevelMove);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&c, &leave);
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
-    EXPECT_FALSE(c.drawingSelection().isGroupDrag());
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::None);
+    EXPECT_FALSE(c.parts().drawingSelection.isGroupDrag());
     release(at + QPointF(0, 30));
     EXPECT_EQ(edits->count() + batches->count(), 0);
 
@@ -497,9 +497,9 @@ TEST_F(ChartDrawingEditTest, APressWithoutTheLeftButtonEndsTheGesture)
     const QPointF at(plotRect().left() + 300, levelY(level));
     c.selectDrawing(1);
     press(at);
-    ASSERT_NE(c.drawingGesture().mode(), Gesture::None);
+    ASSERT_NE(c.parts().drawingGesture.mode(), Gesture::None);
     mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
-    EXPECT_EQ(c.drawingGesture().mode(), Gesture::None);
+    EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::None);
 }
 
 TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
@@ -521,7 +521,7 @@ TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
     trend.t2_ms = barMs(45);
     ChartCanvasV3& c = editChart({note, fib, level, trend});
     QStringList asked;
-    c.drawingStyleMenu().setPrompts(
+    c.steer().drawingStyleMenu.setPrompts(
         {[&asked](const QString& title, const QString&, const QString&, bool* ok) {
              asked.append(title);
              *ok = false;
@@ -536,11 +536,11 @@ TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
         mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
     };
     doubleClick(pointOf(20, note.price1) + QPointF(12, 0));
-    EXPECT_EQ(c.drawingSelection().primary(), 4);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 4);
     doubleClick(pointOf(12, fib.price2));
-    EXPECT_EQ(c.drawingSelection().primary(), 5);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 5);
     doubleClick(QPointF(plotRect().left() + 300, levelY(level)));
-    EXPECT_EQ(c.drawingSelection().primary(), 6);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 6);
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Chart Note"), QStringLiteral("Fib Ratios"),
                                   QStringLiteral("Edit Level Price")}));
 
@@ -553,7 +553,7 @@ TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
         }
     });
     doubleClick(pointOf(45, trend.price2));
-    EXPECT_EQ(c.drawingSelection().primary(), 7);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 7);
     EXPECT_TRUE(menuShown);
     EXPECT_EQ(edits->count(), 0);
     EXPECT_EQ(asked.size(), 3);

@@ -27,7 +27,7 @@ protected:
         deletes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelDeleteRequested);
         batchDeletes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelDeleteBatchRequested);
         mutes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelMuteToggleRequested);
-        c.drawingStyleMenu().setPrompts({[this](const QString& title, const QString& label, const QString& text, bool* ok) {
+        c.steer().drawingStyleMenu.setPrompts({[this](const QString& title, const QString& label, const QString& text, bool* ok) {
                                         asked.append({title, label, text});
                                         *ok = accept;
                                         return accept ? answer : QString();
@@ -43,7 +43,7 @@ protected:
     QMenu& menuFor(const LevelObject& drawing)
     {
         menu = std::make_unique<QMenu>();
-        ChartDrawingStyleMenu::fill(*menu, drawing, chart->drawingSelection());
+        ChartDrawingStyleMenu::fill(*menu, drawing, chart->parts().drawingSelection);
         return *menu;
     }
 
@@ -70,7 +70,7 @@ protected:
         menuFor(drawing);
         QAction* action = entry(path);
         ASSERT_NE(action, nullptr) << path.join(QStringLiteral(" > ")).toStdString();
-        chart->drawingStyleMenu().choose(drawing, action, chart->drawingSelection(), chart->parts().ownerInputs.levels);
+        chart->steer().drawingStyleMenu.choose(drawing, action, chart->parts().drawingSelection, chart->parts().ownerInputs.levels);
     }
 
     LevelObject sentEdit(int index = 0) const { return edits->at(index).first().value<LevelObject>(); }
@@ -172,7 +172,7 @@ TEST_F(ChartDrawingStyleTest, TheRayIsSwitchedInTheParametersAndOtherKeysStay)
         ASSERT_NE(ray, nullptr) << k.name;
         EXPECT_TRUE(ray->isCheckable()) << k.name;
         EXPECT_EQ(ray->isChecked(), k.checked) << k.name;
-        chart->drawingStyleMenu().choose(trend, ray, chart->drawingSelection(), chart->parts().ownerInputs.levels);
+        chart->steer().drawingStyleMenu.choose(trend, ray, chart->parts().drawingSelection, chart->parts().ownerInputs.levels);
         ASSERT_EQ(edits->count(), 1) << k.name;
         EXPECT_EQ(sentEdit().params_json, k.stored) << k.name;
     }
@@ -244,9 +244,9 @@ TEST_F(ChartDrawingStyleTest, DeleteTakesTheDrawingOrTheWholeSelection)
     choose(levels[1], {"Delete Level"});
     ASSERT_EQ(deletes->count(), 1);
     EXPECT_EQ(deletes->first().first().toLongLong(), 2);
-    EXPECT_EQ(chart->drawingSelection().primary(), 1) << "deleting another drawing leaves the selection";
+    EXPECT_EQ(chart->parts().drawingSelection.primary(), 1) << "deleting another drawing leaves the selection";
     choose(levels[0], {"Delete Level"});
-    EXPECT_EQ(chart->drawingSelection().primary(), 0);
+    EXPECT_EQ(chart->parts().drawingSelection.primary(), 0);
 
     chart->selectDrawing(1);
     chart->toggleDrawingSelection(2);
@@ -256,8 +256,8 @@ TEST_F(ChartDrawingStyleTest, DeleteTakesTheDrawingOrTheWholeSelection)
     const auto ids = batchDeletes->first().first().value<QList<qint64>>();
     EXPECT_EQ(QSet<qint64>(ids.cbegin(), ids.cend()), (QSet<qint64>{1, 2, 3}));
     EXPECT_EQ(ids.size(), 3);
-    EXPECT_EQ(chart->drawingSelection().primary(), 0);
-    EXPECT_TRUE(chart->drawingSelection().selected().isEmpty());
+    EXPECT_EQ(chart->parts().drawingSelection.primary(), 0);
+    EXPECT_TRUE(chart->parts().drawingSelection.selected().isEmpty());
     EXPECT_EQ(deletes->count(), 2);
 }
 

@@ -44,21 +44,21 @@ TEST_F(ChartDrawingToolsTest, ANewToolDropsThePlacementInProgressAndTheSameToolC
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.first().first().value<ChartCanvasV3::DrawTool>(), ChartCanvasV3::Trendline);
     c.placeDrawingClick(5000, barMs(3));
-    ASSERT_TRUE(c.drawingPlacement().pendingFirst().has_value());
+    ASSERT_TRUE(c.parts().drawingPlacement.pendingFirst().has_value());
     const uint64_t generation = c.drawingGeneration;
 
     c.setDrawTool(ChartCanvasV3::Trendline);
     EXPECT_EQ(changed.count(), 1) << "the current tool again emits nothing";
-    EXPECT_TRUE(c.drawingPlacement().pendingFirst().has_value());
+    EXPECT_TRUE(c.parts().drawingPlacement.pendingFirst().has_value());
     EXPECT_EQ(c.drawingGeneration, generation);
 
-    c.drawingPlacement().clickThree({5000, barMs(3)});
-    c.drawingPlacement().beginMeasure({5000, barMs(3)});
+    c.steer().drawingPlacement.clickThree({5000, barMs(3)});
+    c.steer().drawingPlacement.beginMeasure({5000, barMs(3)});
     c.setDrawTool(ChartCanvasV3::Fork);
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_FALSE(c.drawingPlacement().pendingFirst().has_value());
-    EXPECT_EQ(c.drawingPlacement().stage(), 0);
-    EXPECT_FALSE(c.drawingPlacement().measure().active);
+    EXPECT_FALSE(c.parts().drawingPlacement.pendingFirst().has_value());
+    EXPECT_EQ(c.parts().drawingPlacement.stage(), 0);
+    EXPECT_FALSE(c.parts().drawingPlacement.measure().active);
     EXPECT_GT(c.drawingGeneration, generation);
     EXPECT_TRUE(created.isEmpty());
 }
@@ -141,8 +141,8 @@ TEST_F(ChartDrawingToolsTest, EachToolStoresItsKindAnchorsAndParametersAfterItsC
         EXPECT_EQ(obj.note, QString::fromLatin1(pc.note)) << pc.name;
         EXPECT_EQ(obj.color_index, -1) << pc.name << ": the house style";
         EXPECT_EQ(c.drawTool(), ChartCanvasV3::Select) << pc.name;
-        EXPECT_FALSE(c.drawingPlacement().pendingFirst().has_value()) << pc.name;
-        EXPECT_EQ(c.drawingPlacement().stage(), 0) << pc.name;
+        EXPECT_FALSE(c.parts().drawingPlacement.pendingFirst().has_value()) << pc.name;
+        EXPECT_EQ(c.parts().drawingPlacement.stage(), 0) << pc.name;
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(ChartDrawingToolsTest, ADrawingNobodyStoresLeavesTheToolInForce)
             EXPECT_TRUE(c.placeDrawingClick(k.clickPrices[i], barMs(3 + int(i))));
         EXPECT_EQ(asked, k.refusingOwner ? 1 : 0);
         EXPECT_EQ(c.drawTool(), k.tool) << "no drawing was made";
-        EXPECT_FALSE(c.drawingPlacement().pendingFirst().has_value()) << "the next click starts a new one";
+        EXPECT_FALSE(c.parts().drawingPlacement.pendingFirst().has_value()) << "the next click starts a new one";
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     empty.prepareFrame();
     ASSERT_EQ(empty.parts().workspaceBuild.loadedBars(), 0);
     EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(empty.drawingFrame()),
-                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.timeScale().view().barCount));
+                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.parts().timeScale.view().barCount));
 }
 
 TEST_F(ChartDrawingToolsTest, NewDrawingsTakeTheActivePresetFoundByNameInAnyCase)
@@ -272,19 +272,19 @@ TEST_F(ChartDrawingToolsTest, NewLevelsDropTheSelectionAndCardOfDrawingsThatLeft
     const uint64_t generation = c.drawingGeneration;
 
     c.setLevels({drawing(1, LevelObject::kPlainLevel), drawing(3, LevelObject::kPlainLevel)});
-    EXPECT_EQ(c.drawingSelection().primary(), 1) << "the primary left: a surviving selected drawing takes its place";
-    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{1, 3}));
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 1) << "the primary left: a surviving selected drawing takes its place";
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1, 3}));
     EXPECT_GT(c.parts().ownerInputs.levelRevision, revision);
     EXPECT_GT(c.drawingGeneration, generation);
 
-    c.drawingSelection().makePrimary(3);
+    c.steer().drawingSelection.makePrimary(3);
     c.setLevels({drawing(3, LevelObject::kPlainLevel)});
-    EXPECT_EQ(c.drawingSelection().primary(), 3) << "a drawing still there stays selected";
-    EXPECT_EQ(c.drawingSelection().selected(), (QSet<qint64>{3}));
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 3) << "a drawing still there stays selected";
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{3}));
 
     c.setLevels({});
-    EXPECT_EQ(c.drawingSelection().primary(), 0);
-    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 0);
+    EXPECT_TRUE(c.parts().drawingSelection.selected().isEmpty());
 }
 
 TEST_F(ChartDrawingToolsTest, PressesOnThePlotPlaceWithTheCurrentToolAndOthersGoOn)

@@ -201,7 +201,7 @@ TEST_F(ChartEconMarkersTest, MarkersStandAtTheirBarsInTheirImpactColour)
     c.setEconEvents({econEvent(series.timeMsOf(25), "CPI", kEconHigh), econEvent(series.timeMsOf(30), "Claims", kEconMedium),
                      econEvent(0, "No time", kEconHigh)});
     const QImage shot = paintAlone(c);
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const int bottom = int(c.parts().plotGeometry.top + c.parts().plotGeometry.height);
     const QRgb high = shot.pixel(int(std::round(vp.barToX(25))), bottom - 4);
     const QRgb medium = shot.pixel(int(std::round(vp.barToX(30))), bottom - 4);
@@ -217,7 +217,7 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
 {
     ChartCanvasV3& c = econChart();
     c.setEconEvents({econEvent(series.timeMsOf(48), "CPI", kEconHigh, "3.1")});
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float bottom = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
     hover(c, QPointF(vp.barToX(48) + 2, bottom - 5));
     const QImage shot = paintAlone(c);
@@ -252,7 +252,7 @@ TEST_F(ChartEconMarkersTest, WhereHoverZonesOverlapTheLaterEventsCardShows)
     // Both inside bar 20, so both markers stand at its x.
     c.setEconEvents({econEvent(series.timeMsOf(20), "Retail Sales", kEconMedium, "0.4"),
                      econEvent(series.timeMsOf(20) + 30'000, "ISM Services", kEconMedium)});
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float bottom = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
     const float x = vp.barToX(20);
     hover(c, QPointF(x + 3, bottom - 5));

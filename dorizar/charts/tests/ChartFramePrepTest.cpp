@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         if (chart) {
-            chart->gestures().cancel();
+            chart->steer().gestures.cancel();
         }
         ChartOwnerFixture::TearDown();
     }
@@ -46,7 +46,7 @@ protected:
         ChartCanvasV3& c = makeChart();
         // A fresh store, so the bars arrive as new history and end the loading.
         SnapshotStore::instance().clear();
-        c.clocks().setSteady([this] { return steadyMs; });
+        c.steer().clocks.setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         loadBars(series);
         c.resize(800, 400);
@@ -114,11 +114,11 @@ TEST_F(ChartFramePrepTest, KineticScrollAdvancesByTheClampedFrameTime)
             frameAfter(c, 0);
         const double start = position(c);
         constexpr double velocity = -30.0;
-        c.timeScale().startKinetic(velocity);
+        c.steer().timeScale.startKinetic(velocity);
         frameAfter(c, tc.gapMs);
         EXPECT_NEAR(position(c), start + velocity * tc.expectedSec, 1e-6);
-        EXPECT_NEAR(c.timeScale().kineticVelocity(), velocity * std::pow(0.94, tc.expectedSec * 60.0), 1e-9);
-        EXPECT_TRUE(c.timeScale().isKineticActive());
+        EXPECT_NEAR(c.parts().timeScale.kineticVelocity(), velocity * std::pow(0.94, tc.expectedSec * 60.0), 1e-9);
+        EXPECT_TRUE(c.parts().timeScale.isKineticActive());
         EXPECT_TRUE(c.parts().framePump.animating());
     }
 }
@@ -143,10 +143,10 @@ TEST_F(ChartFramePrepTest, KineticScrollStopsAtOnceAtEitherEndOrWhenSlow)
         fit(c, series, tc.from, tc.from + 60);
         frameAfter(c, 0);
         const double start = position(c);
-        c.timeScale().startKinetic(tc.velocity);
+        c.steer().timeScale.startKinetic(tc.velocity);
         frameAfter(c, 16);
-        EXPECT_FALSE(c.timeScale().isKineticActive());
-        EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
+        EXPECT_FALSE(c.parts().timeScale.isKineticActive());
+        EXPECT_EQ(c.parts().timeScale.kineticVelocity(), 0.0);
         if (tc.moves)
             EXPECT_NE(position(c), start);
         else
@@ -156,7 +156,7 @@ TEST_F(ChartFramePrepTest, KineticScrollStopsAtOnceAtEitherEndOrWhenSlow)
     ChartCanvasV3& c = laidOutChart(series);
     fit(c, series, 30, 90);
     ASSERT_GT(position(c), 0.0);
-    c.timeScale().startKinetic(-5'000.0);
+    c.steer().timeScale.startKinetic(-5'000.0);
     frameAfter(c, 16);
     EXPECT_EQ(position(c), 0.0);
 }
@@ -186,24 +186,24 @@ TEST_F(ChartFramePrepTest, SpacingAnimationKeepsItsAnchorAndSnapsAtTheTarget)
         frameAfter(c, 0);
         const float before = spacing(c);
         const double slotsAfterLast =
-            std::round(position(c) + double(c.timeScale().view().barCount) - double(series.count));
+            std::round(position(c) + double(c.parts().timeScale.view().barCount) - double(series.count));
         const double barAtAnchor = (anchorX - kPlotLeft) / before + position(c);
         const float target = before + tc.targetDelta;
-        c.timeScale().startSpacingAnimation(target, anchorX, tc.anchorAtLastBar);
+        c.steer().timeScale.startSpacingAnimation(target, anchorX, tc.anchorAtLastBar);
         frameAfter(c, 16);
         const float after = spacing(c);
         EXPECT_NEAR(after, before + (target - before) * easing(0.016, 0.02), 1e-3);
-        EXPECT_TRUE(c.timeScale().isSpacingAnimating());
+        EXPECT_TRUE(c.parts().timeScale.isSpacingAnimating());
         if (tc.lastBarHeld) {
-            EXPECT_DOUBLE_EQ(position(c) + double(c.timeScale().view().barCount) - double(series.count),
+            EXPECT_DOUBLE_EQ(position(c) + double(c.parts().timeScale.view().barCount) - double(series.count),
                              std::max(0.0, slotsAfterLast));
             EXPECT_TRUE(c.liveEdgeVisible());
         } else
             EXPECT_NEAR((anchorX - kPlotLeft) / after + position(c), barAtAnchor, 1e-3);
         // A few more frames bring it within 0.05 px: the target is set exactly and it ends.
-        for (int i = 0; i < 20 && c.timeScale().isSpacingAnimating(); ++i)
+        for (int i = 0; i < 20 && c.parts().timeScale.isSpacingAnimating(); ++i)
             frameAfter(c, 16);
-        EXPECT_FALSE(c.timeScale().isSpacingAnimating());
+        EXPECT_FALSE(c.parts().timeScale.isSpacingAnimating());
         EXPECT_FLOAT_EQ(spacing(c), target);
     }
 }
@@ -233,12 +233,12 @@ TEST_F(ChartFramePrepTest, DisplayedRangeSnapsFirstEasesLaterAndFollowsDrags)
 
     // A pan takes the target at once yet keeps frames coming.
     fit(c, series, 100, 160);
-    c.gestures().beginPan(0, 0, 0, {});
+    c.steer().gestures.beginPan(0, 0, 0, {});
     frameAfter(c, 30);
     EXPECT_EQ(c.parts().priceScale.displayLow(), c.priceLow());
     EXPECT_EQ(c.parts().priceScale.displayHigh(), c.priceHigh());
     EXPECT_TRUE(c.parts().priceScale.isEasing());
-    c.gestures().cancel();
+    c.steer().gestures.cancel();
 
     // Once settled within a ten-thousandth of the span, the range stops moving.
     for (int i = 0; i < 40 && c.parts().priceScale.isEasing(); ++i)
@@ -268,10 +268,10 @@ TEST_F(ChartFramePrepTest, RecentInteractionLasts250MsAfterTheLastDragFrame)
         ChartCanvasV3& c = laidOutChart(series);
         fit(c, series, 200, 260);
         frameAfter(c, 0);
-        c.gestures().beginPan(0, 0, 0, {});
+        c.steer().gestures.beginPan(0, 0, 0, {});
         frameAfter(c, 16);
         EXPECT_TRUE(c.parts().motion.recentInteraction);
-        c.gestures().cancel();
+        c.steer().gestures.cancel();
         frameAfter(c, tc.gapMs);
         EXPECT_EQ(c.parts().motion.recentInteraction, tc.recent);
         // The range was settled by the drag, so nothing else keeps frames coming.
@@ -294,17 +294,17 @@ TEST_F(ChartFramePrepTest, NewTimeframeCancelsDragsAndAnimations)
     const char* timeframes[] = {"5m", "15m", "1h"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(timeframes[i]);
-        ASSERT_TRUE(drags[i](c.gestures()));
-        c.timeScale().startKinetic(-20.0);
-        c.timeScale().startSpacingAnimation(12.0f, 300.0f, false);
-        ASSERT_TRUE(c.timeScale().isKineticActive());
-        ASSERT_TRUE(c.timeScale().isSpacingAnimating());
+        ASSERT_TRUE(drags[i](c.steer().gestures));
+        c.steer().timeScale.startKinetic(-20.0);
+        c.steer().timeScale.startSpacingAnimation(12.0f, 300.0f, false);
+        ASSERT_TRUE(c.parts().timeScale.isKineticActive());
+        ASSERT_TRUE(c.parts().timeScale.isSpacingAnimating());
         c.setTimeframe(QString::fromLatin1(timeframes[i]));
-        EXPECT_EQ(c.gestures().drag(), ChartGestureState::Drag::None);
-        EXPECT_FALSE(c.timeScale().isKineticActive());
-        EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0);
+        EXPECT_EQ(c.parts().gestures.drag(), ChartGestureState::Drag::None);
+        EXPECT_FALSE(c.parts().timeScale.isKineticActive());
+        EXPECT_EQ(c.parts().timeScale.kineticVelocity(), 0.0);
     }
-    EXPECT_FALSE(c.timeScale().isSpacingAnimating());
+    EXPECT_FALSE(c.parts().timeScale.isSpacingAnimating());
     EXPECT_FALSE(c.parts().workspaceBuild.hasParked());
 }
 
@@ -340,9 +340,9 @@ TEST_F(ChartFramePrepTest, HoverBarFollowsThePointerOnThePlotEdgesIncluded)
         SCOPED_TRACE(tc.name);
         movePointer(c, tc.x, tc.y);
         if (tc.panning)
-            c.gestures().beginPan(0, 0, 0, {});
+            c.steer().gestures.beginPan(0, 0, 0, {});
         frameAfter(c, 16);
-        c.gestures().cancel();
+        c.steer().gestures.cancel();
         EXPECT_EQ(c.parts().hover.bar(), tc.expected);
     }
 }

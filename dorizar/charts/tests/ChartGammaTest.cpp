@@ -332,7 +332,7 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
     };
     ChartShelfCache cache;
     const auto shelvesNow = [&] {
-        return cache.shelves(c.heatLayer().store(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), clockMs);
+        return cache.shelves(c.parts().heatLayer.store(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), clockMs);
     };
     shelvesNow();
     for (const Case& k : cases) {
@@ -1002,7 +1002,7 @@ TEST_F(ChartGammaTest, TopStrikesGetDiamondsAndTheNearestWallsTriangles)
         c.setGexSummary(summary);
         c.setLastTrade(c.symbol(), 5002, 1, true);
         settleFrames(c);
-        ASSERT_DOUBLE_EQ(c.liveFeed().lastPrice, 5002);
+        ASSERT_DOUBLE_EQ(c.parts().liveFeed.lastPrice, 5002);
         const ChartCanvasV3::GammaWalls walls = c.nearestGammaWalls();
         ASSERT_EQ(walls.above.has_value(), k.triangles);
         const QImage image = markersImage(c);

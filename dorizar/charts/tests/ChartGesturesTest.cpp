@@ -46,7 +46,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.resize(kWidth, kHeight);
-        c.clocks().setSteady([this] { return steadyMs; });
+        c.steer().clocks.setSteady([this] { return steadyMs; });
         BarSeries series;
         series.count = bars;
         loadBars(series);
@@ -101,13 +101,13 @@ TEST_F(ChartGesturesTest, PanReleasedAsAClickRestoresThePriceRangeAndStartsNoKin
     moveTo(kPlotPoint + QPoint(2, 3));
     release(kPlotPoint + QPoint(2, 3));
 
-    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.parts().gestures.panning());
     EXPECT_FALSE(c.parts().priceScale.isManual());
     EXPECT_FALSE(c.parts().priceScale.isManualRangeSet());
     EXPECT_DOUBLE_EQ(c.priceLow(), low);
     EXPECT_DOUBLE_EQ(c.priceHigh(), high);
-    EXPECT_FALSE(c.timeScale().isKineticActive());
-    EXPECT_FALSE(c.gestures().moved());
+    EXPECT_FALSE(c.parts().timeScale.isKineticActive());
+    EXPECT_FALSE(c.parts().gestures.moved());
 }
 
 TEST_F(ChartGesturesTest, PanReleaseStartsKineticOnlyWhenFastAndFresh)
@@ -140,16 +140,16 @@ TEST_F(ChartGesturesTest, PanReleaseStartsKineticOnlyWhenFastAndFresh)
         steadyMs += k.releaseAfterMs;
         release(at);
 
-        EXPECT_EQ(c.timeScale().isKineticActive(), k.kinetic) << k.name;
-        EXPECT_TRUE(c.gestures().moved()) << k.name;
+        EXPECT_EQ(c.parts().timeScale.isKineticActive(), k.kinetic) << k.name;
+        EXPECT_TRUE(c.parts().gestures.moved()) << k.name;
         if (!k.kinetic) {
-            EXPECT_EQ(c.timeScale().kineticVelocity(), 0.0) << k.name;
+            EXPECT_EQ(c.parts().timeScale.kineticVelocity(), 0.0) << k.name;
             continue;
         }
         // Dragging right shows older bars, so the scroll runs backwards.
         const double pointerSpeed = k.pxPerMove / spacing / (k.msPerMove / 1000.0);
         const double smoothed = pointerSpeed * (1 - std::pow(0.55, 9));
-        EXPECT_NEAR(c.timeScale().kineticVelocity(), -std::min(220.0, smoothed), 1e-3) << k.name;
+        EXPECT_NEAR(c.parts().timeScale.kineticVelocity(), -std::min(220.0, smoothed), 1e-3) << k.name;
         chart.reset();
     }
 }
@@ -183,7 +183,7 @@ TEST_F(ChartGesturesTest, VerticalPanEngagesOnlyForClearlyVerticalDrags)
         moveTo(kPlotPoint + k.engageAt);
         moveTo(kPlotPoint + k.endAt);
 
-        EXPECT_EQ(c.gestures().verticalPanEngaged(), k.engaged) << k.name;
+        EXPECT_EQ(c.parts().gestures.verticalPanEngaged(), k.engaged) << k.name;
         EXPECT_EQ(c.parts().priceScale.isManual(), k.engaged) << k.name;
         if (k.engaged) {
             const double sign = k.inverted ? -1 : 1;
@@ -224,7 +224,7 @@ TEST_F(ChartGesturesTest, CtrlWheelZoomsThePriceScaleWithinItsLimits)
             EXPECT_TRUE(wheel(d, Qt::ControlModifier, k.phase)) << k.name;
         EXPECT_NEAR(c.parts().priceScale.scaleFactor(), k.zoom, 1e-9) << k.name;
         EXPECT_FALSE(c.parts().priceScale.isManual()) << k.name;
-        EXPECT_FALSE(c.timeScale().isSpacingAnimating()) << k.name << ": the time axis is left alone";
+        EXPECT_FALSE(c.parts().timeScale.isSpacingAnimating()) << k.name << ": the time axis is left alone";
         chart.reset();
     }
 }
@@ -270,12 +270,12 @@ TEST_F(ChartGesturesTest, WheelNotchesCompoundFromThePendingTarget)
         EXPECT_TRUE(wheel(120));
         expected = clampBarWidth(expected * 1.2f, kInputWidth, c.parts().workspaceBuild.loadedBars());
     }
-    ASSERT_TRUE(c.timeScale().isSpacingAnimating());
-    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), expected);
+    ASSERT_TRUE(c.parts().timeScale.isSpacingAnimating());
+    EXPECT_FLOAT_EQ(c.parts().timeScale.spacingTarget(), expected);
     EXPECT_FLOAT_EQ(spacingOf(c), start) << "the wheel only sets the target";
 
     wheel(-120);
-    EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.parts().workspaceBuild.loadedBars()));
+    EXPECT_FLOAT_EQ(c.parts().timeScale.spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.parts().workspaceBuild.loadedBars()));
 }
 
 // A bar that opens while the view follows the newest one, after the last frame or while a zoom
@@ -317,12 +317,12 @@ TEST_F(ChartGesturesTest, AZoomAtTheLiveEdgeKeepsItWhenABarOpensMeanwhile)
         c.prepareFrame();
         if (k.opens && !k.opensBeforeTheWheel)
             loadBars(grown);
-        for (int frame = 0; frame < 200 && c.timeScale().isSpacingAnimating(); ++frame) {
+        for (int frame = 0; frame < 200 && c.parts().timeScale.isSpacingAnimating(); ++frame) {
             steadyMs += 16;
             c.prepareFrame();
         }
-        ASSERT_FALSE(c.timeScale().isSpacingAnimating());
-        ASSERT_GT(c.timeScale().view().barSpacing, 0.0f) << "the zoom took";
+        ASSERT_FALSE(c.parts().timeScale.isSpacingAnimating());
+        ASSERT_GT(c.parts().timeScale.view().barSpacing, 0.0f) << "the zoom took";
         ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), grown.count);
         EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.parts().frameLayout.firstVisibleBar << " to "
                                          << c.parts().frameLayout.firstVisibleBar + c.visibleBarCount() - 1 << " of " << c.parts().workspaceBuild.loadedBars();
@@ -335,7 +335,7 @@ TEST_F(ChartGesturesTest, WheelWithoutBarsIsPassedOn)
     makeChart();
     chart->resize(kWidth, kHeight);
     EXPECT_FALSE(wheel(120));
-    EXPECT_FALSE(chart->timeScale().isSpacingAnimating());
+    EXPECT_FALSE(chart->parts().timeScale.isSpacingAnimating());
 }
 
 TEST_F(ChartGesturesTest, PinchZoomsLikeTheWheel)
@@ -356,9 +356,9 @@ TEST_F(ChartGesturesTest, PinchZoomsLikeTheWheel)
         QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
                                   QPointF(kPlotPoint), QPointF(kPlotPoint), QPointF(kPlotPoint), k.value, QPointF());
         EXPECT_TRUE(QCoreApplication::sendEvent(&c, &pinch)) << k.name;
-        EXPECT_EQ(c.timeScale().isSpacingAnimating(), k.factor != 0.0f) << k.name;
+        EXPECT_EQ(c.parts().timeScale.isSpacingAnimating(), k.factor != 0.0f) << k.name;
         if (k.factor != 0.0f) {
-            EXPECT_FLOAT_EQ(c.timeScale().spacingTarget(), start * k.factor) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().timeScale.spacingTarget(), start * k.factor) << k.name;
         }
         chart.reset();
     }
@@ -381,12 +381,12 @@ TEST_F(ChartGesturesTest, PriceAxisDragScalesTheZoom)
     for (const Case& k : cases) {
         ChartCanvasV3& c = loadedChart();
         press(kPriceAxisPoint);
-        EXPECT_TRUE(c.gestures().priceAxisDragging()) << k.name;
+        EXPECT_TRUE(c.parts().gestures.priceAxisDragging()) << k.name;
         moveTo(kPriceAxisPoint + QPoint(0, k.dy));
         EXPECT_NEAR(c.parts().priceScale.scaleFactor(), k.zoom, 1e-9) << k.name;
         release(kPriceAxisPoint + QPoint(0, k.dy));
-        EXPECT_FALSE(c.gestures().priceAxisDragging()) << k.name;
-        EXPECT_TRUE(c.gestures().moved()) << k.name;
+        EXPECT_FALSE(c.parts().gestures.priceAxisDragging()) << k.name;
+        EXPECT_TRUE(c.parts().gestures.moved()) << k.name;
         chart.reset();
     }
 }
@@ -408,7 +408,7 @@ TEST_F(ChartGesturesTest, TimeAxisDragStretchesBarsAboutTheRightEdge)
     for (const Case& k : cases) {
         ChartCanvasV3& c = loadedChart(k.bars);
         press(kTimeBandPoint);
-        ASSERT_TRUE(c.gestures().timeAxisDragging()) << k.name;
+        ASSERT_TRUE(c.parts().gestures.timeAxisDragging()) << k.name;
         const float start = spacingOf(c);
         const double rightEdgeBar = firstBarPosition(c) + kInputWidth / start;
         moveTo(kTimeBandPoint + QPoint(k.dx, 0));
@@ -421,8 +421,8 @@ TEST_F(ChartGesturesTest, TimeAxisDragStretchesBarsAboutTheRightEdge)
             EXPECT_NEAR(firstBarPosition(c) + kInputWidth / spacingOf(c), rightEdgeBar, 1e-3) << k.name;
         }
         release(kTimeBandPoint + QPoint(k.dx, 0));
-        EXPECT_FALSE(c.gestures().timeAxisDragging()) << k.name;
-        EXPECT_TRUE(c.gestures().moved()) << k.name;
+        EXPECT_FALSE(c.parts().gestures.timeAxisDragging()) << k.name;
+        EXPECT_TRUE(c.parts().gestures.moved()) << k.name;
         chart.reset();
     }
 }
@@ -432,14 +432,14 @@ TEST_F(ChartGesturesTest, DoubleClickOnTheTimeBandShowsTheLatest120Bars)
     ChartCanvasV3& c = loadedChart();
     drag(kTimeBandPoint, kTimeBandPoint + QPoint(150, 0));
     wheel(120);
-    ASSERT_GT(c.timeScale().view().barSpacing, 0);
+    ASSERT_GT(c.parts().timeScale.view().barSpacing, 0);
 
     doubleClick(kTimeBandPoint);
-    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
-    EXPECT_EQ(c.timeScale().view().barCount, 120);
-    EXPECT_EQ(c.timeScale().view().barSpacing, 0.0f);
-    EXPECT_FALSE(c.timeScale().isSpacingAnimating());
-    EXPECT_FALSE(c.gestures().moved());
+    EXPECT_EQ(c.parts().timeScale.view().firstBar, 0u);
+    EXPECT_EQ(c.parts().timeScale.view().barCount, 120);
+    EXPECT_EQ(c.parts().timeScale.view().barSpacing, 0.0f);
+    EXPECT_FALSE(c.parts().timeScale.isSpacingAnimating());
+    EXPECT_FALSE(c.parts().gestures.moved());
 }
 
 TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
@@ -457,17 +457,17 @@ TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
         ChartCanvasV3& c = loadedChart();
         wheel(120, Qt::ControlModifier);
         drag(kPlotPoint, kPlotPoint + QPoint(k.panDx, 0));
-        ASSERT_FALSE(c.gestures().panning()) << k.name;
+        ASSERT_FALSE(c.parts().gestures.panning()) << k.name;
 
         doubleClick(kPlotPoint);
         // Either way the double-click grabs, as a press does.
-        EXPECT_TRUE(c.gestures().panning()) << k.name;
+        EXPECT_TRUE(c.parts().gestures.panning()) << k.name;
         EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), k.pansAgain ? 1.3 : 1.0) << k.name;
         release(kPlotPoint);
         if (!k.pansAgain) {
             // Reset to the newest 120 bars; the double-click's own grab keeps them in place.
-            EXPECT_EQ(c.timeScale().view().barCount, 120) << k.name;
-            EXPECT_EQ(c.timeScale().view().firstBar, uint64_t(c.parts().workspaceBuild.loadedBars() - 120)) << k.name;
+            EXPECT_EQ(c.parts().timeScale.view().barCount, 120) << k.name;
+            EXPECT_EQ(c.parts().timeScale.view().firstBar, uint64_t(c.parts().workspaceBuild.loadedBars() - 120)) << k.name;
             EXPECT_FALSE(c.parts().priceScale.isManual()) << k.name;
         }
         chart.reset();
@@ -478,12 +478,12 @@ TEST_F(ChartGesturesTest, PressClearsStaleFlagsAndStartsOneGesture)
 {
     ChartCanvasV3& c = loadedChart();
     // A pan whose release went elsewhere.
-    ASSERT_TRUE(c.gestures().beginPan(0, 0, 0, {}));
+    ASSERT_TRUE(c.steer().gestures.beginPan(0, 0, 0, {}));
     press(kPriceAxisPoint);
-    EXPECT_TRUE(c.gestures().priceAxisDragging());
-    EXPECT_FALSE(c.gestures().panning());
-    EXPECT_FALSE(c.gestures().timeAxisDragging());
-    EXPECT_EQ(c.gestures().dividerIndex(), -1);
+    EXPECT_TRUE(c.parts().gestures.priceAxisDragging());
+    EXPECT_FALSE(c.parts().gestures.panning());
+    EXPECT_FALSE(c.parts().gestures.timeAxisDragging());
+    EXPECT_EQ(c.parts().gestures.dividerIndex(), -1);
 }
 
 TEST_F(ChartGesturesTest, LeavingWithoutTheButtonEndsThePan)
@@ -491,12 +491,12 @@ TEST_F(ChartGesturesTest, LeavingWithoutTheButtonEndsThePan)
     ChartCanvasV3& c = loadedChart();
     press(kPlotPoint);
     moveTo(kPlotPoint + QPoint(30, 0));
-    ASSERT_TRUE(c.gestures().panning());
+    ASSERT_TRUE(c.parts().gestures.panning());
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&c, &leave);
-    EXPECT_FALSE(c.gestures().panning());
-    EXPECT_FALSE(c.gestures().priceAxisDragging());
+    EXPECT_FALSE(c.parts().gestures.panning());
+    EXPECT_FALSE(c.parts().gestures.priceAxisDragging());
 }
 
 TEST_F(ChartGesturesTest, LeavingWithTheButtonHeldKeepsThePanUntilTheRelease)
@@ -508,18 +508,18 @@ TEST_F(ChartGesturesTest, LeavingWithTheButtonHeldKeepsThePanUntilTheRelease)
     // Through the window system, so the application knows the button is held.
     qt_handleMouseEvent(window, QPointF(kPlotPoint), QPointF(c.mapToGlobal(kPlotPoint)), Qt::LeftButton,
                         Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier, 1);
-    ASSERT_TRUE(c.gestures().panning());
+    ASSERT_TRUE(c.parts().gestures.panning());
     ASSERT_TRUE(QGuiApplication::mouseButtons().testFlag(Qt::LeftButton));
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&c, &leave);
-    EXPECT_TRUE(c.gestures().panning());
+    EXPECT_TRUE(c.parts().gestures.panning());
 
     const QPoint outside(kWidth + 100, 300);
     qt_handleMouseEvent(window, QPointF(outside), QPointF(c.mapToGlobal(outside)), Qt::NoButton, Qt::LeftButton,
                         QEvent::MouseButtonRelease, Qt::NoModifier, 2);
-    EXPECT_FALSE(c.gestures().panning());
-    EXPECT_TRUE(c.gestures().moved()) << "the release outside counts the 100 px drag";
+    EXPECT_FALSE(c.parts().gestures.panning());
+    EXPECT_TRUE(c.parts().gestures.moved()) << "the release outside counts the 100 px drag";
 }
 
 TEST_F(ChartGesturesTest, WheelDuringAPanDoesNothing)
@@ -528,7 +528,7 @@ TEST_F(ChartGesturesTest, WheelDuringAPanDoesNothing)
     press(kPlotPoint);
     EXPECT_TRUE(wheel(120));
     EXPECT_TRUE(wheel(120, Qt::ControlModifier));
-    EXPECT_FALSE(c.timeScale().isSpacingAnimating());
+    EXPECT_FALSE(c.parts().timeScale.isSpacingAnimating());
     EXPECT_DOUBLE_EQ(c.parts().priceScale.scaleFactor(), 1.0);
 }
 

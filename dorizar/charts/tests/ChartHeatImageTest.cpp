@@ -116,16 +116,16 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         c.setScaleMode(k.scaleMode);
         c.setScaleInverted(k.inverted);
         settleFrames(c);
-        ASSERT_FALSE(c.heatLayer().image().isNull()) << k.name;
-        const QImage synchronous = c.heatLayer().image().copy();
+        ASSERT_FALSE(c.parts().heatLayer.image().isNull()) << k.name;
+        const QImage synchronous = c.parts().heatLayer.image().copy();
         const QImage screen = c.rasterSurface().copy();
 
         buildHeatOn(c, pool);
         askForHeatAgain(c);
-        ASSERT_TRUE(c.heatLayer().building()) << k.name;
-        EXPECT_FALSE(c.heatLayer().hasPicture()) << k.name << ": nothing recorded on the GUI thread";
+        ASSERT_TRUE(c.parts().heatLayer.building()) << k.name;
+        EXPECT_FALSE(c.parts().heatLayer.hasPicture()) << k.name << ": nothing recorded on the GUI thread";
         ASSERT_TRUE(heatLayerArrives(c));
-        EXPECT_EQ(c.heatLayer().image(), synchronous) << k.name;
+        EXPECT_EQ(c.parts().heatLayer.image(), synchronous) << k.name;
         c.grab();
         EXPECT_EQ(c.rasterSurface(), screen) << k.name << ": the blit paints what the recording painted";
         c.setBuildServiceForTests(nullptr);
@@ -138,9 +138,9 @@ TEST_F(ChartHeatImageTest, AResultForAnOutdatedMemoryIsLeftAndTheNewestArrives)
     // The outcome the newest memory must show, recorded synchronously.
     c.seedHeatHistory(heatEpisodes({{5001.0, 400}}, series.timeMsOf(25), series.timeMsOf(40)));
     settleFrames(c);
-    const QImage newest = c.heatLayer().image().copy();
-    c.liveFeed().clear();
-    c.heatLayer().clear();
+    const QImage newest = c.parts().heatLayer.image().copy();
+    c.steer().liveFeed.clear();
+    c.steer().heatLayer.clear();
     c.seedHeatHistory(heatEpisodes({{5010.0, 184}, {5008.0, 40}, {5006.5, 90}, {5003.0, 12}},
                                    series.timeMsOf(5), series.timeMsOf(20)));
     settleFrames(c);
@@ -149,22 +149,22 @@ TEST_F(ChartHeatImageTest, AResultForAnOutdatedMemoryIsLeftAndTheNewestArrives)
     buildHeatOn(c, inlineService);
     QSignalSpy built(&inlineService, &WorkspaceBuildService::built);
     askForHeatAgain(c);
-    ASSERT_TRUE(c.heatLayer().building());
-    const uint64_t installs = c.heatLayer().installed();
+    ASSERT_TRUE(c.parts().heatLayer.building());
+    const uint64_t installs = c.parts().heatLayer.installed();
     c.seedHeatHistory(heatEpisodes({{5001.0, 400}}, series.timeMsOf(25), series.timeMsOf(40)));
     c.grab();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return built.count() == 2; }, kHeatWaitMs));
     ASSERT_TRUE(heatLayerArrives(c));
-    EXPECT_EQ(c.heatLayer().installed(), installs + 1) << "the first build's memory was outdated when it came";
-    EXPECT_EQ(c.heatLayer().image(), newest);
+    EXPECT_EQ(c.parts().heatLayer.installed(), installs + 1) << "the first build's memory was outdated when it came";
+    EXPECT_EQ(c.parts().heatLayer.image(), newest);
 }
 
 TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuildRuns)
 {
     ChartCanvasV3& c = seededChart();
     // The most opaque pixel of the old view's heat: drawn, it would change the screen there.
-    const QImage old = c.heatLayer().image().copy();
+    const QImage old = c.parts().heatLayer.image().copy();
     QPoint strongest;
     for (int y = 0; y < old.height(); ++y)
         for (int x = 0; x < old.width(); ++x)
@@ -173,12 +173,12 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     ASSERT_GE(old.pixelColor(strongest).alpha(), 200);
 
     buildHeatOn(c, inlineService);
-    const ChartViewState before = c.timeScale().view();
+    const ChartViewState before = c.parts().timeScale.view();
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(45)));
     c.grab();
-    ASSERT_NE(c.timeScale().view().firstBar, before.firstBar);
-    ASSERT_TRUE(c.heatLayer().building());
-    ASSERT_TRUE(c.heatLayer().hasPicture()) << "the old view's layer is still held";
+    ASSERT_NE(c.parts().timeScale.view().firstBar, before.firstBar);
+    ASSERT_TRUE(c.parts().heatLayer.building());
+    ASSERT_TRUE(c.parts().heatLayer.hasPicture()) << "the old view's layer is still held";
     const QRgb shown = c.rasterSurface().pixel(strongest);
     c.setHeatmapEnabled(false);
     c.grab();
@@ -187,7 +187,7 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     c.setHeatmapEnabled(true);
     c.grab();
     ASSERT_TRUE(heatLayerArrives(c));
-    EXPECT_NE(c.heatLayer().image(), old) << "the new view's own layer";
+    EXPECT_NE(c.parts().heatLayer.image(), old) << "the new view's own layer";
 }
 
 TEST_F(ChartHeatImageTest, AChartClosedWhileItsHeatIsBuiltTakesNothing)
@@ -196,7 +196,7 @@ TEST_F(ChartHeatImageTest, AChartClosedWhileItsHeatIsBuiltTakesNothing)
     buildHeatOn(c, pool);
     QSignalSpy built(&pool, &WorkspaceBuildService::built);
     askForHeatAgain(c);
-    ASSERT_TRUE(c.heatLayer().building());
+    ASSERT_TRUE(c.parts().heatLayer.building());
     owner.reset();
     chart.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return built.count() == 1; }, kHeatWaitMs));
@@ -209,26 +209,26 @@ TEST_F(ChartHeatImageTest, LiveBooksReachTheScreenThroughThePoolAtTheHeatCadence
     ChartCanvasV3& c = seededChart();
     buildHeatOn(c, pool);
     const ChartViewport vp = [&] {
-        ChartViewState whole = c.timeScale().view();
+        ChartViewState whole = c.parts().timeScale.view();
         whole.fraction = 0;
         return c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     }();
     const auto heatAt = [&](double price, int64_t atMs) {
-        const QImage& image = c.heatLayer().image();
+        const QImage& image = c.parts().heatLayer.image();
         return image.isNull() ? 0
                               : image.pixelColor(int(c.heatTimeToX(atMs, vp)), int(std::floor(vp.priceToY(price))))
                                     .alpha();
     };
-    const uint64_t generation = c.heatLayer().generation();
+    const uint64_t generation = c.parts().heatLayer.generation();
     // The memory's last repaint was the seed; the book comes after the 5 s gap.
     clockMs = series.timeMsOf(44);
     c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
     clockMs = series.timeMsOf(48);
     c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
-    EXPECT_GT(c.heatLayer().generation(), generation) << "the book counts toward a new layer";
+    EXPECT_GT(c.parts().heatLayer.generation(), generation) << "the book counts toward a new layer";
     c.grab();
     ASSERT_TRUE(QTest::qWaitFor([&] { return heatAt(5002.0, series.timeMsOf(46)) > 0; }, kHeatWaitMs));
-    EXPECT_FALSE(c.heatLayer().building());
+    EXPECT_FALSE(c.parts().heatLayer.building());
 }
 
 // A live book asks for a new layer every five seconds: the old heat stays in the base while
@@ -241,13 +241,13 @@ TEST_F(ChartHeatImageTest, ABookRendersTheChartWholeOnlyWhenItsLayerArrives)
     settleFrames(c);
     ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull());
     const uint64_t draws = c.perf.draws;
-    const uint64_t installs = c.heatLayer().installed();
+    const uint64_t installs = c.parts().heatLayer.installed();
     clockMs = series.timeMsOf(44);
     c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
     c.grab();
-    ASSERT_TRUE(c.heatLayer().building());
+    ASSERT_TRUE(c.parts().heatLayer.building());
     EXPECT_EQ(c.perf.draws, draws) << "the request alone";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.heatLayer().installed() == installs + 1; }, kHeatWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.parts().heatLayer.installed() == installs + 1; }, kHeatWaitMs));
     c.grab();
     EXPECT_EQ(c.perf.draws, draws + 1) << "the new layer";
 }
@@ -281,7 +281,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
                  QPainter painter(&picture);
                  painter.fillRect(QRect(0, 0, 572, 400), Qt::magenta);
              }
-             c.heatLayer().setLayerForTest(QImage(), picture);
+             c.steer().heatLayer.setLayerForTest(QImage(), picture);
              // A whole render, not the base kept from the frame before.
              c.invalidateLayers();
          },
@@ -310,13 +310,13 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         SCOPED_TRACE(k.name);
         setDepthClockMs(testing_support::kChartNowMs);
         ChartCanvasV3& c = seededChart();
-        ASSERT_FALSE(c.heatLayer().image().isNull());
+        ASSERT_FALSE(c.parts().heatLayer.image().isNull());
         buildHeatOn(c, pool);
         const uint64_t rasters = c.perf.heatGuiRasters;
         k.enter(c, steadyMs);
         // Where the strongest level rests, in the range the frame shows.
         const auto heatPixel = [&c, this](const QImage& frame) {
-            ChartViewState whole = c.timeScale().view();
+            ChartViewState whole = c.parts().timeScale.view();
             whole.fraction = 0;
             const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
             return frame.pixel(int(c.heatTimeToX(series.timeMsOf(12), vp)), int(std::floor(vp.priceToY(5010.0))));
@@ -324,14 +324,14 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
 
         const QRgb meanwhile = heatPixel(drawnFrameOf(c));
         EXPECT_EQ(c.perf.heatGuiRasters, rasters);
-        const bool rebuilding = c.heatLayer().building();
+        const bool rebuilding = c.parts().heatLayer.building();
         c.setHeatmapEnabled(false);
         const QRgb withoutHeat = heatPixel(drawnFrameOf(c));
         EXPECT_EQ(meanwhile != withoutHeat, k.lastImageShown) << "the last image drawn meanwhile";
 
         c.setHeatmapEnabled(true);
         drawnFrameOf(c);
-        ASSERT_TRUE(rebuilding || c.heatLayer().building()) << "the pool makes the image";
+        ASSERT_TRUE(rebuilding || c.parts().heatLayer.building()) << "the pool makes the image";
         ASSERT_TRUE(heatLayerArrives(c));
         EXPECT_NE(heatPixel(drawnFrameOf(c)), withoutHeat) << "the pool's image drawn";
         EXPECT_EQ(c.perf.heatGuiRasters, rasters);

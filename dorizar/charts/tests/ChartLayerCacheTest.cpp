@@ -322,7 +322,7 @@ TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)
     ASSERT_TRUE(c.parts().layerPictures.main);
     EXPECT_EQ(c.parts().layerPictures.variant(), c.parts().layerPictures.main);
     EXPECT_EQ(c.parts().layerPictures.lite(), c.parts().layerPictures.variant());
-    EXPECT_FALSE(c.heatLayer().hasPicture());
+    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
     c.rasterizeMainLayer();
     const QImage& image = c.parts().layerPictures.image;
     ASSERT_FALSE(image.isNull());
@@ -343,7 +343,7 @@ TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
     c.rasterizeMainLayer();
     const QImage& image = c.parts().layerPictures.image;
     ASSERT_FALSE(image.isNull());
-    ChartViewState whole = c.timeScale().view();
+    ChartViewState whole = c.parts().timeScale.view();
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     // Each bar's body spans its open to close: probe the column at its centre.
@@ -440,18 +440,18 @@ TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)
     ChartCanvasV3& c = shownChart();
     c.setHeatmapEnabled(true);
     c.prepareFrame();
-    EXPECT_FALSE(c.heatLayer().hasPicture()) << "no heat history yet";
+    EXPECT_FALSE(c.parts().heatLayer.hasPicture()) << "no heat history yet";
 
     const qint64 now = clockMs;
     c.seedHeatHistory(QJsonArray{QJsonObject{{"p", 5005.0}, {"s", 40.0}, {"t0", double(now - 600000)},
                                              {"t1", double(now - 60000)}}});
     c.prepareFrame();
-    EXPECT_TRUE(c.heatLayer().hasPicture());
+    EXPECT_TRUE(c.parts().heatLayer.hasPicture());
 
     c.setHeatmapEnabled(false);
     c.prepareFrame();
-    EXPECT_FALSE(c.heatLayer().hasPicture());
-    EXPECT_TRUE(c.heatLayer().image().isNull());
+    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
+    EXPECT_TRUE(c.parts().heatLayer.image().isNull());
 }
 
 // The fixture pins the depth clock, which alone makes every main-layer image synchronous.

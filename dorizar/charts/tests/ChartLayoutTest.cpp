@@ -412,11 +412,11 @@ TEST_F(ChartLayoutTest, WideningKeepsTheBarSpacing)
         ASSERT_TRUE(c.layoutFrame()) << k.name;
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.fromBar + 59))) << k.name;
         ASSERT_TRUE(c.layoutFrame()) << k.name;
-        ASSERT_EQ(c.timeScale().view().barCount, 102) << k.name;
+        ASSERT_EQ(c.parts().timeScale.view().barCount, 102) << k.name;
         ASSERT_FLOAT_EQ(c.parts().frameLayout.barSpacingPx, 8.0f) << k.name;
         c.resize(1088, 400);
         ASSERT_TRUE(c.layoutFrame()) << k.name;
-        EXPECT_EQ(c.timeScale().view().barCount, 127) << k.name;
+        EXPECT_EQ(c.parts().timeScale.view().barCount, 127) << k.name;
         EXPECT_FLOAT_EQ(c.parts().frameLayout.barSpacingPx, 8.0f) << k.name;
         EXPECT_EQ(c.parts().frameLayout.firstVisibleBar, k.firstAfter) << k.name;
     }
@@ -559,7 +559,7 @@ TEST_F(ChartLayoutTest, TimeMappingsClampAndExtrapolate)
     ChartCanvasV3& c = chartWithBars(series);
     c.prepareFrame();
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
-    const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float right = plot.left + plot.width;
     bool inside = false;
 
@@ -585,7 +585,7 @@ TEST_F(ChartLayoutTest, SingleBarExtrapolatesToItsOwnX)
     BarSeries series = bars(1);
     ChartCanvasV3& c = chartWithBars(series);
     ASSERT_TRUE(c.layoutFrame());
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 0, 1);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 0, 1);
     bool inside = true;
     EXPECT_FLOAT_EQ(c.timeToXClamped(series.lastMs + 3600000, vp, inside), vp.barToX(0));
     EXPECT_FALSE(inside);

@@ -447,8 +447,8 @@ TEST_F(ChartDrawingPreviewTest, ThreeClickToolsJoinTheirPlacedAnchors)
 TEST_F(ChartDrawingPreviewTest, AZoneDragShadesTheBandBetweenStartAndPointer)
 {
     chart->setDrawTool(ChartCanvasV3::Zone);
-    chart->drawingPlacement().beginZone(priceAt(0.3));
-    chart->drawingGesture().beginPlacing(true);
+    chart->steer().drawingPlacement.beginZone(priceAt(0.3));
+    chart->steer().drawingGesture.beginPlacing(true);
     const QPointF pointer = quietPoint();
     hoverAt(pointer);
     const QImage image = paintDrawings();
@@ -457,7 +457,7 @@ TEST_F(ChartDrawingPreviewTest, AZoneDragShadesTheBandBetweenStartAndPointer)
     const QColor inside = image.pixelColor(int(plotRect().left()) + 200, int((top + bottom) / 2));
     EXPECT_NE(inside.rgb(), bg()) << "the band is shaded";
     EXPECT_EQ(image.pixelColor(int(plotRect().left()) + 200, int(bottom) + 30).rgb(), bg()) << "below it is not";
-    chart->drawingGesture().cancel();
+    chart->steer().drawingGesture.cancel();
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
@@ -477,16 +477,16 @@ TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
         {"from price 0", 0, 5, 60'000, "+5.00  (+0.00%)", "1m"},
     };
     for (const RulerCase& k : cases) {
-        chart->drawingPlacement().beginMeasure({k.from, barMs(10)});
-        chart->drawingPlacement().moveMeasure({k.to, barMs(10) + k.spanMs});
-        const QStringList texts = chart->drawingPlacement().rulerTexts(chart->drawingFrame());
+        chart->steer().drawingPlacement.beginMeasure({k.from, barMs(10)});
+        chart->steer().drawingPlacement.moveMeasure({k.to, barMs(10) + k.spanMs});
+        const QStringList texts = chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame());
         ASSERT_EQ(texts.size(), 2) << k.name;
         EXPECT_EQ(texts[0], k.first) << k.name;
         EXPECT_TRUE(texts[1].endsWith(QStringLiteral("  ") + k.spanText)) << k.name << ": " << texts[1].toStdString();
     }
-    chart->drawingPlacement().beginMeasure({5000, barMs(10)});
-    chart->drawingPlacement().moveMeasure({5010, barMs(20)});
-    EXPECT_EQ(chart->drawingPlacement().rulerTexts(chart->drawingFrame()).value(1), QStringLiteral("10 bars  10m"));
+    chart->steer().drawingPlacement.beginMeasure({5000, barMs(10)});
+    chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
+    EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame()).value(1), QStringLiteral("10 bars  10m"));
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
@@ -500,22 +500,22 @@ TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
         {"ja", "10本  10m"},
         {"ar", "10 شمعات  10m"},
     };
-    chart->drawingPlacement().beginMeasure({5000, barMs(10)});
-    chart->drawingPlacement().moveMeasure({5010, barMs(20)});
+    chart->steer().drawingPlacement.beginMeasure({5000, barMs(10)});
+    chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
     for (const auto& k : cases) {
         setLanguage(QString::fromLatin1(k.language));
-        EXPECT_EQ(chart->drawingPlacement().rulerTexts(chart->drawingFrame()).value(1), QString::fromUtf8(k.bars)) << k.language;
+        EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame()).value(1), QString::fromUtf8(k.bars)) << k.language;
     }
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulerBoxOpensLeftNearThePlotsRightEdge)
 {
     // Start and end in one bar, so the span stays clear of the box.
-    chart->drawingPlacement().beginMeasure({priceAt(0.3), barMs(49)});
-    chart->drawingPlacement().moveMeasure({priceAt(0.5), barMs(49)});
+    chart->steer().drawingPlacement.beginMeasure({priceAt(0.3), barMs(49)});
+    chart->steer().drawingPlacement.moveMeasure({priceAt(0.5), barMs(49)});
     const QImage image = paintDrawings();
     const QPointF end = pointOf(49, priceAt(0.5));
-    const QStringList texts = chart->drawingPlacement().rulerTexts(chart->drawingFrame());
+    const QStringList texts = chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame());
     const SkFont font = cardTestFont(8.5f);
     const double width = std::max(paintedTextWidth(font, texts[0]), paintedTextWidth(font, texts[1])) + 12;
     const double x = std::max(double(plotRect().left()), std::min(end.x() - width - 10, plotRect().right() - width));

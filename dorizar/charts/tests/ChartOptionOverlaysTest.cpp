@@ -99,7 +99,7 @@ protected:
         loadBars(BarSeries{});
         settleFrames(c);
         c.setLastTrade(QStringLiteral("ES"), kOptionTestPrice, 1, true);
-        EXPECT_EQ(c.liveFeed().lastPrice, kOptionTestPrice);
+        EXPECT_EQ(c.parts().liveFeed.lastPrice, kOptionTestPrice);
         return c;
     }
 
@@ -310,7 +310,7 @@ TEST_F(ChartOptionOverlaysTest, WithoutATradeOrABarTheOverlaysAwaitThePrice)
     storeChain(kThreeStrikes);
     ASSERT_FALSE(c.parts().optionsChain.points.isEmpty());
     ASSERT_GT(c.parts().plotGeometry.height, 0);
-    ASSERT_EQ(ChartOptionOverlays::referencePrice(c.liveFeed().lastPrice, c.parts().workspaceBuild), 0.0);
+    ASSERT_EQ(ChartOptionOverlays::referencePrice(c.parts().liveFeed.lastPrice, c.parts().workspaceBuild), 0.0);
     struct Case {
         Overlay overlay;
         const char* status;

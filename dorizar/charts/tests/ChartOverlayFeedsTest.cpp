@@ -188,8 +188,8 @@ TEST_F(ChartOverlayFeedsTest, ResetViewAfterZoomAndScrollShowsTheLatestBarsUnloc
 
     c.resetView();
     settleFrames(c);
-    EXPECT_EQ(c.timeScale().view().barCount, ChartCanvasV3::kDefaultViewBars);
-    EXPECT_LE(c.timeScale().view().barSpacing, 0.0f) << "automatic width";
+    EXPECT_EQ(c.parts().timeScale.view().barCount, ChartCanvasV3::kDefaultViewBars);
+    EXPECT_LE(c.parts().timeScale.view().barSpacing, 0.0f) << "automatic width";
     EXPECT_FALSE(c.parts().priceScale.isManual());
     EXPECT_TRUE(c.liveEdgeVisible());
     EXPECT_EQ(c.parts().overlays.market.gexLevels().size(), 1) << "overlays stay";
@@ -274,14 +274,14 @@ TEST_F(ChartOverlayFeedsTest, LastBarTimeIsInSecondsWhateverTheBarsAreStampedIn)
 TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
 {
     ChartCanvasV3& fromJson = makeChart();
-    EXPECT_TRUE(fromJson.heatLayer().store().fingerprint().isEmpty());
+    EXPECT_TRUE(fromJson.parts().heatLayer.store().fingerprint().isEmpty());
     const auto level = [](double price, double size) {
         return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
     };
     fromJson.ingestDepthSnapshot(QStringLiteral("ES"),
                                  QJsonObject{{QStringLiteral("bids"), QJsonArray{level(5000.0, 12.0)}},
                                              {QStringLiteral("asks"), QJsonArray{level(5000.25, 7.0)}}});
-    const QByteArray json = fromJson.heatLayer().store().fingerprint();
+    const QByteArray json = fromJson.parts().heatLayer.store().fingerprint();
     EXPECT_EQ(json, QByteArrayLiteral("5000000000:12/12/0[];5000250000:7/7/0[];"));
 
     ChartCanvasV3 fromBook;
@@ -290,7 +290,7 @@ TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
     book->bids.push_back(DepthLevel{5000.0, 12});
     book->asks.push_back(DepthLevel{5000.25, 7});
     fromBook.ingestDepthBook(QStringLiteral("ES"), book);
-    EXPECT_EQ(fromBook.heatLayer().store().fingerprint(), json);
+    EXPECT_EQ(fromBook.parts().heatLayer.store().fingerprint(), json);
 }
 
 } // namespace

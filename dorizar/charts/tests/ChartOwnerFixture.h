@@ -200,7 +200,7 @@ protected:
     {
         testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         ChartCanvasV3& c = makeChart();
-        c.clocks().setSteady([this] { return steadyMs; });
+        c.steer().clocks.setSteady([this] { return steadyMs; });
         c.resize(size);
         c.show();
         settle();

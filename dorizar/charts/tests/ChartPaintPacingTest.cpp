@@ -44,7 +44,7 @@ protected:
         settleFrames(*first);
         second = std::make_unique<ChartCanvasV3>();
         second->setClockForTest([this] { return clockMs; });
-        second->clocks().setSteady([this] { return steadyMs; });
+        second->steer().clocks.setSteady([this] { return steadyMs; });
         prepareChart(*second);
         second->resize(572, 400);
         second->show();
@@ -75,7 +75,7 @@ protected:
     {
         auto c = std::make_unique<ChartCanvasV3>();
         c->setClockForTest([this] { return clockMs; });
-        c->clocks().setSteady([this] { return steadyMs; });
+        c->steer().clocks.setSteady([this] { return steadyMs; });
         prepareChart(*c);
         c->setSymbol(symbol);
         c->resize(320, 200);
@@ -201,7 +201,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
              c.setHeatmapEnabled(false);
              c.setHeatmapEnabled(true);
              c.grab();
-             ASSERT_TRUE(c.heatLayer().building());
+             ASSERT_TRUE(c.parts().heatLayer.building());
          },
          nothing},
         {"main layer image",

@@ -142,7 +142,7 @@ TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
     // move the range with every print.
     c.setLastTrade(c.symbol(), 5010.0, 1.0, false);
     settleFrames(c);
-    ChartViewState whole = c.timeScale().view();
+    ChartViewState whole = c.parts().timeScale.view();
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float x = vp.barToX(49) + float(c.parts().frameLayout.pixelOffset);
@@ -164,7 +164,7 @@ TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverl
     c.setSessionStatsEnabled(false);
     c.setLastTrade(c.symbol(), 5010.0, 1.0, false);
     settleFrames(c);
-    ChartViewState whole = c.timeScale().view();
+    ChartViewState whole = c.parts().timeScale.view();
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const int oldLineRow = int(std::lround(vp.priceToY(5010.0)));
@@ -291,14 +291,14 @@ TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDraws
 TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)
 {
     ChartCanvasV3& c = shownChart();
-    c.gestures().beginPan(0, 0, 0, {});
+    c.steer().gestures.beginPan(0, 0, 0, {});
     c.grab();
     EXPECT_TRUE(c.parts().layerPictures.baseFrame.image().isNull()) << "no base during a drag";
     const uint64_t draws = c.perf.draws;
     c.setCrosshairFraction(0.25);
     c.grab();
     EXPECT_EQ(c.perf.draws, draws + 1);
-    c.gestures().cancel();
+    c.steer().gestures.cancel();
 }
 
 TEST_F(ChartPaintPathTest, OnlyTheDamagedRectanglesAreCopied)
@@ -329,12 +329,12 @@ TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASub
     mouse(c, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
     mouse(c, QEvent::MouseMove, QPoint(295, 200), Qt::LeftButton);
     mouse(c, QEvent::MouseButtonRelease, QPoint(295, 200), Qt::NoButton);
-    c.timeScale().stopKinetic();
+    c.steer().timeScale.stopKinetic();
     settleFrames(c);
     ASSERT_NE(c.parts().frameLayout.pixelOffset, 0) << "the drag left a part of a bar";
     ASSERT_FALSE(c.parts().layerPictures.image.isNull()) << "the settled frame draws the cached image";
 
-    ChartViewState whole = c.timeScale().view();
+    ChartViewState whole = c.parts().timeScale.view();
     whole.fraction = 0;
     const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float spacing = vp.barWidth;
@@ -361,16 +361,16 @@ TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecordin
     const BarSeries series;
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(35), series.timeMsOf(45)));
     settleFrames(c);
-    const uint64_t first = c.timeScale().view().firstBar;
+    const uint64_t first = c.parts().timeScale.view().firstBar;
     const uint64_t recorded = c.perf.layerRec;
     mouse(c, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
     mouse(c, QEvent::MouseMove, QPoint(297, 200), Qt::LeftButton);
     c.grab();
     mouse(c, QEvent::MouseButtonRelease, QPoint(297, 200), Qt::NoButton);
-    c.timeScale().stopKinetic();
+    c.steer().timeScale.stopKinetic();
     settleFrames(c);
-    ASSERT_EQ(c.timeScale().view().firstBar, first) << "the drag stayed within one bar";
-    ASSERT_GT(c.timeScale().view().fraction, 0.0);
+    ASSERT_EQ(c.parts().timeScale.view().firstBar, first) << "the drag stayed within one bar";
+    ASSERT_GT(c.parts().timeScale.view().fraction, 0.0);
     EXPECT_EQ(c.perf.layerRec, recorded);
     EXPECT_NE(c.parts().frameLayout.pixelOffset, 0);
 }
@@ -387,7 +387,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         SCOPED_TRACE(k.name);
         testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         ChartCanvasV3& c = makeChart();
-        c.clocks().setSteady([this] { return steadyMs; });
+        c.steer().clocks.setSteady([this] { return steadyMs; });
         c.resize(572, 400);
         c.show();
         c.setTimeframe(QStringLiteral("1m"));
@@ -400,7 +400,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
 
         // The last close: the range keeps its headroom as it was.
         const double price = series.firstClose + 0.25 * (series.count - 1);
-        const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
         const float textY = vp.priceToY(price) - 15;
         const float right = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
         const QImage before = c.rasterSurface().copy();

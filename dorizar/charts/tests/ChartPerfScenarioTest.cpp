@@ -30,7 +30,7 @@ protected:
     // few dozen rounds each.
     void runFast(ChartCanvasV3& c)
     {
-        c.clocks().setSteady([this] { return steadyMs += 40; });
+        c.steer().clocks.setSteady([this] { return steadyMs += 40; });
         c.runPerfScenario();
     }
 
@@ -70,7 +70,7 @@ TEST_F(ChartPerfScenarioDeathTest, TheVariableStartsTheRunOnTheFirstChartOnceItI
         {
             testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
             ChartCanvasV3& c = makeChart();
-            c.clocks().setSteady([this] { return steadyMs += 40; });
+            c.steer().clocks.setSteady([this] { return steadyMs += 40; });
             c.resize(572, 400);
             loadBars(BarSeries{});
             for (int i = 0; i < 20; ++i)
@@ -157,7 +157,7 @@ TEST_F(ChartPerfScenarioTest, TheRunReportsEveryStepOnceToStandardErrorTheLogAnd
 
     EXPECT_EQ(c.size(), size) << "the resize step gives the size back";
     EXPECT_EQ(c.parts().overlays.trading.position(), PaperPosition{}) << "the storm's position is cleared";
-    EXPECT_GT(c.liveFeed().lastPrice, 0.0) << "the storms' prints reached the chart";
+    EXPECT_GT(c.parts().liveFeed.lastPrice, 0.0) << "the storms' prints reached the chart";
 
     // A chart opened later in the same process does not run it again.
     ChartCanvasV3 second;

@@ -99,7 +99,7 @@ TEST_F(ChartPressKeysTest, AnAlertLineIsDraggedWithSelectButTheHorizontalToolPla
 
     press(c, at);
     EXPECT_EQ(c.parts().overlays.trading.alertDrag().alertId, QStringLiteral("a-1")) << "Select: the alert line, not the drawing";
-    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.parts().gestures.panning());
     release(c, at);
 
     c.setDrawTool(ChartCanvasV3::Horizontal);
@@ -113,18 +113,18 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
 {
     ChartCanvasV3& c = pressChart(400);
     const QPointF at(plotRect().right() - 30, plotRect().center().y());
-    c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
+    c.steer().crosshairReadout.setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
 
     press(c, at);
-    EXPECT_TRUE(c.gestures().panning()) << "the last bar is in view: the press pans";
+    EXPECT_TRUE(c.parts().gestures.panning()) << "the last bar is in view: the press pans";
     endDrags(c, at);
 
     ASSERT_TRUE(key(c, Qt::Key_Home));
     c.prepareFrame();
     ASSERT_LT(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars());
-    c.crosshairReadout().setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
+    c.steer().crosshairReadout.setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
     press(c, at);
-    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.parts().gestures.panning());
     c.prepareFrame();
     EXPECT_EQ(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "back at the latest bars";
     release(c, at);
@@ -137,7 +137,7 @@ TEST_F(ChartPressKeysTest, AHorizontalClickOutsideThePlotGoesOnToTheAxes)
     const QPointF axis(c.width() - 20, plotRect().center().y());
     press(c, axis);
     EXPECT_TRUE(created.isEmpty());
-    EXPECT_TRUE(c.gestures().priceAxisDragging()) << "the price axis takes the press";
+    EXPECT_TRUE(c.parts().gestures.priceAxisDragging()) << "the price axis takes the press";
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Horizontal);
     release(c, axis);
 }
@@ -165,7 +165,7 @@ TEST_F(ChartPressKeysTest, TheSymbolChipOpensTheSymbolSearch)
     click(c, chip.center());
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(c.symbol(), QStringLiteral("NQ")) << "the pick, trimmed and upper-cased";
-    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.parts().gestures.panning());
     SymbolSearchDialog::setExecHookForTests({});
 }
 
@@ -189,7 +189,7 @@ TEST_F(ChartPressKeysTest, CandleChipCyclesTheStyleAndRecomputesStudiesOnlyAcros
         EXPECT_EQ(c.parts().seriesPainter.candleStyle(), step.style);
         EXPECT_EQ(c.parts().studyBuild.generation() != studies, step.studies) << "to style " << step.style;
         EXPECT_GT(c.parts().layerPictures.invalidations, layers) << "to style " << step.style;
-        EXPECT_FALSE(c.gestures().panning());
+        EXPECT_FALSE(c.parts().gestures.panning());
         paintFrame(c);
     }
 
@@ -221,7 +221,7 @@ TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
 
     click(c, QPointF(chipCentre(c.parts().chrome.band.timeframeChips()[2]), bandY(c)));
     EXPECT_EQ(c.parts().identity.timeframe, QStringLiteral("5m"));
-    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.parts().gestures.panning());
 }
 
 TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
@@ -232,16 +232,16 @@ TEST_F(ChartPressKeysTest, AGapBetweenChipsIsSwallowedButTheBandRightOfThemPans)
     const float gap = (c.parts().chrome.band.chartTypeChips()[3].x1 + c.parts().chrome.band.timeframeChips()[0].x0) / 2;
     ASSERT_LT(c.parts().chrome.band.chartTypeChips()[3].x1, gap);
     press(c, QPointF(gap, bandY(c)));
-    EXPECT_FALSE(c.gestures().panning()) << "a gap between chips is swallowed";
+    EXPECT_FALSE(c.parts().gestures.panning()) << "a gap between chips is swallowed";
     release(c, QPointF(gap, bandY(c)));
 
     const float end = c.parts().chrome.band.toolChips()[ChartCanvasV3::kToolChips - 1].x1;
     press(c, QPointF(end + 7, bandY(c)));
-    EXPECT_FALSE(c.gestures().panning()) << "within 8 px of the last chip";
+    EXPECT_FALSE(c.parts().gestures.panning()) << "within 8 px of the last chip";
     release(c, QPointF(end + 7, bandY(c)));
     ASSERT_LT(end + 20, c.width() - kChartPriceAxisWidth);
     press(c, QPointF(end + 20, bandY(c)));
-    EXPECT_TRUE(c.gestures().panning()) << "right of the last chip the press pans";
+    EXPECT_TRUE(c.parts().gestures.panning()) << "right of the last chip the press pans";
     release(c, QPointF(end + 20, bandY(c)));
 }
 
@@ -254,8 +254,8 @@ TEST_F(ChartPressKeysTest, AZoneOfOneTickCreatesNothingAndKeepsTheTool)
     const double start = priceAt(0.7);
     const float x = float(plotRect().center().x());
     press(c, QPointF(x, yOf(start)));
-    ASSERT_EQ(c.drawingGesture().mode(), ChartCanvasV3::GestureMode::ZonePlacing);
-    const double startPrice = c.drawingPlacement().zoneStartPrice();
+    ASSERT_EQ(c.parts().drawingGesture.mode(), ChartCanvasV3::GestureMode::ZonePlacing);
+    const double startPrice = c.parts().drawingPlacement.zoneStartPrice();
     // The y whose tick-rounded price is one tick above the start.
     float y = yOf(start);
     while (c.magnetSnap(x, y).price < startPrice + c.parts().identity.tickSize * 0.5 && y > plotRect().top())
@@ -265,7 +265,7 @@ TEST_F(ChartPressKeysTest, AZoneOfOneTickCreatesNothingAndKeepsTheTool)
     release(c, QPointF(x, y));
     EXPECT_TRUE(created.isEmpty());
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Zone);
-    EXPECT_EQ(c.drawingGesture().mode(), ChartCanvasV3::GestureMode::None);
+    EXPECT_EQ(c.parts().drawingGesture.mode(), ChartCanvasV3::GestureMode::None);
 
     press(c, QPointF(x, yOf(start)));
     release(c, QPointF(x, yOf(priceAt(0.3))));
@@ -280,9 +280,9 @@ TEST_F(ChartPressKeysTest, ShiftHoldsATrendLineTo45Degrees)
     c.setDrawTool(ChartCanvasV3::Trendline);
     const QPointF first(xOfBar(10), yOf(priceAt(0.4)));
     click(c, first);
-    ASSERT_TRUE(c.drawingPlacement().pendingFirst().has_value());
+    ASSERT_TRUE(c.parts().drawingPlacement.pendingFirst().has_value());
     const float ax = xOfBar(10);
-    const float ay = yOf(c.drawingPlacement().pendingFirst()->price);
+    const float ay = yOf(c.parts().drawingPlacement.pendingFirst()->price);
     click(c, QPointF(ax + 100, ay - 60), Qt::ShiftModifier);
     ASSERT_EQ(created.size(), 1);
     const LevelObject& trend = created.first();
@@ -306,7 +306,7 @@ TEST_F(ChartPressKeysTest, ForkClicksMayComeAtAnyPace)
     other.setFocus();
     paintFrame(c);
     click(c, pointOf(20, priceAt(0.7)));
-    EXPECT_EQ(c.drawingPlacement().stage(), 2);
+    EXPECT_EQ(c.parts().drawingPlacement.stage(), 2);
     clockMs += 300'000;
     click(c, pointOf(30, priceAt(0.5)));
     ASSERT_EQ(created.size(), 1);
@@ -324,11 +324,11 @@ TEST_F(ChartPressKeysTest, MeasureFollowsThePointerAndStaysAfterTheRelease)
     press(c, from);
     mouse(c, QEvent::MouseMove, to, Qt::LeftButton);
     release(c, to);
-    EXPECT_TRUE(c.drawingPlacement().measure().active);
-    EXPECT_EQ(c.drawingPlacement().measure().startPrice, c.priceAtY(float(from.y())));
-    EXPECT_EQ(c.drawingPlacement().measure().endPrice, c.priceAtY(float(to.y())));
-    EXPECT_EQ(c.drawingPlacement().measure().endMs, c.barTimeAtX(float(to.x())));
-    EXPECT_EQ(c.drawingGesture().mode(), ChartCanvasV3::GestureMode::None);
+    EXPECT_TRUE(c.parts().drawingPlacement.measure().active);
+    EXPECT_EQ(c.parts().drawingPlacement.measure().startPrice, c.priceAtY(float(from.y())));
+    EXPECT_EQ(c.parts().drawingPlacement.measure().endPrice, c.priceAtY(float(to.y())));
+    EXPECT_EQ(c.parts().drawingPlacement.measure().endMs, c.barTimeAtX(float(to.x())));
+    EXPECT_EQ(c.parts().drawingGesture.mode(), ChartCanvasV3::GestureMode::None);
     EXPECT_TRUE(created.isEmpty());
 }
 
@@ -339,15 +339,15 @@ TEST_F(ChartPressKeysTest, EscapeBacksOutOfAPlacementThenResetsTheView)
     ChartCanvasV3& c = pressChart(400);
     c.setDrawTool(ChartCanvasV3::Fork);
     click(c, pointOf(int(c.parts().frameLayout.firstVisibleBar) + 10, priceAt(0.3)));
-    ASSERT_EQ(c.drawingPlacement().stage(), 1);
+    ASSERT_EQ(c.parts().drawingPlacement.stage(), 1);
     ASSERT_TRUE(key(c, Qt::Key_Home));
     QSignalSpy changed(&c, &ChartCanvasV3::drawToolChanged);
 
     EXPECT_TRUE(key(c, Qt::Key_Escape));
-    EXPECT_EQ(c.drawingPlacement().stage(), 0);
+    EXPECT_EQ(c.parts().drawingPlacement.stage(), 0);
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Select);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(c.timeScale().view().firstBar, 0u) << "the first Escape leaves the view";
+    EXPECT_EQ(c.parts().timeScale.view().firstBar, 0u) << "the first Escape leaves the view";
 
     EXPECT_TRUE(key(c, Qt::Key_Escape));
     EXPECT_EQ(changed.count(), 1);
@@ -378,7 +378,7 @@ TEST_F(ChartPressKeysTest, DeleteAsksForOneOrABatch)
     EXPECT_TRUE(key(c, Qt::Key_Delete));
     ASSERT_EQ(one.count(), 1);
     EXPECT_EQ(one.first().first().toLongLong(), 2);
-    EXPECT_EQ(c.drawingSelection().primary(), 0);
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 0);
 
     c.selectDrawing(2);
     c.toggleDrawingSelection(3);
@@ -388,8 +388,8 @@ TEST_F(ChartPressKeysTest, DeleteAsksForOneOrABatch)
     QList<qint64> ids = batch.first().first().value<QList<qint64>>();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (QList<qint64>{1, 2, 3}));
-    EXPECT_EQ(c.drawingSelection().primary(), 0);
-    EXPECT_TRUE(c.drawingSelection().selected().isEmpty());
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 0);
+    EXPECT_TRUE(c.parts().drawingSelection.selected().isEmpty());
     EXPECT_EQ(one.count(), 1);
 
     EXPECT_FALSE(key(c, Qt::Key_Delete)) << "nothing selected: the key goes on";
@@ -399,9 +399,9 @@ TEST_F(ChartPressKeysTest, ArrowsScrollAndZoomTheTimeAxis)
 {
     ChartCanvasV3& c = pressChart(400);
     ASSERT_TRUE(key(c, Qt::Key_Home));
-    EXPECT_EQ(c.timeScale().view().firstBar, 0u);
-    EXPECT_EQ(c.timeScale().view().fraction, 0.0);
-    const auto position = [&c] { return double(c.timeScale().view().firstBar) + c.timeScale().view().fraction; };
+    EXPECT_EQ(c.parts().timeScale.view().firstBar, 0u);
+    EXPECT_EQ(c.parts().timeScale.view().fraction, 0.0);
+    const auto position = [&c] { return double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction; };
 
     const double start = 100;
     c.prepareFrame();
@@ -419,14 +419,14 @@ TEST_F(ChartPressKeysTest, ArrowsScrollAndZoomTheTimeAxis)
     c.prepareFrame();
     ASSERT_TRUE(key(c, Qt::Key_Home));
     // From a fixed spacing of 10 px, two Up presses give 14.4 px.
-    const float base = c.timeScale().view().barSpacing;
+    const float base = c.parts().timeScale.view().barSpacing;
     ASSERT_GT(base, 0);
     key(c, Qt::Key_Up);
     key(c, Qt::Key_Up);
-    EXPECT_NEAR(c.timeScale().view().barSpacing, base * 1.44f, 1e-3);
+    EXPECT_NEAR(c.parts().timeScale.view().barSpacing, base * 1.44f, 1e-3);
     for (int i = 0; i < 20; ++i)
         key(c, Qt::Key_PageUp);
-    EXPECT_FLOAT_EQ(c.timeScale().view().barSpacing, 64.0f) << "never wider than 64 px";
+    EXPECT_FLOAT_EQ(c.parts().timeScale.view().barSpacing, 64.0f) << "never wider than 64 px";
 }
 
 TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)

@@ -18,7 +18,7 @@ TEST_F(ChartProbesTest, AuthoringOffDisablesTheToolAndDropsThePlacement)
 {
     ChartCanvasV3& chart = makeChart();
     chart.setDrawTool(ChartCanvasV3::Trendline);
-    chart.drawingPlacement().clickTwo({5000.0, 1000});
+    chart.steer().drawingPlacement.clickTwo({5000.0, 1000});
     EXPECT_EQ(chart.anchorCount(), 1);
     EXPECT_TRUE(chart.hasDrawingResidue());
     const uint64_t generation = chart.drawingGeneration;
@@ -31,13 +31,13 @@ TEST_F(ChartProbesTest, AuthoringOffDisablesTheToolAndDropsThePlacement)
     EXPECT_GT(chart.drawingGeneration, generation);
     EXPECT_EQ(tools.size(), 1);
 
-    chart.drawingPlacement().clickThree({5000.0, 1000});
-    chart.drawingPlacement().clickThree({5001.0, 2000});
+    chart.steer().drawingPlacement.clickThree({5000.0, 1000});
+    chart.steer().drawingPlacement.clickThree({5001.0, 2000});
     EXPECT_EQ(chart.anchorCount(), 2);
-    chart.drawingPlacement().clear();
+    chart.steer().drawingPlacement.clear();
     chart.setDrawTool(ChartCanvasV3::Select);
     EXPECT_FALSE(chart.hasDrawingResidue());
-    chart.gestures().beginPan(0, 0, 0, {});
+    chart.steer().gestures.beginPan(0, 0, 0, {});
     EXPECT_TRUE(chart.gestureInProgress());
     EXPECT_TRUE(chart.hasDrawingResidue());
 }

@@ -360,7 +360,7 @@ TEST_F(ChartRangeOverlaysTest, TheVolConeLabelsItsEdgesAtTheRightAndDashesItsAnc
     ChartCanvasV3& c = chartWithCloses(alternatingCloses(500, 0.01));
     const ChartTheme& theme = c.parts().look.theme;
     // The window's 120 bars at 6 px from its first: the cone ends well left of the labels.
-    ChartViewState view = c.timeScale().view();
+    ChartViewState view = c.parts().timeScale.view();
     view.firstBar = 380;
     view.fraction = 0;
     view.barSpacing = 6;
@@ -410,7 +410,7 @@ TEST_F(ChartRangeOverlaysTest, TheConeLabelsFollowTheWindowsFirstBarNotTheNewest
         {"scrolled back past the window's first bar", 0, false},
     };
     for (const Case& k : cases) {
-        ChartViewState view = c.timeScale().view();
+        ChartViewState view = c.parts().timeScale.view();
         view.firstBar = k.firstBar;
         view.fraction = 0;
         const ChartViewport vp = c.viewport(view, 95, 130);
@@ -435,7 +435,7 @@ TEST_F(ChartRangeOverlaysTest, TheForecastConesInnerEdgeIsSolidAndTheFillFollows
 {
     ChartCanvasV3& c = chartWithCloses(alternatingCloses(500, 0.01));
     const ChartTheme& theme = c.parts().look.theme;
-    ChartViewState view = c.timeScale().view();
+    ChartViewState view = c.parts().timeScale.view();
     view.firstBar = 380;
     view.fraction = 0;
     view.barSpacing = 6;
@@ -566,7 +566,7 @@ TEST_F(ChartRangeOverlaysTest, ThePlannerNamesTargetEntryAndStopWithTheirDistanc
         ChartCanvasV3& c = chartWithCloses({10, 11, 12});
         if (k.lastTrade > 0) {
             c.setLastTrade(QStringLiteral("ES"), k.lastTrade, 1, true);
-            ASSERT_EQ(c.liveFeed().lastPrice, k.lastTrade) << k.name;
+            ASSERT_EQ(c.parts().liveFeed.lastPrice, k.lastTrade) << k.name;
         }
         const ChartTheme& theme = c.parts().look.theme;
         const ChartViewport vp = viewOf(c, 9, 16);
@@ -672,12 +672,12 @@ TEST_F(ChartRangeOverlaysTest, APanDragLeavesOutTheConesButNotThePayoff)
         rangeOverlaysFinishChainReads();
         settleFrames(c);
         const auto frame = [&] { return paint(c, [&](QPainter& p) { c.renderFrame(p); }); };
-        c.gestures().beginPan(0, 0, 0, {});
+        c.steer().gestures.beginPan(0, 0, 0, {});
         c.clearChromeKey(); // as the first moved frame of a pan changes it
         const QImage dragging = frame();
         c.studyList()->entry(id)->visible = false;
         const QImage without = frame();
-        c.gestures().cancel();
+        c.steer().gestures.cancel();
         c.studyList()->entry(id)->visible = true;
         // The legend's row of the study goes with it: compared below the legend.
         const int top = int(c.parts().plotGeometry.top) + 20;

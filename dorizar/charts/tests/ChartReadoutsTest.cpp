@@ -51,14 +51,14 @@ constexpr int64_t kReadoutDayMs = 86'400'000;
 // The autopsy as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutAutopsyOf(ChartCanvasV3& c, int64_t barIndex)
 {
-    return makeCandleAutopsy({c.parts().workspaceBuild, c.parts().identity, c.liveFeed().liveBar, c.liveFeed().prints(), c.isLive(), c.nowMs()},
+    return makeCandleAutopsy({c.parts().workspaceBuild, c.parts().identity, c.parts().liveFeed.liveBar, c.parts().liveFeed.prints(), c.isLive(), c.nowMs()},
                              barIndex, &c);
 }
 
 // The dossier as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutDossierOf(ChartCanvasV3& c, double price)
 {
-    return makePriceDossier(priceDossierInputs(c.parts().workspaceBuild, c.parts().identity, c.liveFeed().lastPrice, c.liveFeed().prints(),
+    return makePriceDossier(priceDossierInputs(c.parts().workspaceBuild, c.parts().identity, c.parts().liveFeed.lastPrice, c.parts().liveFeed.prints(),
                                                c.parts().ownerInputs.levels, c.parts().drawingPainter.summaries(), c.parts().overlays.market),
                             price, &c);
 }
@@ -610,7 +610,7 @@ TEST_F(ChartReadoutTest, AutopsyOfTheNewestVolumeBarSortsNoPrints)
 {
     ChartCanvasV3& c = chartWith(QStringLiteral("VOL"), autopsyBars());
     ASSERT_EQ(c.parts().identity.timeframeMs, 0);
-    c.liveFeed().clearBar();
+    c.steer().liveFeed.clearBar();
     printsAt(kAutopsyBarMs + 70'000, {readoutPrint(5001, 1, true)});
 
     const std::unique_ptr<ChartReadoutDialog> dialog = readoutAutopsyOf(c, 2);

@@ -131,7 +131,7 @@ protected:
     // with slots of `slot` px when given.
     ChartViewport pictureViewport(double low, double high, float slot = 0) const
     {
-        ChartViewState whole = chart->timeScale().view();
+        ChartViewState whole = chart->parts().timeScale.view();
         whole.fraction = 0;
         if (slot > 0)
             whole.barSpacing = slot;

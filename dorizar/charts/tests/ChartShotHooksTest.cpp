@@ -154,10 +154,10 @@ TEST_F(ChartShotHooksTest, VisibleBarsShowTheNewestBars)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
-        const ChartViewState before = c.timeScale().view();
+        const ChartViewState before = c.parts().timeScale.view();
         const float w = c.parts().plotGeometry.width;
         staging(c).setShotVisibleBars(k.bars);
-        const ChartViewState& after = c.timeScale().view();
+        const ChartViewState& after = c.parts().timeScale.view();
         if (!k.changes) {
             EXPECT_EQ(after.firstBar, before.firstBar);
             EXPECT_EQ(after.barCount, before.barCount);
@@ -176,10 +176,10 @@ TEST_F(ChartShotHooksTest, VisibleBarsNeedTwoBars)
 {
     series.count = 1;
     ChartCanvasV3& c = shownChart();
-    const ChartViewState before = c.timeScale().view();
+    const ChartViewState before = c.parts().timeScale.view();
     staging(c).setShotVisibleBars(10);
-    EXPECT_EQ(c.timeScale().view().barCount, before.barCount);
-    EXPECT_EQ(c.timeScale().view().barSpacing, before.barSpacing);
+    EXPECT_EQ(c.parts().timeScale.view().barCount, before.barCount);
+    EXPECT_EQ(c.parts().timeScale.view().barSpacing, before.barSpacing);
 }
 
 TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
@@ -204,16 +204,16 @@ TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
-        const ChartViewState before = c.timeScale().view();
+        const ChartViewState before = c.parts().timeScale.view();
         staging(c).setShotFrameWindow(k.window);
         EXPECT_EQ(c.parts().history.jumpMs(), 0) << "applied at once, or never pending";
         if (k.applies) {
-            EXPECT_NE(c.timeScale().view().barCount, before.barCount);
-            EXPECT_LE(c.timeScale().view().firstBar, 10u);
-            EXPECT_GE(c.timeScale().view().firstBar + uint64_t(c.timeScale().view().barCount), 21u) << "the window is in view";
+            EXPECT_NE(c.parts().timeScale.view().barCount, before.barCount);
+            EXPECT_LE(c.parts().timeScale.view().firstBar, 10u);
+            EXPECT_GE(c.parts().timeScale.view().firstBar + uint64_t(c.parts().timeScale.view().barCount), 21u) << "the window is in view";
         } else {
-            EXPECT_EQ(c.timeScale().view().firstBar, before.firstBar);
-            EXPECT_EQ(c.timeScale().view().barCount, before.barCount);
+            EXPECT_EQ(c.parts().timeScale.view().firstBar, before.firstBar);
+            EXPECT_EQ(c.parts().timeScale.view().barCount, before.barCount);
         }
     }
 }
@@ -253,13 +253,13 @@ TEST_F(ChartShotHooksTest, AJumpDateIsReadAsAnIsoDate)
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = shownChart();
         QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
-        const ChartViewState before = c.timeScale().view();
+        const ChartViewState before = c.parts().timeScale.view();
         const int older = owner->olderRequests;
         staging(c).setShotJumpToDate(QString::fromLatin1(k.text));
         settle();
         // That day starts before the loaded bars: the jump pages in or reports.
         const bool handed = failed.count() > 0 || owner->olderRequests > older || c.parts().history.jumpMs() != 0
-            || c.timeScale().view().firstBar != before.firstBar || c.timeScale().view().barCount != before.barCount;
+            || c.parts().timeScale.view().firstBar != before.firstBar || c.parts().timeScale.view().barCount != before.barCount;
         EXPECT_EQ(handed, k.handed);
     }
 }

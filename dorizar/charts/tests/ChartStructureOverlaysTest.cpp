@@ -151,7 +151,7 @@ TEST_F(ChartStructureOverlaysTest, PriorDayLevelsAreLabelledAtTheRightEdgeAndThe
 {
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.parts().look.theme;
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     const studies::SessionLevelsStudy s = sessionLevels();
     const QImage image = paint(c, [&](QPainter& p) { structurePainterOf(c, vp).paintSessionLevels(p, s); });
 
@@ -188,7 +188,7 @@ TEST_F(ChartStructureOverlaysTest, SwitchesChooseTheGroupsAndPeriodLevelsAlwaysS
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.parts().look.theme;
     c.setPeriodLevels({ChartPeriodLevel{97.0, QByteArrayLiteral("PW POC"), 0}});
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     studies::SessionLevelsStudy s = sessionLevels();
     for (const char* key : {"priorday", "london", "asian", "midnight", "overnight", "ib"})
         s.values[key] = {.kind = studies::InputKind::Bool, .b = false};
@@ -207,7 +207,7 @@ TEST_F(ChartStructureOverlaysTest, CloseLevelsStackTheirLabelsAndEdgeLevelsAreNo
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.parts().look.theme;
     // 40 points over about 460 px: 0.2 points apart is about 2 px.
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     studies::SessionLevelsStudy s;
     s.fillDefaults();
     s.ibValid = true;
@@ -238,7 +238,7 @@ TEST_F(ChartStructureOverlaysTest, SwingsGetTrianglesLabelsAndBreaksOfStructure)
     ChartCanvasV3& c = zigZagChart();
     ASSERT_EQ(c.visibleBarCount(), kZigZagBars);
     const ChartTheme& theme = c.parts().look.theme;
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     const float g = std::clamp(0.45f * vp.barWidth, 2.5f, 4.5f);
     studies::SwingStructureStudy s;
     s.fillDefaults();
@@ -289,7 +289,7 @@ TEST_F(ChartStructureOverlaysTest, TriangleHalfWidthFollowsTheBarSpacingWithinIt
     };
     for (const Case k : {Case{4, 2.5f}, Case{8, 3.6f}, Case{20, 4.5f}}) {
         ChartCanvasV3& c = zigZagChart();
-        ChartViewState view = c.timeScale().view();
+        ChartViewState view = c.parts().timeScale.view();
         view.barSpacing = k.spacing;
         view.firstBar = 0;
         ChartViewport vp = c.viewport(view, 80, 120);
@@ -330,7 +330,7 @@ TEST_F(ChartStructureOverlaysTest, ZoneBandsEdgesAndCountsForTheFirstZonesInView
 {
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.parts().look.theme;
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     const studies::SrZonesStudy s = zonesStudy(2);
     const QImage image = paint(c, [&](QPainter& p) {
         structurePainterOf(c, vp).fillZones(p, s);
@@ -370,7 +370,7 @@ TEST_F(ChartStructureOverlaysTest, AZoneLargerThanTheViewIsAllBandAndNoEdges)
 {
     ChartCanvasV3& c = zigZagChart();
     const ChartTheme& theme = c.parts().look.theme;
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     studies::SrZonesStudy s;
     s.fillDefaults();
     s.zones = {{.low = 50, .high = 150, .touches = 2}};
@@ -460,7 +460,7 @@ TEST_F(ChartStructureOverlaysTest, AVisibleSessionStudyDrawsThePeriodLevelsOnce)
 TEST_F(ChartStructureOverlaysTest, PeriodLevelsAreDrawnAloneOnlyWithoutASessionStudyAndWithARange)
 {
     ChartCanvasV3& c = zigZagChart();
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     const QList<ChartPeriodLevel> levels = {ChartPeriodLevel{100, QByteArray("PW POC"), 0}};
     ChartStudyList studies;
     const quint64 sessions = studies.add(QStringLiteral("sessions"));
@@ -493,7 +493,7 @@ TEST_F(ChartStructureOverlaysTest, PeriodLevelsAreDrawnAloneOnlyWithoutASessionS
 TEST_F(ChartStructureOverlaysTest, NothingIsDrawnWithoutBars)
 {
     ChartCanvasV3& c = makeShownRasterChart(QSize(600, 400));
-    const ChartViewport vp = c.viewport(c.timeScale().view(), 80, 120);
+    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), 80, 120);
     studies::SessionLevelsStudy levels = sessionLevels();
     studies::SrZonesStudy zones = zonesStudy(4);
     studies::SwingStructureStudy swings;

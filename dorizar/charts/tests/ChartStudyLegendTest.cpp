@@ -238,10 +238,10 @@ TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollo
         QCoreApplication::sendEvent(&c, &event);
     };
     send(QEvent::MouseButtonPress, QPointF(x, dividerY), Qt::LeftButton);
-    EXPECT_EQ(c.gestures().dividerIndex(), 0);
+    EXPECT_EQ(c.parts().gestures.dividerIndex(), 0);
     send(QEvent::MouseMove, QPointF(x, dividerY - 60), Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPointF(x, dividerY - 60), Qt::NoButton);
-    EXPECT_EQ(c.gestures().dividerIndex(), -1);
+    EXPECT_EQ(c.parts().gestures.dividerIndex(), -1);
     settleFrames(c);
 
     const StudyPaneRect after = c.parts().frameLayout.studyPanes.rects.first();
@@ -283,7 +283,7 @@ TEST_F(ChartStudyLegendTest, AHoveredRowOffersItsButtonsAndTheyAct)
     click(c, QPointF((row.gear.x0 + row.gear.x1) / 2, y));
     ASSERT_EQ(config.count(), 1);
     EXPECT_EQ(config.first().first().toULongLong(), flat);
-    EXPECT_FALSE(c.gestures().panning());
+    EXPECT_FALSE(c.parts().gestures.panning());
 
     click(c, QPointF((row.eye.x0 + row.eye.x1) / 2, y));
     ASSERT_NE(c.studyList()->entry(flat), nullptr);

@@ -383,7 +383,7 @@ TEST_F(ChartTradingLinesTest, ADraggedAlertFollowsTheDragPriceSolidAndLeavesItsO
     ChartCanvasV3& c = shownChart();
     const QImage plain = shot(c);
     c.setAlertLines({{QStringLiteral("a1"), 5004.0}});
-    c.applyTradingAsk(c.tradingLines().pressAlertLine(QStringLiteral("a1"), c.priceAtY(c.priceToYNow(5009.0))));
+    c.applyTradingAsk(c.steer().tradingLines.pressAlertLine(QStringLiteral("a1"), c.priceAtY(c.priceToYNow(5009.0))));
     const double dragPrice = c.parts().overlays.trading.alertDrag().price;
     ASSERT_NEAR(dragPrice, 5009.0, 0.01);
     const QImage dragged = shot(c);
@@ -408,7 +408,7 @@ TEST_F(ChartTradingLinesTest, ADraggedOrderIsTaggedAtTheDragPriceWithAFaintLineW
     c.setWorkingOrders({paperOrder(5, true, 5003.0)});
     // Held past the 4 px start distance and moved to the row of 5009.
     const int dragRow = int(std::lround(c.priceToYNow(5009.0)));
-    c.applyTradingAsk(c.tradingLines().pressOrderTag(5, QPoint(300, dragRow - 40)));
+    c.applyTradingAsk(c.steer().tradingLines.pressOrderTag(5, QPoint(300, dragRow - 40)));
     QMouseEvent move(QEvent::MouseMove, QPointF(300, dragRow), c.mapToGlobal(QPointF(300, dragRow)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&c, &move);
@@ -426,7 +426,7 @@ TEST_F(ChartTradingLinesTest, ADraggedOrderIsTaggedAtTheDragPriceWithAFaintLineW
         const QRgb under = pixelAt(plain, x, restY);
         EXPECT_LE(colourDistance(pixelAt(dragged, x, restY), blendedOver(under, withAlpha(kUp, 0x40))), 3);
     }
-    c.applyTradingAsk(c.tradingLines().dropOrder());
+    c.applyTradingAsk(c.steer().tradingLines.dropOrder());
 }
 
 TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)

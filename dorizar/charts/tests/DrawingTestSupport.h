@@ -73,7 +73,7 @@ protected:
         return c;
     }
 
-    ChartViewport shown() const { return chart->viewport(chart->timeScale().view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh()); }
+    ChartViewport shown() const { return chart->viewport(chart->parts().timeScale.view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh()); }
     QRectF plotRect() const
     {
         const ChartPlotGeometry& p = chart->parts().plotGeometry;

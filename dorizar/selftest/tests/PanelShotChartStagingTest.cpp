@@ -69,7 +69,7 @@ protected:
         auto* chart = new ChartCanvasV3;
         chart->setClockForTest([] { return kStagingNowMs; });
         qint64 steady = 1'000'000;
-        chart->clocks().setSteady([steady]() mutable { return steady += 1000; });
+        chart->steer().clocks.setSteady([steady]() mutable { return steady += 1000; });
         layout->addWidget(chart);
         panel->resize(640, 420);
         panel->show();
@@ -109,8 +109,8 @@ TEST_F(PanelShotChartStagingTest, TheChartVariablesStageTheSamePictureEveryTime)
         shots.push_back(stagedShot(chart));
         ASSERT_NE(chart, nullptr);
         EXPECT_FALSE(chart->parts().overlaySwitches.isGexEnabled());
-        EXPECT_EQ(chart->timeScale().view().barCount, 40);
-        EXPECT_EQ(chart->timeScale().view().firstBar, uint64_t(kStagingBars - 40));
+        EXPECT_EQ(chart->parts().timeScale.view().barCount, 40);
+        EXPECT_EQ(chart->parts().timeScale.view().firstBar, uint64_t(kStagingBars - 40));
         EXPECT_EQ(chart->parts().hover.externalTime(), kStagingNowMs - 10 * 60000);
         ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 4) << "a line and its text per entry";
         EXPECT_EQ(chart->parts().ownerInputs.levels[2].note, QStringLiteral("Put wall"));

@@ -614,23 +614,23 @@ TEST_F(CryptoLadderRoadTest, EveryVenuesSpellingReachesTheChartsAndLaddersOfItsC
         ASSERT_EQ(extraChart->symbol(), QStringLiteral("BTC-PERP"));
         gridCell->setSymbol(QLatin1String(c.pair));
         session->connectToVenue(venue, {QLatin1String(c.book)});
-        const int mainHeat = mainChart->heatLayer().store().size();
-        const int cellHeat = gridCell->heatLayer().store().size();
+        const int mainHeat = mainChart->parts().heatLayer.store().size();
+        const int cellHeat = gridCell->parts().heatLayer.store().size();
         const double bid = 1000.0 + 10.0 * venue;
 
         emit session->marketDepthReceived(QLatin1String(c.book), depthRecord(bid, bid + 0.5));
-        EXPECT_EQ(mainChart->heatLayer().store().size(), mainHeat + 2) << "the main chart of the perpetual";
-        EXPECT_EQ(extraChart->heatLayer().store().size(), 2) << "an extra chart of the perpetual";
-        EXPECT_EQ(gridCell->heatLayer().store().size(), cellHeat + 2) << "a grid cell of the pair " << c.pair;
-        EXPECT_EQ(otherCoinChart->heatLayer().store().size(), 0);
+        EXPECT_EQ(mainChart->parts().heatLayer.store().size(), mainHeat + 2) << "the main chart of the perpetual";
+        EXPECT_EQ(extraChart->parts().heatLayer.store().size(), 2) << "an extra chart of the perpetual";
+        EXPECT_EQ(gridCell->parts().heatLayer.store().size(), cellHeat + 2) << "a grid cell of the pair " << c.pair;
+        EXPECT_EQ(otherCoinChart->parts().heatLayer.store().size(), 0);
         ASSERT_TRUE(perpetualLadder->parts().quote.hasBook);
         EXPECT_DOUBLE_EQ(perpetualLadder->parts().quote.bid, bid);
         EXPECT_FALSE(otherCoinLadder->parts().quote.hasBook);
 
         emit session->marketDepthReceived(QLatin1String(c.otherQuoteBook), depthRecord(bid + 5.0, bid + 5.5));
-        EXPECT_EQ(mainChart->heatLayer().store().size(), mainHeat + 2) << c.otherQuoteBook;
-        EXPECT_EQ(extraChart->heatLayer().store().size(), 2) << c.otherQuoteBook;
-        EXPECT_EQ(gridCell->heatLayer().store().size(), cellHeat + 2) << c.otherQuoteBook;
+        EXPECT_EQ(mainChart->parts().heatLayer.store().size(), mainHeat + 2) << c.otherQuoteBook;
+        EXPECT_EQ(extraChart->parts().heatLayer.store().size(), 2) << c.otherQuoteBook;
+        EXPECT_EQ(gridCell->parts().heatLayer.store().size(), cellHeat + 2) << c.otherQuoteBook;
         EXPECT_DOUBLE_EQ(perpetualLadder->parts().quote.bid, bid) << c.otherQuoteBook;
     }
 }

@@ -1089,11 +1089,11 @@ TEST_F(ExtraChartStreamTest, ExtraChartTakesItsOwnSymbolsBooksOnTheGuiThread)
         emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
         emit client->depthBookReceived(QStringLiteral("ES"), testing_support::ladderBook(5000.0, 0.25, 5));
     }).join();
-    EXPECT_EQ(chart->heatLayer().store().size(), 0) << "nothing is written from the stream's thread";
+    EXPECT_EQ(chart->parts().heatLayer.store().size(), 0) << "nothing is written from the stream's thread";
     testing_support::deliverQueuedCalls();
 
-    EXPECT_EQ(chart->heatLayer().store().size(), 10) << "five bids and five asks of NQ, nothing of ES";
-    EXPECT_NE(chart->heatLayer().store().level(DepthHeatStore::keyFor(18000.0)), nullptr);
+    EXPECT_EQ(chart->parts().heatLayer.store().size(), 10) << "five bids and five asks of NQ, nothing of ES";
+    EXPECT_NE(chart->parts().heatLayer.store().level(DepthHeatStore::keyFor(18000.0)), nullptr);
 
     dock->deleteDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1120,13 +1120,13 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
         emit client->depthBookReceived(QStringLiteral("ESZ5"), testing_support::ladderBook(5000.0, 0.25, 5));
     }).join();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(root->heatLayer().store().size(), 10) << "an ES chart takes the ESZ5 book, as it takes its prints";
-    EXPECT_EQ(contract->heatLayer().store().size(), 10);
+    EXPECT_EQ(root->parts().heatLayer.store().size(), 10) << "an ES chart takes the ESZ5 book, as it takes its prints";
+    EXPECT_EQ(contract->parts().heatLayer.store().size(), 10);
 
     emit client->depthBookReceived(QStringLiteral("ES"), testing_support::ladderBook(5010.0, 0.25, 5));
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(root->heatLayer().store().size(), 20);
-    EXPECT_EQ(contract->heatLayer().store().size(), 10) << "an ESZ5 chart is not fed every ES contract";
+    EXPECT_EQ(root->parts().heatLayer.store().size(), 20);
+    EXPECT_EQ(contract->parts().heatLayer.store().size(), 10) << "an ESZ5 chart is not fed every ES contract";
 
     // A broker's own book reaches the charts too, without a ladder open.
     ASSERT_FALSE(shell->tradeDockState->domV2Window);
@@ -1135,8 +1135,8 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     };
     onBrokerDepth(shell.get(), QStringLiteral("ES"), QJsonObject{{QStringLiteral("bids"), QJsonArray{level(4990.0, 4.0)}},
                                                           {QStringLiteral("asks"), QJsonArray{}}});
-    EXPECT_NE(root->heatLayer().store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
-    EXPECT_EQ(contract->heatLayer().store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
+    EXPECT_NE(root->parts().heatLayer.store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
+    EXPECT_EQ(contract->parts().heatLayer.store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
 
     // Recorded episodes fill the heat layer at once.
     const qint64 now = root->nowMs();
@@ -1145,10 +1145,10 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
          QJsonArray{QJsonObject{{QStringLiteral("p"), 4980.0}, {QStringLiteral("s"), 9.0},
                                 {QStringLiteral("t0"), double(now - 120000)}, {QStringLiteral("t1"), double(now - 60000)}}}}})
                                         .toJson(QJsonDocument::Compact);
-    const uint64_t heatGeneration = contract->heatLayer().generation();
+    const uint64_t heatGeneration = contract->parts().heatLayer.generation();
     decodeHeatHistoryReply(contract, QStringLiteral("ESZ5"), episodes);
-    EXPECT_NE(contract->heatLayer().store().level(DepthHeatStore::keyFor(4980.0)), nullptr);
-    EXPECT_GT(contract->heatLayer().generation(), heatGeneration);
+    EXPECT_NE(contract->parts().heatLayer.store().level(DepthHeatStore::keyFor(4980.0)), nullptr);
+    EXPECT_GT(contract->parts().heatLayer.generation(), heatGeneration);
 }
 
 TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOneFollowsTheGroupItIsPutIn)
@@ -1167,15 +1167,15 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
     ASSERT_NE(extra, nullptr);
 
     drainThroughBus({print("NQ", 18000.25, 2), print("ES", 5000.5), print("NQ", 18000.5)});
-    EXPECT_EQ(extra->liveFeed().lastPrice, 18000.5);
-    EXPECT_EQ(extra->liveFeed().printsSincePoll(), 2);
-    EXPECT_EQ(mainChart->liveFeed().lastPrice, 5000.5);
-    EXPECT_EQ(mainChart->liveFeed().printsSincePoll(), 1) << "each chart keeps only its own symbol's prints";
+    EXPECT_EQ(extra->parts().liveFeed.lastPrice, 18000.5);
+    EXPECT_EQ(extra->parts().liveFeed.printsSincePoll(), 2);
+    EXPECT_EQ(mainChart->parts().liveFeed.lastPrice, 5000.5);
+    EXPECT_EQ(mainChart->parts().liveFeed.printsSincePoll(), 1) << "each chart keeps only its own symbol's prints";
 
     emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(extra->heatLayer().store().size(), 10);
-    EXPECT_EQ(mainChart->heatLayer().store().size(), 0);
+    EXPECT_EQ(extra->parts().heatLayer.store().size(), 10);
+    EXPECT_EQ(mainChart->parts().heatLayer.store().size(), 0);
 
     // Made unlinked: it stays on its own symbol while a group moves.
     LinkGroupManager* groups = shell->linkGroupManager;
@@ -1189,7 +1189,7 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
     EXPECT_EQ(extra->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Chart · CL"));
     drainThroughBus({print("NQ", 18001.0), print("CL", 70.25)});
-    EXPECT_EQ(extra->liveFeed().lastPrice, 70.25);
+    EXPECT_EQ(extra->parts().liveFeed.lastPrice, 70.25);
     groups->publish(3, QStringLiteral("GC"));
     EXPECT_EQ(extra->symbol(), QStringLiteral("GC"));
     EXPECT_EQ(mainChart->symbol(), QStringLiteral("ES")) << "the main chart is in another group";
@@ -1220,12 +1220,12 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
         emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
     }).join();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(nqCell->heatLayer().store().size(), 10);
-    EXPECT_EQ(gcCell->heatLayer().store().size(), 0);
+    EXPECT_EQ(nqCell->parts().heatLayer.store().size(), 10);
+    EXPECT_EQ(gcCell->parts().heatLayer.store().size(), 0);
 
     drainThroughBus({print("NQ", 18000.25, 2), print("GC", 2650.5)});
-    EXPECT_EQ(nqCell->liveFeed().printsSincePoll(), 1) << "each print once";
-    EXPECT_EQ(gcCell->liveFeed().lastPrice, 2650.5);
+    EXPECT_EQ(nqCell->parts().liveFeed.printsSincePoll(), 1) << "each print once";
+    EXPECT_EQ(gcCell->parts().liveFeed.lastPrice, 2650.5);
 
     shell->onAddEconCalendarPanel();
     ASSERT_TRUE(shell->marketDockState->econCalendarWindow);

@@ -869,7 +869,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     const int64_t id = created.isEmpty() ? 0 : created.last().id;
     ASSERT_GT(id, 0);
     chart->grab();
-    const ChartViewport shown = chart->viewport(chart->timeScale().view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh());
+    const ChartViewport shown = chart->viewport(chart->parts().timeScale.view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh());
     const QPointF at(chart->parts().plotGeometry.left + 100, std::round(shown.priceToY(price)) + 0.5);
     const auto send = [this](QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, pos, chart->mapToGlobal(pos), button, held, Qt::NoModifier);
@@ -877,7 +877,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     };
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(chart->drawingSelection().primary(), id);
+    ASSERT_EQ(chart->parts().drawingSelection.primary(), id);
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, at + QPointF(0, 40), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, at + QPointF(0, 40), Qt::LeftButton, Qt::NoButton);
@@ -888,7 +888,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     EXPECT_DOUBLE_EQ(chart->parts().ownerInputs.levels.first().price1, moved) << "the chart is handed the stored level";
 
     QMenu menu;
-    ChartDrawingStyleMenu::fill(menu, chart->parts().ownerInputs.levels.first(), chart->drawingSelection());
+    ChartDrawingStyleMenu::fill(menu, chart->parts().ownerInputs.levels.first(), chart->parts().drawingSelection);
     QAction* width = nullptr;
     for (QAction* style : menu.actions()) {
         if (!style->menu() || style->menu()->title() != QStringLiteral("Style"))
@@ -903,7 +903,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
         }
     }
     ASSERT_NE(width, nullptr);
-    chart->drawingStyleMenu().choose(chart->parts().ownerInputs.levels.first(), width, chart->drawingSelection(), chart->parts().ownerInputs.levels);
+    chart->steer().drawingStyleMenu.choose(chart->parts().ownerInputs.levels.first(), width, chart->parts().drawingSelection, chart->parts().ownerInputs.levels);
     EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 3);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, moved);
 

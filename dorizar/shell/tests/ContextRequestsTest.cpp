@@ -298,7 +298,7 @@ TEST_F(ContextRequestsTest, ALateAnswerForTheChartsOldSymbolIsDropped)
 
     ASSERT_EQ(chart->parts().overlays.market.periodLevels().size(), 1);
     EXPECT_EQ(chart->parts().overlays.market.periodLevels().first().label, QByteArray("CW POC"));
-    EXPECT_EQ(chart->heatLayer().store().size(), 0) << "ES's recorded heat is not NQ's";
+    EXPECT_EQ(chart->parts().heatLayer.store().size(), 0) << "ES's recorded heat is not NQ's";
     EXPECT_NE(chart->property("_heatSeedSym").toString(), QStringLiteral("ES@ok"));
 }
 

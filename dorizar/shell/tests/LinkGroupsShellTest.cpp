@@ -296,9 +296,9 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     const auto moveTo = [&](int x) { movePointer(*extra, x); };
     // The pointer over the middle of a visible bar; the bar's time in seconds goes out in ms.
     const auto moveOverBar = [&](int64_t bar) {
-        const float spacing = barWidthOf(extra->timeScale().view(),
+        const float spacing = barWidthOf(extra->parts().timeScale.view(),
                                          float(ChartFrameGeometry(extra->width(), extra->height()).plotWidth()));
-        const double position = double(extra->timeScale().view().firstBar) + extra->timeScale().view().fraction;
+        const double position = double(extra->parts().timeScale.view().firstBar) + extra->parts().timeScale.view().fraction;
         moveTo(int(std::lround(plot.left + (double(bar) - position + 0.5) * spacing)));
         return qint64(extra->barAt(bar)[chart_slot::kTime]) * 1000;
     };

@@ -119,11 +119,11 @@ TEST_F(PrintConsumersTest, OneDrainReachesTrackerStudiesFeedTickerChartAndGrid)
     const QList<SoundEngine::MarketTicks> expected{{1, 1, 1.0f}};  // 30 of 20, capped
     EXPECT_EQ(SoundEngine::instance().notedMarketTicks(), expected);
 
-    EXPECT_EQ(chart->liveFeed().lastPrice, 5000);
-    EXPECT_EQ(chart->liveFeed().printsSincePoll(), 3);
-    EXPECT_EQ(cell->liveFeed().lastPrice, 18000) << "the grid's cell keeps its own symbol's print";
-    EXPECT_EQ(cell->liveFeed().printsSincePoll(), 1) << "once, as every chart takes it";
-    EXPECT_EQ(otherCell->liveFeed().printsSincePoll(), 0);
+    EXPECT_EQ(chart->parts().liveFeed.lastPrice, 5000);
+    EXPECT_EQ(chart->parts().liveFeed.printsSincePoll(), 3);
+    EXPECT_EQ(cell->parts().liveFeed.lastPrice, 18000) << "the grid's cell keeps its own symbol's print";
+    EXPECT_EQ(cell->parts().liveFeed.printsSincePoll(), 1) << "once, as every chart takes it";
+    EXPECT_EQ(otherCell->parts().liveFeed.printsSincePoll(), 0);
 }
 
 TEST_F(PrintConsumersTest, ABookReachesTheSummaryTrackerStudiesFeedAndChart)
@@ -150,7 +150,7 @@ TEST_F(PrintConsumersTest, ABookReachesTheSummaryTrackerStudiesFeedAndChart)
     int64_t at = 0;
     EXPECT_EQ(entry->depthCopy(&at), book) << "the same shared book, not a copy";
     EXPECT_EQ(at, kConsumersNowMs);
-    EXPECT_EQ(chart->heatLayer().store().size(), 10) << "both sides reach the chart's depth heat";
+    EXPECT_EQ(chart->parts().heatLayer.store().size(), 10) << "both sides reach the chart's depth heat";
 }
 
 TEST_F(PrintConsumersTest, AOneSidedBookStillReachesTheTrackerButLeavesTheSummary)

@@ -415,8 +415,8 @@ TEST_F(ProfileDocksTest, ShowOnChartDrawsTheTradeOnTheChartedSymbol)
         EXPECT_TRUE(toasts.isEmpty()) << c.name;
         EXPECT_FALSE(chartDock->isClosed()) << c.name << ": the chart is shown";
         // Fitted with 8 bars of room on each side; the bars start an hour before the entry.
-        EXPECT_EQ(chart->timeScale().view().firstBar, 60u - 8u) << c.name;
-        EXPECT_EQ(chart->timeScale().view().barCount, (c.zoomTo - kOpenMs) / kMinuteMs + 1 + 16) << c.name;
+        EXPECT_EQ(chart->parts().timeScale.view().firstBar, 60u - 8u) << c.name;
+        EXPECT_EQ(chart->parts().timeScale.view().barCount, (c.zoomTo - kOpenMs) / kMinuteMs + 1 + 16) << c.name;
         EXPECT_EQ(chart->parts().overlays.trading.tradeOverlayRevision(), revision + 1) << c.name;
         const ChartTradeOverlay& overlay = chart->parts().overlays.trading.tradeOverlay();
         EXPECT_TRUE(overlay.shown) << c.name;
