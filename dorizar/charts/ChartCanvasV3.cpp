@@ -242,21 +242,6 @@ void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
     clocks_.setWall(std::move(clock));
 }
 
-void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
-{
-    clocks_.setPaintCost(std::move(cost));
-}
-
-void ChartCanvasV3::stopFrameTimerForTest()
-{
-    pump_.stopForGood();
-}
-
-void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
-{
-    gl_.hooks = std::move(hooks);
-}
-
 qint64 ChartCanvasV3::nowMs() const
 {
     return clocks_.wallMs();

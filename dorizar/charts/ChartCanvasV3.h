@@ -194,15 +194,11 @@ public:
 
     // The one seam: the wall clock and the GPU calls.
     void setClockForTest(std::function<qint64()> clock);
-    void setGpuHooksForTest(ChartGpuHooks hooks);
+    // The GPU path; tests put their hooks on it.
+    GpuCanvasPath& gpuPath() { return gl_; }
     qint64 nowMs() const;
-    // What each paint takes, in ms, in place of what the monotonic clock measured: what
-    // paints took decides what the chart's next frames claim on the pacer and whether they
-    // fit, and a test's paints take what it says whatever the machine's load.
-    void setPaintCostForTest(std::function<double()> cost);
-    // The frame timer stops for good: the test ticks the frames itself, so no frame is
-    // claimed on the machine's time while it waits for a window to come up.
-    void stopFrameTimerForTest();
+    // The frame timer; a test that ticks the frames itself stops it for good.
+    ChartFramePump& framePump() { return pump_; }
 
     EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return identity_.symbol; }

@@ -388,7 +388,7 @@ protected:
     ChartCanvasV3& makeGpuChart()
     {
         ChartCanvasV3& c = makeChart();
-        c.setGpuHooksForTest(gpu.hooks());
+        c.gpuPath().hooks = gpu.hooks();
         return c;
     }
     static bool crashFlag() { return settingValue(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
@@ -513,7 +513,7 @@ TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
     int starts = 0;
     hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget*) -> QWidget* { return nullptr; };
     hooks.startGl = [&starts](QWidget*) { ++starts; };
-    c.setGpuHooksForTest(hooks);
+    c.gpuPath().hooks = hooks;
     c.resize(300, 200);
     c.show();
     settle();
@@ -651,7 +651,7 @@ protected:
             return canvas;
         };
         hooks.firstFrameBudgetMs = firstFrameBudgetMs;
-        c.setGpuHooksForTest(hooks);
+        c.gpuPath().hooks = hooks;
         c.resize(400, 300);
         return c;
     }

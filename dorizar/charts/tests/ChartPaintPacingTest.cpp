@@ -66,8 +66,8 @@ protected:
     // claimed frames while a window came up.
     void prepareChart(ChartCanvasV3& c) override
     {
-        c.setPaintCostForTest([this] { return paintCostMs; });
-        c.stopFrameTimerForTest();
+        c.clocks().setPaintCost([this] { return paintCostMs; });
+        c.framePump().stopForGood();
     }
 
     // A shown chart of a desk on the test clocks, on `symbol`.

@@ -426,7 +426,7 @@ protected:
     ChartCanvasV3& gpuChart()
     {
         ChartCanvasV3& c = makeChart();
-        c.setGpuHooksForTest(testing_support::gpuHooksThatNeverPresent());
+        c.gpuPath().hooks = testing_support::gpuHooksThatNeverPresent();
         c.resize(572, 400);
         c.show();
         settle();
