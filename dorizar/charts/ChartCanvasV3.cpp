@@ -304,15 +304,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
 
 void ChartCanvasV3::invalidateLayers()
 {
-    layers_.image = QImage();
-    layers_.baseFrame.clear();
-    invalidateLayerPictures();
-}
-
-void ChartCanvasV3::invalidateLayerPictures()
-{
-    layers_.dropPictures();
-    ++layers_.invalidations;
+    layers_.invalidateAll();
     markFrameDirty();
 }
 

@@ -237,11 +237,7 @@ public:
     }
     bool replayMode() const { return flags_.replay; }
     void invalidateLayers();
-    // The pictures are recorded again; the main-layer image and the base stay on screen
-    // until the new image comes from the pool, as for a new study result.
-    void invalidateLayerPictures();
     void invalidateStudies() override;
-    void dropAllLayerCaches();
     void rebuildRasterSurface();
     const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart

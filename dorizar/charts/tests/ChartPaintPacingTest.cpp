@@ -29,6 +29,14 @@ double paintPacingClaim(const ChartCanvasV3& chart)
     return ChartFramePacer::expectedNextFrameMs(chart.perf, chart.frameOutlook());
 }
 
+// New gamma strikes: the layer pictures are recorded again, their image and base kept.
+void paintPacingNewGexTops(ChartCanvasV3& chart)
+{
+    static double strike = 5000.0;
+    strike += 5.0;
+    chart.setGexTopStrikes({QPointF(strike, 1.0)});
+}
+
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 
@@ -275,7 +283,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
 // neither the live pass alone nor the whole renders of the start-up.
 TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecordingsCost)
 {
-    first->invalidateLayerPictures();
+    paintPacingNewGexTops(*first);
     ASSERT_TRUE(first->frameOutlook().recordsLayers);
     first->perf.expectedRecordingFrameMs = 0;
     first->grab();
@@ -287,7 +295,7 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
     first->perf.expectedRecordingFrameMs = 3.0;
     first->perf.frameSpreadMs = first->perf.recordingFrameSpreadMs = 0;
     EXPECT_DOUBLE_EQ(paintPacingClaim(*first), 1.0) << "settled: the live pass alone";
-    first->invalidateLayerPictures();
+    paintPacingNewGexTops(*first);
     EXPECT_DOUBLE_EQ(paintPacingClaim(*first), 3.0);
 
     // With 5 ms of the window spent elsewhere, the recording no longer fits and waits.
@@ -336,7 +344,7 @@ TEST_F(ChartPaintPacingTest, AChartThatNeverRecordedWaitsWhenItsFirstRecordingNo
     second->markFrameDirty();
     second->frameTick();
 
-    first->invalidateLayerPictures();
+    paintPacingNewGexTops(*first);
     ASSERT_TRUE(first->frameOutlook().recordsLayers);
     first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = 0.1;
     first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
@@ -368,7 +376,7 @@ TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
         first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
         for (const double ms : k.recordingsMs)
             first->perf.recordRecordingFrame(ms);
-        first->invalidateLayerPictures();
+        paintPacingNewGexTops(*first);
         const double claim = paintPacingClaim(*first);
         EXPECT_GE(claim, k.largestMs) << k.name;
         EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger recordings need";
