@@ -35,6 +35,7 @@ struct ChartLayerPictures;
 struct ChartLook;
 struct ChartPaintPass;
 struct ChartPlotGeometry;
+struct ChartRasterSurface;
 
 struct ChartCanvasParts {
     // What is charted and the bars built for it.
@@ -55,6 +56,7 @@ struct ChartCanvasParts {
     const ChartLook& look;
     const ChartChromeState& chrome;
     const ChartLayerPictures& layerPictures;
+    const ChartRasterSurface& rasterSurface;
     const ChartPaintPass& paintPass;
     const ChartSeriesPainter& seriesPainter;
     const ChartHeatLayerState& heatLayer;

@@ -212,6 +212,7 @@ ChartCanvasParts ChartCanvasV3::parts() const
         .look = look_,
         .chrome = chrome_,
         .layerPictures = layers_,
+        .rasterSurface = surface_,
         .paintPass = pass_,
         .seriesPainter = series_,
         .heatLayer = heat_,

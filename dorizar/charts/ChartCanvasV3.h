@@ -239,7 +239,6 @@ public:
     void invalidateLayers();
     void invalidateStudies() override;
     void rebuildRasterSurface();
-    const QImage& rasterSurface() const { return surface_.image; }
     // The frame last put on screen, shared rather than copied: a picture of the chart
     // without drawing it again. Null while the chart draws through GL, while it is hidden,
     // before its first frame and in the middle of a resize.

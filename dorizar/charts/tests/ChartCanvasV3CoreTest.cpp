@@ -188,9 +188,9 @@ TEST_F(ChartCoreTest, PaintRendersTheBackgroundThroughTheRasterSurface)
     const uint64_t paints = c.perf.paints;
     const QImage shot = c.grab().toImage();
     EXPECT_GT(c.perf.paints, paints);
-    ASSERT_FALSE(c.rasterSurface().isNull());
-    EXPECT_EQ(c.rasterSurface().format(), QImage::Format_RGB32);
-    EXPECT_EQ(c.rasterSurface().size(), (QSize(400, 300) * c.devicePixelRatioF()));
+    ASSERT_FALSE(c.parts().rasterSurface.image.isNull());
+    EXPECT_EQ(c.parts().rasterSurface.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(c.parts().rasterSurface.image.size(), (QSize(400, 300) * c.devicePixelRatioF()));
     EXPECT_EQ(shot.pixelColor(200, 150).rgb(), uiPalette().appBackground.rgb());
 }
 
@@ -201,8 +201,8 @@ TEST_F(ChartCoreTest, LogicalRasterKeepsTheWidgetSize)
     c.resize(333, 222);
     c.show();
     settle();
-    EXPECT_EQ(c.rasterSurface().size(), QSize(333, 222));
-    EXPECT_DOUBLE_EQ(c.rasterSurface().devicePixelRatio(), 1.0);
+    EXPECT_EQ(c.parts().rasterSurface.image.size(), QSize(333, 222));
+    EXPECT_DOUBLE_EQ(c.parts().rasterSurface.image.devicePixelRatio(), 1.0);
 }
 
 // A chart on an instrument whose record comes after the chart read its kind's default
@@ -523,7 +523,7 @@ TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
     EXPECT_FALSE(crashFlag()) << "nothing was started, so the next launch may try again";
     EXPECT_TRUE(logged("chartv3 [ES]: no GL canvas -> CPU raster"));
     c.grab();
-    EXPECT_FALSE(c.rasterSurface().isNull()) << "painted on the raster path";
+    EXPECT_FALSE(c.parts().rasterSurface.image.isNull()) << "painted on the raster path";
 }
 
 TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)

@@ -118,7 +118,7 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         settleFrames(c);
         ASSERT_FALSE(c.heatLayer().image().isNull()) << k.name;
         const QImage synchronous = c.heatLayer().image().copy();
-        const QImage screen = c.rasterSurface().copy();
+        const QImage screen = c.parts().rasterSurface.image.copy();
 
         buildHeatOn(c, pool);
         askForHeatAgain(c);
@@ -127,7 +127,7 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         ASSERT_TRUE(heatLayerArrives(c));
         EXPECT_EQ(c.heatLayer().image(), synchronous) << k.name;
         c.grab();
-        EXPECT_EQ(c.rasterSurface(), screen) << k.name << ": the blit paints what the recording painted";
+        EXPECT_EQ(c.parts().rasterSurface.image, screen) << k.name << ": the blit paints what the recording painted";
         c.setBuildServiceForTests(nullptr);
     }
 }
@@ -179,10 +179,10 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     ASSERT_NE(c.timeScale().view().firstBar, before.firstBar);
     ASSERT_TRUE(c.heatLayer().building());
     ASSERT_TRUE(c.heatLayer().hasPicture()) << "the old view's layer is still held";
-    const QRgb shown = c.rasterSurface().pixel(strongest);
+    const QRgb shown = c.parts().rasterSurface.image.pixel(strongest);
     c.setHeatmapEnabled(false);
     c.grab();
-    EXPECT_EQ(c.rasterSurface().pixel(strongest), shown) << "the old view's heat stayed off the screen";
+    EXPECT_EQ(c.parts().rasterSurface.image.pixel(strongest), shown) << "the old view's heat stayed off the screen";
 
     c.setHeatmapEnabled(true);
     c.grab();
@@ -258,7 +258,7 @@ QImage drawnFrameOf(ChartCanvasV3& c)
 {
     if (!c.isGpuActive()) {
         c.grab();
-        return c.rasterSurface().copy();
+        return c.parts().rasterSurface.image.copy();
     }
     QImage frame(c.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&frame);

@@ -471,7 +471,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAnd
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height() + 30);
-    ASSERT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
     PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs); // the charts before it in this pass
     paintPendingUpdate(*second);
     EXPECT_EQ(second->perf.passYields, yields + 1);
@@ -526,15 +526,15 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTo
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height() + 30);
-    ASSERT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
-    const uchar* madeHere = second->rasterSurface().constBits();
+    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    const uchar* madeHere = second->parts().rasterSurface.image.constBits();
     ASSERT_FALSE(PaintPacer::instance().passSpentFor(1.0));
     paintPendingUpdate(*second);
     EXPECT_EQ(presented.count(), 0) << "rendered on untouched images";
 
     QThreadPool::globalInstance()->waitForDone();
     settle();
-    EXPECT_NE(second->rasterSurface().constBits(), madeHere) << "the surface the pool touched took its place";
+    EXPECT_NE(second->parts().rasterSurface.image.constBits(), madeHere) << "the surface the pool touched took its place";
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
     pacerUs += PaintPacer::kWindowUs;
     second->frameTick();
@@ -747,22 +747,22 @@ TEST_F(ChartPaintPacingTest, ChartsResizedTogetherRebuildTheirSurfacesInTurnAndS
 {
     steerFrameCosts(*first, PaintPacer::kBudgetMs);
     steerFrameCosts(*second, PaintPacer::kBudgetMs);
-    const QSize firstBefore = first->rasterSurface().size();
-    const QSize secondBefore = second->rasterSurface().size();
+    const QSize firstBefore = first->parts().rasterSurface.image.size();
+    const QSize secondBefore = second->parts().rasterSurface.image.size();
 
     // One layout pass resizes both, long after either was last resized.
     steadyMs += 60'000;
     first->resize(first->width() + 40, first->height() + 30);
     second->resize(second->width() + 40, second->height() + 30);
-    EXPECT_NE(first->rasterSurface().size(), firstBefore) << "the first claim of a window is granted";
-    EXPECT_EQ(second->rasterSurface().size(), secondBefore) << "the second waits for the next window";
+    EXPECT_NE(first->parts().rasterSurface.image.size(), firstBefore) << "the first claim of a window is granted";
+    EXPECT_EQ(second->parts().rasterSurface.image.size(), secondBefore) << "the second waits for the next window";
     EXPECT_EQ(PaintPacer::instance().waitingCount(), 1);
     const QImage stretched = second->grab().toImage();
     EXPECT_EQ(stretched.size(), second->size() * second->devicePixelRatio()) << "its last frame, stretched";
 
     first->grab();
     servePacedFrames();
-    EXPECT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio());
+    EXPECT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio());
 }
 
 } // namespace

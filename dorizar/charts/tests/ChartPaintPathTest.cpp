@@ -44,7 +44,7 @@ protected:
 
     static QRgb surfacePixel(const ChartCanvasV3& c, float x, float y)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         return surface.pixel(int(x * dpr), int(y * dpr));
     }
@@ -117,7 +117,7 @@ TEST_F(ChartPaintPathTest, ADrawnFrameIsWhatAGrabGivesInTheChartsOwnSurface)
     const QImage drawn = c.drawnFrame();
     EXPECT_EQ(c.perf.paints, paints + 1);
     ASSERT_EQ(drawn.size(), c.size() * c.devicePixelRatioF());
-    EXPECT_EQ(drawn.constBits(), c.rasterSurface().constBits()) << "shared, not copied";
+    EXPECT_EQ(drawn.constBits(), c.parts().rasterSurface.image.constBits()) << "shared, not copied";
     const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(drawn.convertToFormat(QImage::Format_RGB32) == grabbed);
 }
@@ -204,7 +204,7 @@ TEST_F(ChartPaintPathTest, AFullRenderCopiesItsBaseIntoTheLastBasesMemory)
     ASSERT_EQ(c.perf.draws, draws + 1);
     const QImage& base = c.parts().layerPictures.baseFrame.image();
     EXPECT_EQ(base.constBits(), memory);
-    EXPECT_EQ(base.devicePixelRatio(), c.rasterSurface().devicePixelRatio());
+    EXPECT_EQ(base.devicePixelRatio(), c.parts().rasterSurface.image.devicePixelRatio());
 
     // A base someone still holds is left as it was; the next one gets memory of its own.
     const QImage held = c.parts().layerPictures.baseFrame.image();
@@ -403,7 +403,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         const ChartViewport vp = c.viewport(c.timeScale().view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
         const float textY = vp.priceToY(price) - 15;
         const float right = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
-        const QImage before = c.rasterSurface().copy();
+        const QImage before = c.parts().rasterSurface.image.copy();
         c.setLastTrade(c.symbol(), price, 1.0, true);
         c.grab();
         ASSERT_FALSE(c.parts().priceScale.isEasing()) << "the probe needs the same range";

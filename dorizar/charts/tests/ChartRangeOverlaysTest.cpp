@@ -640,12 +640,12 @@ TEST_F(ChartRangeOverlaysTest, EveryChartDrawnStudyReachesTheFrame)
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
         rangeOverlaysFinishChainReads();
         settleFrames(c);
-        const QImage shown = c.rasterSurface().copy();
+        const QImage shown = c.parts().rasterSurface.image.copy();
 
         c.studyList()->entry(id)->visible = false;
         c.invalidateStudies();
         settleFrames(c);
-        const QImage hidden = c.rasterSurface().copy();
+        const QImage hidden = c.parts().rasterSurface.image.copy();
         int differing = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x)
