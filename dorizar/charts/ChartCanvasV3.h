@@ -622,8 +622,6 @@ private:
     ChartLayerKeyInputs layerKeyInputs() const;
 
     // What paints and draws read of the other steps.
-    // A drag, kinetic scroll or spacing animation is running.
-    bool viewInMotion() const;
 
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;

@@ -4,6 +4,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
+#include "charts/ChartNavigationDrags.h"
 #include "charts/ChartPaint.h"
 #include "charts/ChartTapeAheadMarker.h"
 #include "charts/PerfScope.h"
@@ -68,11 +69,6 @@ void paintLiveCandle(QPainter& painter, const ChartSeriesPainter& series, const 
 
 } // namespace
 
-bool ChartCanvasV3::viewInMotion() const
-{
-    return gesture_.panning() || gesture_.priceAxisDragging() || time_.isMoving();
-}
-
 // -- paint entry points --
 
 QImage ChartCanvasV3::presentedFrame() const
@@ -133,7 +129,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.onScreen = onScreen;
     yieldView.visible = isVisible();
     yieldView.recentInteraction = hadRecentInteraction();
-    yieldView.inMotion = viewInMotion();
+    yieldView.inMotion = ChartNavigationDrags::viewInMotion(gesture_, time_);
     yieldView.hasBars = visibleBarCount() > 0 || build_.loadedBars() > 0;
     yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
     yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && surface_.hasFrameBefore();
@@ -276,7 +272,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         composition.drawsImage = ChartLayerPictures::drawsImage(gpu, price_.isEasing(), hadRecentInteraction());
         composition.interacting = hadRecentInteraction();
         composition.settled = !price_.isEasing();
-        if (heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, viewInMotion()))
+        if (heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, ChartNavigationDrags::viewInMotion(gesture_, time_)))
             composition.paintHeat = [this, blit = !gpu && composition.settled](QPainter& layer) {
                 heat_.paint(layer, surface_, pixelOffset(), blit);
             };
@@ -287,7 +283,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     if (painter.device() == &surface_.image) {
         const bool somethingLive = hover_.shown() || hover_.linkedShown() || live_.liveBar.valid || live_.lastPrice > 0;
         // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
-        if (gl_.active() || viewInMotion() || price_.isEasing() || !somethingLive || !isVisible())
+        if (gl_.active() || ChartNavigationDrags::viewInMotion(gesture_, time_) || price_.isEasing() || !somethingLive || !isVisible())
             layers_.baseFrame.clear();
         else
             layers_.baseFrame.keep(surface_.image, surface_.frameSpare);
@@ -444,7 +440,7 @@ void ChartCanvasV3::recordLayers()
     layers_.installMain(std::move(main), variantNeeded,
                         switches_.volumeProfile || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
-    if (gl_.active() || price_.isEasing() || viewInMotion() || hadRecentInteraction()) {
+    if (gl_.active() || price_.isEasing() || ChartNavigationDrags::viewInMotion(gesture_, time_) || hadRecentInteraction()) {
         layers_.variant();
         layers_.lite();
     }
