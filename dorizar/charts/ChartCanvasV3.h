@@ -1142,7 +1142,6 @@ public:
     void rasterizeChrome();
     void drawChrome(QPainter& painter);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
-    void clearChromeKey() { chrome_.cache.clearKey(); }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setChromeLocked(bool on);
