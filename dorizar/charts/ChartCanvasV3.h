@@ -239,12 +239,6 @@ public:
     void invalidateLayers();
     void invalidateStudies() override;
     void rebuildRasterSurface();
-    // The frame last put on screen, shared rather than copied: a picture of the chart
-    // without drawing it again. Null while the chart draws through GL, while it is hidden,
-    // before its first frame and in the middle of a resize.
-    QImage presentedFrame() const;
-    // Whether a shown raster chart will put a frame on screen when it next paints.
-    bool presentsRasterFrames() const { return !gl_.active() && isVisible() && width() > 0 && height() > 0; }
 
     // Workspace build.
     void rebuildWorkspace(bool force);
@@ -402,7 +396,7 @@ signals:
     void levelMuteToggleRequested(qint64 id, bool muted);
     void undoRequested();
     void redoRequested();
-    // A raster frame went on screen; presentedFrame() holds it.
+    // A raster frame went on screen; the raster surface's presentedFrame() holds it.
     void framePresented();
 
 protected:

@@ -71,15 +71,6 @@ void paintLiveCandle(QPainter& painter, const ChartSeriesPainter& series, const 
 
 // -- paint entry points --
 
-QImage ChartCanvasV3::presentedFrame() const
-{
-    // A hidden chart's last frame is the chart as it was when it was last shown or drawn.
-    if (gl_.active() || !isVisible() || !surface_.presented || surface_.image.isNull() || surface_.width != width()
-        || surface_.height != height())
-        return {};
-    return surface_.image;
-}
-
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
     // A grant its widget did not paint in time (not shown yet, say) has been given to others since.

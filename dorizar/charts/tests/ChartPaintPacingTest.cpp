@@ -23,6 +23,12 @@
 namespace veltrane {
 namespace {
 
+// The frame the chart last put on screen, as its raster surface holds it.
+QImage paintPacingShownFrame(const ChartCanvasV3& chart)
+{
+    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+}
+
 // What the chart's next frame claims of the paint budget.
 double paintPacingClaim(const ChartCanvasV3& chart)
 {
@@ -561,7 +567,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height());
     const QSize rebuilt = second->size() * second->devicePixelRatio();
-    for (int turn = 0; turn < 10 && second->presentedFrame().size() != rebuilt; ++turn) {
+    for (int turn = 0; turn < 10 && paintPacingShownFrame(*second).size() != rebuilt; ++turn) {
         QThreadPool::globalInstance()->waitForDone();
         settle();
         QCoreApplication::sendPostedEvents(&PaintPacer::instance());
@@ -569,7 +575,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
         second->frameTick();
         paintPendingUpdate(*second);
     }
-    ASSERT_EQ(second->presentedFrame().size(), rebuilt) << "rendered on the new surface";
+    ASSERT_EQ(paintPacingShownFrame(*second).size(), rebuilt) << "rendered on the new surface";
     EXPECT_GT(second->perf.layerWaits, waitsBefore) << "it waited for the pool's image";
     EXPECT_EQ(second->perf.rastNs, rasterNsBefore) << "a layer image made on the GUI thread";
     setDepthClockMs(testing_support::kChartNowMs);
@@ -713,8 +719,8 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         c.update();
         paintPendingUpdate(c);
         QCoreApplication::sendPostedEvents(&PaintPacer::instance());
-        ASSERT_FALSE(c.presentedFrame().isNull()) << "a frame is on screen";
-        const QImage before = c.presentedFrame().copy();
+        ASSERT_FALSE(paintPacingShownFrame(c).isNull()) << "a frame is on screen";
+        const QImage before = paintPacingShownFrame(c).copy();
         QSignalSpy presented(&c, &ChartCanvasV3::framePresented);
         const uint64_t yields = c.perf.passYields;
 
@@ -724,7 +730,7 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         paintPendingUpdate(c);
         EXPECT_EQ(presented.count(), 0) << "rendered unclaimed";
         EXPECT_EQ(c.perf.passYields, yields + 1);
-        EXPECT_TRUE(c.presentedFrame() == before) << "the frame before stays";
+        EXPECT_TRUE(paintPacingShownFrame(c) == before) << "the frame before stays";
         EXPECT_TRUE(c.isFrameDirty()) << "it claims at the next tick";
 
         QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends

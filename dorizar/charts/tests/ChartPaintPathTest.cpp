@@ -20,6 +20,12 @@
 namespace veltrane {
 namespace {
 
+// The frame the chart last put on screen, as its raster surface holds it.
+QImage paintPathShownFrame(const ChartCanvasV3& chart)
+{
+    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+}
+
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
@@ -88,20 +94,20 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
 TEST_F(ChartPaintPathTest, ThePresentedFrameIsTheChartOnScreenWithoutAPaint)
 {
     ChartCanvasV3& c = makeShownRasterChart();
-    EXPECT_TRUE(c.presentedFrame().isNull()) << "no frame shown yet";
+    EXPECT_TRUE(paintPathShownFrame(c).isNull()) << "no frame shown yet";
     loadBars(BarSeries{});
     settleFrames(c);
     const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     const uint64_t paints = c.perf.paints;
-    const QImage shown = c.presentedFrame();
+    const QImage shown = paintPathShownFrame(c);
     EXPECT_EQ(c.perf.paints, paints) << "taken without drawing";
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == grabbed);
 
     // Mid-resize the surface is stretched on screen: there is no frame of the new size.
     c.resize(c.width() + 40, c.height());
-    EXPECT_TRUE(c.presentedFrame().isNull());
+    EXPECT_TRUE(paintPathShownFrame(c).isNull());
 }
 
 // A hidden chart drawn for a picture: what a grab would give, drawn once into the chart's
