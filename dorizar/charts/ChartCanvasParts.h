@@ -46,6 +46,7 @@ struct ChartPlotGeometry;
 struct ChartRoles;
 struct ChartViewMotion;
 struct ChartWorkspaceFlags;
+struct ChartRasterSurface;
 
 struct ChartCanvasParts {
     // What is charted, the chart's roles on the desk and what its owner pushed.
@@ -74,6 +75,7 @@ struct ChartCanvasParts {
     const ChartAxesPainter& axes;
     const ChartChromeState& chrome;
     const ChartLayerPictures& layerPictures;
+    const ChartRasterSurface& rasterSurface;
     const ChartPaintPass& paintPass;
     const ChartSeriesPainter& seriesPainter;
     const ChartHeatLayerState& heatLayer;

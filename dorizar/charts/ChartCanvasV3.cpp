@@ -219,6 +219,7 @@ ChartCanvasParts ChartCanvasV3::parts() const
         .axes = axes_,
         .chrome = chrome_,
         .layerPictures = layers_,
+        .rasterSurface = surface_,
         .paintPass = pass_,
         .seriesPainter = series_,
         .heatLayer = heat_,
@@ -264,21 +265,6 @@ ChartCanvasV3::~ChartCanvasV3()
 void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
 {
     clocks_.setWall(std::move(clock));
-}
-
-void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
-{
-    clocks_.setPaintCost(std::move(cost));
-}
-
-void ChartCanvasV3::stopFrameTimerForTest()
-{
-    pump_.stopForGood();
-}
-
-void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
-{
-    gl_.hooks = std::move(hooks);
 }
 
 qint64 ChartCanvasV3::nowMs() const
@@ -343,15 +329,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
 
 void ChartCanvasV3::invalidateLayers()
 {
-    layers_.image = QImage();
-    layers_.baseFrame.clear();
-    invalidateLayerPictures();
-}
-
-void ChartCanvasV3::invalidateLayerPictures()
-{
-    layers_.dropPictures();
-    ++layers_.invalidations;
+    layers_.invalidateAll();
     markFrameDirty();
 }
 

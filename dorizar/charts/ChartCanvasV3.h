@@ -197,15 +197,11 @@ public:
 
     // The one seam: the wall clock and the GPU calls.
     void setClockForTest(std::function<qint64()> clock);
-    void setGpuHooksForTest(ChartGpuHooks hooks);
+    // The GPU path; tests put their hooks on it.
+    GpuCanvasPath& gpuPath() { return gl_; }
     qint64 nowMs() const;
-    // What each paint takes, in ms, in place of what the monotonic clock measured: what
-    // paints took decides what the chart's next frames claim on the pacer and whether they
-    // fit, and a test's paints take what it says whatever the machine's load.
-    void setPaintCostForTest(std::function<double()> cost);
-    // The frame timer stops for good: the test ticks the frames itself, so no frame is
-    // claimed on the machine's time while it waits for a window to come up.
-    void stopFrameTimerForTest();
+    // The frame timer; a test that ticks the frames itself stops it for good.
+    ChartFramePump& framePump() { return pump_; }
 
     EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return identity_.symbol; }
@@ -240,19 +236,8 @@ public:
     }
     bool replayMode() const { return flags_.replay; }
     void invalidateLayers();
-    // The pictures are recorded again; the main-layer image and the base stay on screen
-    // until the new image comes from the pool, as for a new study result.
-    void invalidateLayerPictures();
     void invalidateStudies() override;
-    void dropAllLayerCaches();
     void rebuildRasterSurface();
-    const QImage& rasterSurface() const { return surface_.image; }
-    // The frame last put on screen, shared rather than copied: a picture of the chart
-    // without drawing it again. Null while the chart draws through GL, while it is hidden,
-    // before its first frame and in the middle of a resize.
-    QImage presentedFrame() const;
-    // Whether a shown raster chart will put a frame on screen when it next paints.
-    bool presentsRasterFrames() const { return !gl_.active() && isVisible() && width() > 0 && height() > 0; }
 
     // Workspace build.
     void rebuildWorkspace(bool force);
@@ -406,7 +391,7 @@ signals:
     void levelMuteToggleRequested(qint64 id, bool muted);
     void undoRequested();
     void redoRequested();
-    // A raster frame went on screen; presentedFrame() holds it.
+    // A raster frame went on screen; the raster surface's presentedFrame() holds it.
     void framePresented();
 
 protected:
@@ -620,8 +605,6 @@ private:
     ChartLayerKeyInputs layerKeyInputs() const;
 
     // What paints and draws read of the other steps.
-    // A drag, kinetic scroll or spacing animation is running.
-    bool viewInMotion() const;
 
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;
@@ -1126,7 +1109,6 @@ public:
     void rasterizeChrome();
     void drawChrome(QPainter& painter);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
-    void clearChromeKey() { chrome_.cache.clearKey(); }
     // The chart the replay film window embeds: no timeframe chips, studies button or tools,
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setChromeLocked(bool on);

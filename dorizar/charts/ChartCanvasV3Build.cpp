@@ -212,8 +212,11 @@ void ChartCanvasV3::rebuildRasterSurface()
 {
     const qreal dpr = qEnvironmentVariableIsSet("VELTRANE_LOGICAL_RASTER") ? 1.0 : devicePixelRatioF();
     const ChartRasterSurface::Rebuild rebuilt = surface_.rebuild(width(), height(), dpr);
-    if (rebuilt != ChartRasterSurface::Rebuild::Kept)
-        dropAllLayerCaches();
+    if (rebuilt != ChartRasterSurface::Rebuild::Kept) {
+        layers_.dropAll();
+        heat_.dropLayer();
+        chrome_.cache.dropSpare();
+    }
     if (rebuilt == ChartRasterSurface::Rebuild::Emptied)
         return;
     if (rebuilt == ChartRasterSurface::Rebuild::Made) {
@@ -230,15 +233,6 @@ void ChartCanvasV3::rebuildRasterSurface()
     if (rebuilt == ChartRasterSurface::Rebuild::Made)
         markFrameDirty();
     update();
-}
-
-void ChartCanvasV3::dropAllLayerCaches()
-{
-    layers_.dropPictures();
-    heat_.dropLayer();
-    layers_.image = QImage();
-    layers_.baseFrame.clear();
-    chrome_.cache.dropSpare();
 }
 
 } // namespace veltrane

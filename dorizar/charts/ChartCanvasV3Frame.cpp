@@ -79,7 +79,7 @@ uint64_t ChartCanvasV3::prepareFrame()
         heat_.dropLayer();
     } else {
         const uint64_t heatKey = ChartFrameKeys::fold(ChartFrameKeys::heatView(layerKeyInputs()), heat_.generation());
-        if (visibleBarCount() > 0 && !viewInMotion() && heat_.ask(heatKey, heat_.building()))
+        if (visibleBarCount() > 0 && !ChartNavigationDrags::viewInMotion(gesture_, time_) && heat_.ask(heatKey, heat_.building()))
             recordHeatLayer();
     }
     return frameKey();
@@ -125,7 +125,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.developingVa = switches_.developingVa;
     in.heatmap = switches_.heatmap;
     in.heatInstalled = heat_.installed();
-    in.heatShown = heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, viewInMotion());
+    in.heatShown = heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, ChartNavigationDrags::viewInMotion(gesture_, time_));
     in.chartType = series_.chartType();
     in.themeFingerprint = look_.fingerprint;
     in.chainGeneration = chain_.generation;

@@ -149,7 +149,7 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
     case ChartViewKeys::Action::ToggleTrendPanel:
         trendPanel_.toggleHidden();
         // The panel is part of the chrome image, which the key does not cover.
-        clearChromeKey();
+        chrome_.cache.clearKey();
         markFrameDirty();
         break;
     case ChartViewKeys::Action::ResetView:
@@ -385,7 +385,7 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         if (end.pan)
             hover_.moveTo(x, y);
         // The chrome skipped overlays while the drag lasted: it is painted anew.
-        clearChromeKey();
+        chrome_.cache.clearKey();
         markFrameDirty();
         update();
     }

@@ -40,20 +40,26 @@ void ChartCanvasV3::setGexStatus(const QString& status)
 
 void ChartCanvasV3::setGexStrikes(const QList<GexStrike>& strikes)
 {
-    if (market_.setStrikes(strikes))
-        invalidateLayerPictures();
+    if (market_.setStrikes(strikes)) {
+        layers_.invalidatePictures();
+        markFrameDirty();
+    }
 }
 
 void ChartCanvasV3::setGexPriors(const QList<GexPriorWindow>& priors)
 {
-    if (market_.setPriors(priors))
-        invalidateLayerPictures();
+    if (market_.setPriors(priors)) {
+        layers_.invalidatePictures();
+        markFrameDirty();
+    }
 }
 
 void ChartCanvasV3::setGexTopStrikes(const QList<QPointF>& tops)
 {
-    if (market_.setTopStrikes(tops))
-        invalidateLayerPictures();
+    if (market_.setTopStrikes(tops)) {
+        layers_.invalidatePictures();
+        markFrameDirty();
+    }
 }
 
 void ChartCanvasV3::setGexSummary(const GexSummary& summary)

@@ -3,6 +3,7 @@
 // How a chart paints: on the GPU or in raster, and when a frame is due and what it claims of
 // the window's paint budget.
 #include "charts/ChartCrosshairDamage.h"
+#include "charts/ChartNavigationDrags.h"
 #include "marketdata/SnapshotStore.h"
 #include "services/Logger.h"
 #include "services/SettingsBehind.h"
@@ -124,7 +125,7 @@ void ChartCanvasV3::frameTick()
         ++perf.idleTicks;
         return;
     }
-    const bool dragging = viewInMotion();
+    const bool dragging = ChartNavigationDrags::viewInMotion(gesture_, time_);
     if (dragging && pump_.throttles(now))
         return;
     const bool partial = hover_.repaintPending() && !pump_.dirty() && !pump_.animating() && !dragging

@@ -4,6 +4,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
+#include "charts/ChartNavigationDrags.h"
 #include "charts/ChartPaint.h"
 #include "charts/ChartTapeAheadMarker.h"
 #include "charts/PerfScope.h"
@@ -68,21 +69,7 @@ void paintLiveCandle(QPainter& painter, const ChartSeriesPainter& series, const 
 
 } // namespace
 
-bool ChartCanvasV3::viewInMotion() const
-{
-    return gesture_.panning() || gesture_.priceAxisDragging() || time_.isMoving();
-}
-
 // -- paint entry points --
-
-QImage ChartCanvasV3::presentedFrame() const
-{
-    // A hidden chart's last frame is the chart as it was when it was last shown or drawn.
-    if (gl_.active() || !isVisible() || !surface_.presented || surface_.image.isNull() || surface_.width != width()
-        || surface_.height != height())
-        return {};
-    return surface_.image;
-}
 
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
@@ -132,8 +119,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.presented = surface_.presented;
     yieldView.onScreen = onScreen;
     yieldView.visible = isVisible();
-    yieldView.recentInteraction = motion_.recentInteraction;
-    yieldView.inMotion = viewInMotion();
+    yieldView.recentInteraction = hadRecentInteraction();
+    yieldView.inMotion = ChartNavigationDrags::viewInMotion(gesture_, time_);
     yieldView.hasBars = visibleBarCount() > 0 || build_.loadedBars() > 0;
     yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
     yieldView.sparesComing = (surface_.sparesPending || layers_.raster.inFlight()) && surface_.hasFrameBefore();
@@ -276,7 +263,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         composition.drawsImage = ChartLayerPictures::drawsImage(gpu, price_.isEasing(), motion_.recentInteraction);
         composition.interacting = motion_.recentInteraction;
         composition.settled = !price_.isEasing();
-        if (heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, viewInMotion()))
+        if (heat_.showsInBase(ChartFrameKeys::heatView(layerKeyInputs()), isHeatmapEnabled(), visibleBarCount() > 0, ChartNavigationDrags::viewInMotion(gesture_, time_)))
             composition.paintHeat = [this, blit = !gpu && composition.settled](QPainter& layer) {
                 heat_.paint(layer, surface_, frame_.pixelOffset, blit);
             };
@@ -287,7 +274,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     if (painter.device() == &surface_.image) {
         const bool somethingLive = hover_.shown() || hover_.linkedShown() || live_.liveBar.valid || live_.lastPrice > 0;
         // A chart on no screen (drawn for a picture) has no live pass to restore a base for.
-        if (gl_.active() || viewInMotion() || price_.isEasing() || !somethingLive || !isVisible())
+        if (gl_.active() || ChartNavigationDrags::viewInMotion(gesture_, time_) || price_.isEasing() || !somethingLive || !isVisible())
             layers_.baseFrame.clear();
         else
             layers_.baseFrame.keep(surface_.image, surface_.frameSpare);
@@ -444,7 +431,7 @@ void ChartCanvasV3::recordLayers()
     layers_.installMain(std::move(main), variantNeeded,
                         switches_.volumeProfile || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
-    if (gl_.active() || price_.isEasing() || viewInMotion() || motion_.recentInteraction) {
+    if (gl_.active() || price_.isEasing() || ChartNavigationDrags::viewInMotion(gesture_, time_) || hadRecentInteraction()) {
         layers_.variant();
         layers_.lite();
     }

@@ -33,7 +33,9 @@ QImage ChartCanvasV3::grabImage(float scale)
     const qreal ratio = screenDpr * qreal(scale);
     // Every layer is recorded again at the grab's ratio, then again at the screen's.
     surface_.dpr = ratio;
-    dropAllLayerCaches();
+    layers_.dropAll();
+    heat_.dropLayer();
+    chrome_.cache.dropSpare();
 
     QImage image(std::max(1, int(std::lround(surface_.width * ratio))),
                  std::max(1, int(std::lround(surface_.height * ratio))), QImage::Format_RGB32);
@@ -53,7 +55,9 @@ QImage ChartCanvasV3::grabImage(float scale)
 
 void ChartCanvasV3::resetFrameCaches()
 {
-    dropAllLayerCaches();
+    layers_.dropAll();
+    heat_.dropLayer();
+    chrome_.cache.dropSpare();
     pass_.lastSceneKey = 0;
     pass_.lastFrameKey = 0;
     markFrameDirty();

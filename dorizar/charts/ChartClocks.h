@@ -20,6 +20,9 @@ public:
     void setSteady(std::function<qint64()> clock) { steady_ = std::move(clock); }
     // What the paint started by `took` has taken, in ms.
     double paintTookMs(const QElapsedTimer& took) const;
+    // What each paint takes, in ms, in place of what the monotonic clock measured: what
+    // paints took decides what the chart's next frames claim on the pacer and whether they
+    // fit, and a test's paints take what it says whatever the machine's load.
     void setPaintCost(std::function<double()> cost) { paintCost_ = std::move(cost); }
 
 private:

@@ -69,6 +69,25 @@ void ChartLayerPictures::dropPictures()
     lite_.reset();
 }
 
+void ChartLayerPictures::invalidatePictures()
+{
+    dropPictures();
+    ++invalidations;
+}
+
+void ChartLayerPictures::invalidateAll()
+{
+    dropAll();
+    ++invalidations;
+}
+
+void ChartLayerPictures::dropAll()
+{
+    dropPictures();
+    image = QImage();
+    baseFrame.clear();
+}
+
 double ChartLayerPictures::stretchCoordinate(double price, bool logMode)
 {
     return logMode ? std::log(std::max(price, kChartMinLogPrice)) : price;

@@ -47,6 +47,13 @@ struct ChartLayerPictures {
     const Picture& pictureToDraw(bool interacting, bool settled) const;
     // Drops the main picture and the ones made from it.
     void dropPictures();
+    // The pictures are recorded again; the image and the base stay on screen until the new
+    // image comes, as for a new study result.
+    void invalidatePictures();
+    // The pictures, the image and the base are all made again.
+    void invalidateAll();
+    // As invalidateAll(), for a surface made again rather than new content: not counted.
+    void dropAll();
 
     // Where a price sits on the axis the pictures are stretched along: its log on a log scale.
     static double stretchCoordinate(double price, bool logMode);

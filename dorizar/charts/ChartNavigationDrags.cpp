@@ -20,6 +20,11 @@ ChartNavigationDrags::ChartNavigationDrags(ChartGestureState& gesture, ChartTime
 {
 }
 
+bool ChartNavigationDrags::viewInMotion(const ChartGestureState& gesture, const ChartTimeScale& time)
+{
+    return gesture.panning() || gesture.priceAxisDragging() || time.isMoving();
+}
+
 bool ChartNavigationDrags::beginPan(int x, int y, int64_t bars, float plotWidth)
 {
     time_.pin(bars, plotWidth);

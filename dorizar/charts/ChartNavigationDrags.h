@@ -77,6 +77,9 @@ public:
     void stopKinetic();
     // A press, a key or a new view: the kinetic scroll and the spacing animation stop.
     void stopMotion();
+    // A pan, a price-axis drag, a kinetic scroll or a spacing animation is running: the
+    // view moves under the frame.
+    static bool viewInMotion(const ChartGestureState& gesture, const ChartTimeScale& time);
 
 private:
     ChartGestureState& gesture_;

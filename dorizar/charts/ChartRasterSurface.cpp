@@ -189,4 +189,12 @@ double ChartRasterSurface::rebuildCostMs(const ChartPerfCounters& perf, const Ch
                      firstMs});
 }
 
+QImage ChartRasterSurface::presentedFrame(bool gpu, bool visible, QSize widget) const
+{
+    // A hidden view's last frame is the view as it was when it was last shown or drawn.
+    if (gpu || !visible || !presented || image.isNull() || width != widget.width() || height != widget.height())
+        return {};
+    return image;
+}
+
 } // namespace veltrane

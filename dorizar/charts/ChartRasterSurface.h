@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -91,6 +92,16 @@ struct ChartRasterSurface {
     // The frame shown before the surface was last rebuilt, until the new one is presented.
     const QImage& frameBefore() const { return previous_; }
     bool hasFrameBefore() const { return !previous_.isNull(); }
+
+    // The frame last put on screen by a view of size `widget`, shared rather than copied:
+    // a picture of the view without drawing it again. Null while the view draws through GL
+    // (`gpu`), while it is hidden, before its first frame and in the middle of a resize.
+    QImage presentedFrame(bool gpu, bool visible, QSize widget) const;
+    // Whether a shown raster view of size `widget` puts a frame on screen when it next paints.
+    static bool presentsFrames(bool gpu, bool visible, QSize widget)
+    {
+        return !gpu && visible && widget.width() > 0 && widget.height() > 0;
+    }
 
     QImage image;
     int width = 0;

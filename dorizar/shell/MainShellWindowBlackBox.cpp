@@ -27,6 +27,12 @@ namespace veltrane {
 
 namespace {
 
+// The frame the chart last put on screen, as its raster surface holds it.
+QImage blackBoxShownFrame(const ChartCanvasV3& chart)
+{
+    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+}
+
 // The chart drawn again for the picture, on the GUI thread as every paint of it is.
 QImage drawnBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 {
@@ -71,7 +77,7 @@ void drawWhenPaced(QObject* waiter, const ChartCanvasV3& chart, std::function<vo
 // budget. A chart deleted while waiting gives no image, and the context is still kept.
 void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, std::function<void(const QImage&)> done)
 {
-    const QImage shown = chart.presentedFrame();
+    const QImage shown = blackBoxShownFrame(chart);
     if (!shown.isNull()) {
         done(shown);
         return;
@@ -85,7 +91,7 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
     auto* waiter = new QObject(&chart);
     QObject::connect(waiter, &QObject::destroyed, [answer] { answer(QImage()); });
     QObject::connect(&chart, &ChartCanvasV3::framePresented, waiter, [waiter, &chart, answer] {
-        const QImage frame = chart.presentedFrame();
+        const QImage frame = blackBoxShownFrame(chart);
         if (frame.isNull())
             return;
         answer(frame);
@@ -95,7 +101,7 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
         answer(drawnBlackBoxChart(chart, tradeId));
         waiter->deleteLater();
     };
-    if (chart.presentsRasterFrames()) {
+    if (ChartRasterSurface::presentsFrames(chart.isGpuActive(), chart.isVisible(), chart.size())) {
         QTimer::singleShot(frameWaitMs, waiter,
                            [waiter, &chart, drawAndAnswer] { drawWhenPaced(waiter, chart, drawAndAnswer); });
         return;

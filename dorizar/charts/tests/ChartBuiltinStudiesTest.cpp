@@ -111,18 +111,18 @@ TEST_F(ChartBuiltinStudiesTest, TheStudiesAreDrawnOverThePriceAndInTheirPane)
     const StudyPaneRect pane = c.parts().frameLayout.studyPanes.rects.first();
     const float plotTop = c.parts().plotGeometry.top;
     const float priceBottom = plotTop + c.parts().plotGeometry.height;
-    const QImage withRsi = c.rasterSurface().copy();
+    const QImage withRsi = c.parts().rasterSurface.image.copy();
     // Closes that only rise hold the RSI at 100: its line runs along the pane's top.
     EXPECT_GT(newPixels(QImage(), withRsi, pane.top, pane.top + pane.height, orangeish), 100) << "the RSI";
 
     c.addStudy(QStringLiteral("sma"));
     settleFrames(c);
-    const QImage withSma = c.rasterSurface().copy();
+    const QImage withSma = c.parts().rasterSurface.image.copy();
     EXPECT_GT(newPixels(withRsi, withSma, plotTop, priceBottom, orangeish), 100) << "the SMA over the candles";
 
     c.addStudy(QStringLiteral("vwap"));
     settleFrames(c);
-    const QImage withVwap = c.rasterSurface().copy();
+    const QImage withVwap = c.parts().rasterSurface.image.copy();
     EXPECT_GT(newPixels(withSma, withVwap, plotTop, priceBottom, blueish), 100) << "the VWAP over the candles";
     EXPECT_EQ(newPixels(withSma, withVwap, pane.top, pane.top + pane.height, blueish), 0) << "none of it in the pane";
     if (qEnvironmentVariableIsSet("VELTRANE_TEST_SAVE_FRAMES"))

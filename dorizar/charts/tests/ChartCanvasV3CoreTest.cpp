@@ -188,9 +188,9 @@ TEST_F(ChartCoreTest, PaintRendersTheBackgroundThroughTheRasterSurface)
     const uint64_t paints = c.perf.paints;
     const QImage shot = c.grab().toImage();
     EXPECT_GT(c.perf.paints, paints);
-    ASSERT_FALSE(c.rasterSurface().isNull());
-    EXPECT_EQ(c.rasterSurface().format(), QImage::Format_RGB32);
-    EXPECT_EQ(c.rasterSurface().size(), (QSize(400, 300) * c.devicePixelRatioF()));
+    ASSERT_FALSE(c.parts().rasterSurface.image.isNull());
+    EXPECT_EQ(c.parts().rasterSurface.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(c.parts().rasterSurface.image.size(), (QSize(400, 300) * c.devicePixelRatioF()));
     EXPECT_EQ(shot.pixelColor(200, 150).rgb(), uiPalette().appBackground.rgb());
 }
 
@@ -201,8 +201,8 @@ TEST_F(ChartCoreTest, LogicalRasterKeepsTheWidgetSize)
     c.resize(333, 222);
     c.show();
     settle();
-    EXPECT_EQ(c.rasterSurface().size(), QSize(333, 222));
-    EXPECT_DOUBLE_EQ(c.rasterSurface().devicePixelRatio(), 1.0);
+    EXPECT_EQ(c.parts().rasterSurface.image.size(), QSize(333, 222));
+    EXPECT_DOUBLE_EQ(c.parts().rasterSurface.image.devicePixelRatio(), 1.0);
 }
 
 // A chart on an instrument whose record comes after the chart read its kind's default
@@ -388,7 +388,7 @@ protected:
     ChartCanvasV3& makeGpuChart()
     {
         ChartCanvasV3& c = makeChart();
-        c.setGpuHooksForTest(gpu.hooks());
+        c.gpuPath().hooks = gpu.hooks();
         return c;
     }
     static bool crashFlag() { return settingValue(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
@@ -513,7 +513,7 @@ TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
     int starts = 0;
     hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget*) -> QWidget* { return nullptr; };
     hooks.startGl = [&starts](QWidget*) { ++starts; };
-    c.setGpuHooksForTest(hooks);
+    c.gpuPath().hooks = hooks;
     c.resize(300, 200);
     c.show();
     settle();
@@ -523,7 +523,7 @@ TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
     EXPECT_FALSE(crashFlag()) << "nothing was started, so the next launch may try again";
     EXPECT_TRUE(logged("chartv3 [ES]: no GL canvas -> CPU raster"));
     c.grab();
-    EXPECT_FALSE(c.rasterSurface().isNull()) << "painted on the raster path";
+    EXPECT_FALSE(c.parts().rasterSurface.image.isNull()) << "painted on the raster path";
 }
 
 TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
@@ -651,7 +651,7 @@ protected:
             return canvas;
         };
         hooks.firstFrameBudgetMs = firstFrameBudgetMs;
-        c.setGpuHooksForTest(hooks);
+        c.gpuPath().hooks = hooks;
         c.resize(400, 300);
         return c;
     }

@@ -125,10 +125,10 @@ protected:
     // the same frame without them.
     bool reaches(ChartCanvasV3& c, int bar, float dx)
     {
-        const QImage with = c.rasterSurface().copy();
+        const QImage with = c.parts().rasterSurface.image.copy();
         c.setClusterBubblesEnabled(false);
         settleFrames(c);
-        const QImage without = c.rasterSurface().copy();
+        const QImage without = c.parts().rasterSurface.image.copy();
         c.setClusterBubblesEnabled(true);
         settleFrames(c);
         return besideCluster(c, with, bar, dx) != besideCluster(c, without, bar, dx);
@@ -145,9 +145,9 @@ TEST_F(ChartClusterBubblesTest, BubblesAreSizedByVolumeAndColouredBySide)
     EXPECT_TRUE(reaches(c, 52, 8.0f));
     EXPECT_FALSE(reaches(c, 20, 8.0f)) << "the smallest: radius 5";
 
-    const QRgb sell = besideCluster(c, c.rasterSurface(), 36, 8.0f);
+    const QRgb sell = besideCluster(c, c.parts().rasterSurface.image, 36, 8.0f);
     EXPECT_GT(qRed(sell), qBlue(sell) + 20) << "a sell cluster in the sell colours";
-    const QRgb buy = besideCluster(c, c.rasterSurface(), 20, 0.0f);
+    const QRgb buy = besideCluster(c, c.parts().rasterSurface.image, 20, 0.0f);
     EXPECT_GT(qBlue(buy), qRed(buy) + 20) << "a buy cluster in the buy colours";
 }
 

@@ -339,7 +339,7 @@ protected:
     // Whether the compare colour is within 2 px of (x, y) on the surface.
     static bool compareColourAt(const ChartCanvasV3& c, float x, float y)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         for (int dy = -2; dy <= 2; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
@@ -352,7 +352,7 @@ protected:
 
     static int compareColouredPixels(const ChartCanvasV3& c, const QRectF& area)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         int found = 0;
         for (int y = int(area.top() * dpr); y < int(area.bottom() * dpr); ++y) {

@@ -144,11 +144,11 @@ TEST_F(ChartDepthHeatTest, ARecordedReseedChangesTheScreen)
     const ChartViewport vp = heatViewport(c);
     const int x = int((c.heatTimeToX(from, vp) + c.heatTimeToX(to, vp)) / 2);
     const int y = int(std::floor(vp.priceToY(5007.0)));
-    const QRgb before = c.rasterSurface().pixel(x, y);
+    const QRgb before = c.parts().rasterSurface.image.pixel(x, y);
 
     c.seedHeatHistory(heatSeedJson({{5007.0, 100, from, to}}));
     c.grab();
-    const QRgb after = c.rasterSurface().pixel(x, y);
+    const QRgb after = c.parts().rasterSurface.image.pixel(x, y);
     EXPECT_NE(after, before) << "the new level reaches the surface";
     EXPECT_GT(qGreen(after), qGreen(before) + 40) << "in the ramp's green";
 }
@@ -227,7 +227,7 @@ TEST_F(ChartDepthHeatTest, LevelsOutsideTheRangeSetTheLargestButDrawNothingAndTa
 TEST_F(ChartDepthHeatTest, HeatOffOrUnreadableBooksDrawNothing)
 {
     ChartCanvasV3& c = heatChart();
-    const QImage bare = c.rasterSurface().copy();
+    const QImage bare = c.parts().rasterSurface.image.copy();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const int64_t from = series.timeMsOf(5);
@@ -236,18 +236,18 @@ TEST_F(ChartDepthHeatTest, HeatOffOrUnreadableBooksDrawNothing)
                                     {5010.0, inf, from, to}}));
     c.ingestDepthSnapshot(c.symbol(), QJsonObject{{"bids", QJsonArray{QJsonObject{{"price", inf}, {"size", 5.0}}}}});
     settleFrames(c);
-    EXPECT_EQ(c.parts().heatLayer.store().size(), 0);
-    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
-    EXPECT_EQ(c.rasterSurface(), bare) << "nothing drawn";
+    EXPECT_EQ(c.heatLayer().store().size(), 0);
+    EXPECT_FALSE(c.heatLayer().hasPicture());
+    EXPECT_EQ(c.parts().rasterSurface.image, bare) << "nothing drawn";
 
     c.seedHeatHistory(heatSeedJson({{5010.0, 100, from, to}}));
     settleFrames(c);
     ASSERT_TRUE(c.parts().heatLayer.hasPicture());
     c.setHeatmapEnabled(false);
     settleFrames(c);
-    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
-    EXPECT_TRUE(c.parts().heatLayer.image().isNull());
-    EXPECT_EQ(c.rasterSurface(), bare) << "the switch takes the heat off the screen";
+    EXPECT_FALSE(c.heatLayer().hasPicture());
+    EXPECT_TRUE(c.heatLayer().image().isNull());
+    EXPECT_EQ(c.parts().rasterSurface.image, bare) << "the switch takes the heat off the screen";
 }
 
 } // namespace

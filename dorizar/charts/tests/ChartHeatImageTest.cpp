@@ -116,9 +116,9 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         c.setScaleMode(k.scaleMode);
         c.setScaleInverted(k.inverted);
         settleFrames(c);
-        ASSERT_FALSE(c.parts().heatLayer.image().isNull()) << k.name;
-        const QImage synchronous = c.parts().heatLayer.image().copy();
-        const QImage screen = c.rasterSurface().copy();
+        ASSERT_FALSE(c.heatLayer().image().isNull()) << k.name;
+        const QImage synchronous = c.heatLayer().image().copy();
+        const QImage screen = c.parts().rasterSurface.image.copy();
 
         buildHeatOn(c, pool);
         askForHeatAgain(c);
@@ -127,7 +127,7 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         ASSERT_TRUE(heatLayerArrives(c));
         EXPECT_EQ(c.parts().heatLayer.image(), synchronous) << k.name;
         c.grab();
-        EXPECT_EQ(c.rasterSurface(), screen) << k.name << ": the blit paints what the recording painted";
+        EXPECT_EQ(c.parts().rasterSurface.image, screen) << k.name << ": the blit paints what the recording painted";
         c.setBuildServiceForTests(nullptr);
     }
 }
@@ -176,13 +176,13 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     const ChartViewState before = c.parts().timeScale.view();
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(45)));
     c.grab();
-    ASSERT_NE(c.parts().timeScale.view().firstBar, before.firstBar);
-    ASSERT_TRUE(c.parts().heatLayer.building());
-    ASSERT_TRUE(c.parts().heatLayer.hasPicture()) << "the old view's layer is still held";
-    const QRgb shown = c.rasterSurface().pixel(strongest);
+    ASSERT_NE(c.timeScale().view().firstBar, before.firstBar);
+    ASSERT_TRUE(c.heatLayer().building());
+    ASSERT_TRUE(c.heatLayer().hasPicture()) << "the old view's layer is still held";
+    const QRgb shown = c.parts().rasterSurface.image.pixel(strongest);
     c.setHeatmapEnabled(false);
     c.grab();
-    EXPECT_EQ(c.rasterSurface().pixel(strongest), shown) << "the old view's heat stayed off the screen";
+    EXPECT_EQ(c.parts().rasterSurface.image.pixel(strongest), shown) << "the old view's heat stayed off the screen";
 
     c.setHeatmapEnabled(true);
     c.grab();
@@ -258,7 +258,7 @@ QImage drawnFrameOf(ChartCanvasV3& c)
 {
     if (!c.parts().gpu.active()) {
         c.grab();
-        return c.rasterSurface().copy();
+        return c.parts().rasterSurface.image.copy();
     }
     QImage frame(c.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&frame);
@@ -298,7 +298,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         {"the GPU path",
          [](ChartCanvasV3& c, qint64&) {
              testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 2);
-             c.setGpuHooksForTest(gpuHooksThatNeverPresent());
+             c.gpuPath().hooks = gpuHooksThatNeverPresent();
              c.chooseRenderBackend();
              settle();
              EXPECT_TRUE(c.parts().gpu.active());

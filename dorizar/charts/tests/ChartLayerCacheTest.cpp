@@ -583,14 +583,14 @@ TEST_F(ChartAsyncRasterTest, ANewBarsLiveFramesMakeTheLayerImageOnThePool)
     QImage before;
     for (int frame = 0; frame < 60 && c.perf.layerWaits == 0; ++frame) {
         steadyMs += 16;
-        before = c.rasterSurface().copy();
+        before = c.parts().rasterSurface.image.copy();
         c.frameTick();
         c.repaint();
     }
     EXPECT_EQ(c.perf.imgRaster, rasters) << "no image made on the GUI thread";
     ASSERT_EQ(c.perf.layerWaits, 1u) << "the settled range waits for its image";
     ASSERT_TRUE(c.parts().layerPictures.raster.inFlight());
-    EXPECT_TRUE(samePixels(c.rasterSurface(), before)) << "the frame before stays";
+    EXPECT_TRUE(samePixels(c.parts().rasterSurface.image, before)) << "the frame before stays";
 
     const uint64_t draws = c.perf.draws;
     drainPool();

@@ -482,3 +482,43 @@ TEST(ChartLayerPicturesTest, PicturesAreDrawnOnWholeSlotsAtTheirRecordedRange)
         EXPECT_NEAR(vp.priceToY(100), 320.0, 1e-3) << fraction;
     }
 }
+
+// New content counts an invalidation and drops the pictures; whether the image and the base
+// go with them is what tells a new study result from a new surface or a new theme.
+TEST(ChartLayerPicturesTest, InvalidatingDropsThePicturesAndOnlyAllOfItTheImageAndBase)
+{
+    struct Case {
+        const char* name;
+        void (ChartLayerPictures::*step)();
+        bool imageKept;
+        int invalidations;
+    };
+    const std::vector<Case> cases = {
+        {"pictures only", &ChartLayerPictures::invalidatePictures, true, 1},
+        {"all of it", &ChartLayerPictures::invalidateAll, false, 1},
+        {"a new surface", &ChartLayerPictures::dropAll, false, 0},
+    };
+    for (const Case& c : cases) {
+        ChartLayerPictures pictures;
+        LayerPicturesRecorder rec;
+        pictures.setRecorder(rec.recorder());
+        pictures.installMain(layerPicturesFresh(), true, true);
+        ASSERT_NE(pictures.variant(), nullptr);
+        pictures.image = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
+        QImage surface(8, 8, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::red);
+        QImage spare;
+        pictures.baseFrame.keep(surface, spare);
+        ASSERT_FALSE(pictures.baseFrame.isNull());
+
+        (pictures.*c.step)();
+        EXPECT_EQ(pictures.main, nullptr) << c.name;
+        rec.roles.clear();
+        pictures.variant();
+        pictures.lite();
+        EXPECT_TRUE(rec.roles.empty()) << c.name << ": nothing made from a dropped main picture";
+        EXPECT_EQ(!pictures.image.isNull(), c.imageKept) << c.name;
+        EXPECT_EQ(!pictures.baseFrame.isNull(), c.imageKept) << c.name;
+        EXPECT_EQ(pictures.invalidations, c.invalidations) << c.name;
+    }
+}

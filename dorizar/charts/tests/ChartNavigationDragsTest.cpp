@@ -415,5 +415,35 @@ TEST(ChartNavigationDragsTest, AMenuEndsTheDragInProgressAndSaysWhetherOneRan)
     }
 }
 
+// What moves the view under a frame: a pan, a price-axis drag and the time scale's own
+// motion; a time-axis drag changes the spacing only as its moves land.
+TEST(ChartNavigationDragsTest, TheViewIsInMotionWhileAPanAPriceDragOrTheTimeScalesOwnMotionRuns)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NavDragsRig&)> start;
+        bool moving;
+    };
+    const std::vector<Case> cases = {
+        {"still", [](NavDragsRig&) {}, false},
+        {"a pan", [](NavDragsRig& r) { r.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth); }, true},
+        {"a price-axis drag", [](NavDragsRig& r) { r.drags().beginPriceAxisDrag(300); }, true},
+        {"a time-axis drag", [](NavDragsRig& r) { r.drags().beginTimeAxisDrag(300, kNavDragsBars, kNavDragsPlotWidth); },
+         false},
+        {"a kinetic scroll", [](NavDragsRig& r) { r.time.startKinetic(40.0); }, true},
+        {"a kinetic scroll stopped",
+         [](NavDragsRig& r) {
+             r.time.startKinetic(40.0);
+             r.drags().stopMotion();
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        k.start(rig);
+        EXPECT_EQ(ChartNavigationDrags::viewInMotion(rig.gesture, rig.time), k.moving) << k.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

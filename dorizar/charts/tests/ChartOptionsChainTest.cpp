@@ -398,16 +398,16 @@ protected:
     // Pixels near `argb` in the columns [plot left + x0, plot left + x1) and rows [top, bottom).
     static int countNear(const ChartCanvasV3& c, uint32_t argb, float x0, float x1, float top, float bottom)
     {
-        return countNearIn(c, c.rasterSurface(), argb, x0, x1, top, bottom);
+        return countNearIn(c, c.parts().rasterSurface.image, argb, x0, x1, top, bottom);
     }
 
     // The chrome alone, where the study overlays are painted: the study legend's row for
     // the greeks study sits over the overlay's own legend on the chart.
     static QImage chromeOf(ChartCanvasV3& c)
     {
-        QImage image(c.rasterSurface().size(), QImage::Format_RGB32);
-        image.setDevicePixelRatio(c.rasterSurface().devicePixelRatio());
-        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
+        QImage image(c.parts().rasterSurface.image.size(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(c.parts().rasterSurface.image.devicePixelRatio());
+        image.fill(QColor::fromRgba(c.theme().bg));
         QPainter painter(&image);
         c.drawChrome(painter);
         return image;

@@ -38,7 +38,7 @@ protected:
     static int pixelsOnPriceRow(ChartCanvasV3& c, double price, QRgb colour)
     {
         c.grab();
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         const int y = int(c.priceToYNow(price) * dpr);
         int found = 0;
@@ -154,10 +154,10 @@ TEST_F(ChartOverlayFeedsTest, EconomicEventIsMarkedAtItsBarAndHighImpactInTheDow
     const BarSeries series;
     ChartCanvasV3& c = shownChart(series);
     c.grab();
-    const QImage before = c.rasterSurface().copy();
+    const QImage before = c.parts().rasterSurface.image.copy();
     c.setEconEvents({ChartEconEvent{series.timeMsOf(25), QStringLiteral("CPI"), 3, QStringLiteral("3.1"), {}, {}}});
     c.grab();
-    const QImage after = c.rasterSurface();
+    const QImage after = c.parts().rasterSurface.image;
     ASSERT_EQ(before.size(), after.size());
     int changed = 0;
     int red = 0;
@@ -224,8 +224,8 @@ TEST_F(ChartOverlayFeedsTest, GrabRendersAtTheScaleAndTheScreenFrameReturnsToIts
 
     EXPECT_TRUE(c.parts().framePump.dirty());
     c.grab();
-    EXPECT_EQ(c.rasterSurface().size(), QSize(400, 300));
-    EXPECT_EQ(c.rasterSurface().devicePixelRatio(), 1.0);
+    EXPECT_EQ(c.parts().rasterSurface.image.size(), QSize(400, 300));
+    EXPECT_EQ(c.parts().rasterSurface.image.devicePixelRatio(), 1.0);
 }
 
 TEST_F(ChartOverlayFeedsTest, SnapshotGoesToTheClipboardCaptionedAndIsAnnounced)

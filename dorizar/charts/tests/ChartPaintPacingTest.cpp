@@ -23,10 +23,24 @@
 namespace veltrane {
 namespace {
 
+// The frame the chart last put on screen, as its raster surface holds it.
+QImage paintPacingShownFrame(const ChartCanvasV3& chart)
+{
+    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+}
+
 // What the chart's next frame claims of the paint budget.
 double paintPacingClaim(const ChartCanvasV3& chart)
 {
     return ChartFramePacer::expectedNextFrameMs(chart.perf, chart.frameOutlook());
+}
+
+// New gamma strikes: the layer pictures are recorded again, their image and base kept.
+void paintPacingNewGexTops(ChartCanvasV3& chart)
+{
+    static double strike = 5000.0;
+    strike += 5.0;
+    chart.setGexTopStrikes({QPointF(strike, 1.0)});
 }
 
 using testing_support::BarSeries;
@@ -66,8 +80,8 @@ protected:
     // claimed frames while a window came up.
     void prepareChart(ChartCanvasV3& c) override
     {
-        c.setPaintCostForTest([this] { return paintCostMs; });
-        c.stopFrameTimerForTest();
+        c.clocks().setPaintCost([this] { return paintCostMs; });
+        c.framePump().stopForGood();
     }
 
     // A shown chart of a desk on the test clocks, on `symbol`.
@@ -275,7 +289,7 @@ TEST_F(ChartPaintPacingTest, WhatLandsOnEveryChartInOneTurnSharesTheWindowsBudge
 // neither the live pass alone nor the whole renders of the start-up.
 TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecordingsCost)
 {
-    first->invalidateLayerPictures();
+    paintPacingNewGexTops(*first);
     ASSERT_TRUE(first->frameOutlook().recordsLayers);
     first->perf.expectedRecordingFrameMs = 0;
     first->grab();
@@ -287,7 +301,7 @@ TEST_F(ChartPaintPacingTest, AFrameThatRecordsTheLayersClaimsWhatTheChartsRecord
     first->perf.expectedRecordingFrameMs = 3.0;
     first->perf.frameSpreadMs = first->perf.recordingFrameSpreadMs = 0;
     EXPECT_DOUBLE_EQ(paintPacingClaim(*first), 1.0) << "settled: the live pass alone";
-    first->invalidateLayerPictures();
+    paintPacingNewGexTops(*first);
     EXPECT_DOUBLE_EQ(paintPacingClaim(*first), 3.0);
 
     // With 5 ms of the window spent elsewhere, the recording no longer fits and waits.
@@ -336,7 +350,7 @@ TEST_F(ChartPaintPacingTest, AChartThatNeverRecordedWaitsWhenItsFirstRecordingNo
     second->markFrameDirty();
     second->frameTick();
 
-    first->invalidateLayerPictures();
+    paintPacingNewGexTops(*first);
     ASSERT_TRUE(first->frameOutlook().recordsLayers);
     first->perf.expectedFrameMs = first->perf.expectedFullRenderMs = 0.1;
     first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
@@ -368,7 +382,7 @@ TEST_F(ChartPaintPacingTest, ARecordingClaimsWhatTheChartsLargerRecordingsCost)
         first->perf.expectedRecordingFrameMs = first->perf.recordingFrameSpreadMs = 0;
         for (const double ms : k.recordingsMs)
             first->perf.recordRecordingFrame(ms);
-        first->invalidateLayerPictures();
+        paintPacingNewGexTops(*first);
         const double claim = paintPacingClaim(*first);
         EXPECT_GE(claim, k.largestMs) << k.name;
         EXPECT_LE(claim, k.largestMs + 1.0) << k.name << ": no more than the larger recordings need";
@@ -463,7 +477,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAnd
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height() + 30);
-    ASSERT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
     PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs); // the charts before it in this pass
     paintPendingUpdate(*second);
     EXPECT_EQ(second->perf.passYields, yields + 1);
@@ -518,15 +532,15 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTo
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height() + 30);
-    ASSERT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
-    const uchar* madeHere = second->rasterSurface().constBits();
+    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    const uchar* madeHere = second->parts().rasterSurface.image.constBits();
     ASSERT_FALSE(PaintPacer::instance().passSpentFor(1.0));
     paintPendingUpdate(*second);
     EXPECT_EQ(presented.count(), 0) << "rendered on untouched images";
 
     QThreadPool::globalInstance()->waitForDone();
     settle();
-    EXPECT_NE(second->rasterSurface().constBits(), madeHere) << "the surface the pool touched took its place";
+    EXPECT_NE(second->parts().rasterSurface.image.constBits(), madeHere) << "the surface the pool touched took its place";
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
     pacerUs += PaintPacer::kWindowUs;
     second->frameTick();
@@ -553,7 +567,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height());
     const QSize rebuilt = second->size() * second->devicePixelRatio();
-    for (int turn = 0; turn < 10 && second->presentedFrame().size() != rebuilt; ++turn) {
+    for (int turn = 0; turn < 10 && paintPacingShownFrame(*second).size() != rebuilt; ++turn) {
         QThreadPool::globalInstance()->waitForDone();
         settle();
         QCoreApplication::sendPostedEvents(&PaintPacer::instance());
@@ -561,7 +575,7 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceMakesItsLayerImageOnThePoolWhileTheF
         second->frameTick();
         paintPendingUpdate(*second);
     }
-    ASSERT_EQ(second->presentedFrame().size(), rebuilt) << "rendered on the new surface";
+    ASSERT_EQ(paintPacingShownFrame(*second).size(), rebuilt) << "rendered on the new surface";
     EXPECT_GT(second->perf.layerWaits, waitsBefore) << "it waited for the pool's image";
     EXPECT_EQ(second->perf.rastNs, rasterNsBefore) << "a layer image made on the GUI thread";
     setDepthClockMs(testing_support::kChartNowMs);
@@ -705,8 +719,8 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         c.update();
         paintPendingUpdate(c);
         QCoreApplication::sendPostedEvents(&PaintPacer::instance());
-        ASSERT_FALSE(c.presentedFrame().isNull()) << "a frame is on screen";
-        const QImage before = c.presentedFrame().copy();
+        ASSERT_FALSE(paintPacingShownFrame(c).isNull()) << "a frame is on screen";
+        const QImage before = paintPacingShownFrame(c).copy();
         QSignalSpy presented(&c, &ChartCanvasV3::framePresented);
         const uint64_t yields = c.perf.passYields;
 
@@ -716,8 +730,8 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         paintPendingUpdate(c);
         EXPECT_EQ(presented.count(), 0) << "rendered unclaimed";
         EXPECT_EQ(c.perf.passYields, yields + 1);
-        EXPECT_TRUE(c.presentedFrame() == before) << "the frame before stays";
-        EXPECT_TRUE(c.parts().framePump.dirty()) << "it claims at the next tick";
+        EXPECT_TRUE(paintPacingShownFrame(c) == before) << "the frame before stays";
+        EXPECT_TRUE(c.isFrameDirty()) << "it claims at the next tick";
 
         QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
         c.frameTick();
@@ -739,22 +753,22 @@ TEST_F(ChartPaintPacingTest, ChartsResizedTogetherRebuildTheirSurfacesInTurnAndS
 {
     steerFrameCosts(*first, PaintPacer::kBudgetMs);
     steerFrameCosts(*second, PaintPacer::kBudgetMs);
-    const QSize firstBefore = first->rasterSurface().size();
-    const QSize secondBefore = second->rasterSurface().size();
+    const QSize firstBefore = first->parts().rasterSurface.image.size();
+    const QSize secondBefore = second->parts().rasterSurface.image.size();
 
     // One layout pass resizes both, long after either was last resized.
     steadyMs += 60'000;
     first->resize(first->width() + 40, first->height() + 30);
     second->resize(second->width() + 40, second->height() + 30);
-    EXPECT_NE(first->rasterSurface().size(), firstBefore) << "the first claim of a window is granted";
-    EXPECT_EQ(second->rasterSurface().size(), secondBefore) << "the second waits for the next window";
+    EXPECT_NE(first->parts().rasterSurface.image.size(), firstBefore) << "the first claim of a window is granted";
+    EXPECT_EQ(second->parts().rasterSurface.image.size(), secondBefore) << "the second waits for the next window";
     EXPECT_EQ(PaintPacer::instance().waitingCount(), 1);
     const QImage stretched = second->grab().toImage();
     EXPECT_EQ(stretched.size(), second->size() * second->devicePixelRatio()) << "its last frame, stretched";
 
     first->grab();
     servePacedFrames();
-    EXPECT_EQ(second->rasterSurface().size(), second->size() * second->devicePixelRatio());
+    EXPECT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio());
 }
 
 } // namespace

@@ -20,6 +20,12 @@
 namespace veltrane {
 namespace {
 
+// The frame the chart last put on screen, as its raster surface holds it.
+QImage paintPathShownFrame(const ChartCanvasV3& chart)
+{
+    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+}
+
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
@@ -44,7 +50,7 @@ protected:
 
     static QRgb surfacePixel(const ChartCanvasV3& c, float x, float y)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         return surface.pixel(int(x * dpr), int(y * dpr));
     }
@@ -88,20 +94,20 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
 TEST_F(ChartPaintPathTest, ThePresentedFrameIsTheChartOnScreenWithoutAPaint)
 {
     ChartCanvasV3& c = makeShownRasterChart();
-    EXPECT_TRUE(c.presentedFrame().isNull()) << "no frame shown yet";
+    EXPECT_TRUE(paintPathShownFrame(c).isNull()) << "no frame shown yet";
     loadBars(BarSeries{});
     settleFrames(c);
     const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     const uint64_t paints = c.perf.paints;
-    const QImage shown = c.presentedFrame();
+    const QImage shown = paintPathShownFrame(c);
     EXPECT_EQ(c.perf.paints, paints) << "taken without drawing";
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == grabbed);
 
     // Mid-resize the surface is stretched on screen: there is no frame of the new size.
     c.resize(c.width() + 40, c.height());
-    EXPECT_TRUE(c.presentedFrame().isNull());
+    EXPECT_TRUE(paintPathShownFrame(c).isNull());
 }
 
 // A hidden chart drawn for a picture: what a grab would give, drawn once into the chart's
@@ -117,7 +123,7 @@ TEST_F(ChartPaintPathTest, ADrawnFrameIsWhatAGrabGivesInTheChartsOwnSurface)
     const QImage drawn = c.drawnFrame();
     EXPECT_EQ(c.perf.paints, paints + 1);
     ASSERT_EQ(drawn.size(), c.size() * c.devicePixelRatioF());
-    EXPECT_EQ(drawn.constBits(), c.rasterSurface().constBits()) << "shared, not copied";
+    EXPECT_EQ(drawn.constBits(), c.parts().rasterSurface.image.constBits()) << "shared, not copied";
     const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(drawn.convertToFormat(QImage::Format_RGB32) == grabbed);
 }
@@ -204,7 +210,7 @@ TEST_F(ChartPaintPathTest, AFullRenderCopiesItsBaseIntoTheLastBasesMemory)
     ASSERT_EQ(c.perf.draws, draws + 1);
     const QImage& base = c.parts().layerPictures.baseFrame.image();
     EXPECT_EQ(base.constBits(), memory);
-    EXPECT_EQ(base.devicePixelRatio(), c.rasterSurface().devicePixelRatio());
+    EXPECT_EQ(base.devicePixelRatio(), c.parts().rasterSurface.image.devicePixelRatio());
 
     // A base someone still holds is left as it was; the next one gets memory of its own.
     const QImage held = c.parts().layerPictures.baseFrame.image();
@@ -403,7 +409,7 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
         const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
         const float textY = vp.priceToY(price) - 15;
         const float right = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
-        const QImage before = c.rasterSurface().copy();
+        const QImage before = c.parts().rasterSurface.image.copy();
         c.setLastTrade(c.symbol(), price, 1.0, true);
         c.grab();
         ASSERT_FALSE(c.parts().priceScale.isEasing()) << "the probe needs the same range";
@@ -426,7 +432,7 @@ protected:
     ChartCanvasV3& gpuChart()
     {
         ChartCanvasV3& c = makeChart();
-        c.setGpuHooksForTest(testing_support::gpuHooksThatNeverPresent());
+        c.gpuPath().hooks = testing_support::gpuHooksThatNeverPresent();
         c.resize(572, 400);
         c.show();
         settle();

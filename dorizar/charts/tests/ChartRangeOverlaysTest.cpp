@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QThreadPool>
 
@@ -197,6 +198,20 @@ std::vector<double> alternatingCloses(int count, double step)
 
 // The chain is read on a worker: its result is in once the pool has run it and the
 // queued delivery ran.
+// A trader's left press in the plot and a first move of `dx`: the pan runs, and the moved
+// view is a new chrome key.
+void rangeOverlaysPanBy(ChartCanvasV3& c, int dx)
+{
+    const ChartPlotGeometry& plot = c.parts().plotGeometry;
+    const QPointF from(plot.left + plot.width / 2, plot.top + plot.height / 2);
+    const QPointF to = from + QPointF(dx, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, c.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&c, &press);
+    QMouseEvent move(QEvent::MouseMove, to, c.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&c, &move);
+}
+
 void rangeOverlaysFinishChainReads()
 {
     for (int step = 0; step < 3; ++step) {
@@ -640,12 +655,12 @@ TEST_F(ChartRangeOverlaysTest, EveryChartDrawnStudyReachesTheFrame)
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
         rangeOverlaysFinishChainReads();
         settleFrames(c);
-        const QImage shown = c.rasterSurface().copy();
+        const QImage shown = c.parts().rasterSurface.image.copy();
 
         c.studyList()->entry(id)->visible = false;
         c.invalidateStudies();
         settleFrames(c);
-        const QImage hidden = c.rasterSurface().copy();
+        const QImage hidden = c.parts().rasterSurface.image.copy();
         int differing = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x)
@@ -672,8 +687,8 @@ TEST_F(ChartRangeOverlaysTest, APanDragLeavesOutTheConesButNotThePayoff)
         rangeOverlaysFinishChainReads();
         settleFrames(c);
         const auto frame = [&] { return paint(c, [&](QPainter& p) { c.renderFrame(p); }); };
-        c.steer().gestures.beginPan(0, 0, 0, {});
-        c.clearChromeKey(); // as the first moved frame of a pan changes it
+        rangeOverlaysPanBy(c, -12);
+        ASSERT_TRUE(c.parts().gestures.panning()) << k.type;
         const QImage dragging = frame();
         c.studyList()->entry(id)->visible = false;
         const QImage without = frame();

@@ -34,6 +34,41 @@ ChartRasterSurface rasterSurfaceOf(int width, int height, qreal dpr, QColor colo
     return surface;
 }
 
+// The frame on screen is handed out only when it is what the view shows: a raster view,
+// shown, presented on, at the view's size; whether one is coming needs only a shown raster
+// view of some size.
+TEST(ChartRasterSurface, HandsOutThePresentedFrameOnlyWhileItIsWhatTheViewShows)
+{
+    struct Case {
+        const char* name;
+        bool gpu;
+        bool visible;
+        bool presented;
+        QSize widget;
+        bool handedOut;
+        bool presents;
+    };
+    const std::vector<Case> cases = {
+        {"shown raster frame", false, true, true, QSize(40, 30), true, true},
+        {"drawn through GL", true, true, true, QSize(40, 30), false, false},
+        {"hidden", false, false, true, QSize(40, 30), false, false},
+        {"nothing presented yet", false, true, false, QSize(40, 30), false, true},
+        {"mid-resize, wider", false, true, true, QSize(41, 30), false, true},
+        {"mid-resize, taller", false, true, true, QSize(40, 31), false, true},
+        {"no size", false, true, true, QSize(0, 30), false, false},
+    };
+    for (const Case& k : cases) {
+        ChartRasterSurface surface = rasterSurfaceOf(40, 30, 1.0, Qt::blue);
+        surface.presented = k.presented;
+        const QImage frame = surface.presentedFrame(k.gpu, k.visible, k.widget);
+        EXPECT_EQ(!frame.isNull(), k.handedOut) << k.name;
+        if (k.handedOut)
+            EXPECT_EQ(frame.cacheKey(), surface.image.cacheKey()) << k.name << ": shared, not copied";
+        EXPECT_EQ(ChartRasterSurface::presentsFrames(k.gpu, k.visible, k.widget), k.presents) << k.name;
+    }
+    EXPECT_TRUE(ChartRasterSurface().presentedFrame(false, true, QSize(0, 0)).isNull()) << "no surface made";
+}
+
 TEST(ChartRasterSurface, BlitsOnlyTheDamagedPartFromDevicePixels)
 {
     // Left half red, right half green in device pixels: a blit that read logical

@@ -272,12 +272,12 @@ TEST_F(ChartSessionStatsTest, TheBoxSitsAtTheTopRightLeftOfALadderDockedThere)
     c.setGammaLadderPos(0);
     settleFrames(c);
 
-    const QImage shown = c.rasterSurface().copy();
+    const QImage shown = c.parts().rasterSurface.image.copy();
     const QRect inside = c.sessionStatsRect.toRect().adjusted(2, 2, -2, -2);
     c.setSessionStatsEnabled(false);
     settleFrames(c);
     EXPECT_TRUE(c.sessionStatsRect.isNull()) << "no box to keep clear of";
-    EXPECT_NE(shown.copy(inside), c.rasterSurface().copy(inside)) << "the box leaves the screen";
+    EXPECT_NE(shown.copy(inside), c.parts().rasterSurface.image.copy(inside)) << "the box leaves the screen";
 }
 
 TEST_F(ChartSessionStatsTest, VixComesFromTheEnginesSeriesAndIsPaintedInItsRow)

@@ -413,12 +413,12 @@ TEST_F(ChartStructureOverlaysTest, StudiesComputedOnThePoolGetTheirMembersAndRea
     EXPECT_TRUE(c.studyList()->entry(sessions)->study->membersReady());
     c.setBuildServiceForTests(nullptr);
 
-    const QImage shown = c.rasterSurface().copy();
+    const QImage shown = c.parts().rasterSurface.image.copy();
     for (const quint64 id : {swings, zones, sessions, bands})
         c.studyList()->entry(id)->visible = false;
     c.invalidateStudies();
     settleFrames(c);
-    const QImage hidden = c.rasterSurface().copy();
+    const QImage hidden = c.parts().rasterSurface.image.copy();
     int differing = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x)

@@ -740,7 +740,7 @@ protected:
     // Pixels of exactly `argb` in the rows [top, bottom) of the plot.
     static int countColour(const ChartCanvasV3& c, uint32_t argb, float top, float bottom)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         int count = 0;
         for (int y = int(top * dpr); y < int(bottom * dpr) && y < surface.height(); ++y) {
@@ -770,7 +770,7 @@ protected:
     template <typename Test>
     static int countWhere(const ChartCanvasV3& c, float top, float bottom, Test test)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         int count = 0;
         for (int y = int(top * dpr); y < int(bottom * dpr) && y < surface.height(); ++y) {
@@ -783,7 +783,7 @@ protected:
     // Pixels of exactly `argb` inside `area` (logical pixels).
     static int countColourIn(const ChartCanvasV3& c, uint32_t argb, QRect area)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         const QRect device = QRect(int(area.left() * dpr), int(area.top() * dpr), int(area.width() * dpr),
                                    int(area.height() * dpr))
@@ -890,17 +890,17 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     EXPECT_GT(countColourIn(c, 0xFF000000u | c.parts().look.theme.bgPanel, panel.toRect()), int(panel.width() * panel.height() / 2));
 
     // A changed read-out is drawn anew; only the panel's own text changes.
-    const QImage shown = c.rasterSurface().copy();
+    const QImage shown = c.parts().rasterSurface.image.copy();
     c.setStudyInput(id, "auto_opt", studies::InputValue{.kind = studies::InputKind::Bool, .b = false});
     frames(c);
     ASSERT_EQ(c.parts().trendPanel.rect(), panel);
-    const qreal dpr = c.rasterSurface().devicePixelRatio();
+    const qreal dpr = c.parts().rasterSurface.image.devicePixelRatio();
     const QRect devicePanel(int(panel.left() * dpr), int(panel.top() * dpr), int(panel.width() * dpr),
                             int(panel.height() * dpr));
     int changedInside = 0;
     for (int y = devicePanel.top(); y <= devicePanel.bottom(); ++y) {
         for (int x = devicePanel.left(); x <= devicePanel.right(); ++x)
-            changedInside += c.rasterSurface().pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+            changedInside += c.parts().rasterSurface.image.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
     }
     EXPECT_GT(changedInside, 10) << "the status reads Disabled now";
 }

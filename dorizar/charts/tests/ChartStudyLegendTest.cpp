@@ -122,7 +122,7 @@ protected:
 
     static int countColourIn(const ChartCanvasV3& c, uint32_t argb, const QRectF& area)
     {
-        const QImage& surface = c.rasterSurface();
+        const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
         const QRect device = QRect(int(area.left() * dpr), int(area.top() * dpr), int(area.width() * dpr),
                                    int(area.height() * dpr))
@@ -209,7 +209,7 @@ TEST_F(ChartStudyLegendTest, RowsAndPanesArePaintedInTheirColours)
     EXPECT_EQ(countColourIn(c, kLegendTestPaneColour, QRectF(plot.left, plot.top + 20, plot.width, plot.height - 40)),
               0);
     // The pane's background is the chart's.
-    const QImage& surface = c.rasterSurface();
+    const QImage& surface = c.parts().rasterSurface.image;
     const qreal dpr = surface.devicePixelRatio();
     EXPECT_EQ(surface.pixel(int(2 * dpr), int((pane.top + pane.height / 2) * dpr)), c.parts().look.theme.bg);
 }

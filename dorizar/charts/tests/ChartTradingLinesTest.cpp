@@ -110,7 +110,7 @@ protected:
     static QImage shot(ChartCanvasV3& c)
     {
         c.grab();
-        return c.rasterSurface().copy();
+        return c.parts().rasterSurface.image.copy();
     }
 
     static QRgb pixelAt(const QImage& image, double x, double y)

@@ -46,6 +46,12 @@
 namespace veltrane {
 namespace {
 
+// The frame the chart last put on screen, as its raster surface holds it.
+QImage fillPathShownFrame(const ChartCanvasV3& chart)
+{
+    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+}
+
 constexpr int64_t kFillsDayStartMs = 1'709'679'600'000;  // 2024-03-05 18:00 New York
 
 JournalFill fillsFeedFill(int64_t ms, int qty, double price)
@@ -402,7 +408,7 @@ TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
 TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
 {
     ChartCanvasV3& chart = shownMainChartWithATripOpen();
-    const QImage shown = chart.presentedFrame();
+    const QImage shown = fillPathShownFrame(chart);
     ASSERT_FALSE(shown.isNull());
     const uint64_t paints = chart.perf.paints;
 
@@ -421,7 +427,7 @@ TEST_F(FillPathTest, AChartHiddenAfterItsLastFrameIsDrawnAfreshForThePicture)
 {
     ChartCanvasV3& chart = shownMainChartWithATripOpen();
     chart.hide();
-    EXPECT_TRUE(chart.presentedFrame().isNull());
+    EXPECT_TRUE(fillPathShownFrame(chart).isNull());
     const uint64_t paints = chart.perf.paints;
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
@@ -436,10 +442,10 @@ TEST_F(FillPathTest, AChartHiddenAfterItsLastFrameIsDrawnAfreshForThePicture)
 TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingForThePicture)
 {
     ChartCanvasV3& chart = shownMainChartWithATripOpen();
-    ASSERT_FALSE(chart.presentedFrame().isNull());
-    ASSERT_TRUE(chart.presentsRasterFrames());
+    ASSERT_FALSE(fillPathShownFrame(chart).isNull());
+    ASSERT_TRUE(ChartRasterSurface::presentsFrames(chart.isGpuActive(), chart.isVisible(), chart.size()));
     chart.resize(360, 220);
-    ASSERT_TRUE(chart.presentedFrame().isNull());
+    ASSERT_TRUE(fillPathShownFrame(chart).isNull());
     const uint64_t paints = chart.perf.paints;
 
     fill("ESZ5", false, 1, 5001.0, "PAPER");
@@ -449,7 +455,7 @@ TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingFo
     const QImage image(imagePath(id));
     EXPECT_EQ(image.size(), QSize(360, 220)) << "the chart's own next frame";
     EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32)
-                == chart.presentedFrame().convertToFormat(QImage::Format_RGB32));
+                == fillPathShownFrame(chart).convertToFormat(QImage::Format_RGB32));
 
     // Hidden before its next paint, it shows nothing more: it is drawn after the wait.
     fill("ESZ5", true, 1, 5000.0, "PAPER");
@@ -467,8 +473,8 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
 {
     ChartCanvasV3& chart = hiddenMainChartWithATripOpen();
     chart.resize(340, 210);
-    ASSERT_TRUE(chart.presentedFrame().isNull());
-    ASSERT_FALSE(chart.presentsRasterFrames());
+    ASSERT_TRUE(fillPathShownFrame(chart).isNull());
+    ASSERT_FALSE(ChartRasterSurface::presentsFrames(chart.isGpuActive(), chart.isVisible(), chart.size()));
     const uint64_t paints = chart.perf.paints;
     const uint64_t poolJobs = chart.parts().layerPictures.raster.generation();
 
@@ -684,7 +690,7 @@ TEST_F(FillPathLevelsTest, APictureThatComesAfterTheLevelsIsStoredWithThem)
     fill("ESZ5", true, 1, 5000.0, "PAPER");
     chart.grab();
     chart.resize(360, 220);
-    ASSERT_TRUE(chart.presentedFrame().isNull());
+    ASSERT_TRUE(fillPathShownFrame(chart).isNull());
     // Nothing paints the chart until the levels are in, and a slow read on a busy machine
     // does not see the chart drawn for want of a frame first.
     chart.setUpdatesEnabled(false);
