@@ -183,8 +183,18 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
         });
 
     auto* historyPoll = new QTimer(this);
+    historyPoll->setObjectName(QStringLiteral("historyPoll"));
     historyPoll->setInterval(kHistoryPollMs);
-    connect(historyPoll, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
+    connect(historyPoll, &QTimer::timeout, this, [this] {
+        if (identity_.symbol.isEmpty() || !isVisible())
+            return;
+        if (!history_.takePoll(clocks_.wallMs(), identity_.timeframeMs, live_.printsSincePoll()))
+            return;
+        live_.resetPoll();
+        emit historyRequested(identity_.symbol, identity_.timeframe);
+        if (compare_.isActive())
+            emit historyRequested(compare_.symbol(), identity_.timeframe);
+    });
     historyPoll->start();
 
     chooseRenderBackend();
@@ -301,19 +311,6 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     if (window()->windowHandle() != nullptr && pump_.hookScreen()) {
         connect(window()->windowHandle(), &QWindow::screenChanged, this, [this] { pump_.adaptToScreen(screen()); });
     }
-}
-
-void ChartCanvasV3::historyPollTick()
-{
-    if (identity_.symbol.isEmpty() || !isVisible())
-        return;
-    const int64_t now = nowMs();
-    if (!history_.takePoll(now, identity_.timeframeMs, live_.printsSincePoll()))
-        return;
-    live_.resetPoll();
-    emit historyRequested(identity_.symbol, identity_.timeframe);
-    if (compare_.isActive())
-        emit historyRequested(compare_.symbol(), identity_.timeframe);
 }
 
 void ChartCanvasV3::setSymbol(const QString& symbol)
