@@ -207,7 +207,6 @@ public:
     // claimed on the machine's time while it waits for a window to come up.
     void stopFrameTimerForTest();
 
-    EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return identity_.symbol; }
 
     // Backend and frame pump.

@@ -283,11 +283,11 @@ TEST_F(ChartSessionStatsTest, TheBoxSitsAtTheTopRightLeftOfALadderDockedThere)
 TEST_F(ChartSessionStatsTest, VixComesFromTheEnginesSeriesAndIsPaintedInItsRow)
 {
     ChartCanvasV3& c = statsChart();
-    EXPECT_EQ(ChartSessionStatsBox::vixClose(c.engine()), 0.0) << "no VIX series yet";
+    EXPECT_EQ(ChartSessionStatsBox::vixClose(&engine), 0.0) << "no VIX series yet";
     storeVix(18.25);
-    EXPECT_DOUBLE_EQ(ChartSessionStatsBox::vixClose(c.engine()), 18.25);
+    EXPECT_DOUBLE_EQ(ChartSessionStatsBox::vixClose(&engine), 18.25);
     storeVix(std::numeric_limits<double>::infinity());
-    EXPECT_EQ(ChartSessionStatsBox::vixClose(c.engine()), 0.0) << "an unreadable close is no value";
+    EXPECT_EQ(ChartSessionStatsBox::vixClose(&engine), 0.0) << "an unreadable close is no value";
     storeVix(18.25);
 
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
