@@ -44,7 +44,7 @@ std::unique_ptr<ChartCanvasV3> chartWithBars(int bars)
     bench::ensureCoreApp();
     SnapshotStore::instance().clear();
     auto chart = std::make_unique<ChartCanvasV3>();
-    chart->setClockForTest([] { return qint64(1'700'000'000'000) + 60'000LL * 500; });
+    chart->steer().clocks.setWall([] { return qint64(1'700'000'000'000) + 60'000LL * 500; });
     chart->resize(kRenderWidth, kRenderHeight);
     chart->show();
     QCoreApplication::processEvents();
@@ -238,7 +238,7 @@ BENCHMARK(BM_ChartNewBarLiveFrames)->Unit(benchmark::kMillisecond)->Iterations(3
 // each) recorded into the heat picture, and that picture rasterised at 1920 x 1080.
 void seedFullHeatMemory(ChartCanvasV3& chart)
 {
-    const int64_t nowMs = chart.nowMs();
+    const int64_t nowMs = chart.parts().clocks.wallMs();
     QJsonArray episodes;
     for (int level = 0; level < kMaxHeatLevels; ++level) {
         const double price = 4095.0 + 0.0145 * level;

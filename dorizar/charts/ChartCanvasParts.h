@@ -89,6 +89,7 @@ struct ChartCanvasParts {
     const ChartDrawingSelection& drawingSelection;
     const ChartDrawingPainter& drawingPainter;
     const ChartDrawingMagnet& magnet;
+    const ChartClocks& clocks;
 };
 
 // The same objects where a caller steers them: the shell pins the main chart's click trading,

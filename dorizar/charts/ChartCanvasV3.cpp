@@ -174,7 +174,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
 
     auto* frameTimer = new QTimer(this);
     connect(frameTimer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
-    pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), nowMs());
+    pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), clocks_.wallMs());
     pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, [this] {
@@ -244,6 +244,7 @@ ChartCanvasParts ChartCanvasV3::parts() const
         .drawingSelection = drawingSelection_,
         .drawingPainter = drawingPainter_,
         .magnet = magnet_,
+        .clocks = clocks_,
     };
 }
 
@@ -271,11 +272,6 @@ ChartCanvasV3::~ChartCanvasV3()
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
 }
 
-void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
-{
-    clocks_.setWall(std::move(clock));
-}
-
 void ChartCanvasV3::setPaintCostForTest(std::function<double()> cost)
 {
     clocks_.setPaintCost(std::move(cost));
@@ -289,11 +285,6 @@ void ChartCanvasV3::stopFrameTimerForTest()
 void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
 {
     gl_.hooks = std::move(hooks);
-}
-
-qint64 ChartCanvasV3::nowMs() const
-{
-    return clocks_.wallMs();
 }
 
 void ChartCanvasV3::showEvent(QShowEvent* event)
@@ -327,7 +318,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     history_.resetPaging();
     live_.clear();
     heat_.clear();
-    build_.startLoading(nowMs());
+    build_.startLoading(clocks_.wallMs());
     chain_.dropPoints();
     if (compare_.isActive() && compare_.symbol() == symbol.toUpper())
         setCompareSymbol(QString());

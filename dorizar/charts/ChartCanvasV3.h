@@ -195,10 +195,8 @@ public:
     // lines' click-trading switch, the drawings' prompts.
     ChartCanvasSteering steer();
 
-    // The one seam: the wall clock and the GPU calls.
-    void setClockForTest(std::function<qint64()> clock);
+    // The one seam: the wall clock (steer().clocks) and the GPU calls.
     void setGpuHooksForTest(ChartGpuHooks hooks);
-    qint64 nowMs() const;
     // What each paint takes, in ms, in place of what the monotonic clock measured: what
     // paints took decides what the chart's next frames claim on the pacer and whether they
     // fit, and a test's paints take what it says whatever the machine's load.

@@ -67,7 +67,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     if (studyList_ != nullptr)
         request.studySpecs = studyList_->specs();
     request.timeframeMs = identity_.timeframeMs;
-    request.submittedAtMs = nowMs();
+    request.submittedAtMs = clocks_.wallMs();
     request.useSecondaryPrices = series_.usesPlainPrices();
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     request.replayMode = flags_.replay;
@@ -151,7 +151,7 @@ void ChartCanvasV3::installParkedWorkspace()
 
 bool ChartCanvasV3::isLive() const
 {
-    return build_.barsLive(identity_.timeframeMs, identity_.calendarBars(), flags_.replay, nowMs());
+    return build_.barsLive(identity_.timeframeMs, identity_.calendarBars(), flags_.replay, clocks_.wallMs());
 }
 
 void ChartCanvasV3::refreshLiveState()

@@ -56,7 +56,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 
     refreshLiveState();
-    if (history_.takeStaleRefresh(nowMs(), {flags_.live, build_.loading(), flags_.replay, !identity_.symbol.isEmpty()}))
+    if (history_.takeStaleRefresh(clocks_.wallMs(), {flags_.live, build_.loading(), flags_.replay, !identity_.symbol.isEmpty()}))
         emit historyRequested(identity_.symbol, identity_.timeframe);
 
     QElapsedTimer layoutTime;
@@ -89,7 +89,7 @@ uint64_t ChartCanvasV3::prepareFrame()
 // the base changes with them only once new layers are drawn, which the paint path sees.
 uint64_t ChartCanvasV3::contentKey() const
 {
-    return ChartFrameKeys::foldLiveContent(baseContentKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
+    return ChartFrameKeys::foldLiveContent(baseContentKey(), studyBuild_.resultsVersion(), heat_.generation(), clocks_.wallMs());
 }
 
 uint64_t ChartCanvasV3::baseContentKey() const
@@ -180,7 +180,7 @@ uint64_t ChartCanvasV3::overlayKey() const
 uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key =
-        ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
+        ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), clocks_.wallMs());
     key = ChartFrameKeys::fold(key, uint64_t(int64_t(hover_.x())));
     key = ChartFrameKeys::fold(key, uint64_t(int64_t(hover_.y())));
     key = ChartFrameKeys::foldScaled(key, hover_.externalFraction(), 1000);

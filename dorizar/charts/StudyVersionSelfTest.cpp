@@ -61,7 +61,7 @@ struct VersionRig {
     explicit VersionRig(std::unique_ptr<WorkspaceBuildService> service) : pool(std::move(service))
     {
         SnapshotStore::instance().clear();
-        chart.setClockForTest([] { return kVersionNowMs; });
+        chart.steer().clocks.setWall([] { return kVersionNowMs; });
         chart.setBuildServiceForTests(&loader);
         chart.setTimeframe(QStringLiteral("1m"));
         loadBars(kBars);

@@ -219,7 +219,7 @@ protected:
     {
         testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         chart = std::make_unique<ChartCanvasV3>(&engine);
-        chart->setClockForTest([this] { return clockMs; });
+        chart->steer().clocks.setWall([this] { return clockMs; });
         chart->steer().clocks.setSteady([this] { return steadyMs; });
         owner = std::make_unique<testing_support::ChartStandInOwner>(*chart);
         chart->resize(800, 500);

@@ -1139,7 +1139,7 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     EXPECT_EQ(contract->parts().heatLayer.store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
 
     // Recorded episodes fill the heat layer at once.
-    const qint64 now = root->nowMs();
+    const qint64 now = root->parts().clocks.wallMs();
     const QByteArray episodes = QJsonDocument(QJsonObject{
         {QStringLiteral("episodes"),
          QJsonArray{QJsonObject{{QStringLiteral("p"), 4980.0}, {QStringLiteral("s"), 9.0},
