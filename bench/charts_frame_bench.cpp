@@ -75,7 +75,7 @@ void BM_ChartSyncStudyRecompute20k(benchmark::State& state)
     chart.prepareFrame();
     for (auto _ : state) {
         chart.invalidateStudies();
-        chart.ensureStudiesCurrent();
+        chart.prepareFrame();
     }
     state.counters["computes"] = double(chart.parts().studyBuild.syncComputeCount());
     store.clear();

@@ -319,9 +319,6 @@ public:
         bool useSecondaryPrices = true;
     };
     StudyContext studyContext() const;
-    // Computes the studies on this thread when their outputs are stale and no build of
-    // them is in flight, or folds in the forming bar after a fresh install.
-    void ensureStudiesCurrent();
     // The service the chart submits its workspace and studies-only builds to: the
     // process-wide one, or a test's own (null goes back to the process-wide one).
     void setBuildServiceForTests(WorkspaceBuildService* service);

@@ -3,6 +3,7 @@
 // the paint path compares to choose between a full render, the live pass and a copy.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBuildJob.h"
 #include "charts/ChartNavigationDrags.h"
 
 #include "marketdata/DepthBook.h"
@@ -62,7 +63,11 @@ uint64_t ChartCanvasV3::prepareFrame()
     QElapsedTimer layoutTime;
     layoutTime.start();
     layoutFrame();
-    ensureStudiesCurrent();
+    // Stale study outputs are computed here when no build of them is in flight, or take
+    // in the forming bar after a fresh install.
+    if (studyBuild_.computeNow(studyList_.get(), chartBarsOf(build_.workspace().get()),
+                               ChartStudyBuild::overOf(identity_, isLive(), series_.usesPlainPrices())))
+        ++perf.studyCompute;
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
