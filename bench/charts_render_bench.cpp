@@ -280,7 +280,7 @@ void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     WorkspaceBuildService pool(false);
-    chart->setBuildServiceForTests(&pool);
+    chart->steer().workspaceBuild.setServiceForTests(&pool);
     seedFullHeatMemory(*chart);
     chart->grab();
     for (auto _ : state) {
@@ -297,7 +297,7 @@ void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
     state.counters["levels"] = double(chart->parts().heatLayer.store().size());
     state.counters["image"] = chart->parts().heatLayer.image().isNull() ? 0.0 : 1.0;
     state.counters["installs"] = double(chart->parts().heatLayer.installed());
-    chart->setBuildServiceForTests(nullptr);
+    chart->steer().workspaceBuild.setServiceForTests(nullptr);
 }
 BENCHMARK(BM_ChartHeatLayerGuiThreadWithPool2048)->Unit(benchmark::kMicrosecond)->Iterations(40);
 

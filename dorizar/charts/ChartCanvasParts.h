@@ -93,7 +93,8 @@ struct ChartCanvasParts {
 };
 
 // The same objects where a caller steers them: the shell pins the main chart's click trading,
-// tests and benchmarks pin the clocks, feed prints, hold drags and answer prompts.
+// tests and benchmarks pin the clocks, feed prints, hold drags, answer prompts and give the
+// builds a service of their own.
 struct ChartCanvasSteering {
     ChartClocks& clocks;
     ChartLiveFeed& liveFeed;
@@ -106,6 +107,7 @@ struct ChartCanvasSteering {
     ChartDrawingPlacement& drawingPlacement;
     ChartDrawingSelection& drawingSelection;
     ChartDrawingStyleMenu& drawingStyleMenu;
+    ChartWorkspaceBuild& workspaceBuild;
 };
 
 } // namespace veltrane

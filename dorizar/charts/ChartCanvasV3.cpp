@@ -3,11 +3,13 @@
 #include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartShotStaging.h"
+#include "charts/CompareSeriesData.h"
 #include "charts/SessionTemplates.h"
 #include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
@@ -126,8 +128,36 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
         rebuildWorkspace(false);
         markFrameDirty();
     });
-    connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
-            &ChartCanvasV3::onWorkspaceBuilt);
+    build_.deliverTo(this, [this](qulonglong token, std::shared_ptr<void> result) {
+        if (token == 0)
+            return;
+        if (token == studyBuild_.token()) {
+            if (studyBuild_.take(token, result, studyList_.get(), build_.generation(), studyLayoutKey())
+                == ChartStudyBuild::Taken::Resubmit)
+                rebuildStudiesAsync();
+            markFrameDirty();
+            return;
+        }
+        if (token == compare_.token()) {
+            // A job that threw arrives as null and counts as an empty table.
+            if (compare_.install(std::static_pointer_cast<const CompareSeriesData>(result))) {
+                markFrameDirty();
+                update();
+            }
+            return;
+        }
+        if (token != build_.token())
+            return;
+        std::shared_ptr<ChartComputedSnapshot> snapshot = build_.takeResult(token, result);
+        if (snapshot && (gesture_.panning() || gesture_.priceAxisDragging())) {
+            build_.park(std::move(snapshot));
+            return;
+        }
+        if (!snapshot)
+            logFormat(LogLevel::Info, "ChartCanvasV3 off-thread build produced no workspace for {}",
+                      identity_.symbol.toStdString());
+        installWorkspace(snapshot.get());
+    });
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
             [this](const QString& symbol) {
                 if (!identity_.takeSettledRecord(symbol))
@@ -262,6 +292,7 @@ ChartCanvasSteering ChartCanvasV3::steer()
         .drawingPlacement = placement_,
         .drawingSelection = drawingSelection_,
         .drawingStyleMenu = styleMenu_,
+        .workspaceBuild = build_,
     };
 }
 

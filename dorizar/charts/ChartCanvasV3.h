@@ -319,9 +319,6 @@ public:
         bool useSecondaryPrices = true;
     };
     StudyContext studyContext() const;
-    // The service the chart submits its workspace and studies-only builds to: the
-    // process-wide one, or a test's own (null goes back to the process-wide one).
-    void setBuildServiceForTests(WorkspaceBuildService* service);
     // Compact [{"type", "pane", "vis", "pw", "inputs"}, ...] in list order; "[]" without
     // studies.
     QByteArray studiesJson() const;
@@ -407,9 +404,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-
-private slots:
-    void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
 
 private:
 

@@ -171,17 +171,6 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
 
 // The process-wide service stays connected as well: tokens come from one counter, so its
 // results never match what a test's service handed out.
-void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
-{
-    if (service == &WorkspaceBuildService::instance())
-        service = nullptr;
-    if (build_.ownService() != nullptr)
-        disconnect(build_.ownService(), &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
-    build_.setOwnService(service);
-    if (service != nullptr)
-        connect(service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
-}
-
 void ChartCanvasV3::rebuildStudiesAsync()
 {
     studyBuild_.submitFor(build_.service(), studyList_.get(), chartBarsOf(build_.workspace().get()),

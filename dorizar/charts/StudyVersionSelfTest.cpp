@@ -62,19 +62,19 @@ struct VersionRig {
     {
         SnapshotStore::instance().clear();
         chart.steer().clocks.setWall([] { return kVersionNowMs; });
-        chart.setBuildServiceForTests(&loader);
+        chart.steer().workspaceBuild.setServiceForTests(&loader);
         chart.setTimeframe(QStringLiteral("1m"));
         loadBars(kBars);
         sma = chart.addStudy(QStringLiteral("sma"));
         chart.prepareFrame();
-        chart.setBuildServiceForTests(pool.get());
+        chart.steer().workspaceBuild.setServiceForTests(pool.get());
     }
     ~VersionRig()
     {
         if (pool)
             pool->waitForJobs();
         deliverQueued();
-        chart.setBuildServiceForTests(nullptr);
+        chart.steer().workspaceBuild.setServiceForTests(nullptr);
         SnapshotStore::instance().clear();
     }
 

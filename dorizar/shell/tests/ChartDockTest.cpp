@@ -910,7 +910,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         ASSERT_NE(chart, nullptr);
         QCoreApplication::sendPostedEvents();
         WorkspaceBuildService pool(false);
-        chart->setBuildServiceForTests(&pool);
+        chart->steer().workspaceBuild.setServiceForTests(&pool);
         if (!chart->hasStudy(QStringLiteral("trendarchitect")))
             chart->addStudy(QStringLiteral("trendarchitect"));
         const uint64_t syncBefore = chart->parts().studyBuild.syncComputeCount();
@@ -928,7 +928,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         ASSERT_NE(trend, entries.end());
         EXPECT_TRUE(trend->study->membersReady()) << "filled by the build, before any frame";
         EXPECT_EQ(chart->parts().studyBuild.syncComputeCount(), syncBefore);
-        chart->setBuildServiceForTests(nullptr);
+        chart->steer().workspaceBuild.setServiceForTests(nullptr);
     }
 }
 
