@@ -19,7 +19,7 @@ void BM_ChartIdleFrameTick(benchmark::State& state)
 {
     bench::ensureCoreApp();
     ChartCanvasV3 chart;
-    chart.setClockForTest([] { return qint64(1'700'000'000'000); });
+    chart.steer().clocks.setWall([] { return qint64(1'700'000'000'000); });
     chart.frameTick(); // the first frame and live check
     for (auto _ : state)
         chart.frameTick();
@@ -62,7 +62,7 @@ void BM_ChartTakesABatchOfTwentyMarkets(benchmark::State& state)
     for (int i = 0; i < 2000; ++i)
         batch.append(TradeTick{QString::fromLatin1(kSymbols[i % 20]), 100.0 + (i % 7) * 0.25, 1, i % 2 == 0, 0});
     ChartCanvasV3 chart;
-    chart.setClockForTest([] { return qint64(1'700'000'000'000); });
+    chart.steer().clocks.setWall([] { return qint64(1'700'000'000'000); });
     chart.setSymbol(QStringLiteral("BTC-USD"));
     for (auto _ : state)
         chart.setLastTrades(batch);

@@ -29,7 +29,7 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
     qint64 steady = 1'000;
     ChartCanvasV3 chart;
     const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kFrameBars - 1)) * 1000 + 30'000;
-    chart.setClockForTest([nowMs] { return qint64(nowMs); });
+    chart.steer().clocks.setWall([nowMs] { return qint64(nowMs); });
     chart.steer().clocks.setSteady([&steady] { return steady; });
     chart.setTimeframe(QStringLiteral("1m"));
     store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe), bench::chartBenchMinuteBars(kFrameBars));
@@ -66,7 +66,7 @@ void BM_ChartSyncStudyRecompute20k(benchmark::State& state)
     store.clear();
     ChartCanvasV3 chart;
     const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kFrameBars - 1)) * 1000 + 30'000;
-    chart.setClockForTest([nowMs] { return qint64(nowMs); });
+    chart.steer().clocks.setWall([nowMs] { return qint64(nowMs); });
     chart.setTimeframe(QStringLiteral("1m"));
     store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe), bench::chartBenchMinuteBars(kFrameBars));
     QCoreApplication::sendPostedEvents();
@@ -75,7 +75,7 @@ void BM_ChartSyncStudyRecompute20k(benchmark::State& state)
     chart.prepareFrame();
     for (auto _ : state) {
         chart.invalidateStudies();
-        chart.ensureStudiesCurrent();
+        chart.prepareFrame();
     }
     state.counters["computes"] = double(chart.parts().studyBuild.syncComputeCount());
     store.clear();

@@ -34,7 +34,7 @@ struct GestureBench {
     GestureBench()
     {
         const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kGestureBars - 1)) * 1000 + 30'000;
-        chart.setClockForTest([nowMs] { return qint64(nowMs); });
+        chart.steer().clocks.setWall([nowMs] { return qint64(nowMs); });
         chart.steer().clocks.setSteady([this] { return steady; });
         chart.setTimeframe(QStringLiteral("1m"));
         SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),

@@ -44,7 +44,7 @@ std::unique_ptr<ChartCanvasV3> chartWithBars(int bars)
     bench::ensureCoreApp();
     SnapshotStore::instance().clear();
     auto chart = std::make_unique<ChartCanvasV3>();
-    chart->setClockForTest([] { return qint64(1'700'000'000'000) + 60'000LL * 500; });
+    chart->steer().clocks.setWall([] { return qint64(1'700'000'000'000) + 60'000LL * 500; });
     chart->resize(kRenderWidth, kRenderHeight);
     chart->show();
     QCoreApplication::processEvents();
@@ -238,7 +238,7 @@ BENCHMARK(BM_ChartNewBarLiveFrames)->Unit(benchmark::kMillisecond)->Iterations(3
 // each) recorded into the heat picture, and that picture rasterised at 1920 x 1080.
 void seedFullHeatMemory(ChartCanvasV3& chart)
 {
-    const int64_t nowMs = chart.nowMs();
+    const int64_t nowMs = chart.parts().clocks.wallMs();
     QJsonArray episodes;
     for (int level = 0; level < kMaxHeatLevels; ++level) {
         const double price = 4095.0 + 0.0145 * level;
@@ -280,7 +280,7 @@ void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     WorkspaceBuildService pool(false);
-    chart->setBuildServiceForTests(&pool);
+    chart->steer().workspaceBuild.setServiceForTests(&pool);
     seedFullHeatMemory(*chart);
     chart->grab();
     for (auto _ : state) {
@@ -297,7 +297,7 @@ void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
     state.counters["levels"] = double(chart->parts().heatLayer.store().size());
     state.counters["image"] = chart->parts().heatLayer.image().isNull() ? 0.0 : 1.0;
     state.counters["installs"] = double(chart->parts().heatLayer.installed());
-    chart->setBuildServiceForTests(nullptr);
+    chart->steer().workspaceBuild.setServiceForTests(nullptr);
 }
 BENCHMARK(BM_ChartHeatLayerGuiThreadWithPool2048)->Unit(benchmark::kMicrosecond)->Iterations(40);
 

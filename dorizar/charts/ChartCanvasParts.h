@@ -91,10 +91,12 @@ struct ChartCanvasParts {
     const ChartDrawingSelection& drawingSelection;
     const ChartDrawingPainter& drawingPainter;
     const ChartDrawingMagnet& magnet;
+    const ChartClocks& clocks;
 };
 
 // The same objects where a caller steers them: the shell pins the main chart's click trading,
-// tests and benchmarks pin the clocks, feed prints, hold drags and answer prompts.
+// tests and benchmarks pin the clocks, feed prints, hold drags, answer prompts and give the
+// builds a service of their own.
 struct ChartCanvasSteering {
     ChartClocks& clocks;
     ChartLiveFeed& liveFeed;
@@ -107,6 +109,7 @@ struct ChartCanvasSteering {
     ChartDrawingPlacement& drawingPlacement;
     ChartDrawingSelection& drawingSelection;
     ChartDrawingStyleMenu& drawingStyleMenu;
+    ChartWorkspaceBuild& workspaceBuild;
 };
 
 } // namespace veltrane

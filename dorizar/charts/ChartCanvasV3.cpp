@@ -3,11 +3,13 @@
 #include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartShotStaging.h"
+#include "charts/CompareSeriesData.h"
 #include "charts/SessionTemplates.h"
 #include "marketdata/InstrumentRecordSignals.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "services/Logger.h"
 #include "services/SettingsBehind.h"
 #include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
@@ -126,8 +128,36 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
         rebuildWorkspace(false);
         markFrameDirty();
     });
-    connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
-            &ChartCanvasV3::onWorkspaceBuilt);
+    build_.deliverTo(this, [this](qulonglong token, std::shared_ptr<void> result) {
+        if (token == 0)
+            return;
+        if (token == studyBuild_.token()) {
+            if (studyBuild_.take(token, result, studyList_.get(), build_.generation(), studyLayoutKey())
+                == ChartStudyBuild::Taken::Resubmit)
+                rebuildStudiesAsync();
+            markFrameDirty();
+            return;
+        }
+        if (token == compare_.token()) {
+            // A job that threw arrives as null and counts as an empty table.
+            if (compare_.install(std::static_pointer_cast<const CompareSeriesData>(result))) {
+                markFrameDirty();
+                update();
+            }
+            return;
+        }
+        if (token != build_.token())
+            return;
+        std::shared_ptr<ChartComputedSnapshot> snapshot = build_.takeResult(token, result);
+        if (snapshot && (gesture_.panning() || gesture_.priceAxisDragging())) {
+            build_.park(std::move(snapshot));
+            return;
+        }
+        if (!snapshot)
+            logFormat(LogLevel::Info, "ChartCanvasV3 off-thread build produced no workspace for {}",
+                      identity_.symbol.toStdString());
+        installWorkspace(snapshot.get());
+    });
     connect(&InstrumentRecordSignals::instance(), &InstrumentRecordSignals::recordSettled, this,
             [this](const QString& symbol) {
                 if (!identity_.takeSettledRecord(symbol))
@@ -174,7 +204,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
 
     auto* frameTimer = new QTimer(this);
     connect(frameTimer, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
-    pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), nowMs());
+    pump_.start(frameTimer, ChartFramePacer::intervalForRate(0.0), clocks_.wallMs());
     pump_.adaptToScreen(screen());
     if (ChartPerfCounters::scenarioRequested())
         QTimer::singleShot(0, this, [this] {
@@ -183,8 +213,18 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
         });
 
     auto* historyPoll = new QTimer(this);
+    historyPoll->setObjectName(QStringLiteral("historyPoll"));
     historyPoll->setInterval(kHistoryPollMs);
-    connect(historyPoll, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
+    connect(historyPoll, &QTimer::timeout, this, [this] {
+        if (identity_.symbol.isEmpty() || !isVisible())
+            return;
+        if (!history_.takePoll(clocks_.wallMs(), identity_.timeframeMs, live_.printsSincePoll()))
+            return;
+        live_.resetPoll();
+        emit historyRequested(identity_.symbol, identity_.timeframe);
+        if (compare_.isActive())
+            emit historyRequested(compare_.symbol(), identity_.timeframe);
+    });
     historyPoll->start();
 
     chooseRenderBackend();
@@ -235,6 +275,7 @@ ChartCanvasParts ChartCanvasV3::parts() const
         .drawingSelection = drawingSelection_,
         .drawingPainter = drawingPainter_,
         .magnet = magnet_,
+        .clocks = clocks_,
     };
 }
 
@@ -252,6 +293,7 @@ ChartCanvasSteering ChartCanvasV3::steer()
         .drawingPlacement = placement_,
         .drawingSelection = drawingSelection_,
         .drawingStyleMenu = styleMenu_,
+        .workspaceBuild = build_,
     };
 }
 
@@ -262,14 +304,10 @@ ChartCanvasV3::~ChartCanvasV3()
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
 }
 
-void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
 {
-    clocks_.setWall(std::move(clock));
 }
 
-qint64 ChartCanvasV3::nowMs() const
 {
-    return clocks_.wallMs();
 }
 
 void ChartCanvasV3::showEvent(QShowEvent* event)
@@ -289,19 +327,6 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
     }
 }
 
-void ChartCanvasV3::historyPollTick()
-{
-    if (identity_.symbol.isEmpty() || !isVisible())
-        return;
-    const int64_t now = nowMs();
-    if (!history_.takePoll(now, identity_.timeframeMs, live_.printsSincePoll()))
-        return;
-    live_.resetPoll();
-    emit historyRequested(identity_.symbol, identity_.timeframe);
-    if (compare_.isActive())
-        emit historyRequested(compare_.symbol(), identity_.timeframe);
-}
-
 void ChartCanvasV3::setSymbol(const QString& symbol)
 {
     if (symbol.isEmpty() || symbol == identity_.symbol)
@@ -316,7 +341,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     history_.resetPaging();
     live_.clear();
     heat_.clear();
-    build_.startLoading(nowMs());
+    build_.startLoading(clocks_.wallMs());
     chain_.dropPoints();
     if (compare_.isActive() && compare_.symbol() == symbol.toUpper())
         setCompareSymbol(QString());

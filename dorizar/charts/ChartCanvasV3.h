@@ -195,15 +195,11 @@ public:
     // lines' click-trading switch, the drawings' prompts.
     ChartCanvasSteering steer();
 
-    // The one seam: the wall clock and the GPU calls.
-    void setClockForTest(std::function<qint64()> clock);
     // The GPU path; tests put their hooks on it.
     GpuCanvasPath& gpuPath() { return gl_; }
-    qint64 nowMs() const;
     // The frame timer; a test that ticks the frames itself stops it for good.
     ChartFramePump& framePump() { return pump_; }
 
-    EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return identity_.symbol; }
 
     // Backend and frame pump.
@@ -214,7 +210,6 @@ public:
     // laid out yet (the bars in view are counted as a frame is prepared, after the claim
     // for it), and the surface's size as made or as the widget's size would make it.
     ChartFrameOutlook frameOutlook() const;
-    void historyPollTick();
     // Run 1.5 s after the GPU path is switched on.
     void firstFrameWatchdog();
     void renderScene(QPainter& painter) override;
@@ -308,12 +303,6 @@ public:
         bool useSecondaryPrices = true;
     };
     StudyContext studyContext() const;
-    // Computes the studies on this thread when their outputs are stale and no build of
-    // them is in flight, or folds in the forming bar after a fresh install.
-    void ensureStudiesCurrent();
-    // The service the chart submits its workspace and studies-only builds to: the
-    // process-wide one, or a test's own (null goes back to the process-wide one).
-    void setBuildServiceForTests(WorkspaceBuildService* service);
     // Compact [{"type", "pane", "vis", "pw", "inputs"}, ...] in list order; "[]" without
     // studies.
     QByteArray studiesJson() const;
@@ -399,9 +388,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-
-private slots:
-    void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
 
 private:
 

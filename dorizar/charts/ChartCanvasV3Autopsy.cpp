@@ -9,7 +9,7 @@ namespace veltrane {
 
 void ChartCanvasV3::openCandleAutopsy(int64_t barIndex)
 {
-    const CandleAutopsyInputs inputs{build_, identity_, live_.liveBar, live_.prints(), isLive(), nowMs()};
+    const CandleAutopsyInputs inputs{build_, identity_, live_.liveBar, live_.prints(), isLive(), clocks_.wallMs()};
     if (std::unique_ptr<ChartReadoutDialog> dialog = makeCandleAutopsy(inputs, barIndex, this))
         execParentedDialog(dialog.release());
 }

@@ -50,7 +50,7 @@ void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
     if (!firstCandleSeen_) {
         firstCandleSeen_ = true;
         if (firstCandleStartMs > 0)
-            logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), nowMs() - firstCandleStartMs);
+            logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), clocks_.wallMs() - firstCandleStartMs);
     }
     const ChartAxesFrame axes = axesFrame();
     painter.save();

@@ -3,13 +3,10 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartLiveBar.h"
-#include "charts/CompareSeriesData.h"
 #include "charts/SessionTemplates.h"
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
-#include "marketdata/WorkspaceBuildService.h"
-#include "services/Logger.h"
 #include "ui/PaintPacer.h"
 #include "studies/ChartStudyList.h"
 #include "voice/AssistantTime.h"
@@ -67,7 +64,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     if (studyList_ != nullptr)
         request.studySpecs = studyList_->specs();
     request.timeframeMs = identity_.timeframeMs;
-    request.submittedAtMs = nowMs();
+    request.submittedAtMs = clocks_.wallMs();
     request.useSecondaryPrices = series_.usesPlainPrices();
     request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
     request.replayMode = flags_.replay;
@@ -77,38 +74,6 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
         refreshLiveState();
     }
-}
-
-void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result)
-{
-    if (token == 0)
-        return;
-    if (token == studyBuild_.token()) {
-        if (studyBuild_.take(token, result, studyList_.get(), build_.generation(), studyLayoutKey())
-            == ChartStudyBuild::Taken::Resubmit)
-            rebuildStudiesAsync();
-        markFrameDirty();
-        return;
-    }
-    if (token == compare_.token()) {
-        // A job that threw arrives as null and counts as an empty table.
-        if (compare_.install(std::static_pointer_cast<const CompareSeriesData>(result))) {
-            markFrameDirty();
-            update();
-        }
-        return;
-    }
-    if (token != build_.token())
-        return;
-    std::shared_ptr<ChartComputedSnapshot> snapshot = build_.takeResult(token, result);
-    if (snapshot && (gesture_.panning() || gesture_.priceAxisDragging())) {
-        build_.park(std::move(snapshot));
-        return;
-    }
-    if (!snapshot)
-        logFormat(LogLevel::Info, "ChartCanvasV3 off-thread build produced no workspace for {}",
-                  identity_.symbol.toStdString());
-    installWorkspace(snapshot.get());
 }
 
 // Results computed for a study set that has changed since the submit are not installed.
@@ -151,7 +116,7 @@ void ChartCanvasV3::installParkedWorkspace()
 
 bool ChartCanvasV3::isLive() const
 {
-    return build_.barsLive(identity_.timeframeMs, identity_.calendarBars(), flags_.replay, nowMs());
+    return build_.barsLive(identity_.timeframeMs, identity_.calendarBars(), flags_.replay, clocks_.wallMs());
 }
 
 void ChartCanvasV3::refreshLiveState()

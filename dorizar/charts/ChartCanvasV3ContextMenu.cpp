@@ -145,7 +145,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         // Nothing changes when cancelled; an unreadable date is reported.
         const int64_t shownMs = ChartContextMenu::jumpStartMs(
             build_.loadedBars(), int64_t(frame_.firstVisibleBar),
-            [this](int64_t i) { return barAt(i)[chart_slot::kTime]; }, int64_t(nowMs()));
+            [this](int64_t i) { return barAt(i)[chart_slot::kTime]; }, int64_t(clocks_.wallMs()));
         bool unreadable = false;
         if (const std::optional<QDate> date = ChartContextMenu::askJumpDate(this, shownMs, &unreadable))
             jumpToDate(*date);
@@ -198,7 +198,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         return;
     case ChartMenuCommand::ReplayFromBar: {
         const int64_t t = ChartContextMenu::barStartMs(barAt(choice.bar)[chart_slot::kTime]);
-        const ChartReplayWindow window = ChartContextMenu::replayWindow(t, identity_.timeframeMs, int64_t(nowMs()));
+        const ChartReplayWindow window = ChartContextMenu::replayWindow(t, identity_.timeframeMs, int64_t(clocks_.wallMs()));
         emit filmRoomRequested(identity_.symbol, window.fromMs, window.toMs,
                                ChartContextMenu::replayLine(identity_.symbol, identity_.timeframe, t));
         return;
@@ -207,7 +207,7 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         emit patternMemoryRequested(
             identity_.symbol,
             ChartContextMenu::patternLastMinute(ChartContextMenu::barStartMs(barAt(choice.bar)[chart_slot::kTime]),
-                                               identity_.timeframeMs, int64_t(nowMs())),
+                                               identity_.timeframeMs, int64_t(clocks_.wallMs())),
             QStringLiteral("%1 %2 bar").arg(identity_.symbol.toUpper(), identity_.timeframe.toUpper()));
         return;
     case ChartMenuCommand::PickCompareSymbol:

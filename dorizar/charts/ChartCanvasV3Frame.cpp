@@ -3,6 +3,7 @@
 // the paint path compares to choose between a full render, the live pass and a copy.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartBuildJob.h"
 #include "charts/ChartNavigationDrags.h"
 
 #include "marketdata/DepthBook.h"
@@ -56,13 +57,17 @@ uint64_t ChartCanvasV3::prepareFrame()
     motion_.recentInteraction = t - motion_.lastInteractionMs < kRecentInteractionMs;
 
     refreshLiveState();
-    if (history_.takeStaleRefresh(nowMs(), {flags_.live, build_.loading(), flags_.replay, !identity_.symbol.isEmpty()}))
+    if (history_.takeStaleRefresh(clocks_.wallMs(), {flags_.live, build_.loading(), flags_.replay, !identity_.symbol.isEmpty()}))
         emit historyRequested(identity_.symbol, identity_.timeframe);
 
     QElapsedTimer layoutTime;
     layoutTime.start();
     layoutFrame();
-    ensureStudiesCurrent();
+    // Stale study outputs are computed here when no build of them is in flight, or take
+    // in the forming bar after a fresh install.
+    if (studyBuild_.computeNow(studyList_.get(), chartBarsOf(build_.workspace().get()),
+                               ChartStudyBuild::overOf(identity_, isLive(), series_.usesPlainPrices())))
+        ++perf.studyCompute;
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
@@ -89,7 +94,7 @@ uint64_t ChartCanvasV3::prepareFrame()
 // the base changes with them only once new layers are drawn, which the paint path sees.
 uint64_t ChartCanvasV3::contentKey() const
 {
-    return ChartFrameKeys::foldLiveContent(baseContentKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
+    return ChartFrameKeys::foldLiveContent(baseContentKey(), studyBuild_.resultsVersion(), heat_.generation(), clocks_.wallMs());
 }
 
 uint64_t ChartCanvasV3::baseContentKey() const
@@ -180,7 +185,7 @@ uint64_t ChartCanvasV3::overlayKey() const
 uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key =
-        ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), nowMs());
+        ChartFrameKeys::foldLiveContent(sceneKey(), studyBuild_.resultsVersion(), heat_.generation(), clocks_.wallMs());
     key = ChartFrameKeys::fold(key, uint64_t(int64_t(hover_.x())));
     key = ChartFrameKeys::fold(key, uint64_t(int64_t(hover_.y())));
     key = ChartFrameKeys::foldScaled(key, hover_.externalFraction(), 1000);

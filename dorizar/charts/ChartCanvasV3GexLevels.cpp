@@ -24,7 +24,7 @@ QStringList ChartCanvasV3::gammaAlertMenuItems() const
 {
     const VolumeProfileBins profile = computeVisibleVolumeProfile();
     const QList<RestingLevel> shelves =
-        shelves_.shelves(heat_.store(), price_.displayLow(), price_.displayHigh(), nowMs());
+        shelves_.shelves(heat_.store(), price_.displayLow(), price_.displayHigh(), clocks_.wallMs());
     return ChartGammaLabels::alertMenuItems(
         market_.gexLevels(), [&](const DorizarGexLevel& level) { return gexLevelConfluence(level, profile, shelves); },
         identity_.symbol, identity_.tickSize);
@@ -46,7 +46,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     const ChartViewport viewport = levels ? displayedViewport() : ChartViewport();
     const VolumeProfileBins profile = levels ? computeVisibleVolumeProfile() : VolumeProfileBins();
     const QList<RestingLevel> shelves =
-        levels ? shelves_.shelves(heat_.store(), low, high, nowMs()) : QList<RestingLevel>();
+        levels ? shelves_.shelves(heat_.store(), low, high, clocks_.wallMs()) : QList<RestingLevel>();
     // The trend panel and the study legend are drawn over the levels, the Session Stats box
     // after them where the last frame set it.
     const QRectF panel = levels && trendPanelShown() ? trendPanel_.rect() : QRectF();

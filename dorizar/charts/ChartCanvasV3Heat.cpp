@@ -19,7 +19,7 @@ std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewpo
     snapshot->viewport = viewport;
     snapshot->low = low;
     snapshot->high = high;
-    snapshot->nowMs = nowMs();
+    snapshot->nowMs = clocks_.wallMs();
     snapshot->plotLeft = plot_.left;
     snapshot->plotWidth = plot_.width;
     snapshot->logicalSize = size();

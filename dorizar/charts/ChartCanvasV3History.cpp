@@ -44,7 +44,7 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     identity_.refreshDerived();
     frame_.resetView(time_, price_);
     live_.clearBar();
-    build_.startLoading(nowMs());
+    build_.startLoading(clocks_.wallMs());
     history_.resetPaging();
     if (compare_.isActive()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
@@ -65,7 +65,7 @@ void ChartCanvasV3::noteOlderHistoryResult(int added)
         update();
         return;
     }
-    history_.noteOlderResult(added, nowMs());
+    history_.noteOlderResult(added, clocks_.wallMs());
     if (history_.hasJump())
         jumpToTime();
     markFrameDirty();
@@ -108,7 +108,7 @@ void ChartCanvasV3::jumpToTime()
         return;
     }
     using Step = ChartHistoryPaging::JumpStep;
-    switch (history_.nextJumpStep(firstBarTimeMs(), lastMs, timeframeSeconds(identity_.timeframe), nowMs())) {
+    switch (history_.nextJumpStep(firstBarTimeMs(), lastMs, timeframeSeconds(identity_.timeframe), clocks_.wallMs())) {
     case Step::FailNewer:
         emit jumpToDateFailed(jumpNewerText());
         return;
@@ -118,7 +118,7 @@ void ChartCanvasV3::jumpToTime()
     case Step::Wait:
         return;
     case Step::RetryLater:
-        history_.scheduleJumpRetry(nowMs(), [this] { jumpToTime(); });
+        history_.scheduleJumpRetry(clocks_.wallMs(), [this] { jumpToTime(); });
         return;
     case Step::RequestOlder:
         requestOlderHistory(firstBarTimeMs() / 1000);

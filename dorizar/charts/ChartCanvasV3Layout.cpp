@@ -265,7 +265,7 @@ bool ChartCanvasV3::layoutFrame()
         return false;
     }
     const bool userView = time_.view().barSpacing > 0 && !flags_.replay && !flags_.frozenView;
-    if (const qint64 beforeSec = history_.followOlder(firstMs, time_.view().firstBar, userView, nowMs(),
+    if (const qint64 beforeSec = history_.followOlder(firstMs, time_.view().firstBar, userView, clocks_.wallMs(),
                                                       timeframeSeconds(identity_.timeframe)))
         requestOlderHistory(beforeSec);
 

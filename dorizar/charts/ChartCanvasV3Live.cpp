@@ -46,7 +46,7 @@ void ChartCanvasV3::setGroupedTrades(const TradeBatchSymbols& grouped)
         refreshLiveState();
         return flags_.live;
     };
-    if (live_.takeBatch(grouped, identity_.symbol, nowMs(), identity_.tickSize, liveAtFirstPrint))
+    if (live_.takeBatch(grouped, identity_.symbol, clocks_.wallMs(), identity_.tickSize, liveAtFirstPrint))
         markFrameDirty();
 }
 
@@ -54,9 +54,9 @@ void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject
 {
     if (!ChartLiveFeed::feedsChart(symbol, identity_.symbol))
         return;
-    const bool touched = heat_.recordSnapshot(payload, nowMs());
+    const bool touched = heat_.recordSnapshot(payload, clocks_.wallMs());
     // Through the frame tick, so it shares the paint budget with the other live charts.
-    if (heat_.settle(touched, switches_.heatmap, nowMs()))
+    if (heat_.settle(touched, switches_.heatmap, clocks_.wallMs()))
         markFrameDirty();
 }
 
@@ -65,9 +65,9 @@ void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const
     if (!book || !ChartLiveFeed::feedsChart(symbol, identity_.symbol))
         return;
     // The heat of a book handed over by another user stands at the time the book came.
-    const bool touched = heat_.recordBook(*book, depthBookTimeMs(*book, nowMs()));
+    const bool touched = heat_.recordBook(*book, depthBookTimeMs(*book, clocks_.wallMs()));
     // Through the frame tick, so it shares the paint budget with the other live charts.
-    if (heat_.settle(touched, switches_.heatmap, nowMs()))
+    if (heat_.settle(touched, switches_.heatmap, clocks_.wallMs()))
         markFrameDirty();
 }
 
@@ -83,7 +83,7 @@ void ChartCanvasV3::seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& 
 {
     // Recorded episodes show at the next frame, not after the heat's repaint throttle; the
     // replies for a desk's charts come together, so the frame tick paces them.
-    if (heat_.seed(episodes, nowMs(), switches_.heatmap))
+    if (heat_.seed(episodes, clocks_.wallMs(), switches_.heatmap))
         markFrameDirty();
 }
 

@@ -25,7 +25,7 @@ ChartOptionInputs optionInputs(const ChartOptionsChain& chain, const ChartStudyL
 void ChartCanvasV3::drawOverlayStatus(QPainter& canvas, const QString& text) const
 {
     const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
-    ChartOptionOverlays::drawStatus(canvas, optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme),
+    ChartOptionOverlays::drawStatus(canvas, optionInputs(chain_, studyList_.get(), reference, plot_, clocks_.wallMs(), look_.theme),
                                     text);
 }
 
@@ -38,14 +38,14 @@ void ChartCanvasV3::drawOptionPayoff(QPainter& canvas, const ChartViewport& view
 {
     const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
     optionOverlays_.drawPayoff(canvas, viewport,
-                               optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme), structure);
+                               optionInputs(chain_, studyList_.get(), reference, plot_, clocks_.wallMs(), look_.theme), structure);
 }
 
 void ChartCanvasV3::drawDeltaCone(QPainter& canvas, const ChartViewport& viewport, int structure)
 {
     const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
     optionOverlays_.drawGreekCone(canvas, viewport,
-                                  optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme),
+                                  optionInputs(chain_, studyList_.get(), reference, plot_, clocks_.wallMs(), look_.theme),
                                   structure, false);
 }
 
@@ -53,7 +53,7 @@ void ChartCanvasV3::drawVegaCone(QPainter& canvas, const ChartViewport& viewport
 {
     const double reference = ChartOptionOverlays::referencePrice(live_.lastPrice, build_);
     optionOverlays_.drawGreekCone(canvas, viewport,
-                                  optionInputs(chain_, studyList_.get(), reference, plot_, nowMs(), look_.theme),
+                                  optionInputs(chain_, studyList_.get(), reference, plot_, clocks_.wallMs(), look_.theme),
                                   structure, true);
 }
 

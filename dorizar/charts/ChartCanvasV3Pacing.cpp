@@ -102,7 +102,7 @@ void ChartCanvasV3::chooseRenderBackend()
 
 void ChartCanvasV3::frameTick()
 {
-    const int64_t now = nowMs();
+    const int64_t now = clocks_.wallMs();
     if (pump_.liveCheckDue(now)) {
         refreshLiveState();
         SnapshotStore::HistoryStatus status;

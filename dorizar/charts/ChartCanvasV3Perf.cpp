@@ -11,7 +11,7 @@ namespace veltrane {
 
 void ChartCanvasV3::recordFrameTime(double ms)
 {
-    perf.recordFrame(ms, nowMs());
+    perf.recordFrame(ms, clocks_.wallMs());
     chartPaintTimes().record(ms);
 }
 

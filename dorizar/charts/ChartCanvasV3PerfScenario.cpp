@@ -203,7 +203,7 @@ void ChartCanvasV3::runPerfScenario()
     p = live_.lastPrice > 0 ? live_.lastPrice : middle;
     timedStep("tick_storm_position", 2500, 5, [&](uint64_t events, int64_t) {
         nextPrint(events);
-        setPaperPosition(PaperPosition{.qty = 2, .avg = middle, .last = p, .lastMs = nowMs(), .realized = 0});
+        setPaperPosition(PaperPosition{.qty = 2, .avg = middle, .last = p, .lastMs = clocks_.wallMs(), .realized = 0});
     });
     setPaperPosition(PaperPosition{});
 

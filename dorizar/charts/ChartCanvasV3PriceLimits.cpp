@@ -6,7 +6,7 @@ namespace veltrane {
 
 void ChartCanvasV3::refreshPriceLimitLines()
 {
-    priceLimits_.refresh(identity_.symbol, nowMs());
+    priceLimits_.refresh(identity_.symbol, clocks_.wallMs());
 }
 
 void ChartCanvasV3::drawPriceLimitLine(QPainter& painter)

@@ -232,7 +232,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
     if (pass_.firstRenderMs == 0)
-        pass_.firstRenderMs = nowMs();
+        pass_.firstRenderMs = clocks_.wallMs();
     painter.setTransform(surface_.logicalTransform(painter));
     QElapsedTimer took;
     if (!pass_.inRasterPaint) {

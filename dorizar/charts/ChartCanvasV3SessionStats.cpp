@@ -18,7 +18,7 @@ void ChartCanvasV3::drawSessionStats(QPainter& painter)
     const ChartV2Result* result = chartBarsOf(build_.workspace().get());
     if (result == nullptr || !(plot_.width > 0))
         return;
-    const uint64_t minute = uint64_t(nowMs() / 60000);
+    const uint64_t minute = uint64_t(clocks_.wallMs() / 60000);
     sessionStatsBox_.refresh(ChartFrameKeys::fold(ChartFrameKeys::fold(kKeySeed, studyBuild_.generation()), minute), result->bars,
                              int64_t(result->bar_count), identity_.tickSize);
     const QRectF avoid = !trendPanel_.rect().isEmpty() && trendPanelShown() ? trendPanel_.rect() : QRectF();

@@ -79,7 +79,7 @@ void ChartCanvasV3::copySnapshotToClipboard()
         image = grab().toImage();
     if (image.isNull())
         return;
-    const QImage captioned = stampSnapshotCaption(image, identity_.snapshotCaption(nowMs()));
+    const QImage captioned = stampSnapshotCaption(image, identity_.snapshotCaption(clocks_.wallMs()));
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setImage(captioned);
     logFormat(LogLevel::Info, "chartv3: snapshot -> clipboard ({}x{} dpr={:.1f} {})", captioned.width(),

@@ -26,7 +26,7 @@ void ChartCanvasV3::drawStatusLine(QPainter& painter)
                                        : secondaryOr(last.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     in.reference = secondaryOr(first.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
     in.decimals = decimalsForTick(identity_.tickSize);
-    in.nowMs = nowMs();
+    in.nowMs = clocks_.wallMs();
     in.lastBarSec = barTimeMs(last[chart_slot::kTime]) / 1000;
     in.timeframeMs = identity_.timeframeMs;
     in.live = flags_.live;

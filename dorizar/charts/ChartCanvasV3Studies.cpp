@@ -26,17 +26,6 @@ namespace {
 
 constexpr char kTrendStudyType[] = "trendarchitect";
 
-// What the studies are computed over besides the bars.
-ChartStudyBuild::Over studyBuildOver(const ChartIdentity& identity, bool live, bool plainPrices)
-{
-    return {identity.symbol,
-            identity.tickSize,
-            live,
-            identity.sessionTemplate != nullptr ? identity.sessionTemplate->rollHour : 0,
-            identity.timeframeMs,
-            plainPrices};
-}
-
 } // namespace
 
 int ChartCanvasV3::studyCount() const
@@ -182,29 +171,11 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
 
 // The process-wide service stays connected as well: tokens come from one counter, so its
 // results never match what a test's service handed out.
-void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
-{
-    if (service == &WorkspaceBuildService::instance())
-        service = nullptr;
-    if (build_.ownService() != nullptr)
-        disconnect(build_.ownService(), &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
-    build_.setOwnService(service);
-    if (service != nullptr)
-        connect(service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
-}
-
 void ChartCanvasV3::rebuildStudiesAsync()
 {
     studyBuild_.submitFor(build_.service(), studyList_.get(), chartBarsOf(build_.workspace().get()),
-                          studyBuildOver(identity_, isLive(), series_.usesPlainPrices()), build_.generation(),
+                          ChartStudyBuild::overOf(identity_, isLive(), series_.usesPlainPrices()), build_.generation(),
                           studyLayoutKey());
-}
-
-void ChartCanvasV3::ensureStudiesCurrent()
-{
-    if (studyBuild_.computeNow(studyList_.get(), chartBarsOf(build_.workspace().get()),
-                               studyBuildOver(identity_, isLive(), series_.usesPlainPrices())))
-        ++perf.studyCompute;
 }
 
 void ChartCanvasV3::pickSymbol()

@@ -1,6 +1,8 @@
 #include "charts/ChartStudyBuild.h"
 
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartIdentity.h"
+#include "charts/SessionTemplates.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "studies/ThreadStudyNote.h"
 
@@ -12,6 +14,16 @@
 #include <utility>
 
 namespace veltrane {
+
+ChartStudyBuild::Over ChartStudyBuild::overOf(const ChartIdentity& identity, bool live, bool plainPrices)
+{
+    return {identity.symbol,
+            identity.tickSize,
+            live,
+            identity.sessionTemplate != nullptr ? identity.sessionTemplate->rollHour : 0,
+            identity.timeframeMs,
+            plainPrices};
+}
 
 namespace {
 

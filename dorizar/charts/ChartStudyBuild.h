@@ -20,6 +20,7 @@ namespace veltrane {
 
 class ChartStudyList;
 class WorkspaceBuildService;
+struct ChartIdentity;
 
 class ChartStudyBuild {
 public:
@@ -80,6 +81,8 @@ public:
         int64_t timeframeMs = 0;
         bool plainPrices = false;
     };
+    // What the studies of the chart `identity` names are computed over.
+    static Over overOf(const ChartIdentity& identity, bool live, bool plainPrices);
     // Submits the studies of `list` over `bars`; nothing while the service runs its builds
     // inline or without bars. Without studies the outputs count as current at once.
     void submitFor(WorkspaceBuildService& service, const ChartStudyList* list, const ChartV2Result* bars,

@@ -81,6 +81,24 @@ WorkspaceBuildService& ChartWorkspaceBuild::service() const
     return service_ != nullptr ? *service_ : WorkspaceBuildService::instance();
 }
 
+void ChartWorkspaceBuild::deliverTo(QObject* context, Delivery deliver)
+{
+    context_ = context;
+    deliver_ = std::move(deliver);
+    QObject::connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, context_, deliver_);
+    setServiceForTests(service_);
+}
+
+void ChartWorkspaceBuild::setServiceForTests(WorkspaceBuildService* service)
+{
+    if (service == &WorkspaceBuildService::instance())
+        service = nullptr;
+    QObject::disconnect(ownDelivery_);
+    service_ = service;
+    if (service_ != nullptr && context_ != nullptr)
+        ownDelivery_ = QObject::connect(service_, &WorkspaceBuildService::built, context_, deliver_);
+}
+
 bool ChartWorkspaceBuild::deferWhileInFlight(bool force)
 {
     if (token_ == 0 || force)

@@ -9,10 +9,12 @@
 #include "charts/ChartBuildJob.h"
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QtGlobal>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -49,8 +51,13 @@ public:
     // -- the build in flight --
     // The service builds go to: a test's own, else the process-wide one.
     WorkspaceBuildService& service() const;
-    WorkspaceBuildService* ownService() const { return service_; }
-    void setOwnService(WorkspaceBuildService* service) { service_ = service; }
+    // Every result the process-wide service delivers, and a test's own service while it is
+    // set, goes to `deliver` on `context`'s thread; set once.
+    using Delivery = std::function<void(qulonglong token, std::shared_ptr<void> result)>;
+    void deliverTo(QObject* context, Delivery deliver);
+    // A test's own service in place of the process-wide one: null, or the process-wide one,
+    // goes back to it. The deliveries of the service left stop.
+    void setServiceForTests(WorkspaceBuildService* service);
     qulonglong token() const { return token_; }
     int buildsSubmitted() const { return buildsSubmitted_; }
     // An unforced rebuild while a build runs waits for it: true when it was noted instead.
@@ -85,6 +92,9 @@ public:
 
 private:
     WorkspaceBuildService* service_ = nullptr;
+    QObject* context_ = nullptr;
+    Delivery deliver_;
+    QMetaObject::Connection ownDelivery_;
     std::shared_ptr<ChartV2Workspace> workspace_;
     QByteArray bytes_;
     QByteArray pendingBytes_;

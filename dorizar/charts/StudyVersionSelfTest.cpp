@@ -61,20 +61,20 @@ struct VersionRig {
     explicit VersionRig(std::unique_ptr<WorkspaceBuildService> service) : pool(std::move(service))
     {
         SnapshotStore::instance().clear();
-        chart.setClockForTest([] { return kVersionNowMs; });
-        chart.setBuildServiceForTests(&loader);
+        chart.steer().clocks.setWall([] { return kVersionNowMs; });
+        chart.steer().workspaceBuild.setServiceForTests(&loader);
         chart.setTimeframe(QStringLiteral("1m"));
         loadBars(kBars);
         sma = chart.addStudy(QStringLiteral("sma"));
         chart.prepareFrame();
-        chart.setBuildServiceForTests(pool.get());
+        chart.steer().workspaceBuild.setServiceForTests(pool.get());
     }
     ~VersionRig()
     {
         if (pool)
             pool->waitForJobs();
         deliverQueued();
-        chart.setBuildServiceForTests(nullptr);
+        chart.steer().workspaceBuild.setServiceForTests(nullptr);
         SnapshotStore::instance().clear();
     }
 

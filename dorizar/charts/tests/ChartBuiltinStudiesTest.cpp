@@ -59,7 +59,7 @@ TEST_F(ChartBuiltinStudiesTest, SmaRsiAndVwapAreComputedOffThreadAndInstalled)
     loadBars(BarSeries{});
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setBuildServiceForTests(&pool);
+    c.steer().workspaceBuild.setServiceForTests(&pool);
 
     const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     const quint64 sma = c.addStudy(QStringLiteral("sma"));
@@ -97,7 +97,7 @@ TEST_F(ChartBuiltinStudiesTest, SmaRsiAndVwapAreComputedOffThreadAndInstalled)
     settle();
     EXPECT_DOUBLE_EQ(lineOf(c, sma)->values.back(), 5000 + 0.25 * 48.5);
     EXPECT_EQ(c.studyList()->entry(sma)->legend, "SMA(2)");
-    c.setBuildServiceForTests(nullptr);
+    c.steer().workspaceBuild.setServiceForTests(nullptr);
 }
 
 TEST_F(ChartBuiltinStudiesTest, TheStudiesAreDrawnOverThePriceAndInTheirPane)

@@ -49,7 +49,7 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         if (pool_)
-            c.setBuildServiceForTests(pool_.get());
+            c.steer().workspaceBuild.setServiceForTests(pool_.get());
         return c;
     }
 

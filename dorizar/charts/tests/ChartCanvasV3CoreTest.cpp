@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "ScopedSettingsStore.h"
 
@@ -106,27 +107,35 @@ TEST(ChartStoreKeyTest, VolIsKeptUnderTpo)
     EXPECT_EQ(storeTimeframeKey(QStringLiteral("5m")), QStringLiteral("5m"));
 }
 
+// One tick of the chart's history poll, as its timer gives it.
+void chartCorePollTick(ChartCanvasV3& c)
+{
+    auto* poll = c.findChild<QTimer*>(QStringLiteral("historyPoll"));
+    ASSERT_NE(poll, nullptr);
+    QMetaObject::invokeMethod(poll, "timeout", Qt::DirectConnection);
+}
+
 TEST_F(ChartCoreTest, HistoryPollAsksForTheChartAndItsCompareSymbol)
 {
     ChartCanvasV3& c = makeChart();
     c.setCompareSymbol(QStringLiteral("nq"));
     QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
-    c.historyPollTick();
+    chartCorePollTick(c);
     EXPECT_EQ(requests.count(), 0) << "a hidden chart does not poll";
 
     c.show();
     requests.clear();
-    c.historyPollTick();
+    chartCorePollTick(c);
     ASSERT_EQ(requests.count(), 2);
     EXPECT_EQ(requests.at(0).at(0).toString(), QStringLiteral("ES"));
     EXPECT_EQ(requests.at(1).at(0).toString(), QStringLiteral("NQ"));
     EXPECT_EQ(requests.at(1).at(1).toString(), QStringLiteral("VOL"));
 
     clockMs += 1999;
-    c.historyPollTick();
+    chartCorePollTick(c);
     EXPECT_EQ(requests.count(), 2) << "bars without a length poll every 2 s";
     clockMs += 1;
-    c.historyPollTick();
+    chartCorePollTick(c);
     EXPECT_EQ(requests.count(), 4);
 }
 

@@ -50,7 +50,7 @@ protected:
     ChartCanvasV3& unansweredChart()
     {
         chart = std::make_unique<ChartCanvasV3>();
-        chart->setClockForTest([this] { return clockMs; });
+        chart->steer().clocks.setWall([this] { return clockMs; });
         settle();
         return *chart;
     }

@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         if (chart)
-            chart->setBuildServiceForTests(nullptr);
+            chart->steer().workspaceBuild.setServiceForTests(nullptr);
         ChartOwnerFixture::TearDown();
     }
 
@@ -75,7 +75,7 @@ protected:
     // From here on the chart builds its heat on `service`.
     void buildHeatOn(ChartCanvasV3& c, WorkspaceBuildService& service)
     {
-        c.setBuildServiceForTests(&service);
+        c.steer().workspaceBuild.setServiceForTests(&service);
         setDepthClockMs(0);
     }
 
@@ -128,7 +128,7 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         EXPECT_EQ(c.parts().heatLayer.image(), synchronous) << k.name;
         c.grab();
         EXPECT_EQ(c.parts().rasterSurface.image, screen) << k.name << ": the blit paints what the recording painted";
-        c.setBuildServiceForTests(nullptr);
+        c.steer().workspaceBuild.setServiceForTests(nullptr);
     }
 }
 
@@ -335,7 +335,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         ASSERT_TRUE(heatLayerArrives(c));
         EXPECT_NE(heatPixel(drawnFrameOf(c)), withoutHeat) << "the pool's image drawn";
         EXPECT_EQ(c.perf.heatGuiRasters, rasters);
-        c.setBuildServiceForTests(nullptr);
+        c.steer().workspaceBuild.setServiceForTests(nullptr);
     }
 }
 

@@ -285,7 +285,7 @@ TEST_F(ChartOverlayFeedsTest, HeatFingerprintIsTheSameForJsonAndParsedBooks)
     EXPECT_EQ(json, QByteArrayLiteral("5000000000:12/12/0[];5000250000:7/7/0[];"));
 
     ChartCanvasV3 fromBook;
-    fromBook.setClockForTest([this] { return clockMs; });
+    fromBook.steer().clocks.setWall([this] { return clockMs; });
     auto book = std::make_shared<DepthBook>();
     book->bids.push_back(DepthLevel{5000.0, 12});
     book->asks.push_back(DepthLevel{5000.25, 7});

@@ -176,7 +176,7 @@ protected:
     ChartCanvasV3& makeChart()
     {
         chart = std::make_unique<ChartCanvasV3>();
-        chart->setClockForTest([this] { return clockMs; });
+        chart->steer().clocks.setWall([this] { return clockMs; });
         prepareChart(*chart);
         owner = std::make_unique<ChartStandInOwner>(*chart);
         settle();

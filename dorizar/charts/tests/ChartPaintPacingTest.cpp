@@ -57,7 +57,7 @@ protected:
         loadBars(BarSeries{});
         settleFrames(*first);
         second = std::make_unique<ChartCanvasV3>();
-        second->setClockForTest([this] { return clockMs; });
+        second->steer().clocks.setWall([this] { return clockMs; });
         second->steer().clocks.setSteady([this] { return steadyMs; });
         prepareChart(*second);
         second->resize(572, 400);
@@ -88,7 +88,7 @@ protected:
     std::unique_ptr<ChartCanvasV3> shownDeskChart(const QString& symbol)
     {
         auto c = std::make_unique<ChartCanvasV3>();
-        c->setClockForTest([this] { return clockMs; });
+        c->steer().clocks.setWall([this] { return clockMs; });
         c->steer().clocks.setSteady([this] { return steadyMs; });
         prepareChart(*c);
         c->setSymbol(symbol);

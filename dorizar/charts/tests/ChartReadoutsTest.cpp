@@ -51,7 +51,7 @@ constexpr int64_t kReadoutDayMs = 86'400'000;
 // The autopsy as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutAutopsyOf(ChartCanvasV3& c, int64_t barIndex)
 {
-    return makeCandleAutopsy({c.parts().workspaceBuild, c.parts().identity, c.parts().liveFeed.liveBar, c.parts().liveFeed.prints(), c.isLive(), c.nowMs()},
+    return makeCandleAutopsy({c.parts().workspaceBuild, c.parts().identity, c.parts().liveFeed.liveBar, c.parts().liveFeed.prints(), c.isLive(), c.parts().clocks.wallMs()},
                              barIndex, &c);
 }
 

@@ -219,7 +219,7 @@ protected:
     {
         testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
         chart = std::make_unique<ChartCanvasV3>(&engine);
-        chart->setClockForTest([this] { return clockMs; });
+        chart->steer().clocks.setWall([this] { return clockMs; });
         chart->steer().clocks.setSteady([this] { return steadyMs; });
         owner = std::make_unique<testing_support::ChartStandInOwner>(*chart);
         chart->resize(800, 500);
@@ -283,11 +283,11 @@ TEST_F(ChartSessionStatsTest, TheBoxSitsAtTheTopRightLeftOfALadderDockedThere)
 TEST_F(ChartSessionStatsTest, VixComesFromTheEnginesSeriesAndIsPaintedInItsRow)
 {
     ChartCanvasV3& c = statsChart();
-    EXPECT_EQ(ChartSessionStatsBox::vixClose(c.engine()), 0.0) << "no VIX series yet";
+    EXPECT_EQ(ChartSessionStatsBox::vixClose(&engine), 0.0) << "no VIX series yet";
     storeVix(18.25);
-    EXPECT_DOUBLE_EQ(ChartSessionStatsBox::vixClose(c.engine()), 18.25);
+    EXPECT_DOUBLE_EQ(ChartSessionStatsBox::vixClose(&engine), 18.25);
     storeVix(std::numeric_limits<double>::infinity());
-    EXPECT_EQ(ChartSessionStatsBox::vixClose(c.engine()), 0.0) << "an unreadable close is no value";
+    EXPECT_EQ(ChartSessionStatsBox::vixClose(&engine), 0.0) << "an unreadable close is no value";
     storeVix(18.25);
 
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);

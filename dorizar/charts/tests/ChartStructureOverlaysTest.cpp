@@ -388,7 +388,7 @@ TEST_F(ChartStructureOverlaysTest, StudiesComputedOnThePoolGetTheirMembersAndRea
 {
     ChartCanvasV3& c = zigZagChart();
     WorkspaceBuildService pool(false);
-    c.setBuildServiceForTests(&pool);
+    c.steer().workspaceBuild.setServiceForTests(&pool);
     const quint64 swings = c.addStudy(QStringLiteral("swings"));
     const quint64 zones = c.addStudy(QStringLiteral("srzones"));
     const quint64 sessions = c.addStudy(QStringLiteral("sessions"));
@@ -411,7 +411,7 @@ TEST_F(ChartStructureOverlaysTest, StudiesComputedOnThePoolGetTheirMembersAndRea
     ASSERT_EQ(zone->zones.size(), 2u);
     EXPECT_EQ(zone->zones[0].touches, 4);
     EXPECT_TRUE(c.studyList()->entry(sessions)->study->membersReady());
-    c.setBuildServiceForTests(nullptr);
+    c.steer().workspaceBuild.setServiceForTests(nullptr);
 
     const QImage shown = c.parts().rasterSurface.image.copy();
     for (const quint64 id : {swings, zones, sessions, bands})

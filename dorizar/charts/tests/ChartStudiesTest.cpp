@@ -217,7 +217,7 @@ TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
     c.prepareFrame();
     WorkspaceBuildService pool(false);
     ASSERT_FALSE(pool.runsInline());
-    c.setBuildServiceForTests(&pool);
+    c.steer().workspaceBuild.setServiceForTests(&pool);
 
     const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     const uint64_t versionBefore = c.parts().studyBuild.resultsVersion();
@@ -236,7 +236,7 @@ TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
     EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose + 4.0);
     c.prepareFrame();
     EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "the pool's outputs are current";
-    c.setBuildServiceForTests(nullptr);
+    c.steer().workspaceBuild.setServiceForTests(nullptr);
 }
 
 TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
@@ -245,7 +245,7 @@ TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
     const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setBuildServiceForTests(&pool);
+    c.steer().workspaceBuild.setServiceForTests(&pool);
     c.setStudyInput(id, "offset", real(7.0));
     ASSERT_NE(c.parts().studyBuild.token(), 0u);
     // Newer bars arrive and install before the studies-only result is delivered.
@@ -279,7 +279,7 @@ TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
     EXPECT_EQ(c.parts().studyBuild.token(), 0u);
     EXPECT_TRUE(c.parts().framePump.dirty()) << "the next frame computes";
     settle();
-    c.setBuildServiceForTests(nullptr);
+    c.steer().workspaceBuild.setServiceForTests(nullptr);
     c.prepareFrame();
     EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
     EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 1.0);
@@ -442,7 +442,7 @@ TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
     ChartCanvasV3& c = chartWithBars();
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setBuildServiceForTests(&pool);
+    c.steer().workspaceBuild.setServiceForTests(&pool);
     const uint64_t versionBefore = c.parts().studyBuild.resultsVersion();
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
     ASSERT_NE(c.parts().studyBuild.token(), 0u);
@@ -458,7 +458,7 @@ TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
     c.prepareFrame();
     EXPECT_EQ(c.parts().studyBuild.resultsVersion(), versionBefore + 1) << "the frame has nothing more to fill";
     EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore);
-    c.setBuildServiceForTests(nullptr);
+    c.steer().workspaceBuild.setServiceForTests(nullptr);
 }
 
 // The history body of `series` with the forming bar's close (and range) moved by `delta`.
@@ -480,7 +480,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     ChartCanvasV3& c = chartWithBars();
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setBuildServiceForTests(&pool);
+    c.steer().workspaceBuild.setServiceForTests(&pool);
     // Before the adds: their builds may start computing at once.
     MemberCountingStudy::guiComputes = 0;
     MemberCountingStudy::workerComputes = 0;
@@ -518,7 +518,7 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     EXPECT_EQ(MemberCountingStudy::guiComputes.load(), 0) << "no study computed on the GUI thread";
     EXPECT_GE(MemberCountingStudy::workerComputes.load(), int(std::size(steps)));
     EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore);
-    c.setBuildServiceForTests(nullptr);
+    c.steer().workspaceBuild.setServiceForTests(nullptr);
 }
 
 // A build submitted before a study edit comes back with the old definitions' outputs: they
@@ -535,7 +535,7 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         ChartCanvasV3& c = chartWithBars();
         const quint64 id = addComputedOffsetStudy(c, 4.0);
         WorkspaceBuildService pool(false);
-        c.setBuildServiceForTests(&pool);
+        c.steer().workspaceBuild.setServiceForTests(&pool);
         // What each delivered result leaves for the next paint.
         std::vector<double> shown;
         std::vector<double> shownAdded;
@@ -581,7 +581,7 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         }
         EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
         EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
-        c.setBuildServiceForTests(nullptr);
+        c.steer().workspaceBuild.setServiceForTests(nullptr);
     }
 }
 
@@ -629,7 +629,7 @@ TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
         ASSERT_DOUBLE_EQ(lastValue(c, offsetId), before);
 
         WorkspaceBuildService pool(false);
-        c.setBuildServiceForTests(&pool);
+        c.steer().workspaceBuild.setServiceForTests(&pool);
         const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
         k.edit(c, offsetId, paneId);
         ASSERT_NE(c.parts().studyBuild.token(), 0u) << "the edit started a build";
@@ -642,7 +642,7 @@ TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
         EXPECT_DOUBLE_EQ(lastValue(c, offsetId), expected);
         EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
         EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
-        c.setBuildServiceForTests(nullptr);
+        c.steer().workspaceBuild.setServiceForTests(nullptr);
     }
 }
 

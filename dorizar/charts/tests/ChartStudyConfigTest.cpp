@@ -64,7 +64,7 @@ TEST_F(ChartStudyConfigTest, ADialogChangeReachesTheStudyAtOnceAndIsComputedOnTh
     ASSERT_NE(id, 0u);
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setBuildServiceForTests(&pool);
+    c.steer().workspaceBuild.setServiceForTests(&pool);
     const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     const uint64_t generationBefore = c.parts().studyBuild.generation();
 
@@ -88,7 +88,7 @@ TEST_F(ChartStudyConfigTest, ADialogChangeReachesTheStudyAtOnceAndIsComputedOnTh
     ASSERT_FALSE(entry->output.subgraphs[0].values.empty());
     EXPECT_DOUBLE_EQ(entry->output.subgraphs[0].values.back(), 5006.0);
     EXPECT_EQ(c.parts().studyBuild.syncComputeCount(), syncBefore);
-    c.setBuildServiceForTests(nullptr);
+    c.steer().workspaceBuild.setServiceForTests(nullptr);
 }
 
 } // namespace

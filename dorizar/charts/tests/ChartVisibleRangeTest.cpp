@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         testing_support::chartTestApp();
-        build.setOwnService(&service);
+        build.setServiceForTests(&service);
         QObject::connect(&service, &WorkspaceBuildService::built,
                          [this](qulonglong token, std::shared_ptr<void> result) {
                              if (const auto snapshot = build.takeResult(token, result))

@@ -50,7 +50,7 @@ protected:
     {
         // Results are delivered by a queued call, which needs an application.
         testing_support::chartTestApp();
-        build.setOwnService(&service);
+        build.setServiceForTests(&service);
         QObject::connect(&service, &WorkspaceBuildService::built,
                          [this](qulonglong token, std::shared_ptr<void> result) {
                              delivered.emplace_back(token, std::move(result));
@@ -101,6 +101,32 @@ TEST_F(ChartWorkspaceBuildTest, OnlyTheBuildInFlightIsTakenAndInstalled)
     EXPECT_DOUBLE_EQ(build.barAt(4)[chart_slot::kSecondaryClose], 104.5);
     EXPECT_EQ(build.barAt(5), (std::array<double, kChartBarSlots>{})) << "past the last bar";
     EXPECT_EQ(build.barAt(-1), (std::array<double, kChartBarSlots>{}));
+}
+
+TEST_F(ChartWorkspaceBuildTest, ResultsComeFromTheProcessWideServiceAndTheTestsOwnWhileItIsSet)
+{
+    ChartWorkspaceBuild delivering;
+    QObject context;
+    std::vector<qulonglong> tokens;
+    delivering.setServiceForTests(&service);
+    delivering.deliverTo(&context, [&tokens](qulonglong token, std::shared_ptr<void>) { tokens.push_back(token); });
+
+    delivering.submit(workspaceBuildRequest(workspaceBuildHistory(3)), 0, 0);
+    const qulonglong submitted = delivering.token();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(tokens, std::vector<qulonglong>{submitted}) << "the own service set before the delivery";
+    emit WorkspaceBuildService::instance().built(77, nullptr);
+    EXPECT_EQ(tokens.back(), 77u) << "the process-wide service's results come too";
+
+    delivering.setServiceForTests(nullptr);
+    EXPECT_EQ(&delivering.service(), &WorkspaceBuildService::instance());
+    tokens.clear();
+    emit service.built(78, nullptr);
+    EXPECT_TRUE(tokens.empty()) << "the service left delivers no more";
+
+    delivering.setServiceForTests(&WorkspaceBuildService::instance());
+    emit WorkspaceBuildService::instance().built(79, nullptr);
+    EXPECT_EQ(tokens, std::vector<qulonglong>{79}) << "the process-wide service set as the own one delivers once";
 }
 
 TEST_F(ChartWorkspaceBuildTest, TheBarTimesReadTheInstalledBarsOnly)

@@ -67,7 +67,7 @@ protected:
         auto* layout = new QVBoxLayout(panel.get());
         layout->setContentsMargins(0, 0, 0, 0);
         auto* chart = new ChartCanvasV3;
-        chart->setClockForTest([] { return kStagingNowMs; });
+        chart->steer().clocks.setWall([] { return kStagingNowMs; });
         qint64 steady = 1'000'000;
         chart->steer().clocks.setSteady([steady]() mutable { return steady += 1000; });
         layout->addWidget(chart);

@@ -910,7 +910,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         ASSERT_NE(chart, nullptr);
         QCoreApplication::sendPostedEvents();
         WorkspaceBuildService pool(false);
-        chart->setBuildServiceForTests(&pool);
+        chart->steer().workspaceBuild.setServiceForTests(&pool);
         if (!chart->hasStudy(QStringLiteral("trendarchitect")))
             chart->addStudy(QStringLiteral("trendarchitect"));
         const uint64_t syncBefore = chart->parts().studyBuild.syncComputeCount();
@@ -928,7 +928,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         ASSERT_NE(trend, entries.end());
         EXPECT_TRUE(trend->study->membersReady()) << "filled by the build, before any frame";
         EXPECT_EQ(chart->parts().studyBuild.syncComputeCount(), syncBefore);
-        chart->setBuildServiceForTests(nullptr);
+        chart->steer().workspaceBuild.setServiceForTests(nullptr);
     }
 }
 
@@ -1139,7 +1139,7 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     EXPECT_EQ(contract->parts().heatLayer.store().level(DepthHeatStore::keyFor(4990.0)), nullptr);
 
     // Recorded episodes fill the heat layer at once.
-    const qint64 now = root->nowMs();
+    const qint64 now = root->parts().clocks.wallMs();
     const QByteArray episodes = QJsonDocument(QJsonObject{
         {QStringLiteral("episodes"),
          QJsonArray{QJsonObject{{QStringLiteral("p"), 4980.0}, {QStringLiteral("s"), 9.0},

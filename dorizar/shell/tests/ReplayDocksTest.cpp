@@ -462,7 +462,7 @@ TEST_F(ReplayDocksTest, TheWindTunnelRunsTheChartsStudyOnRecordedBarsAndReplaysA
     chart->setSymbol(QStringLiteral("ES"));
     chart->setTimeframe(QStringLiteral("1h"));
     chart->addStudy(QStringLiteral("rsi"));
-    chart->ensureStudiesCurrent();
+    chart->prepareFrame();
     shell->chartCanvas = chart;
     shell->openWindTunnel();
     ASSERT_TRUE(shell->replayDockState->windTunnelWindow);

@@ -90,7 +90,7 @@ TEST_F(WindTunnelWindowTest, BindingToAChartPicksTheConditionFromTheStudysPane)
     ChartCanvasV3 chart(nullptr);
     const quint64 rsi = chart.addStudy(QStringLiteral("rsi"));
     const quint64 vwap = chart.addStudy(QStringLiteral("vwap"));
-    chart.ensureStudiesCurrent();
+    chart.prepareFrame();
     WindTunnelWindow window;
     window.bindChart(&chart, rsi);
     EXPECT_EQ(window.condition(), 0);
