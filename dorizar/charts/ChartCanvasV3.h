@@ -1184,13 +1184,6 @@ private:
     // What presses on the toolbar band ask of the chart.
     ChartToolbarBand::Actions bandActions_;
 
-    // Presses, band clicks and keys.
-public:
-    // Moves and the release of a Zone or Measure gesture; false for any other mode.
-    bool movePlacementGesture(const QPointF& pos);
-    bool releasePlacementGesture(const QPointF& pos);
-    // Escape; true when the key was taken.
-    bool escapePlacement();
     // (end of chart chrome, status line, study panes and legend)
     // -- drawing edits --
     // Selecting drawings with the Select tool and reshaping them by mouse, the style menu

@@ -129,7 +129,23 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (key == Qt::Key_Escape && escapePlacement()) {
+    // Escape backs out of a placement, else the selection box.
+    if (key == Qt::Key_Escape && (placement_.placing() || drawingGesture_.placing() || tool_.placing())) {
+        const bool toolPlacing = tool_.escape(placement_);
+        drawingGesture_.cancelPlacing();
+        magnet_.forget();
+        ++drawingGeneration;
+        markFrameDirty();
+        update();
+        if (toolPlacing)
+            emit drawToolChanged(Select);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && drawingGesture_.cancelBox()) {
+        hover_.touch();
+        markFrameDirty();
+        update();
         event->accept();
         return;
     }
@@ -265,29 +281,36 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const int y = int(event->position().y());
     const int plotWidth = ChartFrameGeometry(width(), height()).plotWidth();
     if (drawingGesture_.active() && left) {
-        if (!movePlacementGesture(event->position())) {
-            const QPointF pos = event->position();
-            using Step = ChartDrawingGesture::Step;
-            const ChartDrawingGesture::Follow follow =
-                drawingGesture_.follow(drawingSelection_, pos, inputs_.levels, [&] {
-                    const DrawingPoint snapped = magnetSnap(float(pos.x()), float(pos.y()));
-                    return ChartDrawingSelection::Pointer{priceAtY(float(pos.y())), barTimeAtX(float(pos.x())),
-                                                          snapped.price, snapped.timeMs};
-                });
-            if (follow.move.step == Step::PanHandoff) {
-                hover_.setGrabShown(false);
-                if (ChartNavigationDrags(gesture_, time_, price_)
-                        .beginPan(follow.panFrom.x(), y, build_.loadedBars(), float(plotWidth)))
-                    setCursor(Qt::ClosedHandCursor);
-            } else if (follow.move.step != Step::NotMine) {
-                hover_.moveTo(x, y);
-                if (follow.move.step == Step::Box && follow.move.shown)
-                    hover_.touch();
-                if (follow.move.step == Step::Drag)
-                    ++drawingGeneration;
-            }
+        const QPointF pos = event->position();
+        if (drawingGesture_.placing()) {
+            // The ruler follows the raw pointer, not the magnet.
+            if (drawingGesture_.measuring())
+                placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
+            hover_.moveTo(x, y);
+            ++drawingGeneration;
             markFrameDirty();
+            return;
         }
+        using Step = ChartDrawingGesture::Step;
+        const ChartDrawingGesture::Follow follow =
+            drawingGesture_.follow(drawingSelection_, pos, inputs_.levels, [&] {
+                const DrawingPoint snapped = magnetSnap(float(pos.x()), float(pos.y()));
+                return ChartDrawingSelection::Pointer{priceAtY(float(pos.y())), barTimeAtX(float(pos.x())),
+                                                      snapped.price, snapped.timeMs};
+            });
+        if (follow.move.step == Step::PanHandoff) {
+            hover_.setGrabShown(false);
+            if (ChartNavigationDrags(gesture_, time_, price_)
+                    .beginPan(follow.panFrom.x(), y, build_.loadedBars(), float(plotWidth)))
+                setCursor(Qt::ClosedHandCursor);
+        } else if (follow.move.step != Step::NotMine) {
+            hover_.moveTo(x, y);
+            if (follow.move.step == Step::Box && follow.move.shown)
+                hover_.touch();
+            if (follow.move.step == Step::Drag)
+                ++drawingGeneration;
+        }
+        markFrameDirty();
         return;
     }
     if (gesture_.dividerIndex() >= 0) {
@@ -364,7 +387,23 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (releasePlacementGesture(event->position())) {
+    if (drawingGesture_.placing()) {
+        const QPointF pos = event->position();
+        const bool zone = drawingGesture_.release() == ChartDrawingGesture::End::Zone;
+        gesture_.clearMoved();
+        if (zone) {
+            const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
+            if (std::optional<LevelObject> made =
+                    ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, identity_.tickSize);
+                made && tool_.create(*std::move(made), identity_.symbol))
+                setDrawTool(Select);
+        } else {
+            // The ruler stays shown after the release.
+            placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
+            markFrameDirty();
+        }
+        ++drawingGeneration;
+        update();
         QWidget::mouseReleaseEvent(event);
         return;
     }

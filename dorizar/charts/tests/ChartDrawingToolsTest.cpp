@@ -186,8 +186,17 @@ TEST_F(ChartDrawingToolsTest, AZoneOfOneTickOrLessCreatesNothingAndKeepsTheTool)
     const double x = c.parts().plotGeometry.left + c.parts().plotGeometry.width / 2;
     // A press at one price, the release at the other: the zone gesture.
     const auto drag = [&c, x](double from, double to) {
-        EXPECT_TRUE(c.pressDrawingTool(QPointF(x, c.priceToYNow(from)), Qt::NoModifier));
-        EXPECT_TRUE(c.releasePlacementGesture(QPointF(x, c.priceToYNow(to))));
+        const QPointF down(x, c.priceToYNow(from));
+        const QPointF up(x, c.priceToYNow(to));
+        QMouseEvent press(QEvent::MouseButtonPress, down, c.mapToGlobal(down), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&c, &press);
+        EXPECT_TRUE(press.isAccepted()) << "the press is taken";
+        EXPECT_TRUE(c.parts().drawingGesture.zonePlacing());
+        QMouseEvent release(QEvent::MouseButtonRelease, up, c.mapToGlobal(up), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&c, &release);
+        EXPECT_FALSE(c.parts().drawingGesture.active()) << "the release ends the zone gesture";
     };
     drag(5000, 5000.25);
     EXPECT_TRUE(created.isEmpty());
