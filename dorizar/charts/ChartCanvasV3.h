@@ -988,10 +988,6 @@ public:
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);
-    // A press inside the plot: magnet, angle constraint, then the tool (Select to the
-    // selection, Zone and Measure start their gestures, the others place). True when the
-    // press was taken.
-    bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
@@ -1001,9 +997,6 @@ public:
     using DrawingPoint = ChartDrawingMagnet::Point;
     DrawingPoint magnetSnap(float x, float y, Qt::KeyboardModifiers modifiers);
     DrawingPoint magnetSnap(float x, float y);
-    // The second point of a Trendline or Fib with Shift held, made horizontal, vertical or
-    // 45 degrees to the first; nothing when that does not apply.
-    std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to

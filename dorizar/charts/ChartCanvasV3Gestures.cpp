@@ -225,9 +225,58 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     // The press's own modifiers: the application's state can hold a key whose release
     // went to another window.
-    if (linePress.taken || pressDrawingTool(pos, event->modifiers())) {
+    if (linePress.taken) {
         event->accept();
         return;
+    }
+    // A press inside the plot goes to the tool: Select to the selection, Zone and Measure
+    // start their gestures, the others place. The self-test's tool neither selects nor
+    // creates.
+    const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
+    if (tool_.current() != kDisabledTool && pos.x() >= plot.left() && pos.x() <= plot.right()
+        && pos.y() >= plot.top() && pos.y() <= plot.bottom()) {
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        DrawingPoint point = magnetSnap(float(pos.x()), float(pos.y()), modifiers);
+        const bool holdsAngle = tool_.constrainsAngle() && modifiers.testFlag(Qt::ShiftModifier);
+        if (const std::optional<DrawingPoint> constrained =
+                magnet_.constrain(holdsAngle ? placement_.angleAnchor(drawingFrame()) : std::nullopt, pos, plot_,
+                                  {[this](float y) { return priceAtY(y); }, [this](float x) { return barTimeAtX(x); }}))
+            point = *constrained;
+        bool taken = true;
+        switch (tool_.current()) {
+        case Select: {
+            // Bodies move by the raw price under the pointer, not the magnet's.
+            const ChartDrawingGesture::Press press =
+                drawingGesture_.pressSelect(drawingSelection_, hitTestDrawings(pos), pos, modifiers,
+                                            priceAtY(float(pos.y())), barTimeAtX(float(pos.x())), inputs_.levels);
+            if (press.stopsPan)
+                gesture_.clearMoved();
+            if (press.changed) {
+                ++drawingGeneration;
+                markFrameDirty();
+            }
+            taken = press.taken;
+            break;
+        }
+        case Zone:
+            placement_.beginZone(point.price);
+            drawingGesture_.beginPlacing(true);
+            break;
+        case Measure:
+            // The ruler follows the raw pointer, not the magnet.
+            placement_.beginMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
+            drawingGesture_.beginPlacing(false);
+            ++drawingGeneration;
+            markFrameDirty();
+            break;
+        default:
+            taken = placeDrawingClick(point.price, point.timeMs);
+            break;
+        }
+        if (taken) {
+            event->accept();
+            return;
+        }
     }
     if (symbolChipRect.width() > 0 && symbolChipRect.height() > 0 && symbolChipRect.contains(pos)) {
         pickSymbol();
