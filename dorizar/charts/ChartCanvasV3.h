@@ -1019,8 +1019,6 @@ public:
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
-    // What the drawings are painted with now.
-    ChartDrawingFrame drawingFrame() const;
 
 signals:
     void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);

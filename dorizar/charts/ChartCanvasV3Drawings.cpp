@@ -59,7 +59,7 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
 
 bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
 {
-    const ChartDrawingClick click = tool_.click(placement_, price, timeMs, drawingFrame());
+    const ChartDrawingClick click = tool_.click(placement_, price, timeMs, ChartDrawingFrame::of(parts(), width()));
     if (click.made) {
         if (tool_.create(*click.made, identity_.symbol))
             setDrawTool(Select);
@@ -68,26 +68,6 @@ bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
         markFrameDirty();
     }
     return click.taken;
-}
-
-ChartDrawingFrame ChartCanvasV3::drawingFrame() const
-{
-    const ChartViewState& view = time_.view();
-    ChartDrawingFrame frame;
-    frame.viewport = displayedViewport();
-    frame.plot = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
-    frame.low = price_.displayLow();
-    frame.high = price_.displayHigh();
-    frame.decimals = decimalsForTick(identity_.tickSize);
-    frame.series = chartBarsOf(build_.workspace().get());
-    frame.viewBars = view.barCount;
-    frame.firstVisible = frame_.firstVisibleBar;
-    frame.visibleCount = frame_.visibleBarCount;
-    frame.barSpacing = view.barSpacing > 0 ? double(view.barSpacing)
-        : view.barCount > 0               ? double(width() - 72) / double(view.barCount)
-                                          : 0.0;
-    frame.theme = look_.theme;
-    return frame;
 }
 
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
@@ -99,7 +79,7 @@ void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& s
 
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
-    const ChartDrawingFrame frame = drawingFrame();
+    const ChartDrawingFrame frame = ChartDrawingFrame::of(parts(), width());
     drawingPainter_.paint(painter, frame, inputs_.levels,
                           [this](qint64 id) { return drawingSelection_.isSelected(id); });
     if (frame.empty())

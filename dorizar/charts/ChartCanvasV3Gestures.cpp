@@ -239,7 +239,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         DrawingPoint point = magnetSnap(float(pos.x()), float(pos.y()), modifiers);
         const bool holdsAngle = tool_.constrainsAngle() && modifiers.testFlag(Qt::ShiftModifier);
         if (const std::optional<DrawingPoint> constrained =
-                magnet_.constrain(holdsAngle ? placement_.angleAnchor(drawingFrame()) : std::nullopt, pos, plot_,
+                magnet_.constrain(holdsAngle ? placement_.angleAnchor(ChartDrawingFrame::of(parts(), width())) : std::nullopt, pos, plot_,
                                   {[this](float y) { return priceAtY(y); }, [this](float x) { return barTimeAtX(x); }}))
             point = *constrained;
         bool taken = true;

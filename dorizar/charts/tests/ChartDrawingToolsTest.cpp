@@ -232,14 +232,14 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     ASSERT_EQ(c.visibleBarCount(), 30);
     const double expected = (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) / 30.0;
     ASSERT_GT(expected, 0);
-    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(c.drawingFrame()), expected);
+    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(ChartDrawingFrame::of(c.parts(), c.width())), expected);
 
     SnapshotStore::instance().clear();
     ChartCanvasV3& empty = makeChart();
     empty.resize(800, 600);
     empty.prepareFrame();
     ASSERT_EQ(empty.parts().workspaceBuild.loadedBars(), 0);
-    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(empty.drawingFrame()),
+    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(ChartDrawingFrame::of(empty.parts(), empty.width())),
                      (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.timeScale().view().barCount));
 }
 
