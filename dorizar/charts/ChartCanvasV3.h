@@ -792,8 +792,6 @@ public:
 
     // -- readouts --
 public:
-    // The price under y the dossier opens at; 0 without bars in view or outside the plot.
-    double readoutPriceAtY(float y) const;
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);
