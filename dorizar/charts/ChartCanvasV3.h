@@ -262,7 +262,6 @@ public:
     void installParkedWorkspace();
     void refreshLiveState();
     bool isLive() const;
-    void resetInteraction();
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
     bool liveFlag() const { return flags_.live; }
