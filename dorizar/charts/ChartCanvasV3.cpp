@@ -2,6 +2,7 @@
 
 #include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartNavigationDrags.h"
 #include "charts/ChartShotStaging.h"
 #include "charts/CompareSeriesData.h"
 #include "charts/SessionTemplates.h"
@@ -331,7 +332,11 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
 {
     if (symbol.isEmpty() || symbol == identity_.symbol)
         return;
-    resetInteraction();
+    ChartNavigationDrags(gesture_, time_, price_).abandon(drawingGesture_);
+    tradingLines_.dropLostDrags();
+    unsetCursor();
+    // A result parked during a drag belongs to the old symbol or timeframe.
+    build_.forgetPendingWork();
     identity_.symbol = symbol;
     live_.forgetSymbols();
     setTradeOverlay(ChartTradeOverlay{});

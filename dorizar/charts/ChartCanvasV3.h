@@ -241,7 +241,6 @@ public:
     void installParkedWorkspace();
     void refreshLiveState();
     bool isLive() const;
-    void resetInteraction();
     // The workspace bar as its 13 slots; all zero outside the loaded bars.
     std::array<double, kChartBarSlots> barAt(int64_t index) const { return build_.barAt(index); }
 
@@ -743,8 +742,6 @@ public:
 
     // -- readouts --
 public:
-    // The price under y the dossier opens at; 0 without bars in view or outside the plot.
-    double readoutPriceAtY(float y) const;
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);
@@ -930,10 +927,6 @@ public:
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);
-    // A press inside the plot: magnet, angle constraint, then the tool (Select to the
-    // selection, Zone and Measure start their gestures, the others place). True when the
-    // press was taken.
-    bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
 
     // Hit-testing against the regions the last painted frame registered.
     DrawingHit hitTestDrawings(const QPointF& point) const;
@@ -943,9 +936,6 @@ public:
     using DrawingPoint = ChartDrawingMagnet::Point;
     DrawingPoint magnetSnap(float x, float y, Qt::KeyboardModifiers modifiers);
     DrawingPoint magnetSnap(float x, float y);
-    // The second point of a Trendline or Fib with Shift held, made horizontal, vertical or
-    // 45 degrees to the first; nothing when that does not apply.
-    std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
     // The magnet (setting chart/magnet_ohlc, default on, read on first use).
     Q_SLOT void setMagnetOhlc(bool on);
     // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
@@ -968,8 +958,6 @@ public:
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
     // The shared level-touch layer under the name the harness uses: the summaries above.
     void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
-    // What the drawings are painted with now.
-    ChartDrawingFrame drawingFrame() const;
 
 signals:
     void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);
@@ -1123,13 +1111,6 @@ private:
     // What presses on the toolbar band ask of the chart.
     ChartToolbarBand::Actions bandActions_;
 
-    // Presses, band clicks and keys.
-public:
-    // Moves and the release of a Zone or Measure gesture; false for any other mode.
-    bool movePlacementGesture(const QPointF& pos);
-    bool releasePlacementGesture(const QPointF& pos);
-    // Escape; true when the key was taken.
-    bool escapePlacement();
     // (end of chart chrome, status line, study panes and legend)
     // -- drawing edits --
     // Selecting drawings with the Select tool and reshaping them by mouse, the style menu

@@ -76,7 +76,11 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
     state.priceLocked = price_.isManual();
     state.trendStudy = hasStudy(QString::fromLatin1(kCtxMenuTrendStudy));
     state.trendPanelHidden = state.trendStudy && trendPanel_.hidden();
-    state.alertPrice = readoutPriceAtY(float(pos.y()));
+    // The written readouts and the alert open at the price under the pointer; none without
+    // bars in view.
+    const double readoutPrice =
+        chartBarsOf(build_.workspace().get()) && frame_.visibleBarCount > 0 ? priceAtY(float(pos.y())) : 0;
+    state.alertPrice = readoutPrice;
     // Without bars the last bar reads as zeros.
     const std::array<double, kChartBarSlots> lastBar = barAt(build_.loadedBars() - 1);
     state.alertReference = live_.referencePrice(lastBar[chart_slot::kSecondaryClose], lastBar[chart_slot::kClose]);
@@ -112,9 +116,9 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
         entries.addDrawingsMenu(menu);
     }
     entries.addViewEntries(menu);
-    entries.addPointerEntries(menu, [this, &menu, pos] {
+    entries.addPointerEntries(menu, [this, &menu, pos, readoutPrice] {
         ChartReadoutEntries::add(&menu, ChartCrosshairReadout::barAtX(axesFrame(), float(pos.x())),
-                                 readoutPriceAtY(float(pos.y())), identity_.symbol, this,
+                                 readoutPrice, identity_.symbol, this,
                                  {[this](int64_t bar) { openCandleAutopsy(bar); },
                                   [this](double price) { openPriceDossier(price); }});
     });

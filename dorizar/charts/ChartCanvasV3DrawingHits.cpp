@@ -40,25 +40,6 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
     });
 }
 
-std::optional<ChartCanvasV3::DrawingPoint> ChartCanvasV3::constrainDrawAngle(float x, float y,
-                                                                           Qt::KeyboardModifiers modifiers)
-{
-    const std::optional<ChartPlacementPoint>& pending = placement_.pendingFirst();
-    if (!pending || !tool_.constrainsAngle()
-        || !modifiers.testFlag(Qt::ShiftModifier) || frame_.visibleBarCount <= 0 || plot_.height <= 0
-        || !price_.hasDisplayedRange())
-        return std::nullopt;
-    const ChartViewport vp = displayedViewport();
-    bool inside = false;
-    const QPointF anchor(timeToXClamped(pending->timeMs, vp, inside), vp.priceToY(pending->price));
-    const QPointF at = ChartDrawingMagnet::constrainAngle(anchor, QPointF(x, y), plot_);
-    const double price = priceAtY(float(at.y()));
-    if (!(price > 0))
-        return std::nullopt;
-    magnet_.forget();
-    return DrawingPoint{price, barTimeAtX(float(at.x())), at, false};
-}
-
 std::optional<ChartCanvasV3::MagnetProbe> ChartCanvasV3::magnetProbe(int64_t index)
 {
     const int64_t n = build_.loadedBars();

@@ -59,7 +59,7 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
 
 bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
 {
-    const ChartDrawingClick click = tool_.click(placement_, price, timeMs, drawingFrame());
+    const ChartDrawingClick click = tool_.click(placement_, price, timeMs, ChartDrawingFrame::of(parts(), width()));
     if (click.made) {
         if (tool_.create(*click.made, identity_.symbol))
             setDrawTool(Select);
@@ -68,71 +68,6 @@ bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
         markFrameDirty();
     }
     return click.taken;
-}
-
-bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers)
-{
-    // The self-test's tool neither selects nor creates.
-    if (tool_.current() == kDisabledTool)
-        return false;
-    const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
-    if (pos.x() < plot.left() || pos.x() > plot.right() || pos.y() < plot.top() || pos.y() > plot.bottom())
-        return false;
-    DrawingPoint point = magnetSnap(float(pos.x()), float(pos.y()), modifiers);
-    if (const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pos.x()), float(pos.y()), modifiers);
-        constrained && constrained->price > 0)
-        point = *constrained;
-    switch (tool_.current()) {
-    case Select: {
-        // Bodies move by the raw price under the pointer, not the magnet's.
-        const ChartDrawingGesture::Press press =
-            drawingGesture_.pressSelect(drawingSelection_, hitTestDrawings(pos), pos, modifiers, priceAtY(float(pos.y())),
-                                        barTimeAtX(float(pos.x())), inputs_.levels);
-        if (press.stopsPan)
-            gesture_.clearMoved();
-        if (press.changed) {
-            ++drawingGeneration;
-            markFrameDirty();
-        }
-        return press.taken;
-    }
-    case Zone:
-        placement_.beginZone(point.price);
-        drawingGesture_.beginPlacing(true);
-        return true;
-    case Measure: {
-        // The ruler follows the raw pointer, not the magnet.
-        const double price = priceAtY(float(pos.y()));
-        const int64_t timeMs = barTimeAtX(float(pos.x()));
-        placement_.beginMeasure({price, timeMs});
-        drawingGesture_.beginPlacing(false);
-        ++drawingGeneration;
-        markFrameDirty();
-        return true;
-    }
-    default:
-        return placeDrawingClick(point.price, point.timeMs);
-    }
-}
-
-ChartDrawingFrame ChartCanvasV3::drawingFrame() const
-{
-    const ChartViewState& view = time_.view();
-    ChartDrawingFrame frame;
-    frame.viewport = displayedViewport();
-    frame.plot = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
-    frame.low = price_.displayLow();
-    frame.high = price_.displayHigh();
-    frame.decimals = decimalsForTick(identity_.tickSize);
-    frame.series = chartBarsOf(build_.workspace().get());
-    frame.viewBars = view.barCount;
-    frame.firstVisible = frame_.firstVisibleBar;
-    frame.visibleCount = frame_.visibleBarCount;
-    frame.barSpacing = view.barSpacing > 0 ? double(view.barSpacing)
-        : view.barCount > 0               ? double(width() - 72) / double(view.barCount)
-                                          : 0.0;
-    frame.theme = look_.theme;
-    return frame;
 }
 
 void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
@@ -144,7 +79,7 @@ void ChartCanvasV3::setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& s
 
 void ChartCanvasV3::drawDrawings(QPainter& painter)
 {
-    const ChartDrawingFrame frame = drawingFrame();
+    const ChartDrawingFrame frame = ChartDrawingFrame::of(parts(), width());
     drawingPainter_.paint(painter, frame, inputs_.levels,
                           [this](qint64 id) { return drawingSelection_.isSelected(id); });
     if (frame.empty())
@@ -161,8 +96,12 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
         magnet_.forget();
     } else {
         QPointF point = magnetSnap(float(pointer.x()), float(pointer.y())).point;
+        // Shift holds the angle of a Trendline or Fib to its first point.
+        const bool holdsAngle =
+            tool_.constrainsAngle() && QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
         const std::optional<DrawingPoint> constrained =
-            constrainDrawAngle(float(pointer.x()), float(pointer.y()), QGuiApplication::keyboardModifiers());
+            magnet_.constrain(holdsAngle ? placement_.angleAnchor(frame) : std::nullopt, pointer, plot_,
+                              {[this](float y) { return priceAtY(y); }, [this](float x) { return barTimeAtX(x); }});
         if (constrained)
             point = constrained->point;
         placement_.paintPreview(painter, frame, tool_.placementShape(), drawingGesture_.zonePlacing(), point);

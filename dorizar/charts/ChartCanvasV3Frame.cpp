@@ -26,18 +26,6 @@ constexpr int64_t kLastIntradayIntervalMs = 86399999;
 
 } // namespace
 
-// Only a new symbol or timeframe calls this, and both start from a still view.
-void ChartCanvasV3::resetInteraction()
-{
-    gesture_.cancel();
-    drawingGesture_.cancel();
-    tradingLines_.dropLostDrags();
-    ChartNavigationDrags(gesture_, time_, price_).stopMotion();
-    unsetCursor();
-    // A result parked during a drag belongs to the old symbol or timeframe.
-    build_.forgetPendingWork();
-}
-
 uint64_t ChartCanvasV3::prepareFrame()
 {
     refreshLiveState();

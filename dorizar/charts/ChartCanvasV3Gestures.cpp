@@ -129,7 +129,23 @@ void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (key == Qt::Key_Escape && escapePlacement()) {
+    // Escape backs out of a placement, else the selection box.
+    if (key == Qt::Key_Escape && (placement_.placing() || drawingGesture_.placing() || tool_.placing())) {
+        const bool toolPlacing = tool_.escape(placement_);
+        drawingGesture_.cancelPlacing();
+        magnet_.forget();
+        ++drawingGeneration;
+        markFrameDirty();
+        update();
+        if (toolPlacing)
+            emit drawToolChanged(Select);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && drawingGesture_.cancelBox()) {
+        hover_.touch();
+        markFrameDirty();
+        update();
         event->accept();
         return;
     }
@@ -209,9 +225,58 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     }
     // The press's own modifiers: the application's state can hold a key whose release
     // went to another window.
-    if (linePress.taken || pressDrawingTool(pos, event->modifiers())) {
+    if (linePress.taken) {
         event->accept();
         return;
+    }
+    // A press inside the plot goes to the tool: Select to the selection, Zone and Measure
+    // start their gestures, the others place. The self-test's tool neither selects nor
+    // creates.
+    const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
+    if (tool_.current() != kDisabledTool && pos.x() >= plot.left() && pos.x() <= plot.right()
+        && pos.y() >= plot.top() && pos.y() <= plot.bottom()) {
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        DrawingPoint point = magnetSnap(float(pos.x()), float(pos.y()), modifiers);
+        const bool holdsAngle = tool_.constrainsAngle() && modifiers.testFlag(Qt::ShiftModifier);
+        if (const std::optional<DrawingPoint> constrained =
+                magnet_.constrain(holdsAngle ? placement_.angleAnchor(ChartDrawingFrame::of(parts(), width())) : std::nullopt, pos, plot_,
+                                  {[this](float y) { return priceAtY(y); }, [this](float x) { return barTimeAtX(x); }}))
+            point = *constrained;
+        bool taken = true;
+        switch (tool_.current()) {
+        case Select: {
+            // Bodies move by the raw price under the pointer, not the magnet's.
+            const ChartDrawingGesture::Press press =
+                drawingGesture_.pressSelect(drawingSelection_, hitTestDrawings(pos), pos, modifiers,
+                                            priceAtY(float(pos.y())), barTimeAtX(float(pos.x())), inputs_.levels);
+            if (press.stopsPan)
+                gesture_.clearMoved();
+            if (press.changed) {
+                ++drawingGeneration;
+                markFrameDirty();
+            }
+            taken = press.taken;
+            break;
+        }
+        case Zone:
+            placement_.beginZone(point.price);
+            drawingGesture_.beginPlacing(true);
+            break;
+        case Measure:
+            // The ruler follows the raw pointer, not the magnet.
+            placement_.beginMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
+            drawingGesture_.beginPlacing(false);
+            ++drawingGeneration;
+            markFrameDirty();
+            break;
+        default:
+            taken = placeDrawingClick(point.price, point.timeMs);
+            break;
+        }
+        if (taken) {
+            event->accept();
+            return;
+        }
     }
     if (symbolChipRect.width() > 0 && symbolChipRect.height() > 0 && symbolChipRect.contains(pos)) {
         pickSymbol();
@@ -265,29 +330,36 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const int y = int(event->position().y());
     const int plotWidth = ChartFrameGeometry(width(), height()).plotWidth();
     if (drawingGesture_.active() && left) {
-        if (!movePlacementGesture(event->position())) {
-            const QPointF pos = event->position();
-            using Step = ChartDrawingGesture::Step;
-            const ChartDrawingGesture::Follow follow =
-                drawingGesture_.follow(drawingSelection_, pos, inputs_.levels, [&] {
-                    const DrawingPoint snapped = magnetSnap(float(pos.x()), float(pos.y()));
-                    return ChartDrawingSelection::Pointer{priceAtY(float(pos.y())), barTimeAtX(float(pos.x())),
-                                                          snapped.price, snapped.timeMs};
-                });
-            if (follow.move.step == Step::PanHandoff) {
-                hover_.setGrabShown(false);
-                if (ChartNavigationDrags(gesture_, time_, price_)
-                        .beginPan(follow.panFrom.x(), y, build_.loadedBars(), float(plotWidth)))
-                    setCursor(Qt::ClosedHandCursor);
-            } else if (follow.move.step != Step::NotMine) {
-                hover_.moveTo(x, y);
-                if (follow.move.step == Step::Box && follow.move.shown)
-                    hover_.touch();
-                if (follow.move.step == Step::Drag)
-                    ++drawingGeneration;
-            }
+        const QPointF pos = event->position();
+        if (drawingGesture_.placing()) {
+            // The ruler follows the raw pointer, not the magnet.
+            if (drawingGesture_.measuring())
+                placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
+            hover_.moveTo(x, y);
+            ++drawingGeneration;
             markFrameDirty();
+            return;
         }
+        using Step = ChartDrawingGesture::Step;
+        const ChartDrawingGesture::Follow follow =
+            drawingGesture_.follow(drawingSelection_, pos, inputs_.levels, [&] {
+                const DrawingPoint snapped = magnetSnap(float(pos.x()), float(pos.y()));
+                return ChartDrawingSelection::Pointer{priceAtY(float(pos.y())), barTimeAtX(float(pos.x())),
+                                                      snapped.price, snapped.timeMs};
+            });
+        if (follow.move.step == Step::PanHandoff) {
+            hover_.setGrabShown(false);
+            if (ChartNavigationDrags(gesture_, time_, price_)
+                    .beginPan(follow.panFrom.x(), y, build_.loadedBars(), float(plotWidth)))
+                setCursor(Qt::ClosedHandCursor);
+        } else if (follow.move.step != Step::NotMine) {
+            hover_.moveTo(x, y);
+            if (follow.move.step == Step::Box && follow.move.shown)
+                hover_.touch();
+            if (follow.move.step == Step::Drag)
+                ++drawingGeneration;
+        }
+        markFrameDirty();
         return;
     }
     if (gesture_.dividerIndex() >= 0) {
@@ -364,7 +436,23 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
-    if (releasePlacementGesture(event->position())) {
+    if (drawingGesture_.placing()) {
+        const QPointF pos = event->position();
+        const bool zone = drawingGesture_.release() == ChartDrawingGesture::End::Zone;
+        gesture_.clearMoved();
+        if (zone) {
+            const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
+            if (std::optional<LevelObject> made =
+                    ChartDrawingTool<DrawTool>::zone(placement_.zoneStartPrice(), end.price, identity_.tickSize);
+                made && tool_.create(*std::move(made), identity_.symbol))
+                setDrawTool(Select);
+        } else {
+            // The ruler stays shown after the release.
+            placement_.moveMeasure({priceAtY(float(pos.y())), barTimeAtX(float(pos.x()))});
+            markFrameDirty();
+        }
+        ++drawingGeneration;
+        update();
         QWidget::mouseReleaseEvent(event);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "charts/ChartBarTimes.h"
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartNavigationDrags.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TimeframeIds.h"
 
@@ -39,7 +40,11 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     const QString next = canonicalTimeframe(timeframe);
     if (next.isEmpty() || next == identity_.timeframe)
         return;
-    resetInteraction();
+    ChartNavigationDrags(gesture_, time_, price_).abandon(drawingGesture_);
+    tradingLines_.dropLostDrags();
+    unsetCursor();
+    // A result parked during a drag belongs to the old symbol or timeframe.
+    build_.forgetPendingWork();
     identity_.timeframe = next;
     identity_.refreshDerived();
     frame_.resetView(time_, price_);

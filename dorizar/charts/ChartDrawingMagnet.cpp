@@ -95,6 +95,20 @@ QPointF ChartDrawingMagnet::constrainAngle(const QPointF& anchor, const QPointF&
     return QPointF(px, py);
 }
 
+std::optional<ChartDrawingMagnet::Point> ChartDrawingMagnet::constrain(const std::optional<QPointF>& anchor,
+                                                                    const QPointF& pointer,
+                                                                    const ChartPlotGeometry& plot, const Reading& read)
+{
+    if (!anchor)
+        return std::nullopt;
+    const QPointF at = constrainAngle(*anchor, pointer, plot);
+    const double price = read.priceAt(float(at.y()));
+    if (!(price > 0))
+        return std::nullopt;
+    forget();
+    return Point{price, read.timeAt(float(at.x())), at, false};
+}
+
 void ChartDrawingMagnet::paintMarker(QPainter& painter, const ChartTheme& theme) const
 {
     if (!snapped_)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -58,6 +59,17 @@ public:
     // The second point of a line from `anchor`, made horizontal, vertical or 45 degrees,
     // whichever direction the pointer is nearest (22.5-degree sectors), kept on the plot.
     static QPointF constrainAngle(const QPointF& anchor, const QPointF& pointer, const ChartPlotGeometry& plot);
+    // How the chart reads a pixel: the price under y (0 off the prices) and the bar time
+    // under x.
+    struct Reading {
+        std::function<double(float)> priceAt;
+        std::function<int64_t(float)> timeAt;
+    };
+    // The second point of a line turning about `anchor` (constrainAngle), as `read` gives
+    // its price and bar time. Nothing without an anchor or off the prices; a point it gives
+    // wins over the magnet, so the marker goes.
+    std::optional<Point> constrain(const std::optional<QPointF>& anchor, const QPointF& pointer,
+                                   const ChartPlotGeometry& plot, const Reading& read);
 
 private:
     bool enabled_ = true;

@@ -3,6 +3,14 @@
 #include "charts/ChartDrawingPainter.h"
 
 #include "charts/ChartBarTimes.h"
+#include "charts/ChartBuildJob.h"
+#include "charts/ChartCanvasParts.h"
+#include "charts/ChartFrameLayout.h"
+#include "charts/ChartIdentity.h"
+#include "charts/ChartLook.h"
+#include "charts/ChartPriceScale.h"
+#include "charts/ChartTimeScale.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "charts/ChartPaint.h"
 #include "charts/TagColorPalette.h"
 #include "marketdata/PriceFormat.h"
@@ -677,6 +685,27 @@ bool drawingPricesReadable(const LevelObject& obj)
 }
 
 } // namespace
+
+ChartDrawingFrame ChartDrawingFrame::of(const ChartCanvasParts& chart, int widgetWidth)
+{
+    const ChartViewState& view = chart.timeScale.view();
+    const ChartPlotGeometry& plot = chart.plotGeometry;
+    ChartDrawingFrame frame;
+    frame.low = chart.priceScale.displayLow();
+    frame.high = chart.priceScale.displayHigh();
+    frame.viewport = makeViewport(view, plot, frame.low, frame.high);
+    frame.plot = QRectF(plot.left, plot.top, plot.width, plot.height);
+    frame.decimals = decimalsForTick(chart.identity.tickSize);
+    frame.series = chartBarsOf(chart.workspaceBuild.workspace().get());
+    frame.viewBars = view.barCount;
+    frame.firstVisible = chart.frameLayout.firstVisibleBar;
+    frame.visibleCount = chart.frameLayout.visibleBarCount;
+    frame.barSpacing = view.barSpacing > 0 ? double(view.barSpacing)
+        : view.barCount > 0               ? double(widgetWidth - 72) / double(view.barCount)
+                                          : 0.0;
+    frame.theme = chart.look.theme;
+    return frame;
+}
 
 float ChartDrawingFrame::timeToX(int64_t timeMs, bool& inside) const
 {

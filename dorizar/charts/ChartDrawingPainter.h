@@ -27,6 +27,8 @@ class QPen;
 
 namespace veltrane {
 
+struct ChartCanvasParts;
+
 struct ChartLevelCardTarget {
     qint64 id = 0;
     QPointF point;
@@ -53,6 +55,9 @@ struct ChartDrawingFrame {
     bool empty() const { return visibleCount <= 0 || plot.height() <= 0 || !(high > low); }
     // x of the bar nearest the time; outside the visible bars `inside` is false.
     float timeToX(int64_t timeMs, bool& inside) const;
+
+    // The frame a chart `widgetWidth` px wide shows now, read from its objects.
+    static ChartDrawingFrame of(const ChartCanvasParts& chart, int widgetWidth);
 };
 
 // Guarantees: the hit regions are exactly those the last paint registered (none after a

@@ -87,6 +87,14 @@ std::optional<ChartDrawingPlacement::ThreeAnchors> ChartDrawingPlacement::clickT
     return anchors;
 }
 
+std::optional<QPointF> ChartDrawingPlacement::angleAnchor(const ChartDrawingFrame& frame) const
+{
+    if (!pending_ || frame.empty())
+        return std::nullopt;
+    bool inside = false;
+    return QPointF(frame.timeToX(pending_->timeMs, inside), frame.viewport.priceToY(pending_->price));
+}
+
 void ChartDrawingPlacement::moveMeasure(Point to)
 {
     if (!measure_.active)

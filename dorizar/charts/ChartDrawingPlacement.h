@@ -60,6 +60,9 @@ public:
     Point stagePoint(int index) const { return index == 0 ? first_ : second_; }
     // Anchors placed by the placement in progress.
     int anchorCount() const { return stage_ > 0 ? stage_ : (pending_ ? 1 : 0); }
+    // Where the stored first anchor stands on `frame`: what a held angle turns about.
+    // Nothing without a first anchor or on a frame where nothing can be placed.
+    std::optional<QPointF> angleAnchor(const ChartDrawingFrame& frame) const;
 
     // A zone press at `price`: the release makes the zone from here.
     void beginZone(double price) { zoneStart_ = price; }

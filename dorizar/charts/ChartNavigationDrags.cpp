@@ -139,6 +139,13 @@ bool ChartNavigationDrags::endForMenu(ChartDrawingGesture& drawing)
     return true;
 }
 
+void ChartNavigationDrags::abandon(ChartDrawingGesture& drawing)
+{
+    gesture_.cancel();
+    drawing.cancel();
+    stopMotion();
+}
+
 ChartNavigationDrags::Release ChartNavigationDrags::release(int x, int y, double nowMs, float plotWidth)
 {
     Release out;

@@ -71,6 +71,9 @@ public:
     // A pan, axis drag, vertical pan or drawing gesture in progress ends where a menu
     // opens; true when one did.
     bool endForMenu(ChartDrawingGesture& drawing);
+    // A new symbol or timeframe starts from a still view: every gesture, the drawing one
+    // included, ends without its release, and the kinetic scroll and spacing ease stop.
+    void abandon(ChartDrawingGesture& drawing);
 
     // The kinetic scroll stops, and the pan's speed sample goes with it, so a pan still
     // held does not fling from a speed measured before the stop.

@@ -1,5 +1,6 @@
 #include "DrawingTestSupport.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -318,12 +319,23 @@ TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegree
     QList<LevelObject> created;
     QObject::connect(&c, &ChartCanvasV3::levelCreateRequested, &c,
                      [&created](const LevelObject& obj) { created.append(obj); });
+    // A left press and release at `at` with `modifiers` held.
+    const auto click = [&c](const QPointF& at, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, c.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(&c, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, c.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(&c, &up);
+        return down.isAccepted();
+    };
     const double anchorPrice = priceAt(0.5);
     const QPointF anchor = pointOf(10, anchorPrice);
-    EXPECT_FALSE(c.constrainDrawAngle(float(anchor.x() + 100), float(anchor.y() - 30), Qt::ShiftModifier))
-        << "no first point yet";
     c.setDrawTool(ChartCanvasV3::Trendline);
-    c.placeDrawingClick(anchorPrice, barMs(10));
+    const QPointF first = anchor + QPointF(100, -30);
+    const double firstPrice = c.magnetSnap(float(first.x()), float(first.y())).price;
+    ASSERT_TRUE(click(first, Qt::ShiftModifier));
+    ASSERT_TRUE(c.drawingPlacement().pendingFirst());
+    EXPECT_DOUBLE_EQ(c.drawingPlacement().pendingFirst()->price, firstPrice) << "no first point yet";
+    c.setDrawTool(ChartCanvasV3::Select);
 
     const struct {
         const char* name;
@@ -335,30 +347,33 @@ TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegree
         {"between: the diagonal", {100, -60}, {80, -80}},
     };
     for (const auto& ac : cases) {
-        const QPointF pointer = anchor + ac.pointer;
-        const std::optional<ChartCanvasV3::DrawingPoint> got
-            = c.constrainDrawAngle(float(pointer.x()), float(pointer.y()), Qt::ShiftModifier);
-        ASSERT_TRUE(got) << ac.name;
+        c.setDrawTool(ChartCanvasV3::Trendline);
+        c.placeDrawingClick(anchorPrice, barMs(10));
+        // The second click with Shift stores the constrained point and no magnet marker stays.
+        ASSERT_TRUE(click(anchor + ac.pointer, Qt::ShiftModifier)) << ac.name;
+        ASSERT_EQ(created.size(), 1) << ac.name;
         const QPointF expected = anchor + ac.expected;
-        EXPECT_NEAR(got->point.x(), expected.x(), 0.01) << ac.name;
-        EXPECT_NEAR(got->point.y(), expected.y(), 0.01) << ac.name;
-        EXPECT_DOUBLE_EQ(got->price, c.priceAtY(float(expected.y()))) << ac.name;
-        EXPECT_EQ(got->timeMs, c.barTimeAtX(float(expected.x()))) << ac.name;
+        EXPECT_DOUBLE_EQ(created.first().price2, c.priceAtY(float(expected.y()))) << ac.name;
+        EXPECT_EQ(created.first().t2_ms, c.barTimeAtX(float(expected.x()))) << ac.name;
+        EXPECT_FALSE(c.parts().magnet.snapped()) << ac.name;
+        created.clear();
     }
-    EXPECT_FALSE(c.constrainDrawAngle(float(anchor.x() + 100), float(anchor.y() - 30), Qt::NoModifier));
 
-    // The second click with Shift stores the constrained point and no magnet marker stays.
-    const QPointF pointer = anchor + QPointF(100, -60);
-    ASSERT_TRUE(c.pressDrawingTool(pointer, Qt::ShiftModifier));
+    const QPointF pointer = anchor + QPointF(100, -30);
+    const double unheld = c.magnetSnap(float(pointer.x()), float(pointer.y())).price;
+    ASSERT_NE(unheld, c.priceAtY(float(anchor.y())));
+    c.setDrawTool(ChartCanvasV3::Trendline);
+    c.placeDrawingClick(anchorPrice, barMs(10));
+    ASSERT_TRUE(click(pointer, Qt::NoModifier));
     ASSERT_EQ(created.size(), 1);
-    EXPECT_DOUBLE_EQ(created.first().price2, c.priceAtY(float(anchor.y() - 80)));
-    EXPECT_EQ(created.first().t2_ms, c.barTimeAtX(float(anchor.x() + 80)));
-    EXPECT_FALSE(c.parts().magnet.snapped());
+    EXPECT_DOUBLE_EQ(created.first().price2, unheld) << "without Shift the point is the pointer's";
+    created.clear();
 
     c.setDrawTool(ChartCanvasV3::Rect);
     c.placeDrawingClick(anchorPrice, barMs(10));
-    EXPECT_FALSE(c.constrainDrawAngle(float(anchor.x() + 100), float(anchor.y() - 30), Qt::ShiftModifier))
-        << "only trend lines and retracements are held";
+    ASSERT_TRUE(click(pointer, Qt::ShiftModifier));
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_DOUBLE_EQ(created.first().price2, unheld) << "only trend lines and retracements are held";
 }
 
 TEST_F(ChartDrawingHitsTest, TheCardDiagnosticPointsAtTheLevelsBody)

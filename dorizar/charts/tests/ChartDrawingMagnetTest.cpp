@@ -154,6 +154,42 @@ TEST_F(ChartDrawingMagnetTest, TheMarkerIsPaintedOnTheSnappedPointOnly)
     EXPECT_FALSE(ringShown(marker(magnet))) << "forgotten";
 }
 
+TEST_F(ChartDrawingMagnetTest, AHeldAngleGivesItsPointOverTheMarkerOnlyWithAnAnchorOnThePrices)
+{
+    // 1000 - y as the price (0 or below off the prices), ten times x as the bar time.
+    const ChartDrawingMagnet::Reading onPrices{[](float y) { return 1000.0 - double(y); },
+                                               [](float x) { return int64_t(x) * 10; }};
+    const ChartDrawingMagnet::Reading offPrices{[](float) { return 0.0; }, [](float x) { return int64_t(x) * 10; }};
+    struct Case {
+        const char* name;
+        std::optional<QPointF> anchor;
+        const ChartDrawingMagnet::Reading* read;
+        std::optional<QPointF> expected;
+    };
+    const std::vector<Case> cases = {
+        {"held flat to the anchor", QPointF(100, 100), &onPrices, QPointF(180, 100)},
+        {"held upright", QPointF(100, 100), &onPrices, QPointF(100, 20)},
+        {"no anchor: nothing", std::nullopt, &onPrices, std::nullopt},
+        {"off the prices: nothing", QPointF(100, 100), &offPrices, std::nullopt},
+    };
+    const std::vector<QPointF> pointers = {{180, 110}, {105, 20}, {180, 110}, {180, 110}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        ChartDrawingMagnet magnet;
+        // A snapped marker first: a point given wins over it.
+        ASSERT_TRUE(snapAt(magnet, 2, float(viewport.priceToY(104)) + 3).snapped) << c.name;
+        const std::optional<Point> got = magnet.constrain(c.anchor, pointers[i], plot, *c.read);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+        EXPECT_EQ(magnet.snapped(), !c.expected) << c.name << ": the marker goes only for a point given";
+        if (!got)
+            continue;
+        EXPECT_EQ(got->point, *c.expected) << c.name;
+        EXPECT_DOUBLE_EQ(got->price, 1000.0 - c.expected->y()) << c.name;
+        EXPECT_EQ(got->timeMs, int64_t(c.expected->x()) * 10) << c.name;
+        EXPECT_FALSE(got->snapped) << c.name;
+    }
+}
+
 TEST(ChartDrawingMagnetAngleTest, ALineGoesFlatUprightOrDiagonalByItsSectorAndStaysOnThePlot)
 {
     ChartPlotGeometry plot;

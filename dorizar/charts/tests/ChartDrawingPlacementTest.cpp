@@ -150,6 +150,19 @@ protected:
     ChartDrawingPlacement placement;
 };
 
+TEST_F(ChartDrawingPlacementPreviewTest, AHeldAngleTurnsAboutTheFirstAnchorOnAFrameThatPlaces)
+{
+    EXPECT_FALSE(placement.angleAnchor(frame)) << "no first anchor yet";
+    placement.clickTwo({105, timeOf(3)});
+    const std::optional<QPointF> anchor = placement.angleAnchor(frame);
+    ASSERT_TRUE(anchor);
+    EXPECT_NEAR(anchor->x(), at(3, 105).x(), 1e-3);
+    EXPECT_NEAR(anchor->y(), at(3, 105).y(), 1e-3);
+    ChartDrawingFrame noBars = frame;
+    noBars.visibleCount = 0;
+    EXPECT_FALSE(placement.angleAnchor(noBars)) << "nothing is placed on a frame without bars";
+}
+
 TEST_F(ChartDrawingPlacementPreviewTest, ThePreviewStretchesFromPlacedAnchorsOnly)
 {
     const struct {

@@ -186,8 +186,17 @@ TEST_F(ChartDrawingToolsTest, AZoneOfOneTickOrLessCreatesNothingAndKeepsTheTool)
     const double x = c.parts().plotGeometry.left + c.parts().plotGeometry.width / 2;
     // A press at one price, the release at the other: the zone gesture.
     const auto drag = [&c, x](double from, double to) {
-        EXPECT_TRUE(c.pressDrawingTool(QPointF(x, c.priceToYNow(from)), Qt::NoModifier));
-        EXPECT_TRUE(c.releasePlacementGesture(QPointF(x, c.priceToYNow(to))));
+        const QPointF down(x, c.priceToYNow(from));
+        const QPointF up(x, c.priceToYNow(to));
+        QMouseEvent press(QEvent::MouseButtonPress, down, c.mapToGlobal(down), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&c, &press);
+        EXPECT_TRUE(press.isAccepted()) << "the press is taken";
+        EXPECT_TRUE(c.parts().drawingGesture.zonePlacing());
+        QMouseEvent release(QEvent::MouseButtonRelease, up, c.mapToGlobal(up), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&c, &release);
+        EXPECT_FALSE(c.parts().drawingGesture.active()) << "the release ends the zone gesture";
     };
     drag(5000, 5000.25);
     EXPECT_TRUE(created.isEmpty());
@@ -223,15 +232,15 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     ASSERT_EQ(c.visibleBarCount(), 30);
     const double expected = (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) / 30.0;
     ASSERT_GT(expected, 0);
-    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(c.drawingFrame()), expected);
+    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(ChartDrawingFrame::of(c.parts(), c.width())), expected);
 
     SnapshotStore::instance().clear();
     ChartCanvasV3& empty = makeChart();
     empty.resize(800, 600);
     empty.prepareFrame();
     ASSERT_EQ(empty.parts().workspaceBuild.loadedBars(), 0);
-    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(empty.drawingFrame()),
-                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.parts().timeScale.view().barCount));
+    EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(ChartDrawingFrame::of(empty.parts(), empty.width())),
+                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.timeScale().view().barCount));
 }
 
 TEST_F(ChartDrawingToolsTest, NewDrawingsTakeTheActivePresetFoundByNameInAnyCase)

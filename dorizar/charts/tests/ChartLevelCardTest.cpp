@@ -57,7 +57,7 @@ protected:
         QImage image(chart->width(), chart->height(), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(chart->parts().look.theme.bg));
         QPainter painter(&image);
-        const ChartDrawingFrame frame = chart->drawingFrame();
+        const ChartDrawingFrame frame = ChartDrawingFrame::of(chart->parts(), chart->width());
         ChartDrawingPainter::paintLevelCard(painter, summary, target, level, frame.plot, frame.decimals, frame.theme);
         return image;
     }
@@ -477,16 +477,16 @@ TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
         {"from price 0", 0, 5, 60'000, "+5.00  (+0.00%)", "1m"},
     };
     for (const RulerCase& k : cases) {
-        chart->steer().drawingPlacement.beginMeasure({k.from, barMs(10)});
-        chart->steer().drawingPlacement.moveMeasure({k.to, barMs(10) + k.spanMs});
-        const QStringList texts = chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame());
+        chart->drawingPlacement().beginMeasure({k.from, barMs(10)});
+        chart->drawingPlacement().moveMeasure({k.to, barMs(10) + k.spanMs});
+        const QStringList texts = chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
         ASSERT_EQ(texts.size(), 2) << k.name;
         EXPECT_EQ(texts[0], k.first) << k.name;
         EXPECT_TRUE(texts[1].endsWith(QStringLiteral("  ") + k.spanText)) << k.name << ": " << texts[1].toStdString();
     }
-    chart->steer().drawingPlacement.beginMeasure({5000, barMs(10)});
-    chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
-    EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame()).value(1), QStringLiteral("10 bars  10m"));
+    chart->drawingPlacement().beginMeasure({5000, barMs(10)});
+    chart->drawingPlacement().moveMeasure({5010, barMs(20)});
+    EXPECT_EQ(chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QStringLiteral("10 bars  10m"));
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
@@ -504,7 +504,7 @@ TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
     chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
     for (const auto& k : cases) {
         setLanguage(QString::fromLatin1(k.language));
-        EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame()).value(1), QString::fromUtf8(k.bars)) << k.language;
+        EXPECT_EQ(chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QString::fromUtf8(k.bars)) << k.language;
     }
 }
 
@@ -515,7 +515,7 @@ TEST_F(ChartDrawingPreviewTest, TheRulerBoxOpensLeftNearThePlotsRightEdge)
     chart->steer().drawingPlacement.moveMeasure({priceAt(0.5), barMs(49)});
     const QImage image = paintDrawings();
     const QPointF end = pointOf(49, priceAt(0.5));
-    const QStringList texts = chart->parts().drawingPlacement.rulerTexts(chart->drawingFrame());
+    const QStringList texts = chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
     const SkFont font = cardTestFont(8.5f);
     const double width = std::max(paintedTextWidth(font, texts[0]), paintedTextWidth(font, texts[1])) + 12;
     const double x = std::max(double(plotRect().left()), std::min(end.x() - width - 10, plotRect().right() - width));

@@ -445,5 +445,32 @@ TEST(ChartNavigationDragsTest, TheViewIsInMotionWhileAPanAPriceDragOrTheTimeScal
     }
 }
 
+TEST(ChartNavigationDragsTest, ANewViewAbandonsEveryGestureAndStopsTheMotion)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NavDragsRig&, ChartDrawingGesture&)> start;
+    };
+    const std::vector<Case> cases = {
+        {"a pan", [](NavDragsRig& rig, ChartDrawingGesture&) {
+             rig.drags().beginPan(300, 200, kNavDragsBars, kNavDragsPlotWidth);
+         }},
+        {"a price-axis drag", [](NavDragsRig& rig, ChartDrawingGesture&) { rig.drags().beginPriceAxisDrag(200); }},
+        {"a zone placement", [](NavDragsRig&, ChartDrawingGesture& drawing) { drawing.beginPlacing(true); }},
+    };
+    for (const Case& k : cases) {
+        NavDragsRig rig;
+        ChartDrawingGesture drawing;
+        ASSERT_TRUE(rig.time.startSpacingAnimation(16.0f, 300.0f, false)) << k.name;
+        rig.time.startKinetic(40.0);
+        k.start(rig, drawing);
+        rig.drags().abandon(drawing);
+        EXPECT_EQ(rig.gesture.drag(), ChartGestureState::Drag::None) << k.name;
+        EXPECT_FALSE(drawing.active()) << k.name;
+        EXPECT_FALSE(rig.time.isKineticActive()) << k.name;
+        EXPECT_FALSE(rig.time.isSpacingAnimating()) << k.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

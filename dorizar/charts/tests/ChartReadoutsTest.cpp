@@ -1058,7 +1058,7 @@ TEST_F(ChartReadoutMenuTest, MenuOffersTheReadoutsOfThePointersBarAndPrice)
     ChartCanvasV3& c = shownChart();
     const ChartPlotGeometry plot = c.parts().plotGeometry;
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
-    const double price = c.readoutPriceAtY(float(inside.y()));
+    const double price = c.priceAtY(float(inside.y()));
     ASSERT_GT(price, 0);
     ASSERT_GE(ChartCrosshairReadout::barAtX(c.axesFrame(), float(inside.x())), 0);
     const QString dossierText = QStringLiteral("Price Dossier at %1…").arg(formatPriceForSymbol(price, c.symbol()));
@@ -1093,7 +1093,7 @@ TEST_F(ChartReadoutMenuTest, MenuEntriesOpenTheAutopsyAndTheDossier)
     const ChartPlotGeometry plot = c.parts().plotGeometry;
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
     const int64_t bar = ChartCrosshairReadout::barAtX(c.axesFrame(), float(inside.x()));
-    const double price = c.readoutPriceAtY(float(inside.y()));
+    const double price = c.priceAtY(float(inside.y()));
     const QString priceText = formatPriceForSymbol(price, c.symbol());
 
     const Opened autopsy = chooseFromMenu(c, inside, QStringLiteral("Autopsy This Bar…"));
