@@ -305,12 +305,6 @@ ChartCanvasV3::~ChartCanvasV3()
         writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
 }
 
-{
-}
-
-{
-}
-
 void ChartCanvasV3::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -119,7 +119,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     yieldView.presented = surface_.presented;
     yieldView.onScreen = onScreen;
     yieldView.visible = isVisible();
-    yieldView.recentInteraction = hadRecentInteraction();
+    yieldView.recentInteraction = motion_.recentInteraction;
     yieldView.inMotion = ChartNavigationDrags::viewInMotion(gesture_, time_);
     yieldView.hasBars = visibleBarCount() > 0 || build_.loadedBars() > 0;
     yieldView.pacesWholeRenders = !ChartLayerRaster::synchronousForced();
@@ -431,7 +431,7 @@ void ChartCanvasV3::recordLayers()
     layers_.installMain(std::move(main), variantNeeded,
                         switches_.volumeProfile || (series_.areaFill() && series_.chartType() == 0));
     // A moving view or range draws the variant or lite picture in its very next frames.
-    if (gl_.active() || price_.isEasing() || ChartNavigationDrags::viewInMotion(gesture_, time_) || hadRecentInteraction()) {
+    if (gl_.active() || price_.isEasing() || ChartNavigationDrags::viewInMotion(gesture_, time_) || motion_.recentInteraction) {
         layers_.variant();
         layers_.lite();
     }

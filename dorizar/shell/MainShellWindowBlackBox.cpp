@@ -30,7 +30,7 @@ namespace {
 // The frame the chart last put on screen, as its raster surface holds it.
 QImage blackBoxShownFrame(const ChartCanvasV3& chart)
 {
-    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+    return chart.parts().rasterSurface.presentedFrame(chart.parts().gpu.active(), chart.isVisible(), chart.size());
 }
 
 // The chart drawn again for the picture, on the GUI thread as every paint of it is.
@@ -101,7 +101,7 @@ void takeBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId, int frameWaitMs, st
         answer(drawnBlackBoxChart(chart, tradeId));
         waiter->deleteLater();
     };
-    if (ChartRasterSurface::presentsFrames(chart.isGpuActive(), chart.isVisible(), chart.size())) {
+    if (ChartRasterSurface::presentsFrames(chart.parts().gpu.active(), chart.isVisible(), chart.size())) {
         QTimer::singleShot(frameWaitMs, waiter,
                            [waiter, &chart, drawAndAnswer] { drawWhenPaced(waiter, chart, drawAndAnswer); });
         return;

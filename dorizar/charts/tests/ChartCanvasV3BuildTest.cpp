@@ -269,7 +269,7 @@ void ChartBuildTest::scaleDragParksToo()
     settleBuilds();
     EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 10);
     EXPECT_TRUE(c.parts().workspaceBuild.hasParked());
-    c.setTimeframe(c.timeframe() == QStringLiteral("5m") ? QStringLiteral("15m") : QStringLiteral("5m"));
+    c.setTimeframe(c.parts().identity.timeframe == QStringLiteral("5m") ? QStringLiteral("15m") : QStringLiteral("5m"));
     EXPECT_FALSE(c.parts().workspaceBuild.hasParked()) << "a symbol or timeframe change drops the parked result";
     EXPECT_FALSE(c.parts().gestures.priceAxisDragging());
 }

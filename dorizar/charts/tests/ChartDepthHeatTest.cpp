@@ -236,8 +236,8 @@ TEST_F(ChartDepthHeatTest, HeatOffOrUnreadableBooksDrawNothing)
                                     {5010.0, inf, from, to}}));
     c.ingestDepthSnapshot(c.symbol(), QJsonObject{{"bids", QJsonArray{QJsonObject{{"price", inf}, {"size", 5.0}}}}});
     settleFrames(c);
-    EXPECT_EQ(c.heatLayer().store().size(), 0);
-    EXPECT_FALSE(c.heatLayer().hasPicture());
+    EXPECT_EQ(c.parts().heatLayer.store().size(), 0);
+    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
     EXPECT_EQ(c.parts().rasterSurface.image, bare) << "nothing drawn";
 
     c.seedHeatHistory(heatSeedJson({{5010.0, 100, from, to}}));
@@ -245,8 +245,8 @@ TEST_F(ChartDepthHeatTest, HeatOffOrUnreadableBooksDrawNothing)
     ASSERT_TRUE(c.parts().heatLayer.hasPicture());
     c.setHeatmapEnabled(false);
     settleFrames(c);
-    EXPECT_FALSE(c.heatLayer().hasPicture());
-    EXPECT_TRUE(c.heatLayer().image().isNull());
+    EXPECT_FALSE(c.parts().heatLayer.hasPicture());
+    EXPECT_TRUE(c.parts().heatLayer.image().isNull());
     EXPECT_EQ(c.parts().rasterSurface.image, bare) << "the switch takes the heat off the screen";
 }
 

@@ -26,7 +26,7 @@ TEST_F(ChartDrawingFrameTest, TheFrameIsTheChartsDisplayedScalesPlotAndBarsInVie
     EXPECT_EQ(int64_t(frame.series->bar_count), c.parts().workspaceBuild.loadedBars());
     EXPECT_EQ(frame.firstVisible, c.parts().frameLayout.firstVisibleBar);
     EXPECT_EQ(frame.visibleCount, c.parts().frameLayout.visibleBarCount);
-    EXPECT_EQ(frame.viewBars, c.timeScale().view().barCount);
+    EXPECT_EQ(frame.viewBars, c.parts().timeScale.view().barCount);
     bool inside = false;
     EXPECT_FLOAT_EQ(frame.timeToX(barMs(7), inside), xOfBar(7));
     EXPECT_TRUE(inside);
@@ -35,15 +35,15 @@ TEST_F(ChartDrawingFrameTest, TheFrameIsTheChartsDisplayedScalesPlotAndBarsInVie
 TEST_F(ChartDrawingFrameTest, WithoutASetBarWidthTheBarsShareThePlotWidth)
 {
     ChartCanvasV3& c = chartOver(swingingBars());
-    ASSERT_TRUE(c.timeScale().isAutoLayout());
-    const int64_t viewBars = c.timeScale().view().barCount;
+    ASSERT_TRUE(c.parts().timeScale.isAutoLayout());
+    const int64_t viewBars = c.parts().timeScale.view().barCount;
     ASSERT_GT(viewBars, 0);
     EXPECT_DOUBLE_EQ(ChartDrawingFrame::of(c.parts(), c.width()).barSpacing,
                      double(c.width() - 72) / double(viewBars));
-    c.timeScale().fixSpacing(300, c.visibleBarCount());
-    ASSERT_GT(c.timeScale().view().barSpacing, 0);
+    c.steer().timeScale.fixSpacing(300, c.visibleBarCount());
+    ASSERT_GT(c.parts().timeScale.view().barSpacing, 0);
     EXPECT_DOUBLE_EQ(ChartDrawingFrame::of(c.parts(), c.width()).barSpacing,
-                     double(c.timeScale().view().barSpacing));
+                     double(c.parts().timeScale.view().barSpacing));
 }
 
 } // namespace

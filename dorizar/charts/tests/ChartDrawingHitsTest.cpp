@@ -333,8 +333,8 @@ TEST_F(ChartMagnetTest, ShiftHoldsTheSecondTrendPointStraightOrAtFortyFiveDegree
     const QPointF first = anchor + QPointF(100, -30);
     const double firstPrice = c.magnetSnap(float(first.x()), float(first.y())).price;
     ASSERT_TRUE(click(first, Qt::ShiftModifier));
-    ASSERT_TRUE(c.drawingPlacement().pendingFirst());
-    EXPECT_DOUBLE_EQ(c.drawingPlacement().pendingFirst()->price, firstPrice) << "no first point yet";
+    ASSERT_TRUE(c.parts().drawingPlacement.pendingFirst());
+    EXPECT_DOUBLE_EQ(c.parts().drawingPlacement.pendingFirst()->price, firstPrice) << "no first point yet";
     c.setDrawTool(ChartCanvasV3::Select);
 
     const struct {

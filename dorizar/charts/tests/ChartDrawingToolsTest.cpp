@@ -240,7 +240,7 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     empty.prepareFrame();
     ASSERT_EQ(empty.parts().workspaceBuild.loadedBars(), 0);
     EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(ChartDrawingFrame::of(empty.parts(), empty.width())),
-                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.timeScale().view().barCount));
+                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.parts().timeScale.view().barCount));
 }
 
 TEST_F(ChartDrawingToolsTest, NewDrawingsTakeTheActivePresetFoundByNameInAnyCase)

@@ -116,8 +116,8 @@ TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecord
         c.setScaleMode(k.scaleMode);
         c.setScaleInverted(k.inverted);
         settleFrames(c);
-        ASSERT_FALSE(c.heatLayer().image().isNull()) << k.name;
-        const QImage synchronous = c.heatLayer().image().copy();
+        ASSERT_FALSE(c.parts().heatLayer.image().isNull()) << k.name;
+        const QImage synchronous = c.parts().heatLayer.image().copy();
         const QImage screen = c.parts().rasterSurface.image.copy();
 
         buildHeatOn(c, pool);
@@ -176,9 +176,9 @@ TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuil
     const ChartViewState before = c.parts().timeScale.view();
     ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(45)));
     c.grab();
-    ASSERT_NE(c.timeScale().view().firstBar, before.firstBar);
-    ASSERT_TRUE(c.heatLayer().building());
-    ASSERT_TRUE(c.heatLayer().hasPicture()) << "the old view's layer is still held";
+    ASSERT_NE(c.parts().timeScale.view().firstBar, before.firstBar);
+    ASSERT_TRUE(c.parts().heatLayer.building());
+    ASSERT_TRUE(c.parts().heatLayer.hasPicture()) << "the old view's layer is still held";
     const QRgb shown = c.parts().rasterSurface.image.pixel(strongest);
     c.setHeatmapEnabled(false);
     c.grab();

@@ -477,16 +477,16 @@ TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
         {"from price 0", 0, 5, 60'000, "+5.00  (+0.00%)", "1m"},
     };
     for (const RulerCase& k : cases) {
-        chart->drawingPlacement().beginMeasure({k.from, barMs(10)});
-        chart->drawingPlacement().moveMeasure({k.to, barMs(10) + k.spanMs});
-        const QStringList texts = chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
+        chart->steer().drawingPlacement.beginMeasure({k.from, barMs(10)});
+        chart->steer().drawingPlacement.moveMeasure({k.to, barMs(10) + k.spanMs});
+        const QStringList texts = chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
         ASSERT_EQ(texts.size(), 2) << k.name;
         EXPECT_EQ(texts[0], k.first) << k.name;
         EXPECT_TRUE(texts[1].endsWith(QStringLiteral("  ") + k.spanText)) << k.name << ": " << texts[1].toStdString();
     }
-    chart->drawingPlacement().beginMeasure({5000, barMs(10)});
-    chart->drawingPlacement().moveMeasure({5010, barMs(20)});
-    EXPECT_EQ(chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QStringLiteral("10 bars  10m"));
+    chart->steer().drawingPlacement.beginMeasure({5000, barMs(10)});
+    chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
+    EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QStringLiteral("10 bars  10m"));
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
@@ -504,7 +504,7 @@ TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
     chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
     for (const auto& k : cases) {
         setLanguage(QString::fromLatin1(k.language));
-        EXPECT_EQ(chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QString::fromUtf8(k.bars)) << k.language;
+        EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QString::fromUtf8(k.bars)) << k.language;
     }
 }
 
@@ -515,7 +515,7 @@ TEST_F(ChartDrawingPreviewTest, TheRulerBoxOpensLeftNearThePlotsRightEdge)
     chart->steer().drawingPlacement.moveMeasure({priceAt(0.5), barMs(49)});
     const QImage image = paintDrawings();
     const QPointF end = pointOf(49, priceAt(0.5));
-    const QStringList texts = chart->drawingPlacement().rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
+    const QStringList texts = chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
     const SkFont font = cardTestFont(8.5f);
     const double width = std::max(paintedTextWidth(font, texts[0]), paintedTextWidth(font, texts[1])) + 12;
     const double x = std::max(double(plotRect().left()), std::min(end.x() - width - 10, plotRect().right() - width));

@@ -407,7 +407,7 @@ protected:
     {
         QImage image(c.parts().rasterSurface.image.size(), QImage::Format_RGB32);
         image.setDevicePixelRatio(c.parts().rasterSurface.image.devicePixelRatio());
-        image.fill(QColor::fromRgba(c.theme().bg));
+        image.fill(QColor::fromRgba(c.parts().look.theme.bg));
         QPainter painter(&image);
         c.drawChrome(painter);
         return image;

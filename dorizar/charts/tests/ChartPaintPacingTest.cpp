@@ -26,7 +26,7 @@ namespace {
 // The frame the chart last put on screen, as its raster surface holds it.
 QImage paintPacingShownFrame(const ChartCanvasV3& chart)
 {
-    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+    return chart.parts().rasterSurface.presentedFrame(chart.parts().gpu.active(), chart.isVisible(), chart.size());
 }
 
 // What the chart's next frame claims of the paint budget.
@@ -80,7 +80,7 @@ protected:
     // claimed frames while a window came up.
     void prepareChart(ChartCanvasV3& c) override
     {
-        c.clocks().setPaintCost([this] { return paintCostMs; });
+        c.steer().clocks.setPaintCost([this] { return paintCostMs; });
         c.framePump().stopForGood();
     }
 
@@ -731,7 +731,7 @@ TEST_F(ChartPaintPacingTest, AnUngrantedPaintThatWouldRenderWholeShowsTheFrameBe
         EXPECT_EQ(presented.count(), 0) << "rendered unclaimed";
         EXPECT_EQ(c.perf.passYields, yields + 1);
         EXPECT_TRUE(paintPacingShownFrame(c) == before) << "the frame before stays";
-        EXPECT_TRUE(c.isFrameDirty()) << "it claims at the next tick";
+        EXPECT_TRUE(c.parts().framePump.dirty()) << "it claims at the next tick";
 
         QCoreApplication::sendPostedEvents(&PaintPacer::instance()); // the pass ends
         c.frameTick();

@@ -23,7 +23,7 @@ namespace {
 // The frame the chart last put on screen, as its raster surface holds it.
 QImage paintPathShownFrame(const ChartCanvasV3& chart)
 {
-    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+    return chart.parts().rasterSurface.presentedFrame(chart.parts().gpu.active(), chart.isVisible(), chart.size());
 }
 
 using testing_support::BarSeries;

@@ -49,7 +49,7 @@ namespace {
 // The frame the chart last put on screen, as its raster surface holds it.
 QImage fillPathShownFrame(const ChartCanvasV3& chart)
 {
-    return chart.parts().rasterSurface.presentedFrame(chart.isGpuActive(), chart.isVisible(), chart.size());
+    return chart.parts().rasterSurface.presentedFrame(chart.parts().gpu.active(), chart.isVisible(), chart.size());
 }
 
 constexpr int64_t kFillsDayStartMs = 1'709'679'600'000;  // 2024-03-05 18:00 New York
@@ -443,7 +443,7 @@ TEST_F(FillPathTest, AChartInTheMiddleOfAResizeGivesItsNextFrameWithoutDrawingFo
 {
     ChartCanvasV3& chart = shownMainChartWithATripOpen();
     ASSERT_FALSE(fillPathShownFrame(chart).isNull());
-    ASSERT_TRUE(ChartRasterSurface::presentsFrames(chart.isGpuActive(), chart.isVisible(), chart.size()));
+    ASSERT_TRUE(ChartRasterSurface::presentsFrames(chart.parts().gpu.active(), chart.isVisible(), chart.size()));
     chart.resize(360, 220);
     ASSERT_TRUE(fillPathShownFrame(chart).isNull());
     const uint64_t paints = chart.perf.paints;
@@ -474,7 +474,7 @@ TEST_F(FillPathTest, AHiddenChartIsDrawnForThePictureAfterTheCloseNotInsideIt)
     ChartCanvasV3& chart = hiddenMainChartWithATripOpen();
     chart.resize(340, 210);
     ASSERT_TRUE(fillPathShownFrame(chart).isNull());
-    ASSERT_FALSE(ChartRasterSurface::presentsFrames(chart.isGpuActive(), chart.isVisible(), chart.size()));
+    ASSERT_FALSE(ChartRasterSurface::presentsFrames(chart.parts().gpu.active(), chart.isVisible(), chart.size()));
     const uint64_t paints = chart.perf.paints;
     const uint64_t poolJobs = chart.parts().layerPictures.raster.generation();
 
