@@ -569,8 +569,6 @@ public:
     // 0 linear, 1 logarithmic, 2 percent, 3 indexed.
     void setScaleMode(int mode);
     void setScaleInverted(bool on);
-    // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
-    void setLinkTag(int tag);
 
     uint64_t firstVisibleBar() const { return frame_.firstVisibleBar; }
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
