@@ -533,8 +533,6 @@ public:
     // 0 linear, 1 logarithmic, 2 percent, 3 indexed.
     void setScaleMode(int mode);
     void setScaleInverted(bool on);
-    // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
-    void setLinkTag(int tag);
 
     int64_t visibleBarCount() const { return frame_.visibleBarCount; }
     // The view as the harness gates read it: the first bar in view, how many are in view,

@@ -121,9 +121,9 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRectF(0, 0, w, kChromeTopBarHeight), chromeColour(look_.theme.bgPanel));
     chromeRule(painter, 0, w, kChromeTopBarHeight, look_.theme.borderStrong);
-    if (identity_.linkTag >= 1 && identity_.linkTag <= 5)
+    if (identity_.linkTag() >= 1 && identity_.linkTag() <= 5)
         painter.fillRect(QRectF(QPointF(w - 14, 5), QPointF(w - 8, 11)),
-                         chromeColour(kChromeLinkColours[identity_.linkTag - 1]));
+                         chromeColour(kChromeLinkColours[identity_.linkTag() - 1]));
     if (roles_.gridActive)
         chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), look_.theme.accent);
 

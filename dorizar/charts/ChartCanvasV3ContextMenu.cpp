@@ -69,7 +69,7 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
     state.tick = tickSizeForSymbol(identity_.symbol);
     state.chartType = series_.chartType();
     state.candleStyle = series_.candleStyle();
-    state.linkTag = identity_.linkTag;
+    state.linkTag = identity_.linkTag();
     state.scaleMode = plot_.scaleMode;
     state.areaFill = series_.areaFill();
     state.inverted = plot_.inverted;
@@ -164,7 +164,8 @@ void ChartCanvasV3::applyMenuChoice(const ChartMenuChoice& choice)
         setCandleStyle(choice.index);
         return;
     case ChartMenuCommand::SetLinkTag:
-        setLinkTag(choice.index);
+        if (identity_.setLinkTag(choice.index))
+            markFrameDirty();
         return;
     case ChartMenuCommand::ToggleAreaFill:
         setAreaFillEnabled(!series_.areaFill());

@@ -105,7 +105,7 @@ uint64_t ChartCanvasV3::baseContentKey() const
     in.displayLow = price_.displayLow();
     in.displayHigh = price_.displayHigh();
     in.grid = roles_.gridActive;
-    in.linkTag = identity_.linkTag;
+    in.linkTag = identity_.linkTag();
     in.label = fnv1a64(identity_.displayLabel.isEmpty() ? identity_.symbol : identity_.displayLabel);
     in.film = roles_.film;
     in.lastPrice = live_.lastPrice;

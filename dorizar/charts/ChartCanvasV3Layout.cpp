@@ -355,13 +355,4 @@ void ChartCanvasV3::setScaleInverted(bool on)
     update();
 }
 
-void ChartCanvasV3::setLinkTag(int tag)
-{
-    const int clamped = std::clamp(tag, 0, 5);
-    if (clamped == identity_.linkTag)
-        return;
-    identity_.linkTag = clamped;
-    markFrameDirty();
-}
-
 } // namespace veltrane

@@ -187,25 +187,25 @@ void ChartGridPanel::wireCell(ChartCanvasV3* cell)
     connect(cell, &ChartCanvasV3::historyRequested, this, &ChartGridPanel::historyRequested);
     connect(cell, &ChartCanvasV3::olderHistoryRequested, this, &ChartGridPanel::olderHistoryRequested);
     connect(cell, &ChartCanvasV3::symbolChanged, this, [this, cell](const QString& symbol) {
-        if (cell->parts().identity.linkTag != 0)
-            linkBus_->publishSymbol(cell->parts().identity.linkTag, symbol);
+        if (cell->parts().identity.linkTag() != 0)
+            linkBus_->publishSymbol(cell->parts().identity.linkTag(), symbol);
         if (cell == activeCell_)
             emit activeSymbolChanged(symbol);
     });
     connect(cell, &ChartCanvasV3::crosshairFractionChanged, this,
-            [this, cell](double frac) { linkBus_->publishCrosshair(cell->parts().identity.linkTag, frac); });
+            [this, cell](double frac) { linkBus_->publishCrosshair(cell->parts().identity.linkTag(), frac); });
     connect(cell, &ChartCanvasV3::crosshairTimeChanged, this,
-            [this, cell](qint64 ms) { linkBus_->publishCrosshairTime(cell->parts().identity.linkTag, ms); });
+            [this, cell](qint64 ms) { linkBus_->publishCrosshairTime(cell->parts().identity.linkTag(), ms); });
     connect(linkBus_, &ChartLinkBus::symbolChanged, cell, [cell](int group, const QString& symbol) {
-        if (group != 0 && group == cell->parts().identity.linkTag && cell->symbol() != symbol)
+        if (group != 0 && group == cell->parts().identity.linkTag() && cell->symbol() != symbol)
             cell->setSymbol(symbol);
     });
     connect(linkBus_, &ChartLinkBus::crosshairChanged, cell, [cell](int group, double frac) {
-        if (group != 0 && group == cell->parts().identity.linkTag)
+        if (group != 0 && group == cell->parts().identity.linkTag())
             cell->setCrosshairFraction(frac);
     });
     connect(linkBus_, &ChartLinkBus::crosshairTimeChanged, cell, [cell](int group, qlonglong ms) {
-        if (group != 0 && group == cell->parts().identity.linkTag)
+        if (group != 0 && group == cell->parts().identity.linkTag())
             cell->setExternalCrosshairTime(ms);
     });
 }

@@ -9,6 +9,7 @@
 
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -69,6 +70,15 @@ QString ChartIdentity::snapshotCaption(int64_t nowMs) const
     const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC));
     return QString::fromUtf8(kSnapshotCaptionFormat)
         .arg(symbol, timeframe, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(nowMs / 1000));
+}
+
+bool ChartIdentity::setLinkTag(int tag)
+{
+    const int clamped = std::clamp(tag, 0, 5);
+    if (clamped == linkTag_)
+        return false;
+    linkTag_ = clamped;
+    return true;
 }
 
 } // namespace veltrane

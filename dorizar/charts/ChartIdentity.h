@@ -26,6 +26,10 @@ struct ChartIdentity {
     bool takeSettledRecord(const QString& settled);
     // Daily and weekly bars keep their local length across a daylight-saving change.
     bool calendarBars() const;
+    // 0 none, 1..5 a link group.
+    int linkTag() const { return linkTag_; }
+    // A tag outside 0..5 is held at the nearer end; true when the group changed.
+    bool setLinkTag(int tag);
 
     QString symbol = QStringLiteral("ES");
     QString timeframe = QStringLiteral("VOL");
@@ -33,10 +37,11 @@ struct ChartIdentity {
     int64_t timeframeMs = 0;
     double tickSize = 0.01;
     const SessionTemplate* sessionTemplate = nullptr;
-    // 0 none, 1..5 a link group.
-    int linkTag = 0;
     bool delayedFeed = false;
     int delayedFeedMinutes = 0;
+
+private:
+    int linkTag_ = 0;
 };
 
 } // namespace veltrane

@@ -425,7 +425,15 @@ TEST_F(ChartChromeTest, LinkMarkerAndFocusFrameReachTheShownChart)
     EXPECT_EQ(before.pixelColor(c.width() - 11, 8), QColor::fromRgba(c.parts().look.theme.bgPanel));
 
     // Each change repaints the cached chrome: the marker and frame are in its key.
-    c.setLinkTag(2);
+    // Green, as the chart menu's link group sets it.
+    QMenu chartMenu;
+    c.buildContextMenu(chartMenu, QPoint(-5, -5));
+    for (QAction* action : chartMenu.actions())
+        if (action->menu() && action->text() == translate(QStringLiteral("Link Group")))
+            for (QAction* entry : action->menu()->actions())
+                if (entry->text() == translate(QStringLiteral("Green")))
+                    entry->trigger();
+    ASSERT_EQ(c.parts().identity.linkTag(), 2);
     c.setGridActive(true);
     const QImage after = c.grab().toImage();
     EXPECT_EQ(after.pixelColor(c.width() - 11, 8), QColor(0x22, 0xC5, 0x5E));

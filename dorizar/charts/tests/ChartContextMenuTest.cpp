@@ -453,7 +453,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     choose({menuText("Candle Style"), menuText("Climax Bodies")});
     EXPECT_EQ(c.parts().seriesPainter.candleStyle(), 3);
     choose({menuText("Link Group"), menuText("Green")});
-    EXPECT_EQ(c.parts().identity.linkTag, 2);
+    EXPECT_EQ(c.parts().identity.linkTag(), 2);
     choose({menuText("Price Scale"), menuText("Logarithmic")});
     EXPECT_EQ(c.parts().plotGeometry.scaleMode, 1);
     choose({menuText("Price Scale"), menuText("Invert Scale")});
@@ -475,7 +475,7 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     choose({menuText("Price Scale"), menuText("Invert Scale")});
     EXPECT_FALSE(c.parts().plotGeometry.inverted);
     choose({menuText("Link Group"), menuText("None")});
-    EXPECT_EQ(c.parts().identity.linkTag, 0);
+    EXPECT_EQ(c.parts().identity.linkTag(), 0);
 }
 
 TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)

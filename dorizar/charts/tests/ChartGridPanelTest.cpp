@@ -35,6 +35,18 @@ QString gridText(const char* text)
     return QString::fromUtf8(text);
 }
 
+// The cell's group chosen from its menu, as a trader puts it in one.
+void gridChooseGroup(ChartCanvasV3* cell, const QString& group)
+{
+    QMenu menu;
+    cell->buildContextMenu(menu, QPoint(-5, -5));
+    for (QAction* action : menu.actions())
+        if (action->menu() && action->text() == gridText("Link Group"))
+            for (QAction* entry : action->menu()->actions())
+                if (entry->text() == group)
+                    entry->trigger();
+}
+
 class ChartGridPanelTest : public testing_support::ChartOwnerFixture {
 protected:
     void SetUp() override
@@ -98,7 +110,7 @@ TEST_F(ChartGridPanelTest, ANewGridShowsFourCellsTwoByTwoOnOneMinuteWithTheFirst
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_EQ(cell->parts().identity.timeframe, gridText("1m"));
         EXPECT_EQ(cell->minimumSize(), QSize(220, 160));
-        EXPECT_EQ(cell->parts().identity.linkTag, 0);
+        EXPECT_EQ(cell->parts().identity.linkTag(), 0);
         EXPECT_FALSE(cell->parts().overlays.trading.clickTrading()) << "grid cells offer no orders";
     }
     EXPECT_EQ(g.activeCell(), g.cellAt(0));
@@ -200,8 +212,8 @@ TEST_F(ChartGridPanelTest, CellsOfOneLinkGroupFollowEachOthersSymbolAndCrosshair
     ChartCanvasV3* a = g.cellAt(0);
     ChartCanvasV3* b = g.cellAt(1);
     ChartCanvasV3* loose = g.cellAt(2);
-    a->setLinkTag(2);
-    b->setLinkTag(2);
+    gridChooseGroup(a, gridText("Green"));
+    gridChooseGroup(b, gridText("Green"));
     a->setSymbol(gridText("GC"));
     EXPECT_EQ(b->symbol(), gridText("GC"));
     EXPECT_EQ(loose->symbol(), gridText("AAPL")) << "group 0 does not follow";
@@ -224,18 +236,9 @@ TEST_F(ChartGridPanelTest, CellsOfOneLinkGroupFollowEachOthersSymbolAndCrosshair
 TEST_F(ChartGridPanelTest, CellsPutInOneGroupFromTheirMenuAreLinked)
 {
     ChartGridPanel& g = makeGrid();
-    const auto chooseGroup = [](ChartCanvasV3* cell, const QString& group) {
-        QMenu menu;
-        cell->buildContextMenu(menu, QPoint(-5, -5));
-        for (QAction* action : menu.actions())
-            if (action->menu() && action->text() == gridText("Link Group"))
-                for (QAction* entry : action->menu()->actions())
-                    if (entry->text() == group)
-                        entry->trigger();
-    };
-    chooseGroup(g.cellAt(1), gridText("Blue"));
-    chooseGroup(g.cellAt(3), gridText("Blue"));
-    EXPECT_EQ(g.cellAt(3)->parts().identity.linkTag, 4);
+    gridChooseGroup(g.cellAt(1), gridText("Blue"));
+    gridChooseGroup(g.cellAt(3), gridText("Blue"));
+    EXPECT_EQ(g.cellAt(3)->parts().identity.linkTag(), 4);
     g.cellAt(3)->setSymbol(gridText("RTY"));
     EXPECT_EQ(symbols(), (QStringList{gridText("ES"), gridText("RTY"), gridText("AAPL"), gridText("RTY")}));
 }

@@ -112,5 +112,23 @@ TEST(ChartIdentityTest, ASettledRecordOfItsOwnInstrumentRereadsTheTick)
     EXPECT_DOUBLE_EQ(none.tickSize, 0.5);
 }
 
+TEST(ChartIdentityTest, ALinkTagIsHeldToTheGroupsAndSaysWhenItChanged)
+{
+    ChartIdentity identity;
+    EXPECT_EQ(identity.linkTag(), 0) << "no group at first";
+    struct Case {
+        int tag;
+        int stored;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {3, 3, true}, {3, 3, false}, {9, 5, true}, {5, 5, false}, {-2, 0, true}, {0, 0, false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(identity.setLinkTag(k.tag), k.changed) << k.tag;
+        EXPECT_EQ(identity.linkTag(), k.stored) << k.tag;
+    }
+}
+
 } // namespace
 } // namespace veltrane

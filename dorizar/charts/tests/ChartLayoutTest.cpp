@@ -594,15 +594,6 @@ TEST_F(ChartLayoutTest, SingleBarExtrapolatesToItsOwnX)
 TEST_F(ChartLayoutTest, SettersCompareAndClamp)
 {
     ChartCanvasV3& c = makeChart();
-    struct Case {
-        int tag;
-        int stored;
-    };
-    for (const Case& k : std::vector<Case>{{3, 3}, {9, 5}, {-2, 0}}) {
-        c.setLinkTag(k.tag);
-        EXPECT_EQ(c.parts().identity.linkTag, k.stored) << k.tag;
-    }
-
     const int before = c.parts().layerPictures.invalidations;
     c.setScaleMode(c.parts().plotGeometry.scaleMode);
     c.setScaleInverted(c.parts().plotGeometry.inverted);
