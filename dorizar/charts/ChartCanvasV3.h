@@ -213,8 +213,6 @@ public:
     // for it), and the surface's size as made or as the widget's size would make it.
     ChartFrameOutlook frameOutlook() const;
     void historyPollTick();
-    // Run 1.5 s after the GPU path is switched on.
-    void firstFrameWatchdog();
     void renderScene(QPainter& painter) override;
     void onGpuPathLost() override;
     bool isGpuActive() const { return gl_.active(); }
