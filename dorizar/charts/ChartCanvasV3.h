@@ -210,8 +210,6 @@ public:
     // laid out yet (the bars in view are counted as a frame is prepared, after the claim
     // for it), and the surface's size as made or as the widget's size would make it.
     ChartFrameOutlook frameOutlook() const;
-    // Run 1.5 s after the GPU path is switched on.
-    void firstFrameWatchdog();
     void renderScene(QPainter& painter) override;
     void onGpuPathLost() override;
     void markFrameDirty() { pump_.markDirty(); }

@@ -55,7 +55,7 @@ void startChartGpu(GpuCanvasPath& gl, QWidget* view, SkiaGlCanvasOwner* owner, c
         return;
     canvas->show();
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol.toStdString(), reason.toStdString());
-    QTimer::singleShot(gl.hooks.firstFrameBudgetMs, view, watchdog);
+    gl.armWatchdog(view, watchdog);
 }
 
 } // namespace
@@ -89,10 +89,26 @@ void ChartCanvasV3::chooseRenderBackend()
             gl_.hooks.scheduleSelfTest();
     }
     if (use) {
+        const auto firstFrameWatchdog = [this] {
+            switch (gl_.firstFrame()) {
+            case GpuCanvasPath::FirstFrame::Gone:
+                return;
+            case GpuCanvasPath::FirstFrame::Presented:
+                writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
+                return;
+            case GpuCanvasPath::FirstFrame::Missed:
+                // The crash flag stays set: the next start goes straight to raster.
+                logFormat(LogLevel::Warn,
+                          "chartv3 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
+                          identity_.symbol.toStdString());
+                onGpuPathLost();
+                return;
+            }
+        };
         adoptGpuOnceCrashFlagLands(
             this, QLatin1String(kRenderGpuInitCrashedKey), "chartv3 [" + identity_.symbol.toStdString() + "]",
-            gl_.flagPending, [this] { return isVisible() && !gl_.taken(); }, [this, reason] {
-                startChartGpu(gl_, this, this, identity_.symbol, reason, [this] { firstFrameWatchdog(); });
+            gl_.flagPending, [this] { return isVisible() && !gl_.taken(); }, [this, reason, firstFrameWatchdog] {
+                startChartGpu(gl_, this, this, identity_.symbol, reason, firstFrameWatchdog);
             });
         return;
     }

@@ -608,23 +608,6 @@ void ChartCanvasV3::onGpuPathLost()
     update();
 }
 
-void ChartCanvasV3::firstFrameWatchdog()
-{
-    if (gl_.canvas() == nullptr)
-        return;
-    if (gl_.hooks.hasPresented(gl_.canvas())) {
-        writeSettingBehind(QLatin1String(kRenderGpuInitCrashedKey), false);
-        return;
-    }
-    if (!gl_.active())
-        return;
-    // The crash flag stays set: the next start goes straight to raster.
-    logFormat(LogLevel::Warn,
-              "chartv3 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
-              identity_.symbol.toStdString());
-    onGpuPathLost();
-}
-
 int64_t ChartCanvasV3::firstBarTimeMs() const
 {
     return build_.barTimes().timeAt(0);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace veltrane {
@@ -23,6 +24,9 @@ struct GpuCanvasHooks {
     std::function<bool(QWidget* canvas)> hasPresented;
     // How long a switched-on GPU path may take to present its first frame.
     int firstFrameBudgetMs = 1500;
+    // Runs `watchdog` once `budgetMs` has passed, unless `view` is gone; a test keeps it and
+    // runs it when it chooses. Empty: a timer on `view`.
+    std::function<void(QObject* view, int budgetMs, std::function<void()> watchdog)> armWatchdog;
 
     static GpuCanvasHooks real();
 };

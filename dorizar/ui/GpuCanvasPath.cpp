@@ -2,6 +2,8 @@
 
 #include "ui/SkiaGlCanvas.h"
 
+#include <QTimer>
+
 #include <utility>
 
 namespace veltrane {
@@ -35,6 +37,23 @@ QWidget* GpuCanvasPath::release()
     QObject::disconnect(lostOnDelete_);
     state_ = State::Off;
     return std::exchange(canvas_, nullptr).data();
+}
+
+GpuCanvasPath::FirstFrame GpuCanvasPath::firstFrame() const
+{
+    if (canvas() == nullptr)
+        return FirstFrame::Gone;
+    if (hooks.hasPresented(canvas()))
+        return FirstFrame::Presented;
+    return active() ? FirstFrame::Missed : FirstFrame::Gone;
+}
+
+void GpuCanvasPath::armWatchdog(QObject* view, std::function<void()> watchdog) const
+{
+    if (hooks.armWatchdog)
+        hooks.armWatchdog(view, hooks.firstFrameBudgetMs, std::move(watchdog));
+    else
+        QTimer::singleShot(hooks.firstFrameBudgetMs, view, std::move(watchdog));
 }
 
 } // namespace veltrane

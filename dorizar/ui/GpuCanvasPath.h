@@ -40,6 +40,13 @@ public:
     // Ends the path and gives back its canvas if it still lives, for the view to drop.
     QWidget* release();
 
+    // What the first frame's watchdog finds: the path gone or lost meanwhile, a frame
+    // presented (GL started safely), or the path still on with nothing presented.
+    enum class FirstFrame { Gone, Presented, Missed };
+    FirstFrame firstFrame() const;
+    // `watchdog` runs through the hooks once the first frame's budget has passed, on `view`.
+    void armWatchdog(QObject* view, std::function<void()> watchdog) const;
+
 private:
     enum class State { Off, Starting, Active };
     QPointer<QWidget> canvas_;

@@ -354,6 +354,8 @@ struct FakeGpu {
     int selfTestsScheduled = 0;
     int canvasesMade = 0;
     int canvasesMadeWithTheFlagOnDisk = 0;
+    // The first frame's watchdog as the path armed it; the test runs it.
+    std::function<void()> watchdog;
 
     // What the settings file itself holds, not a change on its way.
     static bool crashFlagOnDisk()
@@ -388,6 +390,7 @@ struct FakeGpu {
                 dynamic_cast<SkiaGlCanvasOwner*>(canvas->parentWidget())->onGpuPathLost();
         };
         h.hasPresented = [this](QWidget*) { return presented; };
+        h.armWatchdog = [this](QObject*, int, std::function<void()> armed) { watchdog = std::move(armed); };
         return h;
     }
 };
@@ -510,7 +513,8 @@ TEST_F(ChartBackendTest, WatchdogClearsTheCrashFlagAfterAPresentedFrame)
     ASSERT_TRUE(c.parts().gpu.active());
     ASSERT_TRUE(crashFlag());
     gpu.presented = true;
-    c.firstFrameWatchdog();
+    ASSERT_TRUE(gpu.watchdog) << "armed as the path went on";
+    gpu.watchdog();
     EXPECT_FALSE(crashFlag());
     EXPECT_TRUE(c.parts().gpu.active());
 }
@@ -540,9 +544,10 @@ TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
     ChartCanvasV3& c = makeGpuChart();
     c.show();
     settle();
-    ASSERT_TRUE(c.parts().gpu.active());
-    QPointer<QWidget> canvas = c.parts().gpu.canvas();
-    c.firstFrameWatchdog();
+    ASSERT_TRUE(c.isGpuActive());
+    QPointer<QWidget> canvas = c.glCanvas();
+    ASSERT_TRUE(gpu.watchdog) << "armed as the path went on";
+    gpu.watchdog();
     EXPECT_TRUE(logged("chartv3 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
     EXPECT_FALSE(c.parts().gpu.active());
     EXPECT_EQ(c.parts().gpu.canvas(), nullptr);

@@ -433,11 +433,16 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.gpuPath().hooks = testing_support::gpuHooksThatNeverPresent();
+        c.gpuPath().hooks.armWatchdog = [this](QObject*, int, std::function<void()> armed) {
+            watchdog = std::move(armed);
+        };
         c.resize(572, 400);
         c.show();
         settle();
         return c;
     }
+    // The first frame's watchdog as the path armed it; the test runs it.
+    std::function<void()> watchdog;
     // What the file holds once every change handed to the settings writer has landed.
     static bool crashFlag()
     {
@@ -480,7 +485,8 @@ TEST_F(ChartGpuPaintTest, WatchdogAfterTheCanvasIsGoneDoesNothing)
     ASSERT_TRUE(crashFlag());
     c.onGpuPathLost();
     const std::string before = logText();
-    c.firstFrameWatchdog();
+    ASSERT_TRUE(watchdog) << "armed as the path went on";
+    watchdog();
     EXPECT_EQ(logText().find("watchdog fired", before.size()), std::string::npos);
     EXPECT_TRUE(crashFlag()) << "no frame was ever presented";
 }

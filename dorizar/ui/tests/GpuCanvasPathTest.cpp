@@ -7,10 +7,12 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace veltrane {
@@ -65,6 +67,68 @@ TEST(GpuCanvasPathTest, IsActiveOnlyWhileItsCanvasLives)
         QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
         EXPECT_EQ(owner.losses, c.losses);
     }
+}
+
+// The watchdog reverts only a path still on with nothing presented; a path lost meanwhile
+// or never started is left alone, and a presented frame clears the start.
+TEST(GpuCanvasPathTest, TheFirstFrameWatchdogFindsThePathGonePresentedOrMissed)
+{
+    test::styleTestApp();
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool presented;
+        GpuCanvasPath::FirstFrame found;
+    };
+    const Case cases[] = {
+        {"nothing taken", {}, false, GpuCanvasPath::FirstFrame::Gone},
+        {"taken, GL not started", {Step::Take}, false, GpuCanvasPath::FirstFrame::Gone},
+        {"on, nothing presented", {Step::Take, Step::Activate}, false, GpuCanvasPath::FirstFrame::Missed},
+        {"on, a frame presented", {Step::Take, Step::Activate}, true, GpuCanvasPath::FirstFrame::Presented},
+        {"canvas deleted", {Step::Take, Step::Activate, Step::DeleteCanvas}, false, GpuCanvasPath::FirstFrame::Gone},
+        {"released", {Step::Take, Step::Activate, Step::Release}, false, GpuCanvasPath::FirstFrame::Gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget view;
+        CountingOwner owner;
+        GpuCanvasPath path;
+        path.hooks.hasPresented = [&c](QWidget*) { return c.presented; };
+        QPointer<QWidget> canvas = new QWidget(&view);
+        for (const Step step : c.steps) {
+            switch (step) {
+            case Step::Take: path.take(canvas, &view, &owner); break;
+            case Step::Activate: path.activate(); break;
+            case Step::DeleteCanvas: delete canvas.data(); break;
+            case Step::Release: path.release(); break;
+            }
+        }
+        EXPECT_EQ(path.firstFrame(), c.found);
+    }
+}
+
+TEST(GpuCanvasPathTest, TheWatchdogIsArmedThroughTheHooksWithTheFirstFramesBudget)
+{
+    test::styleTestApp();
+    QWidget view;
+    GpuCanvasPath path;
+    path.hooks.firstFrameBudgetMs = 700;
+    QObject* armedOn = nullptr;
+    int armedMs = 0;
+    std::function<void()> armed;
+    path.hooks.armWatchdog = [&](QObject* on, int ms, std::function<void()> watchdog) {
+        armedOn = on;
+        armedMs = ms;
+        armed = std::move(watchdog);
+    };
+    int runs = 0;
+    path.armWatchdog(&view, [&runs] { ++runs; });
+    EXPECT_EQ(armedOn, &view);
+    EXPECT_EQ(armedMs, 700);
+    EXPECT_EQ(runs, 0) << "not before the budget has passed";
+    ASSERT_TRUE(armed);
+    armed();
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace
