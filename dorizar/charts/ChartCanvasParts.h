@@ -110,6 +110,9 @@ struct ChartCanvasSteering {
     ChartDrawingSelection& drawingSelection;
     ChartDrawingStyleMenu& drawingStyleMenu;
     ChartWorkspaceBuild& workspaceBuild;
+    // Tests put their hooks on the GPU path and tick the frames themselves.
+    GpuCanvasPath& gpu;
+    ChartFramePump& framePump;
 };
 
 } // namespace veltrane

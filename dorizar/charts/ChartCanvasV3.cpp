@@ -295,6 +295,8 @@ ChartCanvasSteering ChartCanvasV3::steer()
         .drawingSelection = drawingSelection_,
         .drawingStyleMenu = styleMenu_,
         .workspaceBuild = build_,
+        .gpu = gl_,
+        .framePump = pump_,
     };
 }
 

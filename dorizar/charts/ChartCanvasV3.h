@@ -195,10 +195,6 @@ public:
     // lines' click-trading switch, the drawings' prompts.
     ChartCanvasSteering steer();
 
-    // The GPU path; tests put their hooks on it.
-    GpuCanvasPath& gpuPath() { return gl_; }
-    // The frame timer; a test that ticks the frames itself stops it for good.
-    ChartFramePump& framePump() { return pump_; }
 
     const QString& symbol() const { return identity_.symbol; }
 

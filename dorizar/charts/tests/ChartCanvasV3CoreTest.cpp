@@ -400,7 +400,7 @@ protected:
     ChartCanvasV3& makeGpuChart()
     {
         ChartCanvasV3& c = makeChart();
-        c.gpuPath().hooks = gpu.hooks();
+        c.steer().gpu.hooks = gpu.hooks();
         return c;
     }
     static bool crashFlag() { return settingValue(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
@@ -526,7 +526,7 @@ TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
     int starts = 0;
     hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget*) -> QWidget* { return nullptr; };
     hooks.startGl = [&starts](QWidget*) { ++starts; };
-    c.gpuPath().hooks = hooks;
+    c.steer().gpu.hooks = hooks;
     c.resize(300, 200);
     c.show();
     settle();
@@ -544,8 +544,8 @@ TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
     ChartCanvasV3& c = makeGpuChart();
     c.show();
     settle();
-    ASSERT_TRUE(c.isGpuActive());
-    QPointer<QWidget> canvas = c.glCanvas();
+    ASSERT_TRUE(c.parts().gpu.active());
+    QPointer<QWidget> canvas = c.parts().gpu.canvas();
     ASSERT_TRUE(gpu.watchdog) << "armed as the path went on";
     gpu.watchdog();
     EXPECT_TRUE(logged("chartv3 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
@@ -665,7 +665,7 @@ protected:
             return canvas;
         };
         hooks.firstFrameBudgetMs = firstFrameBudgetMs;
-        c.gpuPath().hooks = hooks;
+        c.steer().gpu.hooks = hooks;
         c.resize(400, 300);
         return c;
     }

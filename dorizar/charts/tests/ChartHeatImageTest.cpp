@@ -298,7 +298,7 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         {"the GPU path",
          [](ChartCanvasV3& c, qint64&) {
              testing_support::TestSettings().setValue(QLatin1String(kRenderGpuModeKey), 2);
-             c.gpuPath().hooks = gpuHooksThatNeverPresent();
+             c.steer().gpu.hooks = gpuHooksThatNeverPresent();
              c.chooseRenderBackend();
              settle();
              EXPECT_TRUE(c.parts().gpu.active());

@@ -81,7 +81,7 @@ protected:
     void prepareChart(ChartCanvasV3& c) override
     {
         c.steer().clocks.setPaintCost([this] { return paintCostMs; });
-        c.framePump().stopForGood();
+        c.steer().framePump.stopForGood();
     }
 
     // A shown chart of a desk on the test clocks, on `symbol`.

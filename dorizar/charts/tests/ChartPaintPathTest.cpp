@@ -432,8 +432,8 @@ protected:
     ChartCanvasV3& gpuChart()
     {
         ChartCanvasV3& c = makeChart();
-        c.gpuPath().hooks = testing_support::gpuHooksThatNeverPresent();
-        c.gpuPath().hooks.armWatchdog = [this](QObject*, int, std::function<void()> armed) {
+        c.steer().gpu.hooks = testing_support::gpuHooksThatNeverPresent();
+        c.steer().gpu.hooks.armWatchdog = [this](QObject*, int, std::function<void()> armed) {
             watchdog = std::move(armed);
         };
         c.resize(572, 400);
