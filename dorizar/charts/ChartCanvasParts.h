@@ -95,8 +95,8 @@ struct ChartCanvasParts {
 };
 
 // The same objects where a caller steers them: the shell pins the main chart's click trading,
-// tests and benchmarks pin the clocks, feed prints, hold drags, answer prompts and give the
-// builds a service of their own.
+// a film's owner feeds the bars itself, tests and benchmarks pin the clocks, feed prints, hold
+// drags, answer prompts and give the builds a service of their own.
 struct ChartCanvasSteering {
     ChartClocks& clocks;
     ChartLiveFeed& liveFeed;
@@ -110,6 +110,7 @@ struct ChartCanvasSteering {
     ChartDrawingSelection& drawingSelection;
     ChartDrawingStyleMenu& drawingStyleMenu;
     ChartWorkspaceBuild& workspaceBuild;
+    ChartHistoryPaging& history;
     // Tests put their hooks on the GPU path and tick the frames themselves.
     GpuCanvasPath& gpu;
     ChartFramePump& framePump;

@@ -295,6 +295,7 @@ ChartCanvasSteering ChartCanvasV3::steer()
         .drawingSelection = drawingSelection_,
         .drawingStyleMenu = styleMenu_,
         .workspaceBuild = build_,
+        .history = history_,
         .gpu = gl_,
         .framePump = pump_,
     };

@@ -209,8 +209,6 @@ public:
     void renderScene(QPainter& painter) override;
     void onGpuPathLost() override;
     void markFrameDirty() { pump_.markDirty(); }
-    // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
-    void setOwnerFedHistory(bool on) { history_.setOwnerFed(on); }
     // Shown in the title line instead of the symbol key; `setSymbol` clears it.
     void setDisplaySymbol(const QString& shown)
     {

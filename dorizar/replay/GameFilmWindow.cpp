@@ -228,7 +228,7 @@ void GameFilmWindow::buildUi()
     splitter->setChildrenCollapsible(false);
     chart_ = new ChartCanvasV3(engine_, splitter);
     chart_->setChromeLocked(true);
-    chart_->setOwnerFedHistory(true);
+    chart_->steer().history.setOwnerFed(true);
     chart_->markFrameDirty();
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QVBoxLayout(right);

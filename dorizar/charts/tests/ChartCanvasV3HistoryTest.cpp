@@ -271,6 +271,22 @@ TEST_F(ChartHistoryTest, PagingNeedsATimeframeWithALength)
     EXPECT_FALSE(olderAllowed(c, 900)) << "one request in flight at a time";
 }
 
+TEST_F(ChartHistoryTest, AChartWhoseOwnerFeedsTheBarsNeverAsksForOlderOnes)
+{
+    BarSeries bars;
+    ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
+    c.steer().history.setOwnerFed(true);
+    QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
+
+    ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(30), bars.timeMsOf(35)));
+    c.layoutFrame();
+    ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3)));
+    ASSERT_EQ(c.parts().timeScale.view().firstBar, 0u);
+    c.layoutFrame();
+    EXPECT_EQ(older.count(), 0) << "at the oldest bar, the film's owner holds every bar there is";
+    EXPECT_FALSE(c.parts().history.isOlderInFlight());
+}
+
 TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
 {
     BarSeries bars;
