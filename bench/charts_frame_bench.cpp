@@ -32,7 +32,8 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
     chart.steer().clocks.setWall([nowMs] { return qint64(nowMs); });
     chart.steer().clocks.setSteady([&steady] { return steady; });
     chart.setTimeframe(QStringLiteral("1m"));
-    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe), bench::chartBenchMinuteBars(kFrameBars));
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
+                        bench::chartBenchMinuteBars(kFrameBars));
     QCoreApplication::sendPostedEvents();
     chart.resize(1920, 1080);
     QResizeEvent event(chart.size(), QSize());
@@ -68,7 +69,8 @@ void BM_ChartSyncStudyRecompute20k(benchmark::State& state)
     const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kFrameBars - 1)) * 1000 + 30'000;
     chart.steer().clocks.setWall([nowMs] { return qint64(nowMs); });
     chart.setTimeframe(QStringLiteral("1m"));
-    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe), bench::chartBenchMinuteBars(kFrameBars));
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
+                        bench::chartBenchMinuteBars(kFrameBars));
     QCoreApplication::sendPostedEvents();
     for (const char* type : {"rsi", "cvd", "trendarchitect"})
         chart.addStudy(QString::fromLatin1(type));

@@ -177,7 +177,8 @@ void BM_ChartStillChartNewResultRecord(benchmark::State& state)
         chart->invalidateLayers();
         chart->prepareFrame();
     }
-    state.counters["picturesPerRecord"] = double(chart->parts().layerPictures.picturesRecorded - pictures) / double(state.iterations());
+    state.counters["picturesPerRecord"]
+        = double(chart->parts().layerPictures.picturesRecorded - pictures) / double(state.iterations());
 }
 BENCHMARK(BM_ChartStillChartNewResultRecord)->Unit(benchmark::kMicrosecond);
 
@@ -309,8 +310,9 @@ void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
     chart->grab();
     ChartViewState whole = chart->parts().timeScale.view();
     whole.fraction = 0;
-    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh),
-                                              chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh);
+    const auto snapshot = chart->heatSnapshot(
+        chart->viewport(whole, chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh),
+        chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildHeatLayer(*snapshot));
 }

@@ -36,7 +36,8 @@ void runTickGlassPrintToPaint(benchmark::State& state, bool printToPaintP95)
     store.clear();
     ChartCanvasV3 chart;
     chart.setTimeframe(QStringLiteral("1m"));
-    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe), bench::chartBenchMinuteBars(kGlassBars));
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
+                        bench::chartBenchMinuteBars(kGlassBars));
     chart.resize(1440, 860);
     chart.show();
     for (int pass = 0; pass < 60; ++pass)

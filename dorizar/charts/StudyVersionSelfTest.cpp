@@ -107,7 +107,10 @@ struct VersionRig {
         return std::abs(lastValue(id) - expectedSma(period, count)) < 1e-9;
     }
     bool smaIs(int period, int count) const { return valueIs(sma, period, count); }
-    bool current() const { return chart.parts().studyBuild.outputsGeneration() == chart.parts().studyBuild.generation(); }
+    bool current() const
+    {
+        return chart.parts().studyBuild.outputsGeneration() == chart.parts().studyBuild.generation();
+    }
 
     WorkspaceBuildService loader{true};
     std::unique_ptr<WorkspaceBuildService> pool;
@@ -123,7 +126,8 @@ bool cleanAsyncApplies(VersionRig& rig)
     // A frame while the worker runs computes nothing on the GUI thread.
     rig.chart.prepareFrame();
     rig.finish();
-    return submitted && rig.smaIs(10, kBars) && rig.current() && rig.chart.parts().studyBuild.syncComputeCount() == syncBefore;
+    return submitted && rig.smaIs(10, kBars) && rig.current()
+        && rig.chart.parts().studyBuild.syncComputeCount() == syncBefore;
 }
 
 bool editSurvivesBarSwap(VersionRig& rig)
@@ -165,7 +169,8 @@ bool versionTrailsUntilInstalled(VersionRig& rig)
     // Computed on the worker but not delivered yet: nothing counts as computed.
     const bool trailing = rig.chart.parts().studyBuild.resultsVersion() == before && !rig.current();
     deliverQueued();
-    return trailing && rig.chart.parts().studyBuild.resultsVersion() == before + 1 && rig.current() && rig.smaIs(10, kBars);
+    return trailing && rig.chart.parts().studyBuild.resultsVersion() == before + 1 && rig.current()
+        && rig.smaIs(10, kBars);
 }
 
 bool studyAddedDuringBuildRecomputes(VersionRig& rig)
@@ -186,7 +191,8 @@ bool failedResultFallsBackToSync(VersionRig& rig)
     const bool cleared = token != 0 && rig.chart.parts().studyBuild.token() == 0;
     const uint64_t syncBefore = rig.chart.parts().studyBuild.syncComputeCount();
     rig.finish();
-    return cleared && rig.chart.parts().studyBuild.syncComputeCount() == syncBefore + 1 && rig.smaIs(10, kBars) && rig.current();
+    return cleared && rig.chart.parts().studyBuild.syncComputeCount() == syncBefore + 1 && rig.smaIs(10, kBars)
+        && rig.current();
 }
 
 struct VersionCheck {

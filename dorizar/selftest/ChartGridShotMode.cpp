@@ -67,8 +67,9 @@ int runChartGridShotMode(QApplication* app, const QString& path, const QString& 
 
     const QImage image = grid.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const bool saved = !path.isEmpty() && image.save(path);
-    const auto charted = std::count_if(grid.cells().cbegin(), grid.cells().cend(),
-                                       [](const ChartCanvasV3* cell) { return cell->parts().workspaceBuild.loadedBars() > 0; });
+    const auto charted = std::count_if(grid.cells().cbegin(), grid.cells().cend(), [](const ChartCanvasV3* cell) {
+        return cell->parts().workspaceBuild.loadedBars() > 0;
+    });
     reportShotContent(path, {{QStringLiteral("cells"), QString::number(grid.cellCount())},
                              {QStringLiteral("charted"), QString::number(charted)}});
     return reportTopColourShot(stderr, "chartgridshot", image, saved, path, "panes", grid.cellCount(), true);

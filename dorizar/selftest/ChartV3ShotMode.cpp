@@ -362,7 +362,8 @@ int runChartV3ShotMode(QApplication* app, const QString& path)
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "chartv3shot: %s -> %s\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())}};
+    QList<QPair<QString, QString>> facts{
+        {QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())}};
     facts += chartDrawnContent(chart);
     reportShotContent(path, facts);
     return saved ? 0 : 1;

@@ -566,7 +566,8 @@ void footprintTimeframes(HonestyReport& r)
     for (int minute = 10; minute <= 69; ++minute)
         footprintMinutePrint(*dom, minute, 4500.0, 1, true);
     r.domhonestyCheck(dom->retainedMinuteCount() == 45, QStringLiteral("fp tf: retention is 45 one-minute candles"));
-    r.domhonestyCheck(summarizeFootprintBars(dom->parts().prints.footprintBarsOf(5), false).size() == 9, QStringLiteral("fp tf: 45 minutes give nine 5m bars"));
+    r.domhonestyCheck(summarizeFootprintBars(dom->parts().prints.footprintBarsOf(5), false).size() == 9,
+                      QStringLiteral("fp tf: 45 minutes give nine 5m bars"));
 
     r.domhonestyCheck(clampFootprintTimeframe(3) == 3 && clampFootprintTimeframe(5) == 5
                           && clampFootprintTimeframe(2) == 1 && clampFootprintTimeframe(0) == 1,

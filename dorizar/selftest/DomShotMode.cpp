@@ -319,7 +319,8 @@ int cumulativeDepthCheck(DomV2Window& dom, std::FILE* out)
     runEventPasses(10);
     dom.grab();
     runEventPasses(6);
-    const int code = cumulativeDepthVerdict(dom.parts().rowCells.cumulativeDepth().values, dom.bestBidRow(), dom.bestAskRow());
+    const int code
+        = cumulativeDepthVerdict(dom.parts().rowCells.cumulativeDepth().values, dom.bestBidRow(), dom.bestAskRow());
     std::fprintf(out, "cumdepth: exit %d\n", code);
     std::fflush(out);
     return code;
@@ -442,9 +443,12 @@ int domShotMode(QApplication* app, const QString& path, std::FILE* out)
                  m.crypto ? "yes" : "no");
     const auto quoted = std::count_if(dom.parts().grid.rows().cbegin(), dom.parts().grid.rows().cend(),
                                       [](const DomRow& row) { return row.bidSize > 0 || row.askSize > 0; });
-    reportShotContent(path, {{QStringLiteral("book"), dom.parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")},
-                             {QStringLiteral("quoted"), QString::number(quoted)},
-                             {QStringLiteral("prints"), QString::number(dom.parts().prints.tape().size())}}, out);
+    reportShotContent(
+        path,
+        {{QStringLiteral("book"), dom.parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")},
+         {QStringLiteral("quoted"), QString::number(quoted)},
+         {QStringLiteral("prints"), QString::number(dom.parts().prints.tape().size())}},
+        out);
     setDepthClockMs(0);
     return 0;
 }

@@ -508,7 +508,8 @@ QList<QPair<QString, QString>> filmContent(const QWidget* widget)
 {
     if (const auto* film = qobject_cast<const GameFilmWindow*>(widget)) {
         const bool book = film->ladder() && film->ladder()->parts().quote.hasBook;
-        return {{QStringLiteral("bars"), QString::number(film->chart() ? film->chart()->parts().workspaceBuild.loadedBars() : 0)},
+        return {{QStringLiteral("bars"),
+                 QString::number(film->chart() ? film->chart()->parts().workspaceBuild.loadedBars() : 0)},
                 {QStringLiteral("book"), book ? QStringLiteral("yes") : QStringLiteral("no")}};
     }
     int rows = 0;

@@ -62,9 +62,12 @@ int runGexShotMode(QApplication* app, const QString& path, const QString& status
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "gexshot: %s -> %s (5 GEX levels)\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
-                                         {QStringLiteral("walls"), QString::number(chart.parts().overlays.market.gexLevels().size())},
-                                         {QStringLiteral("status"), chart.parts().overlays.market.gexStatus().isEmpty() ? QStringLiteral("-") : chart.parts().overlays.market.gexStatus()}};
+    QList<QPair<QString, QString>> facts{
+        {QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
+        {QStringLiteral("walls"), QString::number(chart.parts().overlays.market.gexLevels().size())},
+        {QStringLiteral("status"),
+         chart.parts().overlays.market.gexStatus().isEmpty() ? QStringLiteral("-")
+                                                             : chart.parts().overlays.market.gexStatus()}};
     facts += chartDrawnContent(chart);
     reportShotContent(path, facts);
     return saved ? 0 : 1;

@@ -128,7 +128,8 @@ int runHeatPodTest(const DepthFrameParser& parse, std::FILE* passes, std::FILE* 
             feedBothPaths(json, pod, 5000.0, k, parse);
         const QByteArray a = json.parts().heatLayer.store().fingerprint();
         check.check(QStringLiteral("multi-frame heat state is non-empty (levels landed)"), !a.isEmpty());
-        check.check(QStringLiteral("multi-frame JSON-path == POD-path fingerprint"), a == pod.parts().heatLayer.store().fingerprint());
+        check.check(QStringLiteral("multi-frame JSON-path == POD-path fingerprint"),
+                    a == pod.parts().heatLayer.store().fingerprint());
     }
     {
         ChartCanvasV3 json;
@@ -138,7 +139,8 @@ int runHeatPodTest(const DepthFrameParser& parse, std::FILE* passes, std::FILE* 
         feedBothPaths(json, pod, 4988.25, 2, parse);
         const QByteArray c = json.parts().heatLayer.store().fingerprint();
         check.check(QStringLiteral("single-frame fingerprint non-empty"), !c.isEmpty());
-        check.check(QStringLiteral("single-frame JSON-path == POD-path fingerprint"), c == pod.parts().heatLayer.store().fingerprint());
+        check.check(QStringLiteral("single-frame JSON-path == POD-path fingerprint"),
+                    c == pod.parts().heatLayer.store().fingerprint());
     }
     return finish("HEATPODTEST", check, passes);
 }

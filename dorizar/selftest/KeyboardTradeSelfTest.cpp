@@ -216,7 +216,8 @@ void resizeSettling(CheckReporter& r, DomV2Window& dom)
     dom.resize(700, 920);
     // Only a ladder that has painted at its new size stretches that frame through a drag.
     grabLadderBook(dom);
-    r.check(dom.surfaceMatchesSize() && dom.parts().surface.painted, QStringLiteral("resize: single resize applies immediately"));
+    r.check(dom.surfaceMatchesSize() && dom.parts().surface.painted,
+            QStringLiteral("resize: single resize applies immediately"));
     // However long the grab took on a loaded machine, the next resize is inside the gesture.
     dom.setResizeBurstMs(kKbHeldGestureMs);
     dom.resize(740, 920);

@@ -140,8 +140,9 @@ int runLevelsShotMode(QApplication* app, const QString& path)
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "levelsshot: %s -> %s (H+Zone+Trend+mutedH+new+badges+card)\n", saved ? "saved" : "FAILED",
                  path.toLocal8Bit().constData());
-    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
-                                         {QStringLiteral("levels"), QString::number(chart.parts().ownerInputs.levels.size())}};
+    QList<QPair<QString, QString>> facts{
+        {QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
+        {QStringLiteral("levels"), QString::number(chart.parts().ownerInputs.levels.size())}};
     facts += chartDrawnContent(chart);
     reportShotContent(path, facts);
     return saved ? 0 : 1;

@@ -171,7 +171,8 @@ DomV2Window* playLadderScene(MainShellWindow& shell, CheckReporter& report)
     cell->setSymbol(QStringLiteral("CL"));
     runEventPasses(kLinkShotSettlePasses);
     // The book a stream would bring for the ladder's new market, twice, as a live one does.
-    const double last = cell->parts().liveFeed.lastPrice > 0 ? roundToTick(cell->parts().liveFeed.lastPrice, kCrudeTick) : 78.5;
+    const double last
+        = cell->parts().liveFeed.lastPrice > 0 ? roundToTick(cell->parts().liveFeed.lastPrice, kCrudeTick) : 78.5;
     for (const bool variant : {false, true}) {
         ladder->ingestDepthSnapshot(
             QStringLiteral("CL"), seededDepthBookFixture(last, kCrudeTick, last + kCrudeTick, QStringLiteral("CL"), variant));
@@ -223,7 +224,8 @@ void reportLinkShotContent(const QString& path, const ChartGridPanel* grid, cons
         charted += grid->cellAt(i)->parts().workspaceBuild.loadedBars() > 0 ? 1 : 0;
     QList<QPair<QString, QString>> facts{{QStringLiteral("charted"), QString::number(charted)}};
     if (ladder)
-        facts.append({QStringLiteral("book"), ladder->parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")});
+        facts.append(
+            {QStringLiteral("book"), ladder->parts().quote.hasBook ? QStringLiteral("yes") : QStringLiteral("no")});
     reportShotContent(path, facts);
 }
 

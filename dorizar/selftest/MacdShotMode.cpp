@@ -63,8 +63,10 @@ int runMacdShotMode(QApplication* app, const QString& path)
 
     const bool saved = !path.isEmpty() && chart.grab().toImage().save(path);
     std::fprintf(stderr, "macdshot: %s -> %s\n", saved ? "saved" : "FAILED", path.toLocal8Bit().constData());
-    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
-                                         {QStringLiteral("loading"), chart.parts().workspaceBuild.loading() ? QStringLiteral("yes") : QStringLiteral("no")}};
+    QList<QPair<QString, QString>> facts{
+        {QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
+        {QStringLiteral("loading"),
+         chart.parts().workspaceBuild.loading() ? QStringLiteral("yes") : QStringLiteral("no")}};
     facts += chartDrawnContent(chart);
     reportShotContent(path, facts);
     return saved ? 0 : 1;

@@ -55,9 +55,10 @@ int runPresetShotMode(QApplication* app, const QString& path)
 
     const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const bool saved = image.save(path);
-    QList<QPair<QString, QString>> facts{{QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
-                                         {QStringLiteral("studies"), QString::number(chart.studyCount())},
-                                         {QStringLiteral("walls"), QString::number(chart.parts().overlays.market.gexLevels().size())}};
+    QList<QPair<QString, QString>> facts{
+        {QStringLiteral("bars"), QString::number(chart.parts().workspaceBuild.loadedBars())},
+        {QStringLiteral("studies"), QString::number(chart.studyCount())},
+        {QStringLiteral("walls"), QString::number(chart.parts().overlays.market.gexLevels().size())}};
     facts += chartDrawnContent(chart);
     reportShotContent(path, facts);
     return reportTopColourShot(stderr, "presetshot", image, saved, path, "studies", chart.studyCount(), false);

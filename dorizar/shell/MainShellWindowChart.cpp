@@ -460,7 +460,8 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
     // One fetcher serves every chart: each takes only the pages of its own symbol and timeframe.
     connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, chart,
             [chart](const QString& symbol, const QString& timeframe, int added) {
-                if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && chart->parts().identity.timeframe == timeframe)
+                if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0
+                    && chart->parts().identity.timeframe == timeframe)
                     chart->noteOlderHistoryResult(added);
             });
 }

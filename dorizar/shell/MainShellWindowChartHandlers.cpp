@@ -151,11 +151,12 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
     const double rounded = roundToTick(price, tick);
     // The ladder's symbol, not the chart's text: the order goes to the contract it trades.
     if (stop)
-        onLadderStopOrder(ladder->symbol(), buy, ladder->parts().trading.qty(), rounded, ladder->parts().trading.tpTicks(), ladder->parts().trading.slTicks(),
-                          tick);
+        onLadderStopOrder(ladder->symbol(), buy, ladder->parts().trading.qty(), rounded,
+                          ladder->parts().trading.tpTicks(), ladder->parts().trading.slTicks(), tick);
     else
-        onLadderMarketOrder(ladder->symbol(), buy, ladder->parts().trading.qty(), rounded, false, ladder->parts().trading.tpTicks(),
-                            ladder->parts().trading.slTicks(), tick, ladder->parts().trading.bracketMode());
+        onLadderMarketOrder(ladder->symbol(), buy, ladder->parts().trading.qty(), rounded, false,
+                            ladder->parts().trading.tpTicks(), ladder->parts().trading.slTicks(), tick,
+                            ladder->parts().trading.bracketMode());
 }
 
 void cancelChartOrder(MainShellWindow* win, quint64 orderId)

@@ -418,8 +418,9 @@ void registerBuiltinCommands(MainShellWindow* win)
                     [](MainShellWindow& shell) { shell.onAddFootprintV2Panel(); });
 
     // The focused panel: each command acts on the panel of its kind that holds the focus.
-    addShellCommand(win, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.parts().switches.gex); }));
+    addShellCommand(
+        win, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
+        onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.parts().switches.gex); }));
     addShellCommand(win, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
                         ladder.setFootprintEnabled(!ladder.parts().switches.footprint);
@@ -429,7 +430,8 @@ void registerBuiltinCommands(MainShellWindow* win)
                         ladder.setVolumeBucketsEnabled(!ladder.parts().switches.volumeBuckets);
                     }));
     addShellCommand(win, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.parts().switches.tapeStrip); }));
+                    onFocusedPanel<DomV2Window>(
+                        [](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.parts().switches.tapeStrip); }));
     addShellCommand(win, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
                         ladder.setDepthProfileEnabled(!ladder.parts().switches.depthProfile);

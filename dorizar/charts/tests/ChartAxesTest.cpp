@@ -62,14 +62,16 @@ protected:
 
     static ChartViewport shown(const ChartCanvasV3& c)
     {
-        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(),
+                          c.parts().priceScale.displayHigh());
     }
 
     static ChartAxisScale scaleOf(const ChartCanvasV3& c)
     {
         const ChartPlotGeometry& plot = c.parts().plotGeometry;
-        return ChartPriceScale::axisScale(c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), plot.height, plot.scaleMode, c.parts().priceScale.percentBase(),
-                                        c.parts().identity.tickSize);
+        return ChartPriceScale::axisScale(c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(),
+                                          plot.height, plot.scaleMode, c.parts().priceScale.percentBase(),
+                                          c.parts().identity.tickSize);
     }
 
     // Rows that carry a price grid line.

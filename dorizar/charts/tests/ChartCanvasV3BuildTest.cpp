@@ -144,7 +144,9 @@ TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), k.count) << k.name;
         EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
         EXPECT_TRUE(c.parts().liveFeed.liveBar.valid) << k.name << ": the live bar is seeded from the last bar";
-        EXPECT_DOUBLE_EQ(c.parts().liveFeed.liveBar.close, c.parts().workspaceBuild.workspace()->result()->bars[k.count - 1].ha_close) << k.name;
+        EXPECT_DOUBLE_EQ(c.parts().liveFeed.liveBar.close,
+                         c.parts().workspaceBuild.workspace()->result()->bars[k.count - 1].ha_close)
+            << k.name;
     }
 }
 
@@ -255,7 +257,8 @@ void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
     c.installParkedWorkspace();
     EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 11);
     EXPECT_FALSE(c.parts().workspaceBuild.hasParked());
-    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
+    EXPECT_EQ(c.parts().workspaceBuild.buildsSubmitted(), submitted + 1)
+        << "the rebuild asked meanwhile runs after the install";
     settleBuilds();
     EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 12);
 }
@@ -400,8 +403,9 @@ TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
         ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), 3) << k.name;
         EXPECT_EQ(c.isLive(), k.live) << k.name;
         EXPECT_EQ(c.parts().flags.live, k.live) << k.name;
-        EXPECT_EQ(c.parts().workspaceBuild.currentBarEndMs(c.parts().identity.timeframeMs, c.parts().identity.calendarBars()),
-                  k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
+        EXPECT_EQ(
+            c.parts().workspaceBuild.currentBarEndMs(c.parts().identity.timeframeMs, c.parts().identity.calendarBars()),
+            k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
             << k.name;
     }
 }
@@ -433,7 +437,8 @@ TEST_F(ChartBuildTest, ZoomToTimeRangePadsTheSpan)
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.toBar))) << k.name;
         EXPECT_EQ(int64_t(c.parts().timeScale.view().firstBar), k.firstBar) << k.name;
         EXPECT_EQ(c.parts().timeScale.view().barCount, k.visible) << k.name;
-        EXPECT_FLOAT_EQ(c.parts().timeScale.view().barSpacing, clampBarWidth(plotWidth / float(k.visible), plotWidth, 500))
+        EXPECT_FLOAT_EQ(c.parts().timeScale.view().barSpacing,
+                        clampBarWidth(plotWidth / float(k.visible), plotWidth, 500))
             << k.name;
     }
     EXPECT_FALSE(c.zoomToTimeRange(series.firstMs() - 1, series.timeMsOf(5))) << "before the first bar";

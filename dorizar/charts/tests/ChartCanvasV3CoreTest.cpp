@@ -235,7 +235,8 @@ TEST_F(ChartCoreTest, AChartTakesItsInstrumentsTickWhenTheRecordComes)
     c.grab();
     EXPECT_DOUBLE_EQ(c.parts().identity.tickSize, 0.05);
     EXPECT_DOUBLE_EQ(c.studyContext().tickSize, 0.05) << "the studies read the record's tick";
-    EXPECT_NEAR(c.parts().overlays.sessionStats.stats().avgRangeTicks, rangeOnDefault / 5, 1e-9) << "the readout follows";
+    EXPECT_NEAR(c.parts().overlays.sessionStats.stats().avgRangeTicks, rangeOnDefault / 5, 1e-9)
+        << "the readout follows";
     InstrumentCatalogue::instance().forget();
 }
 

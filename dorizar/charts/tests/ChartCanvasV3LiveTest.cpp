@@ -305,7 +305,8 @@ TEST_F(ChartLiveTest, LiveBooksRedrawTheHeatAtMostEveryFiveSeconds)
         c.setHeatmapEnabled(step.heatmapOn);
         generation = c.parts().heatLayer.generation();
         c.ingestDepthBook(QStringLiteral("ES"), book({{step.price, 10}}));
-        EXPECT_EQ(c.parts().heatLayer.generation() - generation, step.redraws ? 1u : 0u) << "at +" << step.atMs << " ms";
+        EXPECT_EQ(c.parts().heatLayer.generation() - generation, step.redraws ? 1u : 0u)
+            << "at +" << step.atMs << " ms";
     }
 }
 
@@ -347,7 +348,8 @@ TEST_F(ChartLiveTest, SeededEpisodesShowAtOnceWithoutTheThrottle)
     c.setHeatmapEnabled(false);
     const uint64_t off = c.parts().heatLayer.generation();
     c.seedHeatHistory(QJsonArray{episode(5003.0, 30.0, now - 60'000, now - 10'000)});
-    EXPECT_NE(c.parts().heatLayer.store().level(DepthHeatStore::keyFor(5003.0)), nullptr) << "kept while the heatmap is off";
+    EXPECT_NE(c.parts().heatLayer.store().level(DepthHeatStore::keyFor(5003.0)), nullptr)
+        << "kept while the heatmap is off";
     EXPECT_EQ(c.parts().heatLayer.generation(), off);
 }
 

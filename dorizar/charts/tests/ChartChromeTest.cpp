@@ -213,7 +213,8 @@ TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
     const SkFont font = monoFontAt(14);
     const QString text = QStringLiteral("AWAITING TICK DATA");
     EXPECT_TRUE(matchPaintedText(shot, text, (572 - paintedTextWidth(font, text)) / 2, 200, font,
-                                 QColor::fromRgba(c.parts().look.theme.fgMuted), QColor::fromRgba(c.parts().look.theme.bg))
+                                 QColor::fromRgba(c.parts().look.theme.fgMuted),
+                                 QColor::fromRgba(c.parts().look.theme.bg))
                     .found());
     EXPECT_TRUE(c.symbolChipRect.isNull());
     EXPECT_EQ(c.parts().chrome.band.bandTop(), -1);
@@ -240,15 +241,19 @@ TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
         EXPECT_EQ(c.parts().chrome.band.bandTop(), k.band ? 24 : -1) << k.name;
         EXPECT_EQ(c.parts().chrome.band.bandBottom(), k.band ? 46 : -1) << k.name;
         EXPECT_EQ(c.parts().chrome.band.chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
-        EXPECT_EQ(c.parts().chrome.band.toolChips()[13].x1 > 0 || c.parts().chrome.band.firstOverflowTool() <= 13, k.band) << k.name;
+        EXPECT_EQ(c.parts().chrome.band.toolChips()[13].x1 > 0 || c.parts().chrome.band.firstOverflowTool() <= 13,
+                  k.band)
+            << k.name;
         EXPECT_EQ(c.parts().chrome.header.rightLimit() < float(k.size.width()), k.counter) << k.name;
         if (k.counter) {
             const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
             EXPECT_TRUE(matchPaintedText(shot, counter, c.parts().chrome.header.rightLimit(), 17, monoFontAt(10),
-                                         QColor::fromRgba(c.parts().look.theme.fgDimmed), QColor::fromRgba(c.parts().look.theme.bgPanel))
+                                         QColor::fromRgba(c.parts().look.theme.fgDimmed),
+                                         QColor::fromRgba(c.parts().look.theme.bgPanel))
                             .found())
                 << k.name;
-            EXPECT_FLOAT_EQ(c.parts().chrome.header.rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().chrome.header.rightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8)
+                << k.name;
         }
     }
 }
@@ -290,12 +295,15 @@ TEST_F(ChartChromeTest, EveryToolbarChipIsWholeOnTheBandOrInItsOverflowMenu)
         }
         ASSERT_LT(first, ChartCanvasV3::kToolChips) << "520 px cannot hold every tool";
         whole(c.parts().chrome.band.toolOverflowButton(), "the overflow button");
-        EXPECT_GE(c.parts().chrome.band.toolOverflowButton().x0, first > 0 ? c.parts().chrome.band.toolChips()[std::size_t(first - 1)].x1
-                                                       : std::max(c.parts().chrome.band.studiesButton().x1, c.parts().chrome.band.timeframeChips()[5].x1));
+        EXPECT_GE(c.parts().chrome.band.toolOverflowButton().x0,
+                  first > 0 ? c.parts().chrome.band.toolChips()[std::size_t(first - 1)].x1
+                            : std::max(c.parts().chrome.band.studiesButton().x1,
+                                       c.parts().chrome.band.timeframeChips()[5].x1));
 
         // The menu offers exactly the tools left off, and choosing one sets it.
-        const QPointF more((c.parts().chrome.band.toolOverflowButton().x0 + c.parts().chrome.band.toolOverflowButton().x1) / 2,
-                           (c.parts().chrome.band.bandTop() + c.parts().chrome.band.bandBottom()) / 2);
+        const QPointF more(
+            (c.parts().chrome.band.toolOverflowButton().x0 + c.parts().chrome.band.toolOverflowButton().x1) / 2,
+            (c.parts().chrome.band.bandTop() + c.parts().chrome.band.bandBottom()) / 2);
         QMouseEvent press(QEvent::MouseButtonPress, more, c.mapToGlobal(more), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&c, &press);
@@ -341,19 +349,26 @@ TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
         };
 
         for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_EQ(underlined(c.parts().chrome.band.chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
+            EXPECT_EQ(underlined(c.parts().chrome.band.chartTypeChips()[std::size_t(i)]), i == 0)
+                << k.name << " chart type " << i;
         for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
             EXPECT_EQ(underlined(c.parts().chrome.band.timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
                 << k.name << " timeframe " << i;
         for (int i = 0; i < ChartCanvasV3::kToolChips; ++i)
-            EXPECT_EQ(underlined(c.parts().chrome.band.toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
+            EXPECT_EQ(underlined(c.parts().chrome.band.toolChips()[std::size_t(i)]), i == k.toolChip)
+                << k.name << " tool " << i;
 
         // Chips touch inside a group; groups are 12 px apart, the button 12 + 12 and 5 + 12.
         for (int i = 1; i < ChartCanvasV3::kChartTypeChips; ++i)
-            EXPECT_FLOAT_EQ(c.parts().chrome.band.chartTypeChips()[std::size_t(i)].x0, c.parts().chrome.band.chartTypeChips()[std::size_t(i - 1)].x1);
-        EXPECT_FLOAT_EQ(c.parts().chrome.band.timeframeChips()[0].x0, c.parts().chrome.band.chartTypeChips()[3].x1 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.parts().chrome.band.studiesButton().x0, c.parts().chrome.band.timeframeChips()[5].x1 + 12 + 12) << k.name;
-        EXPECT_FLOAT_EQ(c.parts().chrome.band.toolChips()[0].x0, c.parts().chrome.band.studiesButton().x1 + 5 + 12) << k.name;
+            EXPECT_FLOAT_EQ(c.parts().chrome.band.chartTypeChips()[std::size_t(i)].x0,
+                            c.parts().chrome.band.chartTypeChips()[std::size_t(i - 1)].x1);
+        EXPECT_FLOAT_EQ(c.parts().chrome.band.timeframeChips()[0].x0, c.parts().chrome.band.chartTypeChips()[3].x1 + 12)
+            << k.name;
+        EXPECT_FLOAT_EQ(c.parts().chrome.band.studiesButton().x0,
+                        c.parts().chrome.band.timeframeChips()[5].x1 + 12 + 12)
+            << k.name;
+        EXPECT_FLOAT_EQ(c.parts().chrome.band.toolChips()[0].x0, c.parts().chrome.band.studiesButton().x1 + 5 + 12)
+            << k.name;
         const SkFont font = monoFontAt(9);
         EXPECT_FLOAT_EQ(c.parts().chrome.band.chartTypeChips()[0].x1 - c.parts().chrome.band.chartTypeChips()[0].x0,
                         paintedTextWidth(font, QStringLiteral("CANDLE")) + 16)
@@ -370,11 +385,13 @@ TEST_F(ChartChromeTest, SelectedChipLabelIsAccentOverItsFillAndOthersMuted)
     const QColor fill = chromeBlend(c.parts().look.theme.accent, 0x22, c.parts().look.theme.bgPanel);
     EXPECT_TRUE(chromeNear(shot.pixelColor(int(candle.x0) + 3, 24 + 8), fill));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("CANDLE"), candle.x0 + 8, 24 + 15, font,
-                                 QColor::fromRgba(c.parts().look.theme.accent), shot.pixelColor(int(candle.x0) + 3, 24 + 8))
+                                 QColor::fromRgba(c.parts().look.theme.accent),
+                                 shot.pixelColor(int(candle.x0) + 3, 24 + 8))
                     .found());
     const ChartCanvasV3::BandRange line = c.parts().chrome.band.chartTypeChips()[1];
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("LINE"), line.x0 + 8, 24 + 15, font,
-                                 QColor::fromRgba(c.parts().look.theme.fgMuted), QColor::fromRgba(c.parts().look.theme.bgPanel))
+                                 QColor::fromRgba(c.parts().look.theme.fgMuted),
+                                 QColor::fromRgba(c.parts().look.theme.bgPanel))
                     .found());
 }
 
@@ -385,9 +402,11 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     QImage shot = chromeShot(c);
     ChartCanvasV3::BandRange button = c.parts().chrome.band.studiesButton();
     EXPECT_FLOAT_EQ(button.x1 - button.x0, paintedTextWidth(font, QStringLiteral("+ STUDY")) + 14);
-    EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5), chromeBlend(c.parts().look.theme.accent, 0x1E, c.parts().look.theme.bgPanel)));
+    EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5),
+                           chromeBlend(c.parts().look.theme.accent, 0x1E, c.parts().look.theme.bgPanel)));
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("+ STUDY"), button.x0 + 7, 24 + 15, font,
-                                 QColor::fromRgba(c.parts().look.theme.fgMuted), shot.pixelColor(int(button.x0) + 2, 24 + 5))
+                                 QColor::fromRgba(c.parts().look.theme.fgMuted),
+                                 shot.pixelColor(int(button.x0) + 2, 24 + 5))
                     .found());
 
     for (const char* type : {"sma", "ema", "rsi"}) {
@@ -398,7 +417,8 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
     c.prepareFrame();
     shot = chromeShot(c);
     button = c.parts().chrome.band.studiesButton();
-    EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.parts().look.theme.accent)) << "drawn active";
+    EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.parts().look.theme.accent))
+        << "drawn active";
     EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("STUDIES 3"), button.x0 + 7, 24 + 15, font,
                                  QColor::fromRgba(0xFF100C00u), QColor::fromRgba(c.parts().look.theme.accent))
                     .found());

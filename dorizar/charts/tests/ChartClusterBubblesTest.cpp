@@ -108,7 +108,8 @@ protected:
     ChartCanvasV3& bubbleChart()
     {
         ChartCanvasV3& c = makeShownRasterChart(QSize(872, 500));
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), bubbleHistoryBody());
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
+                                                bubbleHistoryBody());
         settle();
         settleFrames(c);
         return c;
@@ -117,7 +118,8 @@ protected:
     // The surface `dx` px right of the cluster of `bar` at 5003.
     static QRgb besideCluster(const ChartCanvasV3& c, const QImage& surface, int bar, float dx)
     {
-        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(),
+                                            c.parts().priceScale.displayHigh());
         return surface.pixel(int(vp.barToX(uint64_t(bar)) + dx), int(vp.priceToY(5003.0)));
     }
 
@@ -168,7 +170,8 @@ TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
     ChartCanvasV3& c = bubbleChart();
     ChartViewState whole = c.parts().timeScale.view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
+    const ChartViewport vp
+        = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(QColor::fromRgba(c.parts().look.theme.bg));
     {

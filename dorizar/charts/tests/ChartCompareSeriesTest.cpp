@@ -368,7 +368,8 @@ TEST_F(ChartComparePaintTest, RebasedLineMeetsTheChartAtTheFirstSharedBar)
     ChartCanvasV3& c = shownCompared(false);
     ASSERT_NE(c.parts().compare.data(), nullptr);
     ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     EXPECT_TRUE(compareColourAt(c, vp.barToX(10), vp.priceToY(5000.0))) << "at the chart's close of the anchor";
     EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(5005.0))) << "0.1 % above it from bar 25";
     EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(5000.0))) << "the line left 5000";
@@ -417,7 +418,8 @@ TEST_F(ChartComparePaintTest, CompareBarsAtOtherTimesShowOnlyTheNotices)
     EXPECT_GT(compareColouredPixels(c, notice), 0) << "\"COMPARE NQ: no shared bars in view\"";
     const QRectF restOfPlot(plot.left, plot.top, plot.width, plot.height - 24);
     EXPECT_EQ(compareColouredPixels(c, restOfPlot), 0) << "no line";
-    const QRectF paneBelowTitle(plot.left, c.parts().frameLayout.spreadPaneTop + 14, plot.width, c.parts().frameLayout.spreadPaneHeight - 14);
+    const QRectF paneBelowTitle(plot.left, c.parts().frameLayout.spreadPaneTop + 14, plot.width,
+                                c.parts().frameLayout.spreadPaneHeight - 14);
     EXPECT_EQ(compareColouredPixels(c, paneBelowTitle), 0) << "the pane's notice is dimmed, and there is no line";
 }
 
@@ -426,7 +428,8 @@ TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
     ChartCanvasV3& c = shownCompared(true);
     ASSERT_GT(c.parts().frameLayout.spreadPaneHeight, 0.0f);
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
-    const QRectF pane(plot.left, c.parts().frameLayout.spreadPaneTop + 14, plot.width, c.parts().frameLayout.spreadPaneHeight - 14);
+    const QRectF pane(plot.left, c.parts().frameLayout.spreadPaneTop + 14, plot.width,
+                      c.parts().frameLayout.spreadPaneHeight - 14);
     EXPECT_GT(compareColouredPixels(c, pane), int(plot.width / 2)) << "a line across the pane";
     const QRectF title(plot.left, c.parts().frameLayout.spreadPaneTop, 200, 13);
     EXPECT_GT(compareColouredPixels(c, title), 0) << "ES-NQ SPREAD";
@@ -460,7 +463,8 @@ TEST_F(ChartComparePaintTest, LabelGivesTheChangeSinceTheAnchorBesideTheLastPoin
 {
     ChartCanvasV3& c = shownCompared(false);
     const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const QString label = QStringLiteral("NQ +0.10%");
     const float width = testing_support::paintedTextWidth(compareTestFont(), label);
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
@@ -568,7 +572,8 @@ TEST_F(ChartComparePaintTest, AConstantSpreadRunsThroughThePanesMiddleWithoutAZe
     EXPECT_EQ(QColor(shot.pixel(int(plot.left + plot.width / 2), int(middle))).rgb() & 0xFFFFFFu,
               kCompareTestColour & 0xFFFFFFu);
     EXPECT_FALSE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, middle + 3, compareTestFont(),
-                                                   QColor::fromRgba(c.parts().look.theme.fgDimmed), QColor::fromRgba(c.parts().look.theme.bg))
+                                                   QColor::fromRgba(c.parts().look.theme.fgDimmed),
+                                                   QColor::fromRgba(c.parts().look.theme.bg))
                      .found())
         << "a spread above 0 has no zero line";
 }
@@ -593,7 +598,8 @@ TEST_F(ChartComparePaintTest, ADoubledCompareCloseSitsAtTwiceTheAnchorOnEitherSc
         settle();
         settleFrames(c);
         ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
-        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(),
+                                            c.parts().priceScale.displayHigh());
         EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(12.0))) << "twice the anchor's 6";
         EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(6.0)));
 
@@ -629,7 +635,8 @@ TEST_F(ChartComparePaintTest, MissingCompareBarsMoveTheAnchorAndBreakTheLine)
     settle();
     settleFrames(c);
     ASSERT_EQ(c.parts().frameLayout.firstVisibleBar, 0u);
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const double anchorClose = series.firstClose + 0.25 * 10;
     EXPECT_TRUE(compareColourAt(c, vp.barToX(12), vp.priceToY(anchorClose))) << "flat at bar 10's own close";
     EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(anchorClose)));
@@ -677,10 +684,10 @@ TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
     }
     EXPECT_GT(dashed, 20) << "the dashes";
     EXPECT_GT(gaps, 20) << "between the dashes";
-    EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+5.00"), axisX,
-                                                  c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 12 + 3,
-                                                  compareTestFont(), QColor::fromRgba(kCompareTestColour),
-                                                  QColor::fromRgba(c.parts().look.theme.bg))
+    EXPECT_TRUE(testing_support::matchPaintedText(
+                    shot, QStringLiteral("+5.00"), axisX,
+                    c.parts().frameLayout.spreadPaneTop + c.parts().frameLayout.spreadPaneHeight / 12 + 3,
+                    compareTestFont(), QColor::fromRgba(kCompareTestColour), QColor::fromRgba(c.parts().look.theme.bg))
                     .found())
         << "the last spread at its height";
 }

@@ -106,7 +106,8 @@ protected:
         c.steer().clocks.setSteady([this] { return steadyMs; });
         c.setTimeframe(QStringLiteral("1m"));
         settle();
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), splitHistory(bars));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
+                                                splitHistory(bars));
         settle();
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), int64_t(bars.size()));
         c.prepareFrame();
@@ -132,7 +133,8 @@ protected:
 
     static ChartViewport shownViewport(const ChartCanvasV3& c)
     {
-        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(),
+                          c.parts().priceScale.displayHigh());
     }
     // The bar a pointer at x lies over, as the chart counts it.
     static int64_t barUnder(const ChartCanvasV3& c, int x)
@@ -469,7 +471,8 @@ TEST_F(ChartCrosshairTest, CrosshairDrawsDashedLinesAndThePriceAndTimeBoxes)
         hover(tc.at);
         c.prepareFrame();
         const ChartViewport vp = shownViewport(c);
-        const uint64_t bar = tc.lastBar ? uint64_t(c.parts().workspaceBuild.loadedBars() - 1) : uint64_t(barUnder(c, tc.at.x()));
+        const uint64_t bar
+            = tc.lastBar ? uint64_t(c.parts().workspaceBuild.loadedBars() - 1) : uint64_t(barUnder(c, tc.at.x()));
         const int column = int(std::lround(vp.barToX(bar)));
         const int y = tc.at.y();
         const QImage image = paintReadouts(c);
@@ -547,7 +550,8 @@ TEST_F(ChartCrosshairTest, PriceBoxFollowsThePercentAndIndexedScales)
     EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 0.99), QStringLiteral("-1.00%"));
     c.setScaleMode(3);
     c.layoutFrame();
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.parts().priceScale.percentBase() * 1.05), QStringLiteral("105.0"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.parts().priceScale.percentBase() * 1.05),
+              QStringLiteral("105.0"));
 }
 
 TEST_F(ChartCrosshairTest, TimeBoxReadsTheClockWithTheZoneIntradayAndTheDateForDays)
@@ -646,7 +650,8 @@ TEST_F(ChartCrosshairTest, DataBoxDateLineForDailyBars)
     c.setTimeframe(QStringLiteral("1D"));
     settle();
     loadBars(days);
-    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.parts().workspaceBuild.loadedBars() - 1).dateLine, QStringLiteral("Mon Feb 23 2026"));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.parts().workspaceBuild.loadedBars() - 1).dateLine,
+              QStringLiteral("Mon Feb 23 2026"));
 }
 
 TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNewContent)
@@ -661,7 +666,8 @@ TEST_F(ChartCrosshairTest, DataBoxIsPaintedAtThePlotsTopLeftAndRedrawnOnlyForNew
     const int top = int(std::floor(plot.top + 4));
     const QRgb bg = bgOf(c);
     EXPECT_EQ(image.pixel(left, top + 50), QColor::fromRgba(c.parts().look.theme.borderStrong).rgb()) << "outline";
-    EXPECT_TRUE(nearColour(image.pixel(left + 2, top + 112), blendOver(withAlpha(c.parts().look.theme.bgPanel, 0xF0), bg)));
+    EXPECT_TRUE(
+        nearColour(image.pixel(left + 2, top + 112), blendOver(withAlpha(c.parts().look.theme.bgPanel, 0xF0), bg)));
     EXPECT_EQ(image.pixel(left - 1, top + 50), bg);
     EXPECT_EQ(image.pixel(left + 50, top + 116), bg) << "114 px high";
 

@@ -389,7 +389,8 @@ TEST_F(ChartDrawingEditTest, CtrlBoxesSelectWhatTheyCrossAndACtrlClickKeepsTheSe
     press(empty, Qt::ControlModifier);
     EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::BoxArmed);
     release(empty);
-    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{3})) << "a Ctrl-click without moving keeps the selection";
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{3}))
+        << "a Ctrl-click without moving keeps the selection";
     EXPECT_EQ(c.parts().drawingSelection.primary(), 3);
 
     press(empty, Qt::ControlModifier);
@@ -401,7 +402,8 @@ TEST_F(ChartDrawingEditTest, CtrlBoxesSelectWhatTheyCrossAndACtrlClickKeepsTheSe
     EXPECT_EQ(c.parts().drawingGesture.mode(), Gesture::BoxSelecting);
     EXPECT_EQ(c.parts().drawingSelection.boxPoint(), QPointF(int(end.x()), int(end.y()))) << "truncated";
     release(end);
-    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1, 2})) << "exactly the two crossed, the earlier one dropped";
+    EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1, 2}))
+        << "exactly the two crossed, the earlier one dropped";
     EXPECT_EQ(c.parts().drawingSelection.primary(), 2) << "the last crossed region in list order";
 
     press(QPointF(x, plotRect().top() + 5), Qt::ControlModifier);
@@ -431,7 +433,8 @@ TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
     const QPointF inside = from + QPointF(40, 40);
     EXPECT_NE(image.pixel(int(inside.x()), int(inside.y())), bg()) << "the faint fill";
     EXPECT_FALSE(testing_support::inkedWith(image, inside, c.parts().look.theme.accent, bg(), 0.3)) << "only faint";
-    EXPECT_TRUE(testing_support::inkedWith(image, QPointF(from.x() + 60, from.y() + 0.5), c.parts().look.theme.accent, bg(), 0.8))
+    EXPECT_TRUE(testing_support::inkedWith(image, QPointF(from.x() + 60, from.y() + 0.5), c.parts().look.theme.accent,
+                                           bg(), 0.8))
         << "the edge in the accent";
     EXPECT_EQ(image.pixel(int(to.x()) + 10, int(to.y()) + 10), bg());
     release(to);

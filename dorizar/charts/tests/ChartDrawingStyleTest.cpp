@@ -27,16 +27,17 @@ protected:
         deletes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelDeleteRequested);
         batchDeletes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelDeleteBatchRequested);
         mutes = std::make_unique<QSignalSpy>(&c, &ChartCanvasV3::levelMuteToggleRequested);
-        c.steer().drawingStyleMenu.setPrompts({[this](const QString& title, const QString& label, const QString& text, bool* ok) {
-                                        asked.append({title, label, text});
-                                        *ok = accept;
-                                        return accept ? answer : QString();
-                                    },
-                                    [this](const QString& title, const QString& label, double value, bool* ok) {
-                                        asked.append({title, label, QString::number(value)});
-                                        *ok = accept;
-                                        return accept ? number : value;
-                                    }});
+        c.steer().drawingStyleMenu.setPrompts(
+            {[this](const QString& title, const QString& label, const QString& text, bool* ok) {
+                 asked.append({title, label, text});
+                 *ok = accept;
+                 return accept ? answer : QString();
+             },
+             [this](const QString& title, const QString& label, double value, bool* ok) {
+                 asked.append({title, label, QString::number(value)});
+                 *ok = accept;
+                 return accept ? number : value;
+             }});
     }
 
     // The menu of `drawing`, kept so the test can read and choose its entries.
@@ -70,7 +71,8 @@ protected:
         menuFor(drawing);
         QAction* action = entry(path);
         ASSERT_NE(action, nullptr) << path.join(QStringLiteral(" > ")).toStdString();
-        chart->steer().drawingStyleMenu.choose(drawing, action, chart->parts().drawingSelection, chart->parts().ownerInputs.levels);
+        chart->steer().drawingStyleMenu.choose(drawing, action, chart->parts().drawingSelection,
+                                               chart->parts().ownerInputs.levels);
     }
 
     LevelObject sentEdit(int index = 0) const { return edits->at(index).first().value<LevelObject>(); }
@@ -172,7 +174,8 @@ TEST_F(ChartDrawingStyleTest, TheRayIsSwitchedInTheParametersAndOtherKeysStay)
         ASSERT_NE(ray, nullptr) << k.name;
         EXPECT_TRUE(ray->isCheckable()) << k.name;
         EXPECT_EQ(ray->isChecked(), k.checked) << k.name;
-        chart->steer().drawingStyleMenu.choose(trend, ray, chart->parts().drawingSelection, chart->parts().ownerInputs.levels);
+        chart->steer().drawingStyleMenu.choose(trend, ray, chart->parts().drawingSelection,
+                                               chart->parts().ownerInputs.levels);
         ASSERT_EQ(edits->count(), 1) << k.name;
         EXPECT_EQ(sentEdit().params_json, k.stored) << k.name;
     }

@@ -240,7 +240,8 @@ TEST_F(ChartDrawingToolsTest, GannOverBarsWithoutRangeKeepsTheViewSpanPerVisible
     empty.prepareFrame();
     ASSERT_EQ(empty.parts().workspaceBuild.loadedBars(), 0);
     EXPECT_DOUBLE_EQ(ChartDrawingPlacement::gannUnit(ChartDrawingFrame::of(empty.parts(), empty.width())),
-                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow()) / double(empty.parts().timeScale.view().barCount));
+                     (empty.parts().priceScale.displayHigh() - empty.parts().priceScale.displayLow())
+                         / double(empty.parts().timeScale.view().barCount));
 }
 
 TEST_F(ChartDrawingToolsTest, NewDrawingsTakeTheActivePresetFoundByNameInAnyCase)
@@ -281,7 +282,8 @@ TEST_F(ChartDrawingToolsTest, NewLevelsDropTheSelectionAndCardOfDrawingsThatLeft
     const uint64_t generation = c.drawingGeneration;
 
     c.setLevels({drawing(1, LevelObject::kPlainLevel), drawing(3, LevelObject::kPlainLevel)});
-    EXPECT_EQ(c.parts().drawingSelection.primary(), 1) << "the primary left: a surviving selected drawing takes its place";
+    EXPECT_EQ(c.parts().drawingSelection.primary(), 1)
+        << "the primary left: a surviving selected drawing takes its place";
     EXPECT_EQ(c.parts().drawingSelection.selected(), (QSet<qint64>{1, 3}));
     EXPECT_GT(c.parts().ownerInputs.levelRevision, revision);
     EXPECT_GT(c.drawingGeneration, generation);

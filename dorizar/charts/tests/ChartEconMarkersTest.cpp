@@ -94,7 +94,10 @@ protected:
         return shot;
     }
 
-    static float plotRight(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
+    static float plotRight(const ChartCanvasV3& c)
+    {
+        return c.parts().plotGeometry.left + c.parts().plotGeometry.width;
+    }
 
     // The pill's text found where its right edge R puts it.
     static bool pillShows(ChartCanvasV3& c, const QString& text, float right)
@@ -104,7 +107,8 @@ protected:
         const float x = right - testing_support::paintedTextWidth(font, text);
         const float y = c.parts().plotGeometry.top + 13;
         const QColor pill = shot.pixelColor(int(x) - 3, int(y) - 8);
-        return testing_support::matchPaintedText(shot, text, x, y, font, QColor::fromRgba(c.parts().look.theme.down), pill)
+        return testing_support::matchPaintedText(shot, text, x, y, font, QColor::fromRgba(c.parts().look.theme.down),
+                                                 pill)
             .found();
     }
 
@@ -201,7 +205,8 @@ TEST_F(ChartEconMarkersTest, MarkersStandAtTheirBarsInTheirImpactColour)
     c.setEconEvents({econEvent(series.timeMsOf(25), "CPI", kEconHigh), econEvent(series.timeMsOf(30), "Claims", kEconMedium),
                      econEvent(0, "No time", kEconHigh)});
     const QImage shot = paintAlone(c);
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const int bottom = int(c.parts().plotGeometry.top + c.parts().plotGeometry.height);
     const QRgb high = shot.pixel(int(std::round(vp.barToX(25))), bottom - 4);
     const QRgb medium = shot.pixel(int(std::round(vp.barToX(30))), bottom - 4);
@@ -217,7 +222,8 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
 {
     ChartCanvasV3& c = econChart();
     c.setEconEvents({econEvent(series.timeMsOf(48), "CPI", kEconHigh, "3.1")});
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float bottom = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
     hover(c, QPointF(vp.barToX(48) + 2, bottom - 5));
     const QImage shot = paintAlone(c);
@@ -237,7 +243,8 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
                     .found())
         << "the title in the down colour, the card ending 2 px inside the plot";
     EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("3.1"), left + cardWidth - 7 - width("3.1"),
-                                                  top + 27.5f, font, QColor::fromRgba(c.parts().look.theme.fgSecondary), panel)
+                                                  top + 27.5f, font, QColor::fromRgba(c.parts().look.theme.fgSecondary),
+                                                  panel)
                     .found())
         << "the expected value";
 
@@ -252,7 +259,8 @@ TEST_F(ChartEconMarkersTest, WhereHoverZonesOverlapTheLaterEventsCardShows)
     // Both inside bar 20, so both markers stand at its x.
     c.setEconEvents({econEvent(series.timeMsOf(20), "Retail Sales", kEconMedium, "0.4"),
                      econEvent(series.timeMsOf(20) + 30'000, "ISM Services", kEconMedium)});
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float bottom = c.parts().plotGeometry.top + c.parts().plotGeometry.height;
     const float x = vp.barToX(20);
     hover(c, QPointF(x + 3, bottom - 5));

@@ -67,13 +67,15 @@ protected:
 
     ChartViewport viewportNow(const ChartCanvasV3& c) const
     {
-        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(),
+                          c.parts().priceScale.displayHigh());
     }
 
     // Where the chart's marks place a time, over what its last frame laid out.
     float xInBar(const ChartCanvasV3& c, int64_t timeMs) const
     {
-        return c.parts().workspaceBuild.barTimes().xInBar(timeMs, viewportNow(c), c.parts().frameLayout.firstVisibleBar, c.visibleBarCount());
+        return c.parts().workspaceBuild.barTimes().xInBar(timeMs, viewportNow(c), c.parts().frameLayout.firstVisibleBar,
+                                                          c.visibleBarCount());
     }
 
     BarSeries series;

@@ -78,7 +78,10 @@ protected:
         return double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction;
     }
 
-    static float spacing(const ChartCanvasV3& c) { return barWidthOf(c.parts().timeScale.view(), c.parts().plotGeometry.width); }
+    static float spacing(const ChartCanvasV3& c)
+    {
+        return barWidthOf(c.parts().timeScale.view(), c.parts().plotGeometry.width);
+    }
 
     static void movePointer(ChartCanvasV3& c, int x, int y)
     {

@@ -30,8 +30,8 @@ namespace {
 // The ladder as the chart's paint reads it.
 ChartGammaLadder gammaLadderOf(const ChartCanvasV3& c)
 {
-    return ChartGammaLadder::over(c.parts().overlays.market, c.parts().priceScale, c.parts().plotGeometry, c.visibleBarCount(),
-                                  c.parts().identity.tickSize, c.parts().liveFeed.lastPrice);
+    return ChartGammaLadder::over(c.parts().overlays.market, c.parts().priceScale, c.parts().plotGeometry,
+                                  c.visibleBarCount(), c.parts().identity.tickSize, c.parts().liveFeed.lastPrice);
 }
 
 using testing_support::ChartProfileFixture;
@@ -93,7 +93,8 @@ class ChartGammaTest : public ChartProfileFixture {
 protected:
     static ChartViewport shownViewport(const ChartCanvasV3& c)
     {
-        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        return c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(),
+                          c.parts().priceScale.displayHigh());
     }
 
     ChartCanvasV3& gammaChart(QSize size = QSize(1200, 500))
@@ -195,7 +196,8 @@ TEST_F(ChartGammaTest, ALevelInViewIsALineInItsColourWithItsLabelAtTheRight)
     const float y = std::round(yOf(c, 5003.5));
     EXPECT_TRUE(pixelIs(image, c.parts().plotGeometry.left + 20, y, kVolTriggerColour)) << "the line";
     EXPECT_TRUE(pixelIs(image, label->x - 5, y, kVolTriggerColour)) << "up to the label";
-    EXPECT_TRUE(pixelIs(image, label->x + 1, std::round(label->labelY) - 5, c.parts().look.theme.bgPanel)) << "label box";
+    EXPECT_TRUE(pixelIs(image, label->x + 1, std::round(label->labelY) - 5, c.parts().look.theme.bgPanel))
+        << "label box";
     EXPECT_TRUE(showsOverlayText(image, text, label->x + 3, std::round(label->labelY) + 3, kGexLabelPt,
                                  kVolTriggerColour));
 }
@@ -234,7 +236,8 @@ TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
             EXPECT_EQ(QString::fromUtf8(label->text), base + suffix);
             // Measured past the suffix's leading spaces, so the probe sees the label's box.
             const float suffixX = label->x + 3 + overlayTextWidth(base + QStringLiteral("  "), kGexLabelPt);
-            EXPECT_TRUE(showsOverlayText(image, suffix.trimmed(), suffixX, baseline, kGexLabelPt, c.parts().look.theme.accent))
+            EXPECT_TRUE(
+                showsOverlayText(image, suffix.trimmed(), suffixX, baseline, kGexLabelPt, c.parts().look.theme.accent))
                 << "the suffix in the accent colour";
         } else {
             EXPECT_EQ(QString::fromUtf8(label->text), base);
@@ -332,7 +335,8 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
     };
     ChartShelfCache cache;
     const auto shelvesNow = [&] {
-        return cache.shelves(c.parts().heatLayer.store(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), clockMs);
+        return cache.shelves(c.parts().heatLayer.store(), c.parts().priceScale.displayLow(),
+                             c.parts().priceScale.displayHigh(), clockMs);
     };
     shelvesNow();
     for (const Case& k : cases) {
@@ -341,8 +345,8 @@ TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
         const uint64_t reads = cache.reads();
         const QList<RestingLevel> shelves = shelvesNow();
         EXPECT_EQ(cache.reads(), reads + (k.readAgain ? 1 : 0));
-        const QList<RestingLevel> fresh
-            = selectLargeRestingLevels(c.freshRestingLevels(c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), clockMs));
+        const QList<RestingLevel> fresh = selectLargeRestingLevels(
+            c.freshRestingLevels(c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh(), clockMs));
         ASSERT_EQ(shelves.size(), fresh.size());
         EXPECT_EQ(!shelves.isEmpty(), k.some);
         for (qsizetype i = 0; i < shelves.size(); ++i) {
@@ -516,7 +520,8 @@ TEST_F(ChartGammaTest, GammaLabelsNameTheLevelInTheLanguageShown)
         const QString marker = name + QLatin1Char(' ') + priceText(c, 6000);
         bool markerShown = false;
         for (const testing_support::PaintedText& item : device.record().texts) {
-            if (item.at.y() < c.parts().plotGeometry.top + 20 && runsSpell(inkRunsAt(device.record(), item.at.y()), marker))
+            if (item.at.y() < c.parts().plotGeometry.top + 20
+                && runsSpell(inkRunsAt(device.record(), item.at.y()), marker))
                 markerShown = true;
         }
         EXPECT_TRUE(markerShown) << "the marker of the level above the range";
@@ -658,8 +663,10 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
         ASSERT_FALSE(panel.isEmpty());
         QList<DorizarGexLevel> levels;
         // The nine in view two rows or more apart, as the desk's are.
-        const double low = c.parts().priceScale.displayLow() + (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.25;
-        const double step = (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.5 / int(DorizarGexLevel::Charm);
+        const double low = c.parts().priceScale.displayLow()
+            + (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.25;
+        const double step = (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.5
+            / int(DorizarGexLevel::Charm);
         for (int type = DorizarGexLevel::CallWall; type <= DorizarGexLevel::Charm; ++type) {
             levels.append(gexLevel(std::round((low + step * type) * 4) / 4, "", type));
             if (type > DorizarGexLevel::VolTrigger)
@@ -668,8 +675,12 @@ TEST_F(ChartGammaTest, GammaLabelsStayWholeBesideTheTrendPanel)
             levels.append(gexLevel(4000.0 - type * 10, "", type));
         }
         // One in view on the rows the edge markers stack on.
-        levels.append(gexLevel(std::round((c.parts().priceScale.displayHigh() - (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.04) * 4) / 4, "",
-                               DorizarGexLevel::Vanna));
+        levels.append(
+            gexLevel(std::round((c.parts().priceScale.displayHigh()
+                                 - (c.parts().priceScale.displayHigh() - c.parts().priceScale.displayLow()) * 0.04)
+                                * 4)
+                         / 4,
+                     "", DorizarGexLevel::Vanna));
         c.setGexLevels(levels);
         c.grab();
         const QRectF legend = c.parts().studyLegend.rect();
@@ -797,15 +808,16 @@ TEST_F(ChartGammaTest, WithoutLevelsOnlyTheStatusPillOrNothing)
         const QImage image = levelsImage(c);
         const float plotRight = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
         if (k.status.isEmpty()) {
-            EXPECT_EQ(countOtherColour(image, QColor::fromRgba(c.parts().look.theme.bg), 0, 0, image.width(), image.height()),
-                      0);
+            EXPECT_EQ(
+                countOtherColour(image, QColor::fromRgba(c.parts().look.theme.bg), 0, 0, image.width(), image.height()),
+                0);
             continue;
         }
         const float w = overlayTextWidth(k.status, kGexStatusPt);
         const float x = plotRight - 6 - w;
         const float y = c.parts().plotGeometry.top + 13;
-        EXPECT_TRUE(colourNear(image.pixelColor(int(x - 3), int(y)), testing_support::blendOver(c.parts().look.theme.bg, 0xCC1E1410u),
-                               3))
+        EXPECT_TRUE(colourNear(image.pixelColor(int(x - 3), int(y)),
+                               testing_support::blendOver(c.parts().look.theme.bg, 0xCC1E1410u), 3))
             << "the pill";
         EXPECT_TRUE(showsOverlayText(image, k.status, x, y, kGexStatusPt, 0xFFF0A84Au));
     }
@@ -1033,12 +1045,13 @@ TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
     c.setGammaLadderPos(2);
     c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
     settleFrames(c);
-    const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.parts().look.theme); });
+    const QImage image
+        = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.parts().look.theme); });
     const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
     EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), text);
     EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strike beyond view"));
-    EXPECT_TRUE(showsOverlayText(image, text, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10, kGammaTitlePt,
-                                 withAlpha(c.parts().look.theme.fgMuted, 0xB4)));
+    EXPECT_TRUE(showsOverlayText(image, text, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10,
+                                 kGammaTitlePt, withAlpha(c.parts().look.theme.fgMuted, 0xB4)));
 }
 
 TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
@@ -1062,12 +1075,13 @@ TEST_F(ChartGammaTest, TheLadderTitleReadsInTheLanguageShown)
         c.setGammaLadderPos(2);
         c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
         settleFrames(c);
-        const QImage image = paintedBy(c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.parts().look.theme); });
+        const QImage image = paintedBy(
+            c, [&](QPainter& p) { gammaLadderOf(c).paintTitle(p, c.computeLayout(), c.parts().look.theme); });
         const QString full = QString::fromUtf8(k.full);
         EXPECT_EQ(gammaLadderOf(c).title(kLadderFull), full);
         EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.walls));
-        EXPECT_TRUE(showsOverlayText(image, full, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10, kGammaTitlePt,
-                                     withAlpha(c.parts().look.theme.fgMuted, 0xB4)));
+        EXPECT_TRUE(showsOverlayText(image, full, c.parts().plotGeometry.left + 4, c.parts().plotGeometry.top + 10,
+                                     kGammaTitlePt, withAlpha(c.parts().look.theme.fgMuted, 0xB4)));
         c.setGexStrikes({gammaStrike(5002, 100)});
         EXPECT_EQ(gammaLadderOf(c).title(kLadderNarrow), QString::fromUtf8(k.wallsInView));
     }

@@ -275,7 +275,8 @@ TEST_F(ChartGesturesTest, WheelNotchesCompoundFromThePendingTarget)
     EXPECT_FLOAT_EQ(spacingOf(c), start) << "the wheel only sets the target";
 
     wheel(-120);
-    EXPECT_FLOAT_EQ(c.parts().timeScale.spacingTarget(), clampBarWidth(expected * 0.8333333f, kInputWidth, c.parts().workspaceBuild.loadedBars()));
+    EXPECT_FLOAT_EQ(c.parts().timeScale.spacingTarget(),
+                    clampBarWidth(expected * 0.8333333f, kInputWidth, c.parts().workspaceBuild.loadedBars()));
 }
 
 // A bar that opens while the view follows the newest one, after the last frame or while a zoom
@@ -325,7 +326,8 @@ TEST_F(ChartGesturesTest, AZoomAtTheLiveEdgeKeepsItWhenABarOpensMeanwhile)
         ASSERT_GT(c.parts().timeScale.view().barSpacing, 0.0f) << "the zoom took";
         ASSERT_EQ(c.parts().workspaceBuild.loadedBars(), grown.count);
         EXPECT_TRUE(c.liveEdgeVisible()) << "bars " << c.parts().frameLayout.firstVisibleBar << " to "
-                                         << c.parts().frameLayout.firstVisibleBar + c.visibleBarCount() - 1 << " of " << c.parts().workspaceBuild.loadedBars();
+                                         << c.parts().frameLayout.firstVisibleBar + c.visibleBarCount() - 1 << " of "
+                                         << c.parts().workspaceBuild.loadedBars();
         chart.reset();
     }
 }
@@ -467,7 +469,8 @@ TEST_F(ChartGesturesTest, DoubleClickAfterARealPanPansAgainElseResetsTheView)
         if (!k.pansAgain) {
             // Reset to the newest 120 bars; the double-click's own grab keeps them in place.
             EXPECT_EQ(c.parts().timeScale.view().barCount, 120) << k.name;
-            EXPECT_EQ(c.parts().timeScale.view().firstBar, uint64_t(c.parts().workspaceBuild.loadedBars() - 120)) << k.name;
+            EXPECT_EQ(c.parts().timeScale.view().firstBar, uint64_t(c.parts().workspaceBuild.loadedBars() - 120))
+                << k.name;
             EXPECT_FALSE(c.parts().priceScale.isManual()) << k.name;
         }
         chart.reset();

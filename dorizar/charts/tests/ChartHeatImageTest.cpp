@@ -90,7 +90,8 @@ protected:
     // Until the pool's layer is in the chart's caches.
     static bool heatLayerArrives(const ChartCanvasV3& c)
     {
-        return QTest::qWaitFor([&] { return !c.parts().heatLayer.building() && !c.parts().heatLayer.image().isNull(); }, kHeatWaitMs);
+        return QTest::qWaitFor([&] { return !c.parts().heatLayer.building() && !c.parts().heatLayer.image().isNull(); },
+                               kHeatWaitMs);
     }
 
     BarSeries series;
@@ -318,7 +319,8 @@ TEST_F(ChartHeatImageTest, TheGuiThreadNeverRastersTheHeatAndTheLastImageStaysUn
         const auto heatPixel = [&c, this](const QImage& frame) {
             ChartViewState whole = c.parts().timeScale.view();
             whole.fraction = 0;
-            const ChartViewport vp = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+            const ChartViewport vp
+                = c.viewport(whole, c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
             return frame.pixel(int(c.heatTimeToX(series.timeMsOf(12), vp)), int(std::floor(vp.priceToY(5010.0))));
         };
 

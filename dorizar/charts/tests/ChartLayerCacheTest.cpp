@@ -345,7 +345,8 @@ TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
     ASSERT_FALSE(image.isNull());
     ChartViewState whole = c.parts().timeScale.view();
     whole.fraction = 0;
-    const ChartViewport vp = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
+    const ChartViewport vp
+        = c.viewport(whole, c.parts().layerPictures.recordedLow, c.parts().layerPictures.recordedHigh);
     // Each bar's body spans its open to close: probe the column at its centre.
     const auto columnPainted = [&](int64_t index) {
         const int x = int(vp.barToX(uint64_t(index)) * image.devicePixelRatio());
@@ -377,9 +378,12 @@ TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
          [](ChartCanvasV3& chart) {
              chart.setVolumeProfileEnabled(!chart.parts().overlaySwitches.isVolumeProfileEnabled());
          }},
-        {"the candle style", [](ChartCanvasV3& chart) { chart.setCandleStyle(chart.parts().seriesPainter.candleStyle() == 1 ? 2 : 1); }},
-        {"the scale inversion", [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.parts().plotGeometry.inverted); }},
-        {"the chart type", [](ChartCanvasV3& chart) { chart.setChartType(chart.parts().seriesPainter.chartType() == 0 ? 1 : 0); }},
+        {"the candle style",
+         [](ChartCanvasV3& chart) { chart.setCandleStyle(chart.parts().seriesPainter.candleStyle() == 1 ? 2 : 1); }},
+        {"the scale inversion",
+         [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.parts().plotGeometry.inverted); }},
+        {"the chart type",
+         [](ChartCanvasV3& chart) { chart.setChartType(chart.parts().seriesPainter.chartType() == 0 ? 1 : 0); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -404,7 +408,8 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
     c.setVolumeProfileEnabled(true);
     c.prepareFrame();
     ASSERT_TRUE(c.parts().layerPictures.lite());
-    EXPECT_NE(c.parts().layerPictures.lite(), c.parts().layerPictures.variant()) << "the profile is left out of the lite picture";
+    EXPECT_NE(c.parts().layerPictures.lite(), c.parts().layerPictures.variant())
+        << "the profile is left out of the lite picture";
 }
 
 // A new result on a settled, still chart records the main picture only; the variant (the
@@ -431,7 +436,8 @@ TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAs
     c.parts().layerPictures.variant();
     c.parts().layerPictures.lite();
     EXPECT_EQ(c.parts().layerPictures.picturesRecorded, before + 3) << "each is made once";
-    EXPECT_EQ(pixels(*c.parts().layerPictures.variant()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
+    EXPECT_EQ(pixels(*c.parts().layerPictures.variant()),
+              pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
     EXPECT_EQ(pixels(*c.parts().layerPictures.lite()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
 }
 
@@ -488,7 +494,8 @@ TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
 
     settleFrames(c);
     EXPECT_GT(c.perf.layerRec, recorded);
-    EXPECT_DOUBLE_EQ(c.parts().layerPictures.recordedLow, c.parts().priceScale.displayLow()) << "recorded again at the settled range";
+    EXPECT_DOUBLE_EQ(c.parts().layerPictures.recordedLow, c.parts().priceScale.displayLow())
+        << "recorded again at the settled range";
     EXPECT_DOUBLE_EQ(c.parts().layerPictures.recordedHigh, c.parts().priceScale.displayHigh());
     EXPECT_FALSE(c.parts().layerPictures.image.isNull());
 }

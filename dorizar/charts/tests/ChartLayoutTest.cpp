@@ -455,7 +455,10 @@ TEST_F(ChartLayoutTest, PlotTopShrinksOnSmallChartsAndSpreadPaneTakesItsShare)
             EXPECT_FLOAT_EQ(c.parts().frameLayout.spreadPaneTop, 0.0f) << k.name;
             EXPECT_FLOAT_EQ(c.parts().plotGeometry.height, room) << k.name;
         }
-        EXPECT_EQ(ChartFrameGeometry::dividerAt(c.parts().frameLayout.studyPanes, c.parts().plotGeometry, 100, c.parts().plotGeometry.top), -1) << k.name << ": no panes";
+        EXPECT_EQ(ChartFrameGeometry::dividerAt(c.parts().frameLayout.studyPanes, c.parts().plotGeometry, 100,
+                                                c.parts().plotGeometry.top),
+                  -1)
+            << k.name << ": no panes";
     }
 }
 
@@ -559,7 +562,8 @@ TEST_F(ChartLayoutTest, TimeMappingsClampAndExtrapolate)
     ChartCanvasV3& c = chartWithBars(series);
     c.prepareFrame();
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float right = plot.left + plot.width;
     bool inside = false;
 

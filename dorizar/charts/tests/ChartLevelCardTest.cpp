@@ -479,14 +479,17 @@ TEST_F(ChartDrawingPreviewTest, TheRulerReadsPriceChangePercentBarsAndSpan)
     for (const RulerCase& k : cases) {
         chart->steer().drawingPlacement.beginMeasure({k.from, barMs(10)});
         chart->steer().drawingPlacement.moveMeasure({k.to, barMs(10) + k.spanMs});
-        const QStringList texts = chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
+        const QStringList texts
+            = chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
         ASSERT_EQ(texts.size(), 2) << k.name;
         EXPECT_EQ(texts[0], k.first) << k.name;
         EXPECT_TRUE(texts[1].endsWith(QStringLiteral("  ") + k.spanText)) << k.name << ": " << texts[1].toStdString();
     }
     chart->steer().drawingPlacement.beginMeasure({5000, barMs(10)});
     chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
-    EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QStringLiteral("10 bars  10m"));
+    EXPECT_EQ(
+        chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1),
+        QStringLiteral("10 bars  10m"));
 }
 
 TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
@@ -504,7 +507,10 @@ TEST_F(ChartDrawingPreviewTest, TheRulersBarCountReadsInTheLanguageShown)
     chart->steer().drawingPlacement.moveMeasure({5010, barMs(20)});
     for (const auto& k : cases) {
         setLanguage(QString::fromLatin1(k.language));
-        EXPECT_EQ(chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1), QString::fromUtf8(k.bars)) << k.language;
+        EXPECT_EQ(
+            chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width())).value(1),
+            QString::fromUtf8(k.bars))
+            << k.language;
     }
 }
 
@@ -515,7 +521,8 @@ TEST_F(ChartDrawingPreviewTest, TheRulerBoxOpensLeftNearThePlotsRightEdge)
     chart->steer().drawingPlacement.moveMeasure({priceAt(0.5), barMs(49)});
     const QImage image = paintDrawings();
     const QPointF end = pointOf(49, priceAt(0.5));
-    const QStringList texts = chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
+    const QStringList texts
+        = chart->parts().drawingPlacement.rulerTexts(ChartDrawingFrame::of(chart->parts(), chart->width()));
     const SkFont font = cardTestFont(8.5f);
     const double width = std::max(paintedTextWidth(font, texts[0]), paintedTextWidth(font, texts[1])) + 12;
     const double x = std::max(double(plotRect().left()), std::min(end.x() - width - 10, plotRect().right() - width));

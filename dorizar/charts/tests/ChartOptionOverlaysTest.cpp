@@ -140,8 +140,14 @@ protected:
 
     static float plotLeft(const ChartCanvasV3& c) { return c.parts().plotGeometry.left; }
     static float plotTop(const ChartCanvasV3& c) { return c.parts().plotGeometry.top; }
-    static float plotBottom(const ChartCanvasV3& c) { return c.parts().plotGeometry.top + c.parts().plotGeometry.height; }
-    static float plotRight(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
+    static float plotBottom(const ChartCanvasV3& c)
+    {
+        return c.parts().plotGeometry.top + c.parts().plotGeometry.height;
+    }
+    static float plotRight(const ChartCanvasV3& c)
+    {
+        return c.parts().plotGeometry.left + c.parts().plotGeometry.width;
+    }
     static float zeroX(const ChartCanvasV3& c) { return plotLeft(c) + 0.1f * c.parts().plotGeometry.width; }
     static float halfWidth(const ChartCanvasV3& c) { return 0.1f * c.parts().plotGeometry.width; }
 };
@@ -243,7 +249,8 @@ TEST_F(ChartOptionOverlaysTest, TheStatusReadsInTheLanguageShown)
         ChartCanvasV3& chart = shownChart();
         const auto shows = [&](const char* text) {
             return showsOverlayText(paint(chart, Overlay::Payoff, 1, 4900, 5100), QString::fromUtf8(text),
-                                    plotLeft(chart) + 6, plotTop(chart) + 14, kTitleFont, chart.parts().look.theme.fgDimmed);
+                                    plotLeft(chart) + 6, plotTop(chart) + 14, kTitleFont,
+                                    chart.parts().look.theme.fgDimmed);
         };
         EXPECT_TRUE(shows(c.noChain));
         ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"),

@@ -163,7 +163,8 @@ TEST_F(ChartOptionsChainTest, AStoredChainBecomesPointsInTheChartsPrices)
         EXPECT_EQ(first.callVega, 0.2) << k.name;
         EXPECT_EQ(first.callIv, 20.0) << k.name;
         EXPECT_EQ(first.putIv, 22.0) << k.name;
-        EXPECT_NEAR(c.parts().optionsChain.points[1].callMid, 7 * k.scale, 1e-9) << k.name << ": bid and ask 0 take the last";
+        EXPECT_NEAR(c.parts().optionsChain.points[1].callMid, 7 * k.scale, 1e-9)
+            << k.name << ": bid and ask 0 take the last";
         EXPECT_NEAR(c.parts().optionsChain.points[2].putMid, 11 * k.scale, 1e-9) << k.name;
         EXPECT_TRUE(logged("chart greeks reparse: SPY -> 3 pts (status: 3 strikes (SPY))")) << k.name;
         SnapshotStore::instance().clear();
@@ -258,8 +259,8 @@ TEST_F(ChartOptionsChainTest, AGreeksStudyFetchesTheMappedUnderlyingFromTheBacke
     const double underlying = reply.value(QStringLiteral("underlying_price")).toDouble();
     ASSERT_GT(underlying, 0.0);
     EXPECT_NEAR(c.parts().optionsChain.spot, 5300.0, 1e-9);
-    EXPECT_NEAR(c.parts().optionsChain.points.first().strike, entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying,
-                1e-6);
+    EXPECT_NEAR(c.parts().optionsChain.points.first().strike,
+                entries.first().toObject().value("strike").toDouble() * 5300.0 / underlying, 1e-6);
     EXPECT_EQ(c.parts().optionsChain.expirySec, kFridaySec + 72000);
 }
 
@@ -340,7 +341,8 @@ TEST_F(ChartOptionsChainTest, AFailedFetchShowsTheReasonsStartAndKeepsThePoints)
     backend->queueReply(QStringLiteral("/api/panels/options-chain"),
                         standin::HttpReply::error(404, QStringLiteral("no such chain")));
     c.setSymbol(QStringLiteral("NQ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.parts().optionsChain.status.startsWith(QStringLiteral("error: ")); }, kChainWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.parts().optionsChain.status.startsWith(QStringLiteral("error: ")); },
+                                kChainWaitMs));
     EXPECT_LE(c.parts().optionsChain.status.size(), 47);
 }
 

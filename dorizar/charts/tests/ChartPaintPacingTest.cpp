@@ -477,7 +477,8 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceWhosePassIsSpentShowsTheLastFrameAnd
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height() + 30);
-    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio())
+        << "granted its rebuild";
     PaintPacer::instance().tookInPass(PaintPacer::kBudgetMs); // the charts before it in this pass
     paintPendingUpdate(*second);
     EXPECT_EQ(second->perf.passYields, yields + 1);
@@ -532,7 +533,8 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTo
     steadyMs += 60'000;
     pacerUs += PaintPacer::kWindowUs;
     second->resize(second->width() + 40, second->height() + 30);
-    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio()) << "granted its rebuild";
+    ASSERT_EQ(second->parts().rasterSurface.image.size(), second->size() * second->devicePixelRatio())
+        << "granted its rebuild";
     const uchar* madeHere = second->parts().rasterSurface.image.constBits();
     ASSERT_FALSE(PaintPacer::instance().passSpentFor(1.0));
     paintPendingUpdate(*second);
@@ -540,7 +542,8 @@ TEST_F(ChartPaintPacingTest, ARebuiltSurfaceShowsTheFrameBeforeUntilThePoolHasTo
 
     QThreadPool::globalInstance()->waitForDone();
     settle();
-    EXPECT_NE(second->parts().rasterSurface.image.constBits(), madeHere) << "the surface the pool touched took its place";
+    EXPECT_NE(second->parts().rasterSurface.image.constBits(), madeHere)
+        << "the surface the pool touched took its place";
     QCoreApplication::sendPostedEvents(&PaintPacer::instance());
     pacerUs += PaintPacer::kWindowUs;
     second->frameTick();

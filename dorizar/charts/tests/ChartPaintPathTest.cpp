@@ -81,7 +81,8 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         settleFrames(c);
-        ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull()) << "a settled chart with a live bar keeps its base";
+        ASSERT_FALSE(c.parts().layerPictures.baseFrame.image().isNull())
+            << "a settled chart with a live bar keeps its base";
         const uint64_t draws = c.perf.draws;
         const uint64_t blits = c.perf.blits;
         k.change(c);
@@ -406,7 +407,8 @@ TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
 
         // The last close: the range keeps its headroom as it was.
         const double price = series.firstClose + 0.25 * (series.count - 1);
-        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+        const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(),
+                                            c.parts().priceScale.displayHigh());
         const float textY = vp.priceToY(price) - 15;
         const float right = c.parts().plotGeometry.left + c.parts().plotGeometry.width;
         const QImage before = c.parts().rasterSurface.image.copy();

@@ -266,7 +266,8 @@ TEST_F(ChartPerfCountersTest, TheHudShowsItsFiveLinesInItsBox)
         EXPECT_TRUE(testing_support::showsOverlayText(image, QString::fromUtf8(lines[i]), float(at.x()),
                                                       float(at.y()) + 12 * float(i), 9.0f, argb));
     }
-    const QColor box = testing_support::blendOver(c.parts().look.theme.bg, withAlpha(c.parts().look.theme.bgPanel, 0xE6));
+    const QColor box
+        = testing_support::blendOver(c.parts().look.theme.bg, withAlpha(c.parts().look.theme.bgPanel, 0xE6));
     EXPECT_TRUE(testing_support::colourNear(image.pixelColor(int(at.x()) - 3, int(at.y()) + 4), box, 2))
         << "filled in the panel colour";
     const ChartPlotGeometry& p = c.parts().plotGeometry;
@@ -305,8 +306,8 @@ TEST_F(ChartPerfCountersTest, ThePaintPathsDrawTheHudOnlyWhenSwitchedOn)
         // The box's right edge: a 1-pixel line in borderStrong 6 px inside the plot, 70 px tall.
         const ChartPlotGeometry& p = c.parts().plotGeometry;
         const float right = p.left + p.width - 6;
-        const int edge = testing_support::countColour(shot, QColor::fromRgba(c.parts().look.theme.borderStrong), right - 1.5f,
-                                                      p.top + 10, right + 1.5f, p.top + 66, 2);
+        const int edge = testing_support::countColour(shot, QColor::fromRgba(c.parts().look.theme.borderStrong),
+                                                      right - 1.5f, p.top + 10, right + 1.5f, p.top + 66, 2);
         EXPECT_EQ(edge >= 50, k.on) << edge;
     }
 }

@@ -80,7 +80,10 @@ protected:
     static void endDrags(ChartCanvasV3& c, const QPointF& at) { release(c, at); }
 
     static float chipCentre(const ChartCanvasV3::BandRange& chip) { return (chip.x0 + chip.x1) / 2; }
-    static float bandY(const ChartCanvasV3& c) { return (c.parts().chrome.band.bandTop() + c.parts().chrome.band.bandBottom()) / 2; }
+    static float bandY(const ChartCanvasV3& c)
+    {
+        return (c.parts().chrome.band.bandTop() + c.parts().chrome.band.bandBottom()) / 2;
+    }
 };
 
 // ---- dispatch order ----
@@ -98,7 +101,8 @@ TEST_F(ChartPressKeysTest, AnAlertLineIsDraggedWithSelectButTheHorizontalToolPla
     const QPointF at(plotRect().center().x(), c.parts().overlays.trading.alertLineHits().first().y + 2);
 
     press(c, at);
-    EXPECT_EQ(c.parts().overlays.trading.alertDrag().alertId, QStringLiteral("a-1")) << "Select: the alert line, not the drawing";
+    EXPECT_EQ(c.parts().overlays.trading.alertDrag().alertId, QStringLiteral("a-1"))
+        << "Select: the alert line, not the drawing";
     EXPECT_FALSE(c.parts().gestures.panning());
     release(c, at);
 
@@ -121,12 +125,15 @@ TEST_F(ChartPressKeysTest, TheLiveTagResetsTheViewOnlyWhileTheLastBarIsOutOfView
 
     ASSERT_TRUE(key(c, Qt::Key_Home));
     c.prepareFrame();
-    ASSERT_LT(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars());
+    ASSERT_LT(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(),
+              c.parts().workspaceBuild.loadedBars());
     c.steer().crosshairReadout.setLiveTagForTest(QRectF(at - QPointF(10, 6), QSizeF(20, 12)));
     press(c, at);
     EXPECT_FALSE(c.parts().gestures.panning());
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "back at the latest bars";
+    EXPECT_EQ(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(),
+              c.parts().workspaceBuild.loadedBars())
+        << "back at the latest bars";
     release(c, at);
 }
 
@@ -216,8 +223,9 @@ TEST_F(ChartPressKeysTest, BandChipsSetTimeframeToolAndAskForTheStudiesMenu)
 
     click(c, QPointF(chipCentre(c.parts().chrome.band.studiesButton()), bandY(c)));
     ASSERT_EQ(menu.count(), 1);
-    EXPECT_EQ(menu.first().first().toPoint(),
-              c.mapToGlobal(QPoint(int(c.parts().chrome.band.studiesButton().x0), int(c.parts().chrome.band.bandBottom()))));
+    EXPECT_EQ(
+        menu.first().first().toPoint(),
+        c.mapToGlobal(QPoint(int(c.parts().chrome.band.studiesButton().x0), int(c.parts().chrome.band.bandBottom()))));
 
     click(c, QPointF(chipCentre(c.parts().chrome.band.timeframeChips()[2]), bandY(c)));
     EXPECT_EQ(c.parts().identity.timeframe, QStringLiteral("5m"));
@@ -352,7 +360,9 @@ TEST_F(ChartPressKeysTest, EscapeBacksOutOfAPlacementThenResetsTheView)
     EXPECT_TRUE(key(c, Qt::Key_Escape));
     EXPECT_EQ(changed.count(), 1);
     c.prepareFrame();
-    EXPECT_EQ(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(), c.parts().workspaceBuild.loadedBars()) << "the second resets it";
+    EXPECT_EQ(int64_t(c.parts().frameLayout.firstVisibleBar) + c.visibleBarCount(),
+              c.parts().workspaceBuild.loadedBars())
+        << "the second resets it";
 }
 
 TEST_F(ChartPressKeysTest, CtrlKeysAskForUndoAndRedo)
@@ -401,7 +411,8 @@ TEST_F(ChartPressKeysTest, ArrowsScrollAndZoomTheTimeAxis)
     ASSERT_TRUE(key(c, Qt::Key_Home));
     EXPECT_EQ(c.parts().timeScale.view().firstBar, 0u);
     EXPECT_EQ(c.parts().timeScale.view().fraction, 0.0);
-    const auto position = [&c] { return double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction; };
+    const auto position
+        = [&c] { return double(c.parts().timeScale.view().firstBar) + c.parts().timeScale.view().fraction; };
 
     const double start = 100;
     c.prepareFrame();
@@ -437,7 +448,8 @@ TEST_F(ChartPressKeysTest, ITogglesTheTrendPanelAndTheChoiceIsStored)
     EXPECT_TRUE(key(c, Qt::Key_I));
     EXPECT_NE(c.parts().trendPanel.hiddenSoFar(), before);
     waitForSettingsBehind();
-    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(), c.parts().trendPanel.hiddenSoFar());
+    EXPECT_EQ(testing_support::TestSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool(),
+              c.parts().trendPanel.hiddenSoFar());
     EXPECT_TRUE(key(c, Qt::Key_I));
     EXPECT_EQ(c.parts().trendPanel.hiddenSoFar(), before);
     waitForSettingsBehind();

@@ -58,7 +58,8 @@ protected:
         font.size = 8.0f;
         const QColor strip = shot.pixelColor(int(left) + 1, int(bottom) - 8);
         return testing_support::matchPaintedText(shot, QString::fromUtf8(line), left + 3, bottom - 5, font,
-                                                 QColor::fromRgba(withAlpha(c.parts().look.theme.fgDimmed, 0xC8)), strip)
+                                                 QColor::fromRgba(withAlpha(c.parts().look.theme.fgDimmed, 0xC8)),
+                                                 strip)
             .found();
     }
 

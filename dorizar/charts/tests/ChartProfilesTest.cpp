@@ -102,7 +102,8 @@ protected:
     // A left-button drag across the plot by dx pixels, in one move (no fling).
     static void panBy(ChartCanvasV3& c, int dx)
     {
-        const QPoint from(int(c.parts().plotGeometry.left + c.parts().plotGeometry.width / 2), int(c.parts().plotGeometry.top + 60));
+        const QPoint from(int(c.parts().plotGeometry.left + c.parts().plotGeometry.width / 2),
+                          int(c.parts().plotGeometry.top + 60));
         const QPoint to = from + QPoint(dx, 0);
         const auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
             QMouseEvent event(type, QPointF(pos), QPointF(c.mapToGlobal(pos)), button, held, Qt::NoModifier,
@@ -178,7 +179,8 @@ TEST_F(ChartProfilesTest, SideProfileSplitsEachBinIntoBuyAtTheRightEdgeAndSellBe
     }
 
     const float left = c.parts().plotGeometry.left + 2;
-    EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.pocPrice())))), c.parts().look.theme.accent))
+    EXPECT_TRUE(
+        argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.pocPrice())))), c.parts().look.theme.accent))
         << "the POC line crosses the plot";
     EXPECT_TRUE(argbNear(image.pixel(int(left), int(std::round(vp.priceToY(bins.vahPrice())))),
                          withAlpha(c.parts().look.theme.accent, 0x66)))
@@ -350,8 +352,9 @@ TEST_F(ChartProfilesTest, DevelopingLinesOfASessionBegunBeforeTheViewStartAtItsF
     const ChartViewport vp = layerViewport(c);
     const float left = c.parts().plotGeometry.left;
     const int first = int(c.parts().frameLayout.firstVisibleBar);
-    const QRectF beforeFirstVisibleEdge(QPointF(left, c.parts().plotGeometry.top),
-                                        QPointF(edgeOf(vp, first, true) - 2, c.parts().plotGeometry.top + c.parts().plotGeometry.height));
+    const QRectF beforeFirstVisibleEdge(
+        QPointF(left, c.parts().plotGeometry.top),
+        QPointF(edgeOf(vp, first, true) - 2, c.parts().plotGeometry.top + c.parts().plotGeometry.height));
     EXPECT_GT(countNear(image, withAlpha(c.parts().look.theme.accent, 0x7A), beforeFirstVisibleEdge), 0)
         << "the POC path comes in from the left of the plot";
 }

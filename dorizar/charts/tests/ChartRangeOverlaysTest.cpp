@@ -226,7 +226,8 @@ protected:
     {
         ChartCanvasV3& c = makeShownRasterChart(QSize(1200, 500));
         c.setTimeframe(QStringLiteral("1m"));
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), closesHistory(closes));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
+                                                closesHistory(closes));
         settle();
         settleFrames(c);
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), int64_t(closes.size()));

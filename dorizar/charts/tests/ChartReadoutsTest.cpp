@@ -51,15 +51,18 @@ constexpr int64_t kReadoutDayMs = 86'400'000;
 // The autopsy as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutAutopsyOf(ChartCanvasV3& c, int64_t barIndex)
 {
-    return makeCandleAutopsy({c.parts().workspaceBuild, c.parts().identity, c.parts().liveFeed.liveBar, c.parts().liveFeed.prints(), c.isLive(), c.parts().clocks.wallMs()},
+    return makeCandleAutopsy({c.parts().workspaceBuild, c.parts().identity, c.parts().liveFeed.liveBar,
+                              c.parts().liveFeed.prints(), c.isLive(), c.parts().clocks.wallMs()},
                              barIndex, &c);
 }
 
 // The dossier as the chart opens it, filled but not run.
 std::unique_ptr<ChartReadoutDialog> readoutDossierOf(ChartCanvasV3& c, double price)
 {
-    return makePriceDossier(priceDossierInputs(c.parts().workspaceBuild, c.parts().identity, c.parts().liveFeed.lastPrice, c.parts().liveFeed.prints(),
-                                               c.parts().ownerInputs.levels, c.parts().drawingPainter.summaries(), c.parts().overlays.market),
+    return makePriceDossier(priceDossierInputs(c.parts().workspaceBuild, c.parts().identity,
+                                               c.parts().liveFeed.lastPrice, c.parts().liveFeed.prints(),
+                                               c.parts().ownerInputs.levels, c.parts().drawingPainter.summaries(),
+                                               c.parts().overlays.market),
                             price, &c);
 }
 // Thu 05 Mar 2026 14:27 UTC (09:27 ET): the closed bar the autopsy tests take apart.
@@ -162,7 +165,8 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.setTimeframe(timeframe);
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), readoutHistoryBody(bars));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
+                                                readoutHistoryBody(bars));
         settle();
         return c;
     }
@@ -762,7 +766,8 @@ TEST_F(ChartReadoutTest, DossierScoresALevelFromTheSummariesItsOwnerHandsTheChar
         const QStringList lines = readoutLines(*dialog);
         EXPECT_TRUE(lines.contains(QStringLiteral("LEVEL 5000.75\t—\t—\t6 tests · 5 held · 1 broke · 83% held")))
             << c.name << "\n" << dialog->readoutText().toStdString();
-        EXPECT_EQ(chart.parts().drawingPainter.summaries().value(7).touchCount, 6) << c.name << ": the drawings read the same";
+        EXPECT_EQ(chart.parts().drawingPainter.summaries().value(7).touchCount, 6)
+            << c.name << ": the drawings read the same";
     }
 }
 

@@ -17,8 +17,9 @@ namespace {
 // What the chart's own series paints read of it.
 ChartSeriesPainter::Inputs seriesInputsOf(const ChartCanvasV3& c)
 {
-    return ChartSeriesPainter::Inputs::of(c.parts().look.theme, c.parts().plotGeometry, c.parts().workspaceBuild, c.visibleBarCount(),
-                                          c.parts().liveFeed.liveBar, c.parts().flags.live ? c.parts().liveFeed.lastPrice : 0.0);
+    return ChartSeriesPainter::Inputs::of(c.parts().look.theme, c.parts().plotGeometry, c.parts().workspaceBuild,
+                                          c.visibleBarCount(), c.parts().liveFeed.liveBar,
+                                          c.parts().flags.live ? c.parts().liveFeed.lastPrice : 0.0);
 }
 
 using testing_support::BarSeries;
@@ -122,7 +123,8 @@ protected:
                                     {"volume", 100.0}});
         }
         const QByteArray body = QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact);
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe), body);
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
+                                                body);
         settle();
         ASSERT_EQ(chart->parts().workspaceBuild.loadedBars(), n);
     }

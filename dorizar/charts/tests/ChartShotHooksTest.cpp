@@ -210,7 +210,8 @@ TEST_F(ChartShotHooksTest, AFrameWindowFitsTheViewToItOrDoesNothing)
         if (k.applies) {
             EXPECT_NE(c.parts().timeScale.view().barCount, before.barCount);
             EXPECT_LE(c.parts().timeScale.view().firstBar, 10u);
-            EXPECT_GE(c.parts().timeScale.view().firstBar + uint64_t(c.parts().timeScale.view().barCount), 21u) << "the window is in view";
+            EXPECT_GE(c.parts().timeScale.view().firstBar + uint64_t(c.parts().timeScale.view().barCount), 21u)
+                << "the window is in view";
         } else {
             EXPECT_EQ(c.parts().timeScale.view().firstBar, before.firstBar);
             EXPECT_EQ(c.parts().timeScale.view().barCount, before.barCount);
@@ -259,7 +260,8 @@ TEST_F(ChartShotHooksTest, AJumpDateIsReadAsAnIsoDate)
         settle();
         // That day starts before the loaded bars: the jump pages in or reports.
         const bool handed = failed.count() > 0 || owner->olderRequests > older || c.parts().history.jumpMs() != 0
-            || c.parts().timeScale.view().firstBar != before.firstBar || c.parts().timeScale.view().barCount != before.barCount;
+            || c.parts().timeScale.view().firstBar != before.firstBar
+            || c.parts().timeScale.view().barCount != before.barCount;
         EXPECT_EQ(handed, k.handed);
     }
 }
@@ -294,7 +296,8 @@ TEST_F(ChartShotHooksTest, TwoStagingsOfTheSameDataPaintTheSameImage)
 
     // The staged put line is drawn in palette colour 4 across the plot.
     const ChartCanvasV3& c = *chart;
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float y = vp.priceToY(5004);
     const ChartPlotGeometry& p = c.parts().plotGeometry;
     const int putPixels = testing_support::countColour(shots[1], QColor::fromRgba(TagColorPalette[4]), p.left,

@@ -29,8 +29,9 @@ namespace {
 // The structure studies' painter as the chart's own paint sets it up.
 ChartStructurePainter structurePainterOf(const ChartCanvasV3& c, const ChartViewport& vp)
 {
-    return ChartStructurePainter({vp, c.parts().plotGeometry, c.parts().look.theme, c.parts().workspaceBuild.loadedBars(),
-                                  int64_t(c.parts().frameLayout.firstVisibleBar), c.visibleBarCount(), c.parts().overlays.market.periodLevels()});
+    return ChartStructurePainter({vp, c.parts().plotGeometry, c.parts().look.theme,
+                                  c.parts().workspaceBuild.loadedBars(), int64_t(c.parts().frameLayout.firstVisibleBar),
+                                  c.visibleBarCount(), c.parts().overlays.market.periodLevels()});
 }
 
 using testing_support::blendOver;
@@ -96,7 +97,8 @@ protected:
     {
         ChartCanvasV3& c = makeShownRasterChart(QSize(1000, 500));
         c.setTimeframe(QStringLiteral("1m"));
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), zigZagHistory());
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
+                                                zigZagHistory());
         settle();
         settleFrames(c);
         EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), kZigZagBars);
@@ -122,7 +124,8 @@ protected:
     static int rowPixels(const QImage& image, const ChartCanvasV3& c, float lineY, uint32_t argb)
     {
         const int row = int(std::floor(lineY));
-        return countColour(image, blendOver(c.parts().look.theme.bg, argb), left(c), float(row), right(c), float(row + 1), 2);
+        return countColour(image, blendOver(c.parts().look.theme.bg, argb), left(c), float(row), right(c),
+                           float(row + 1), 2);
     }
 
     static float lineY(const ChartViewport& vp, double price) { return std::round(vp.priceToY(price)) + 0.5f; }
@@ -198,8 +201,8 @@ TEST_F(ChartStructureOverlaysTest, SwitchesChooseTheGroupsAndPeriodLevelsAlwaysS
     const uint32_t period = withAlpha(theme.zoneNeutral, 0xB4);
     const float y = lineY(vp, 97);
     EXPECT_GT(rowPixels(image, c, y, period), 100);
-    EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PW POC"), left(c) + 0.58f * c.parts().plotGeometry.width, y - 2.5f,
-                                 kLevelTextSize, period));
+    EXPECT_TRUE(showsOverlayText(image, QStringLiteral("PW POC"), left(c) + 0.58f * c.parts().plotGeometry.width,
+                                 y - 2.5f, kLevelTextSize, period));
 }
 
 TEST_F(ChartStructureOverlaysTest, CloseLevelsStackTheirLabelsAndEdgeLevelsAreNotDrawn)

@@ -187,7 +187,8 @@ TEST_F(ChartStudiesJsonTest, AnInputChangeRecomputesTheStudiesOffThread)
     settle();
     const int before = chart.parts().workspaceBuild.buildsSubmitted();
     chart.setStudyInput(id, "period", {.kind = studies::InputKind::Int, .i = 5});
-    EXPECT_EQ(chart.parts().workspaceBuild.buildsSubmitted(), before) << "an edit recomputes the studies, not the workspace";
+    EXPECT_EQ(chart.parts().workspaceBuild.buildsSubmitted(), before)
+        << "an edit recomputes the studies, not the workspace";
     settle();
     chart.prepareFrame();
     EXPECT_FALSE(chart.studyList()->entry(id)->output.subgraphs.empty());

@@ -199,7 +199,8 @@ TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
         const uint64_t revision = c.studyList()->entry(id)->signature;
         c.setStudyInput(id, "offset", real(k.offset));
         EXPECT_NE(c.studyList()->entry(id)->signature, revision);
-        EXPECT_NE(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation()) << "stale until the frame";
+        EXPECT_NE(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation())
+            << "stale until the frame";
         c.prepareFrame();
         EXPECT_EQ(c.parts().studyBuild.outputsGeneration(), c.parts().studyBuild.generation());
         EXPECT_DOUBLE_EQ(lastValue(c, id), k.expected);
@@ -452,7 +453,8 @@ TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->membersReady()) << "the pool's own object took the chart's place";
     EXPECT_EQ(trend->panelState().scaledBase, 55) << "one-minute bars stretch the lengths";
-    EXPECT_EQ(c.parts().studyBuild.resultsVersion(), versionBefore + 1) << "one new version for outputs and state together";
+    EXPECT_EQ(c.parts().studyBuild.resultsVersion(), versionBefore + 1)
+        << "one new version for outputs and state together";
 
     const uint64_t syncBefore = c.parts().studyBuild.syncComputeCount();
     c.prepareFrame();
@@ -559,7 +561,8 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         } else {
             c.setStudyInput(id, "offset", real(9.0));
         }
-        for (int round = 0; round < 5 && (c.parts().workspaceBuild.token() != 0 || c.parts().studyBuild.token() != 0); ++round) {
+        for (int round = 0; round < 5 && (c.parts().workspaceBuild.token() != 0 || c.parts().studyBuild.token() != 0);
+             ++round) {
             pool.waitForJobs();
             settle();
         }
@@ -843,7 +846,8 @@ TEST_F(ChartStudiesPaintTest, APriceStudyLineIsDrawnAnewWhenTheFormingBarMoves)
     c.setVolumeProfileEnabled(false);
     c.setSessionStatsEnabled(false);
     const auto formingBarCloses = [&](double close) {
-        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe), wideBarsBody(close));
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.parts().identity.timeframe),
+                                                wideBarsBody(close));
         settle();
         frames(c);
     };
@@ -887,7 +891,8 @@ TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
     EXPECT_EQ(panel.topLeft(), QPointF(c.parts().plotGeometry.left + 6, c.parts().plotGeometry.top + 6));
     EXPECT_LE(panel.bottom(), c.parts().plotGeometry.top + c.parts().plotGeometry.height);
     EXPECT_GT(countColourIn(c, title, corner), before + 10) << "the section titles are drawn";
-    EXPECT_GT(countColourIn(c, 0xFF000000u | c.parts().look.theme.bgPanel, panel.toRect()), int(panel.width() * panel.height() / 2));
+    EXPECT_GT(countColourIn(c, 0xFF000000u | c.parts().look.theme.bgPanel, panel.toRect()),
+              int(panel.width() * panel.height() / 2));
 
     // A changed read-out is drawn anew; only the panel's own text changes.
     const QImage shown = c.parts().rasterSurface.image.copy();

@@ -247,8 +247,8 @@ TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollo
     const StudyPaneRect after = c.parts().frameLayout.studyPanes.rects.first();
     EXPECT_GT(after.height, before.height + 20) << "the pane took height from the price plot";
     EXPECT_LT(after.top, before.top);
-    EXPECT_GT(countColourIn(c, kLegendTestPaneColour, QRectF(c.parts().plotGeometry.left, after.top, c.parts().plotGeometry.width,
-                                                             after.height)),
+    EXPECT_GT(countColourIn(c, kLegendTestPaneColour,
+                            QRectF(c.parts().plotGeometry.left, after.top, c.parts().plotGeometry.width, after.height)),
               50)
         << "the study's line is drawn in the grown pane";
 }
@@ -337,7 +337,8 @@ TEST_F(ChartStudyLegendTest, RowsBesideTheSessionStatsBoxAreCutOrLeftOut)
     }
     legendWith(QRectF(QPointF(left + 30, baseline + 20), QPointF(plot.left + plot.width, baseline + 40)));
     ASSERT_EQ(c.parts().studyLegend.rowHits().size(), 1);
-    EXPECT_FLOAT_EQ((c.parts().studyLegend.rowHits().first().gear.x0 + 8) - 14, fullTextEnd) << "a box below the row leaves it whole";
+    EXPECT_FLOAT_EQ((c.parts().studyLegend.rowHits().first().gear.x0 + 8) - 14, fullTextEnd)
+        << "a box below the row leaves it whole";
 }
 
 TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)

@@ -130,7 +130,8 @@ TEST_F(ChartTimeBandsTest, MarksSitAtTheirTimeInsideTheBarAndShortSpansKeepTwoPi
     loadBars(series);
     settle();
     c.grab();
-    const ChartViewport vp = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
+    const ChartViewport vp
+        = c.viewport(c.parts().timeScale.view(), c.parts().priceScale.displayLow(), c.parts().priceScale.displayHigh());
     const float top = c.parts().plotGeometry.top;
     // A purchase 30 s into bar 20 (its centre) and a one-second buyback inside bar 30.
     c.setSourceTimeBands(QStringLiteral("insider"), {{series.timeMsOf(20) + 30'000, 0, 0}});

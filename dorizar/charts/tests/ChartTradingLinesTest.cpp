@@ -157,13 +157,16 @@ protected:
         const SkFont font = tradingTestFont(8.5f);
         const float width = measureTextSk(font, text.toUtf8().constData());
         const float left = c.parts().plotGeometry.left + c.parts().plotGeometry.width - width - 10;
-        return matchPaintedText(image, text, left + 5, top + 13 - 3.5f, font, QColor::fromRgba(c.parts().look.theme.bgPanel),
-                                QColor::fromRgba(fill))
+        return matchPaintedText(image, text, left + 5, top + 13 - 3.5f, font,
+                                QColor::fromRgba(c.parts().look.theme.bgPanel), QColor::fromRgba(fill))
             .found();
     }
 
     static float lineY(const ChartCanvasV3& c, double price) { return std::round(c.priceToYNow(price)) + 0.5f; }
-    static float plotRight(const ChartCanvasV3& c) { return c.parts().plotGeometry.left + c.parts().plotGeometry.width; }
+    static float plotRight(const ChartCanvasV3& c)
+    {
+        return c.parts().plotGeometry.left + c.parts().plotGeometry.width;
+    }
 };
 
 TEST_F(ChartTradingLinesTest, AWorkingOrderDrawsItsTagLineAndPriceBoxInItsSideColour)
@@ -347,7 +350,8 @@ TEST_F(ChartTradingLinesTest, AnAlertLineIsADashedOrangeLineWithItsDisarmButton)
     const float y = lineY(c, 5004.0);
     const ChartPlotGeometry& plot = c.parts().plotGeometry;
 
-    ASSERT_EQ(c.parts().overlays.trading.alertLineHits().size(), 1) << "an alert outside the range is neither drawn nor hit";
+    ASSERT_EQ(c.parts().overlays.trading.alertLineHits().size(), 1)
+        << "an alert outside the range is neither drawn nor hit";
     EXPECT_EQ(c.parts().overlays.trading.alertLineHits().first().alertId, QStringLiteral("a1"));
     EXPECT_FLOAT_EQ(c.parts().overlays.trading.alertLineHits().first().y, y);
     ASSERT_EQ(c.parts().overlays.trading.alertDisarmHits().size(), 1);
@@ -452,7 +456,8 @@ TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)
         QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         layer.paint(painter, {viewport, c.parts().plotGeometry, 1, 2, 2, c.parts().look.theme, 0});
-        const QRectF first = layer.drawRightPriceTag(painter, 5003.0, 100.5f, kUp, 2, plotRight(c), c.parts().look.theme.bgPanel);
+        const QRectF first
+            = layer.drawRightPriceTag(painter, 5003.0, 100.5f, kUp, 2, plotRight(c), c.parts().look.theme.bgPanel);
         const QRectF second =
             layer.drawRightPriceTag(painter, 5003.25, k.secondY, kUp, 2, plotRight(c), c.parts().look.theme.bgPanel);
         EXPECT_FLOAT_EQ(float(first.top()), 94.0f);
@@ -543,7 +548,8 @@ TEST_F(ChartTradingLinesTest, NothingToShowOrOutOfRangeDrawsNothingAndLeavesNoHi
         EXPECT_TRUE(c.parts().overlays.trading.alertLineHits().isEmpty());
         EXPECT_TRUE(c.parts().overlays.trading.alertDisarmHits().isEmpty());
     }
-    EXPECT_TRUE(c.parts().overlays.trading.workingOrders().isEmpty()) << "an order without a readable price is not kept";
+    EXPECT_TRUE(c.parts().overlays.trading.workingOrders().isEmpty())
+        << "an order without a readable price is not kept";
     EXPECT_TRUE(c.parts().overlays.trading.alertLines().isEmpty());
 }
 

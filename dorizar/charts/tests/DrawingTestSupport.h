@@ -73,7 +73,11 @@ protected:
         return c;
     }
 
-    ChartViewport shown() const { return chart->viewport(chart->parts().timeScale.view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh()); }
+    ChartViewport shown() const
+    {
+        return chart->viewport(chart->parts().timeScale.view(), chart->parts().priceScale.displayLow(),
+                               chart->parts().priceScale.displayHigh());
+    }
     QRectF plotRect() const
     {
         const ChartPlotGeometry& p = chart->parts().plotGeometry;
@@ -84,7 +88,8 @@ protected:
     // A price this share of the way up the displayed range.
     double priceAt(double share) const
     {
-        return chart->parts().priceScale.displayLow() + share * (chart->parts().priceScale.displayHigh() - chart->parts().priceScale.displayLow());
+        return chart->parts().priceScale.displayLow()
+            + share * (chart->parts().priceScale.displayHigh() - chart->parts().priceScale.displayLow());
     }
     QPointF pointOf(int bar, double price) const { return {xOfBar(bar), yOf(price)}; }
 

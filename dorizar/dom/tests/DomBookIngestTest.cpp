@@ -334,7 +334,8 @@ TEST_F(DomBookIngestTest, AnchorFollowsOnlyBeyondTheDeadBand)
         ASSERT_EQ(window->parts().grid.anchorPrice(), 4500.0) << c.name;
         window->ingestDepthBook(kEs, touchBook(4500.0 + 0.25 * c.moveRows));
         EXPECT_DOUBLE_EQ(window->parts().grid.anchorPrice(), c.expectedAnchor) << c.name;
-        EXPECT_DOUBLE_EQ(window->parts().grid.rows()[window->parts().grid.visibleRows() / 2].price, c.expectedAnchor) << c.name;
+        EXPECT_DOUBLE_EQ(window->parts().grid.rows()[window->parts().grid.visibleRows() / 2].price, c.expectedAnchor)
+            << c.name;
     }
 }
 

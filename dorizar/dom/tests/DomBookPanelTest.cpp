@@ -26,7 +26,8 @@ protected:
     static QRectF panelArea(const DomV2Window& window)
     {
         const DomColumnSpan& panel = window.parts().frame.depthProfile;
-        return {panel.x, window.parts().grid.rowsTop(), panel.w, float(window.parts().grid.visibleRows()) * window.parts().grid.rowHeight()};
+        return {panel.x, window.parts().grid.rowsTop(), panel.w,
+                float(window.parts().grid.visibleRows()) * window.parts().grid.rowHeight()};
     }
     // The length in pixels of the bar painted at y, from the panel's left edge.
     static int barLength(const QImage& image, const QRectF& area, int y)

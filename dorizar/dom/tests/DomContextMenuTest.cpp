@@ -130,7 +130,8 @@ TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSe
 {
     auto window = armedLadder();
     QSignalSpy alerts(window.get(), &DomV2Window::alertAtPriceRequested);
-    std::unique_ptr<QMenu> menu = window->buildContextMenu(inColumn(*window, window->parts().targets.bidColumn, 4502.00));
+    std::unique_ptr<QMenu> menu
+        = window->buildContextMenu(inColumn(*window, window->parts().targets.bidColumn, 4502.00));
     QAction* alert = findAction(menu.get(), QStringLiteral("Alert at 4502.00"));
     ASSERT_NE(alert, nullptr);
     alert->trigger();

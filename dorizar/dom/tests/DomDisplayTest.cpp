@@ -67,18 +67,23 @@ struct SwitchCase {
 const SwitchCase kSwitchCases[] = {
     {"VolumeBuckets", &domSwitchIsOn<&DomViewSwitches::volumeBuckets>, &DomV2Window::setVolumeBucketsEnabled, false},
     {"TapeStrip", &domSwitchIsOn<&DomViewSwitches::tapeStrip>, &DomV2Window::setTapeStripEnabled, false},
-    {"ReconTape", [](const DomV2Window& w) { return w.parts().switches.reconTape; }, &DomV2Window::setReconTapeEnabled, true},
-    {"CumDepth", [](const DomV2Window& w) { return w.parts().switches.cumDepth; }, &DomV2Window::setCumDepthEnabled, true},
+    {"ReconTape", [](const DomV2Window& w) { return w.parts().switches.reconTape; }, &DomV2Window::setReconTapeEnabled,
+     true},
+    {"CumDepth", [](const DomV2Window& w) { return w.parts().switches.cumDepth; }, &DomV2Window::setCumDepthEnabled,
+     true},
     {"DepthProfile", &domSwitchIsOn<&DomViewSwitches::depthProfile>, &DomV2Window::setDepthProfileEnabled, true},
     {"Gex", &domSwitchIsOn<&DomViewSwitches::gex>, &DomV2Window::setGexEnabled, false},
     {"MtfVa", &domSwitchIsOn<&DomViewSwitches::mtfVa>, &DomV2Window::setMtfVaEnabled, true},
     {"Footprint", &domSwitchIsOn<&DomViewSwitches::footprint>, &DomV2Window::setFootprintEnabled, true},
     {"ClusterBubbles", &domSwitchIsOn<&DomViewSwitches::clusterBubbles>, &DomV2Window::setClusterBubblesEnabled, false},
     {"Mag7", &domSwitchIsOn<&DomViewSwitches::mag7>, &DomV2Window::setMag7Enabled, true},
-    {"ScreenshotMode", [](const DomV2Window& w) { return w.parts().modes.screenshot; }, &DomV2Window::setScreenshotMode, true},
+    {"ScreenshotMode", [](const DomV2Window& w) { return w.parts().modes.screenshot; }, &DomV2Window::setScreenshotMode,
+     true},
     {"ReconTapeStyle",
      [](const DomV2Window& w) { return w.parts().settings.reconTapeStyle == DomV2Window::CometStreaks; },
-     [](DomV2Window& w, bool on) { w.setReconTapeStyle(on ? DomV2Window::CometStreaks : DomV2Window::BlocksReference); },
+     [](DomV2Window& w, bool on) {
+         w.setReconTapeStyle(on ? DomV2Window::CometStreaks : DomV2Window::BlocksReference);
+     },
      true},
 };
 

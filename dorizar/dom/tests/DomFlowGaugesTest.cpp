@@ -29,7 +29,8 @@ protected:
     // The gauges of the window's rows, book and recent prints, stepped on `gauges`.
     static DomFlowGauges::Values stepOn(DomFlowGauges& gauges, const DomV2Window& window)
     {
-        return gauges.stepFrom(window.parts().grid.rows(), window.parts().bookMemory, window.parts().prints.recentPrintSizes());
+        return gauges.stepFrom(window.parts().grid.rows(), window.parts().bookMemory,
+                               window.parts().prints.recentPrintSizes());
     }
     // Pixels of the gauge k's slot at x that differ from the column fill.
     static int paintedRows(const QImage& image, const DomV2Window& window, int k)
@@ -103,7 +104,8 @@ TEST_F(DomFlowGaugesTest, GaugesRiseAndFallFromThePriceLineAndNeedAReferencePric
     window->ingestTrade(QStringLiteral("ES"), 5000.0, 40, false);
     frame(*window);
     const QImage image = frame(*window);
-    const double longest = std::min(10.0 * window->parts().grid.rowHeight(), 0.42 * window->parts().grid.visibleRows() * window->parts().grid.rowHeight());
+    const double longest = std::min(10.0 * window->parts().grid.rowHeight(),
+                                    0.42 * window->parts().grid.visibleRows() * window->parts().grid.rowHeight());
     // The book leans to the bids (+0.5, above the line); the prints sold (-1, below it).
     EXPECT_NEAR(paintedRows(image, *window, 0), 0.5 * longest + 1, 2);
     EXPECT_NEAR(paintedRows(image, *window, 6), longest + 1, 2);

@@ -145,7 +145,8 @@ TEST_F(DomGridTest, EveryRowPriceMapsBackToItsRow)
             EXPECT_EQ(window->parts().grid.rowForPrice(window->parts().grid.rowPrice(i)), i) << "row " << i;
         }
         // Positive scroll shows higher prices.
-        EXPECT_DOUBLE_EQ(window->parts().grid.rowPrice(30), window->parts().grid.anchorPrice() + c.scroll * window->parts().grid.rowStep());
+        EXPECT_DOUBLE_EQ(window->parts().grid.rowPrice(30),
+                         window->parts().grid.anchorPrice() + c.scroll * window->parts().grid.rowStep());
     }
 }
 
@@ -172,7 +173,8 @@ TEST_F(DomGridTest, RowAtYIsMinusOneAboveTheFirstRow)
     window->resize(900, 900 + DomV2Window::kOrderBarHeight);
     window->rebuildSurface();
     const auto paint = [&window] {
-        QImage image(window->parts().surface.width, window->parts().surface.height, QImage::Format_ARGB32_Premultiplied);
+        QImage image(window->parts().surface.width, window->parts().surface.height,
+                     QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         window->renderScene(painter);
     };

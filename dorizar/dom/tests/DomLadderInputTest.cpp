@@ -107,7 +107,10 @@ protected:
         return {column.center().x(), w.parts().grid.rowsTop() + (row + 0.5) * w.parts().grid.rowHeight()};
     }
 
-    static float rowTop(const DomV2Window& w, int row) { return w.parts().grid.rowsTop() + float(row) * w.parts().grid.rowHeight(); }
+    static float rowTop(const DomV2Window& w, int row)
+    {
+        return w.parts().grid.rowsTop() + float(row) * w.parts().grid.rowHeight();
+    }
 };
 
 // ---- clicks in the price columns ----
@@ -198,7 +201,8 @@ TEST_F(DomLadderInputTest, RefusedClicksSendNothingAndSayWhy)
         EXPECT_EQ(w->parts().trading.bannerText(depthClockMs()), c.banner);
         if (!c.sends) {
             EXPECT_TRUE(w->parts().trading.bannerText(depthClockMs() + 1799).size() > 0);
-            EXPECT_TRUE(w->parts().trading.bannerText(depthClockMs() + 1800).isEmpty()) << "the banner fades after 1.8 s";
+            EXPECT_TRUE(w->parts().trading.bannerText(depthClockMs() + 1800).isEmpty())
+                << "the banner fades after 1.8 s";
         }
     }
 }

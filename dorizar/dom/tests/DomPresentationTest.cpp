@@ -449,7 +449,8 @@ TEST_F(DomPresentationTest, PacedFramesLeaveTheOrderBarsButtonsUnpainted)
         EXPECT_EQ(region.contains(centre), !button->isVisibleTo(window.get())) << button->text().toStdString();
     }
     window->parts().orderBar.buttons().constLast()->hide();
-    EXPECT_TRUE(window->liveFrameRegion().contains(window->parts().orderBar.buttons().constLast()->geometry().center()));
+    EXPECT_TRUE(
+        window->liveFrameRegion().contains(window->parts().orderBar.buttons().constLast()->geometry().center()));
 }
 
 // Levels, the basket and the session's stats arrive with the data: each paints at the
@@ -631,7 +632,8 @@ TEST_F(DomPresentationTest, APacedFrameThatWouldOverflowTheChartsPendingPassPain
 
     pacer.painted(&chart);
     const uint64_t held = window->parts().frames.paints;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->parts().frames.paints > held; }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pacer.leadingCount() == 0 && window->parts().frames.paints > held; }, 2000));
     pacer.setClock({});
 }
 

@@ -68,7 +68,9 @@ protected:
         const int row = window.parts().grid.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
         const double y = window.parts().grid.rowsTop() + row * window.parts().grid.rowHeight();
-        return QRectF(column.x + 1, y + 1, column.w - 2, window.parts().grid.rowHeight() - 2).toAlignedRect().adjusted(1, 1, -1, -1);
+        return QRectF(column.x + 1, y + 1, column.w - 2, window.parts().grid.rowHeight() - 2)
+            .toAlignedRect()
+            .adjusted(1, 1, -1, -1);
     }
     static int countPixels(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test)
     {
@@ -235,8 +237,9 @@ TEST_F(DomRowCellsTest, TradeFlowFadesInThirds)
         const QImage image = frame(*window);
         const DomColumnSpan& column = window->parts().frame.tradeFlow;
         const int row = window->parts().grid.rowForPrice(4999.0);
-        const QRgb pixel = image.pixel(int(column.x + column.w * 0.5),
-                                       int(window->parts().grid.rowsTop() + (row + 1) * window->parts().grid.rowHeight()) - 2);
+        const QRgb pixel
+            = image.pixel(int(column.x + column.w * 0.5),
+                          int(window->parts().grid.rowsTop() + (row + 1) * window->parts().grid.rowHeight()) - 2);
         const uint32_t expected = c.strength > 0
                                       ? lerpColor(DomPalette::ladderBg, DomPalette::bidRampHigh, c.strength)
                                       : DomPalette::rowBg;

@@ -197,7 +197,8 @@ TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
     window->ingestDepthBook(window->symbol(), evenBook(3, 6));
     frame(*window);
     EXPECT_EQ(window->parts().rowLayer.paintCount, fullPaints);
-    EXPECT_EQ(window->parts().rowLayer.paintedRows, std::vector<int>{window->parts().grid.rowForPrice(5000.0 - 6 * 0.25)});
+    EXPECT_EQ(window->parts().rowLayer.paintedRows,
+              std::vector<int>{window->parts().grid.rowForPrice(5000.0 - 6 * 0.25)});
     EXPECT_EQ(window->parts().rowLayer.rowSnapshot, window->parts().grid.rows());
 }
 
@@ -305,7 +306,8 @@ QImage wholeLayerRepaint(DomV2Window& window)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, 1200, 900);
-    EXPECT_EQ(window.parts().rowLayer.paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.parts().rowLayer.paintedRows.size(), size_t(window.parts().grid.visibleRows()))
+        << "a whole repaint";
     return window.parts().rowLayer.image.copy();
 }
 
@@ -406,7 +408,8 @@ TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
         forceWholeLayerRepaint(*ladders[1]);
         frame(*ladders[0]);
         frame(*ladders[1]);
-        ASSERT_EQ(ladders[1]->parts().rowLayer.paintedRows.size(), size_t(ladders[1]->parts().grid.visibleRows())) << "step " << step;
+        ASSERT_EQ(ladders[1]->parts().rowLayer.paintedRows.size(), size_t(ladders[1]->parts().grid.visibleRows()))
+            << "step " << step;
         ASSERT_TRUE(ladders[0]->parts().rowLayer.image == ladders[1]->parts().rowLayer.image) << "step " << step;
         paintedRows += ladders[0]->parts().rowLayer.paintedRows.size();
         allRows += size_t(ladders[0]->parts().grid.visibleRows());
@@ -513,7 +516,8 @@ QImage wholeLayerRepaintAt(DomV2Window& window, int width, int height)
 {
     forceWholeLayerRepaint(window);
     testing_support::renderLadder(window, width, height);
-    EXPECT_EQ(window.parts().rowLayer.paintedRows.size(), size_t(window.parts().grid.visibleRows())) << "a whole repaint";
+    EXPECT_EQ(window.parts().rowLayer.paintedRows.size(), size_t(window.parts().grid.visibleRows()))
+        << "a whole repaint";
     return window.parts().rowLayer.image.copy();
 }
 
@@ -836,7 +840,8 @@ TEST_F(DomRowLayerTest, InkThatAChangedRowRepaintAddsBesideTheBandReachesTheFram
             window->ingestTradeAtTime(window->symbol(), 5000.25, 7, true, -1);
         const QImage frame = testing_support::renderLadder(*shown, kFrameWidth, c.height);
         ASSERT_GT(shown->parts().rowLayer.paintedRows.size(), size_t(0)) << c.name;
-        ASSERT_LT(shown->parts().rowLayer.paintedRows.size(), size_t(shown->parts().grid.visibleRows())) << c.name << ": rows alone";
+        ASSERT_LT(shown->parts().rowLayer.paintedRows.size(), size_t(shown->parts().grid.visibleRows()))
+            << c.name << ": rows alone";
         const QRect ink = inkBesideTheBand(shown->parts().rowLayer.image, shown->parts().rowLayer.opaqueBand);
         EXPECT_TRUE(shown->parts().rowLayer.inkBesideBand().contains(ink) || ink.isEmpty()) << c.name;
         EXPECT_TRUE(frame == testing_support::renderLadder(*whole, kFrameWidth, c.height)) << c.name;

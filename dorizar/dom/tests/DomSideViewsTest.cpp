@@ -42,7 +42,8 @@ protected:
     }
     static float rowMiddle(const DomV2Window& window, double price)
     {
-        return window.parts().grid.rowsTop() + (float(window.parts().grid.rowForPrice(price)) + 0.5f) * window.parts().grid.rowHeight();
+        return window.parts().grid.rowsTop()
+            + (float(window.parts().grid.rowForPrice(price)) + 0.5f) * window.parts().grid.rowHeight();
     }
 };
 

@@ -253,7 +253,8 @@ TEST_F(DomStatsBoxTest, TheBoxIsDrawnOnlyWhileTradingAndPlacedAtTheLeft)
     ASSERT_EQ(window->parts().settings.statsBoxPlacement, 1);
     // The box's frame at its left edge, just below the ladder top.
     EXPECT_EQ(image.pixel(6, int(window->parts().grid.rowsTop() + 20)), QColor::fromRgba(DomPalette::border).rgb());
-    EXPECT_EQ(image.pixel(20, int(window->parts().grid.rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb()) << "the title rule";
+    EXPECT_EQ(image.pixel(20, int(window->parts().grid.rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb())
+        << "the title rule";
     EXPECT_EQ(image.pixel(9, int(window->parts().grid.rowsTop() + 5)), QColor::fromRgba(DomPalette::headerBg).rgb());
 
     window->setZorevavEnabled(false);

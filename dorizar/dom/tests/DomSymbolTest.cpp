@@ -362,7 +362,8 @@ TEST_F(DomSymbolTest, ThreeMinuteBarsStartOnWallClockBoundaries)
     ASSERT_EQ(kNowMinute % 3, 0);
     fetcher_->answer({tickAt(kNowMinute - 1, 18000.0, 2, true), tickAt(kNowMinute, 18000.0, 1, true),
                       tickAt(kNowMinute + 1, 18001.0, 1, true), tickAt(kNowMinute + 2, 17999.0, 1, false)});
-    const std::vector<FootprintBarSummary> summaries = summarizeFootprintBars(window->parts().prints.footprintBarsOf(3), false);
+    const std::vector<FootprintBarSummary> summaries
+        = summarizeFootprintBars(window->parts().prints.footprintBarsOf(3), false);
     ASSERT_EQ(summaries.size(), 2u);
     EXPECT_EQ(summaries[0].timeKey, kNowMinute - 3);
     EXPECT_DOUBLE_EQ(summaries[0].buy, 2);

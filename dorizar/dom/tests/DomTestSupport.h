@@ -212,7 +212,10 @@ inline QImage renderLadder(DomV2Window& window, int width, int height)
 inline bool waitForSurfaceImages(DomV2Window& window)
 {
     return QTest::qWaitFor(
-        [&] { return !window.parts().surface.images.pending() && (!window.isVisible() || window.parts().surface.painted); }, 5000);
+        [&] {
+            return !window.parts().surface.images.pending() && (!window.isVisible() || window.parts().surface.painted);
+        },
+        5000);
 }
 
 // A ladder with a 1200 x 900 surface, drawn a frame at a time.

@@ -171,7 +171,8 @@ TEST_F(DomTradeIngestTest, TapePacedFlowRestartsAfterMoreThanFadePrints)
         for (int i = 0; i < c.printsBetween; ++i)
             window->ingestTrade(kEs, 4510.0, 1, true);
         window->ingestTrade(kEs, 4500.0, 2, false);
-        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
+        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume)
+            << c.name;
     }
 }
 
@@ -189,7 +190,8 @@ TEST_F(DomTradeIngestTest, TimeFadedFlowRestartsAfterThirtySeconds)
         window->ingestTrade(kEs, 4500.0, 3, true);
         setNow(kDomNowMs + c.afterMs);
         window->ingestTrade(kEs, 4500.0, 2, true);
-        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume) << c.name;
+        EXPECT_EQ(window->parts().prints.priceFlow().value(ladderPriceKey(4500.0)).signedVolume, c.signedVolume)
+            << c.name;
     }
 }
 

@@ -463,7 +463,8 @@ TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
         EXPECT_EQ(w->parts().trading.bracketMode(), s.mode);
         EXPECT_EQ(w->parts().trading.qty(), 1) << "the contracts column is not applied by the cycle";
     }
-    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->parts().trading.bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
+    EXPECT_EQ(DomClickTrading::bracketPresetChipText(w->parts().trading.bracketPresetIndex()),
+              QStringLiteral("BRKT \u2014"));
 }
 
 TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)

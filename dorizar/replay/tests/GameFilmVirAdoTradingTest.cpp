@@ -164,7 +164,8 @@ TEST_F(GameFilmVirAdoTest, ThePositionLabelFollowsThePaperPosition)
         film.paper()->onReplayTrade(QStringLiteral("ES"), s.print, 1, !s.buy);
         EXPECT_EQ(film.positionLabel->text(), QString::fromUtf8(s.text)) << s.name;
         EXPECT_TRUE(film.positionLabel->styleSheet().contains(QLatin1String(s.colour))) << s.name;
-        EXPECT_EQ(film.ladder()->parts().orders.position().qty, film.paper()->positionFor(QStringLiteral("ES")).qty) << s.name;
+        EXPECT_EQ(film.ladder()->parts().orders.position().qty, film.paper()->positionFor(QStringLiteral("ES")).qty)
+            << s.name;
     }
 }
 

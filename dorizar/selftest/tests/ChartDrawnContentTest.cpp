@@ -73,7 +73,8 @@ TEST_F(ChartDrawnContentTest, AChartPlacesItsBarsAtTheirTimesAndPricesThemOnItsS
         ChartCanvasV3 chart;
         chart.resize(1440, 860);
         chart.show();
-        SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe), c.history);
+        SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.parts().identity.timeframe),
+                                                c.history);
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();

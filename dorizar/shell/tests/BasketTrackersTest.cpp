@@ -89,7 +89,8 @@ TEST_F(BasketTrackersTest, BusPrintsReachTheTrackersAndTheTimerPushesThemToEvery
     // The strip timer, not a direct call, brings the baskets to the ladders.
     ASSERT_TRUE(shell->basketState->basketStripTimer->isActive());
     EXPECT_EQ(shell->basketState->basketStripTimer->interval(), 300);
-    ASSERT_TRUE(waitFor([&] { return !es->parts().basket.legs().isEmpty() && !fdax->parts().basket.legs().isEmpty(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !es->parts().basket.legs().isEmpty() && !fdax->parts().basket.legs().isEmpty(); }));
 
     EXPECT_EQ(es->parts().basket.legs().size(), 7);
     EXPECT_DOUBLE_EQ(legValue(es->parts().basket.legs(), "AAPL"), 1);
@@ -232,7 +233,8 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
     signIn();
     shell->refetchSymbolSurfaces();
     // One ladder seeds at a time: the second waits for the first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->parts().prints.sessionVwap() > 0 && extra->parts().prints.sessionVwap() > 0; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return main->parts().prints.sessionVwap() > 0 && extra->parts().prints.sessionVwap() > 0; }, 20000))
         << main->parts().prints.sessionVwap() << " " << extra->parts().prints.sessionVwap();
     EXPECT_TRUE(askedFor("ES"));
     EXPECT_TRUE(askedFor("NQ"));

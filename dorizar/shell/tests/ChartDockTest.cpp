@@ -226,23 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, ChartSettingTest,
     ::testing::Values(
         ChartSettingCase{"CandleStyleSevenIgnored", "chartV3/candleStyle", 7,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) { return c.parts().seriesPainter.candleStyle() == d.parts().seriesPainter.candleStyle(); }},
-        ChartSettingCase{"CandleStyleInRangeApplied", "chartV3/candleStyle", 3,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().seriesPainter.candleStyle() == 3; }},
+                         [](const ChartCanvasV3& c, const ChartCanvasV3& d) {
+                             return c.parts().seriesPainter.candleStyle() == d.parts().seriesPainter.candleStyle();
+                         }},
+        ChartSettingCase{
+            "CandleStyleInRangeApplied", "chartV3/candleStyle", 3,
+            [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().seriesPainter.candleStyle() == 3; }},
         ChartSettingCase{"ScaleModeMinusOneIgnored", "chartV3/scaleMode", -1,
                          [](const ChartCanvasV3& c, const ChartCanvasV3& d) {
                              return c.parts().plotGeometry.scaleMode == d.parts().plotGeometry.scaleMode;
                          }},
-        ChartSettingCase{"ScaleModeInRangeApplied", "chartV3/scaleMode", 2,
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().plotGeometry.scaleMode == 2; }},
+        ChartSettingCase{
+            "ScaleModeInRangeApplied", "chartV3/scaleMode", 2,
+            [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().plotGeometry.scaleMode == 2; }},
         ChartSettingCase{"ScaleInvertApplied", "chartV3/scaleInvert", true,
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().plotGeometry.inverted; }},
         ChartSettingCase{"EmptyCompareSymbolSetsNone", "chartV3/compareSymbol", QString(),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) {
                              return c.parts().compare.symbol().isEmpty() && c.parts().compare.generation() == 0;
                          }},
-        ChartSettingCase{"CompareSymbolApplied", "chartV3/compareSymbol", QStringLiteral("nq"),
-                         [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().compare.symbol() == "NQ"; }},
+        ChartSettingCase{
+            "CompareSymbolApplied", "chartV3/compareSymbol", QStringLiteral("nq"),
+            [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().compare.symbol() == "NQ"; }},
         ChartSettingCase{"CompareSpreadApplied", "chartV3/compareSpread", true,
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.parts().compare.isSpread(); }}),
     [](const ::testing::TestParamInfo<ChartSettingCase>& info) { return std::string(info.param.name); });
@@ -260,7 +265,8 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
 
     chart = restartAndOpenMainChart();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
+    EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("5m"))
+        << "the process-wide 1m must not win over the saved one";
     EXPECT_EQ(chart->parts().seriesPainter.candleStyle(), 3);
     EXPECT_TRUE(chart->parts().plotGeometry.inverted);
     EXPECT_EQ(chart->parts().compare.symbol(), QStringLiteral("NQ"));
@@ -915,8 +921,11 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
             chart->addStudy(QStringLiteral("trendarchitect"));
         const uint64_t syncBefore = chart->parts().studyBuild.syncComputeCount();
 
-        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe), body);
-        for (int round = 0; round < 5 && (chart->parts().workspaceBuild.token() != 0 || chart->parts().studyBuild.token() != 0); ++round) {
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->parts().identity.timeframe),
+                                                body);
+        for (int round = 0;
+             round < 5 && (chart->parts().workspaceBuild.token() != 0 || chart->parts().studyBuild.token() != 0);
+             ++round) {
             pool.waitForJobs();
             QCoreApplication::sendPostedEvents();
         }
@@ -999,7 +1008,8 @@ TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStore
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isHeatmapEnabled());
     EXPECT_FALSE(first->parts().overlaySwitches.isGexEnabled());
-    EXPECT_TRUE(first->parts().overlaySwitches.isVolumeProfileEnabled()) << "the other switches still come from the keys";
+    EXPECT_TRUE(first->parts().overlaySwitches.isVolumeProfileEnabled())
+        << "the other switches still come from the keys";
 
     // The other way round: keys off, marks on.
     writeSettingBehind(QStringLiteral("overlays/heatmap"), false);

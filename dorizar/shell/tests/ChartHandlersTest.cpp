@@ -572,7 +572,8 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     EXPECT_EQ(levelAlerts(id).size(), 1) << "the saved level keeps its alert";
     EXPECT_EQ(shell->marketDockState->alertsWindow->model()->rowCount(), 1) << "no alert for an unsaved level";
     EXPECT_EQ(levelUndoStack(shell.get()).undo.size(), undoBefore);
-    EXPECT_GT(chart->parts().ownerInputs.levelRevision, revisionBefore) << "the chart is handed the stored levels again";
+    EXPECT_GT(chart->parts().ownerInputs.levelRevision, revisionBefore)
+        << "the chart is handed the stored levels again";
     EXPECT_DOUBLE_EQ(chart->parts().ownerInputs.levels.first().price1, 5020.0);
 }
 
@@ -860,7 +861,8 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     ASSERT_GT(chart->parts().workspaceBuild.loadedBars(), 0);
     chart->grab();
     // Mid-range, whatever history earlier tests left for the symbol.
-    const double price = std::round((chart->parts().priceScale.displayLow() + chart->parts().priceScale.displayHigh()) * 2) / 4;
+    const double price
+        = std::round((chart->parts().priceScale.displayLow() + chart->parts().priceScale.displayHigh()) * 2) / 4;
     // Without its alert: an alert line at the level's price would take the click.
     LevelObject unalerted = plainLevel(QStringLiteral("ES"), price);
     unalerted.alert_armed = false;
@@ -869,7 +871,8 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     const int64_t id = created.isEmpty() ? 0 : created.last().id;
     ASSERT_GT(id, 0);
     chart->grab();
-    const ChartViewport shown = chart->viewport(chart->parts().timeScale.view(), chart->parts().priceScale.displayLow(), chart->parts().priceScale.displayHigh());
+    const ChartViewport shown = chart->viewport(chart->parts().timeScale.view(), chart->parts().priceScale.displayLow(),
+                                                chart->parts().priceScale.displayHigh());
     const QPointF at(chart->parts().plotGeometry.left + 100, std::round(shown.priceToY(price)) + 0.5);
     const auto send = [this](QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, pos, chart->mapToGlobal(pos), button, held, Qt::NoModifier);
@@ -903,7 +906,8 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
         }
     }
     ASSERT_NE(width, nullptr);
-    chart->steer().drawingStyleMenu.choose(chart->parts().ownerInputs.levels.first(), width, chart->parts().drawingSelection, chart->parts().ownerInputs.levels);
+    chart->steer().drawingStyleMenu.choose(chart->parts().ownerInputs.levels.first(), width,
+                                           chart->parts().drawingSelection, chart->parts().ownerInputs.levels);
     EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 3);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, moved);
 

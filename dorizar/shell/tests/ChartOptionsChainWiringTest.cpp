@@ -64,7 +64,8 @@ protected:
         const QList<standin::HttpRequest> asked = backend->recorder().requests(QStringLiteral("/api/panels/options-chain"));
         ASSERT_FALSE(asked.isEmpty());
         EXPECT_EQ(asked.last().queryItem(QStringLiteral("symbol")), underlying);
-        EXPECT_EQ(chart.parts().optionsChain.status, QStringLiteral("%1 strikes (%2)").arg(chart.parts().optionsChain.points.size()).arg(underlying));
+        EXPECT_EQ(chart.parts().optionsChain.status,
+                  QStringLiteral("%1 strikes (%2)").arg(chart.parts().optionsChain.points.size()).arg(underlying));
         EXPECT_TRUE(chart.parts().optionsChain.refreshActive());
     }
 

@@ -119,7 +119,8 @@ TEST_F(ChartThemeOverridesTest, ChosenOverrideSurvivesLookSwitchesAndARestart)
     ASSERT_NE(follower, nullptr);
 
     shell->applyTheme(true, false);
-    EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("classic")) << "an override keeps its theme in the light look";
+    EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("classic"))
+        << "an override keeps its theme in the light look";
     EXPECT_EQ(follower->parts().look.theme.id, QStringLiteral("veltrane-light"));
     shell->applyTheme(false, false);
     EXPECT_EQ(chart->parts().look.theme.id, QStringLiteral("classic"));

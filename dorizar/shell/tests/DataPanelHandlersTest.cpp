@@ -193,7 +193,8 @@ TEST_F(DataPanelHandlersTest, FindingsOfTheChartedSymbolBecomeBandsAndOthersChan
 
     EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("buyback")),
               (QList<TimeBand>{{100, 200, 2}, {300, 400, 2}}));
-    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")), (QList<TimeBand>{{150, 0, 1}, {250, 0, 0}}));
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")),
+              (QList<TimeBand>{{150, 0, 1}, {250, 0, 0}}));
     EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("inst13f")), (QList<TimeBand>{{1000, 2000, 3}}));
     // Drawn in source-key order.
     EXPECT_EQ(chart->parts().timeBandLayer.bands(),
@@ -571,7 +572,8 @@ TEST_F(DataPanelHandlersTest, FindingsReachTheChartBySymbolsMatchNotByBareText)
     EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")), (QList<TimeBand>{{5000, 0, 1}}))
         << "one pair under another venue's spelling";
     shell->onInsiderMarksReady(QStringLiteral("BTC-USD"), {});
-    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")).size(), 1) << "another quote is another market";
+    EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("insider")).size(), 1)
+        << "another quote is another market";
 }
 
 // Every chart is a chart: an extra chart dock on the symbol takes the marks as the main one
@@ -599,7 +601,8 @@ TEST_F(DataPanelHandlersTest, FindingsReachEveryChartOnTheSymbol)
         EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("buyback")).size(), 1);
         EXPECT_EQ(chart->parts().timeBandLayer.source(QStringLiteral("inst13f")).size(), 1);
     }
-    EXPECT_TRUE(extras[1]->parts().timeBandLayer.source(QStringLiteral("insider")).isEmpty()) << "another symbol's chart";
+    EXPECT_TRUE(extras[1]->parts().timeBandLayer.source(QStringLiteral("insider")).isEmpty())
+        << "another symbol's chart";
 }
 
 // The research docks as their slots build them, on a shell that holds an engine.

@@ -241,7 +241,8 @@ TEST_F(EveryChartKindTest, AChartOpenedAfterTheSwitchesMovedStartsAsTheMenuStand
         EXPECT_FALSE(chart->isHeatmapEnabled());
         EXPECT_FALSE(chart->parts().overlaySwitches.isSessionStatsEnabled());
         EXPECT_EQ(chart->parts().overlaySwitches.gammaLadderPos(), 0);
-        EXPECT_TRUE(chart->parts().overlaySwitches.isVolumeProfileEnabled()) << "a switch left alone stays at its default";
+        EXPECT_TRUE(chart->parts().overlaySwitches.isVolumeProfileEnabled())
+            << "a switch left alone stays at its default";
     }
 }
 
@@ -275,7 +276,8 @@ TEST_F(EveryChartKindTest, TheUndoAndRedoKeysOfEveryChartTakeItsDrawingBackAndBr
             QTest::keyClick(chart, key.key, key.modifiers);
             const QList<LevelObject> stored = store.forSymbol(symbol);
             ASSERT_EQ(stored.size(), key.drawnAfter ? 1 : 0);
-            EXPECT_EQ(chart->parts().ownerInputs.levels.size(), stored.size()) << "the chart shows what the store holds";
+            EXPECT_EQ(chart->parts().ownerInputs.levels.size(), stored.size())
+                << "the chart shows what the store holds";
             if (key.drawnAfter) {
                 EXPECT_DOUBLE_EQ(stored.first().price1, drawn.first().price1);
             }
@@ -386,7 +388,8 @@ TEST_F(EveryChartKindTest, APresetChosenFromAChartsMenuGoesWholeToThatChart)
             EXPECT_TRUE(chart->parts().overlaySwitches.isGexEnabled());
             EXPECT_EQ(chart->parts().identity.timeframe, QStringLiteral("15m"));
             if (chart != mainChart) {
-                EXPECT_FALSE(mainChart->parts().overlaySwitches.isGexEnabled()) << "the main chart keeps its own switch";
+                EXPECT_FALSE(mainChart->parts().overlaySwitches.isGexEnabled())
+                    << "the main chart keeps its own switch";
                 EXPECT_EQ(mainChart->parts().identity.timeframe, QStringLiteral("5m"));
             }
         }

@@ -320,7 +320,8 @@ TEST_F(ExtraDocksTest, AMainChartOrGridCellMovedByItsOwnChipTakesThatMarketsBook
         server.push(QStringLiteral(R"({"channel":"depth:%1","data":{"symbol":"%1","bids":[{"price":100.0,"size":5}],)"
                                    R"("asks":[{"price":100.5,"size":4}]}})")
                         .arg(picked));
-        EXPECT_TRUE(waitFor([&] { return chart->parts().heatLayer.store().size() == 2; })) << "the book reaches the chart";
+        EXPECT_TRUE(waitFor([&] { return chart->parts().heatLayer.store().size() == 2; }))
+            << "the book reaches the chart";
         const QString unsubscribe = frame("unsubscribe", QStringLiteral("depth:") + left);
         ASSERT_TRUE(waitFor([&] { return depthFrames().contains(unsubscribe); })) << "the market it left goes";
         EXPECT_LT(depthFrames().indexOf(subscribe), depthFrames().indexOf(unsubscribe));
@@ -497,7 +498,8 @@ TEST_F(ExtraDocksTest, TheMainLadderMovedByItsGroupOntoTheStreamedSymbolShowsIts
     ASSERT_FALSE(ladder->parts().quote.hasBook);
     shell->linkGroupManager->publish(2, QStringLiteral("ES"));
     ASSERT_EQ(ladder->symbol(), QStringLiteral("ES"));
-    EXPECT_TRUE(waitFor([&] { return ladder->parts().quote.hasBook; })) << "the ladder says NO LIVE FEED beside the streamed book";
+    EXPECT_TRUE(waitFor([&] { return ladder->parts().quote.hasBook; }))
+        << "the ladder says NO LIVE FEED beside the streamed book";
 }
 
 TEST_F(ExtraDocksTest, ALadderWithoutABookSaysWhetherAFeedIsThere)

@@ -342,7 +342,10 @@ TEST_F(FeedLivenessTest, ARejectedTokenShowsEveryLadderReconnectingUntilPrintsFl
     ASSERT_NE(extraDock, nullptr);
     auto* extra = qobject_cast<DomV2Window*>(extraDock->widget());
     ASSERT_NE(extra, nullptr);
-    const auto states = [&] { return std::vector<int>{shell->tradeDockState->domV2Window->parts().quote.feedState, extra->parts().quote.feedState}; };
+    const auto states = [&] {
+        return std::vector<int>{shell->tradeDockState->domV2Window->parts().quote.feedState,
+                                extra->parts().quote.feedState};
+    };
 
     emitFromClient(&WsStreamClient::authRejected);
     EXPECT_EQ(states(), (std::vector<int>{1, 1}));

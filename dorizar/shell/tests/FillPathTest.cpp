@@ -512,7 +512,8 @@ TEST_F(FillPathTest, AHiddenChartsRecordingAndDrawingForThePictureEachWaitForRoo
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     ASSERT_TRUE(QTest::qWaitFor([&] { return pacer.waitingCount() > 0; }, 5000)) << "the recording never waited";
     QCoreApplication::processEvents();
-    EXPECT_EQ(chart.parts().layerPictures.raster.generation(), poolJobs) << "recorded in a window the charts had filled";
+    EXPECT_EQ(chart.parts().layerPictures.raster.generation(), poolJobs)
+        << "recorded in a window the charts had filled";
 
     nowUs += PaintPacer::kWindowUs;
     pacer.serveQueue();

@@ -120,8 +120,9 @@ struct ChartGammaPicture {
 
     static ChartGammaPicture of(const ChartCanvasV3& chart)
     {
-        return {chart.parts().overlays.market.gexLevels(), chart.parts().overlays.market.strikes(), chart.parts().overlays.market.priors(), chart.parts().overlays.market.topStrikes(), chart.parts().overlays.market.summary(),
-                chart.parts().overlays.market.gexStatus()};
+        return {chart.parts().overlays.market.gexLevels(), chart.parts().overlays.market.strikes(),
+                chart.parts().overlays.market.priors(),    chart.parts().overlays.market.topStrikes(),
+                chart.parts().overlays.market.summary(),   chart.parts().overlays.market.gexStatus()};
     }
     bool operator==(const ChartGammaPicture&) const = default;
 };
@@ -236,7 +237,8 @@ void expectChartShowsStandinReply(const ChartCanvasV3& chart, const QJsonObject&
     EXPECT_EQ(chart.parts().overlays.market.strikes().first().callOi, 0.0) << "not the live feed's";
     ASSERT_EQ(chart.parts().overlays.market.priors().size(), 2);
     EXPECT_EQ(chart.parts().overlays.market.priors().first().minutes, 15);
-    EXPECT_EQ(chart.parts().overlays.market.priors().first().t, reply.value("strikesPrior").toArray().first().toObject().value("t").toDouble());
+    EXPECT_EQ(chart.parts().overlays.market.priors().first().t,
+              reply.value("strikesPrior").toArray().first().toObject().value("t").toDouble());
     EXPECT_EQ(chart.parts().overlays.market.topStrikes().size(), 3);
     EXPECT_EQ(chart.parts().overlays.market.summary().regime, reply.value("regime").toString());
     EXPECT_EQ(chart.parts().overlays.market.summary().spot, reply.value("spot").toDouble());
@@ -264,8 +266,9 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
 
     // Opening the docks started the cycles; each market is asked for, one request at a time.
     ASSERT_TRUE(waitFor([&] {
-        return mainChart->parts().overlays.market.gexLevels().size() == 9 && extra->parts().overlays.market.gexLevels().size() == 9 &&
-               cell->parts().overlays.market.gexLevels().size() == 9;
+        return mainChart->parts().overlays.market.gexLevels().size() == 9
+            && extra->parts().overlays.market.gexLevels().size() == 9
+            && cell->parts().overlays.market.gexLevels().size() == 9;
     }));
     ASSERT_TRUE(cycleEnds());
     expectChartShowsStandinReply(*mainChart, standinGammaReply(*backend, "ES"), "main chart");
@@ -284,8 +287,9 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
     shell->contextState->contextRefreshTimer->setSingleShot(true);
     shell->contextState->contextRefreshTimer->start(0);
     ASSERT_TRUE(waitFor([&] {
-        return mainChart->parts().overlays.market.summary().updatedAt != earlier && extra->parts().overlays.market.summary().updatedAt != earlier &&
-               cell->parts().overlays.market.summary().updatedAt != earlier;
+        return mainChart->parts().overlays.market.summary().updatedAt != earlier
+            && extra->parts().overlays.market.summary().updatedAt != earlier
+            && cell->parts().overlays.market.summary().updatedAt != earlier;
     }));
     ASSERT_TRUE(cycleEnds());
     expectChartShowsStandinReply(*mainChart, standinGammaReply(*backend, "ES"), "main chart, refreshed");
@@ -497,7 +501,8 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     ASSERT_TRUE(waitFor([&] { return !backend.requestsTo("/api/chart/levels").isEmpty() &&
                                      backend.requestsTo("/api/chart/levels").last().target ==
                                          "/api/chart/levels?symbol=NQ"; }));
-    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.periodLevels().value(0).label == QByteArray("CW VAH"); }));
+    ASSERT_TRUE(
+        waitFor([&] { return chart->parts().overlays.market.periodLevels().value(0).label == QByteArray("CW VAH"); }));
     EXPECT_EQ(chart->parts().overlays.market.periodLevels().size(), 1) << "the old symbol's levels are gone";
     ASSERT_EQ(chart->parts().ownerInputs.levels.size(), 1);
     EXPECT_EQ(chart->parts().ownerInputs.levels.first().id, nqLevel);
@@ -505,7 +510,8 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     for (const double price : {18102.0, 18100.25, 18099.75, 18101.0})
         LevelTouchEngine::instance().onTick(QStringLiteral("NQ"), price);
     EXPECT_EQ(store.touchesFor(nqLevel, 10).size(), 1) << "the new market's prints reach its levels";
-    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.gexLevels().size() == 1; })) << "the new market's gamma";
+    ASSERT_TRUE(waitFor([&] { return chart->parts().overlays.market.gexLevels().size() == 1; }))
+        << "the new market's gamma";
     bool heatAsked = false;
     for (const test::HttpRequestRecord& request : backend.requestsTo("/replay/depth/episodes"))
         heatAsked = heatAsked || request.query.contains("symbol=NQ");

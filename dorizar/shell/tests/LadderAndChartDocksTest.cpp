@@ -221,7 +221,8 @@ TEST_F(LadderAndChartDocksTest, ExtraLaddersAreNamedCountedAndForgottenWhenTheir
     ads::CDockWidget* named = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2-wall-NQ"), false);
     EXPECT_EQ(first->objectName(), QStringLiteral("domV2#1"));
     EXPECT_EQ(first->windowTitle(), QStringLiteral("DOM · ES"));
-    EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->parts().trading.zorevavEnabled()) << "a minimal ladder shows no trading";
+    EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->parts().trading.zorevavEnabled())
+        << "a minimal ladder shows no trading";
     EXPECT_EQ(named->objectName(), QStringLiteral("domV2-wall-NQ"));
     EXPECT_EQ(shell->extraCounter, 2);
     ASSERT_EQ(shell->extraPanels.size(), 2);

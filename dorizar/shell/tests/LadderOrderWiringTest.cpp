@@ -298,7 +298,8 @@ TEST_F(LadderOrderWiringTest, BookChangesReachTheLaddersOfTheSameMarketBothWays)
     contract->setWorkingOrders({});
     book->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
     testing_support::landPaperBook(book);
-    EXPECT_EQ(contract->parts().orders.workingOrders().size(), 2) << "a change of ES reaches the ESZ5 ladder, which shows both";
+    EXPECT_EQ(contract->parts().orders.workingOrders().size(), 2)
+        << "a change of ES reaches the ESZ5 ladder, which shows both";
     EXPECT_EQ(root->parts().orders.workingOrders().size(), 2);
     EXPECT_TRUE(otherMarket->parts().orders.workingOrders().isEmpty());
 }

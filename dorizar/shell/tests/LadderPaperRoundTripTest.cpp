@@ -70,8 +70,9 @@ protected:
     // A click on a ladder row: a limit at that price with the ladder's size and bracket.
     void clickRow(bool buy, double price)
     {
-        emit ladder->orderClickRequested(ladder->symbol(), buy, ladder->parts().trading.qty(), price, ladder->parts().trading.tpTicks(),
-                                         ladder->parts().trading.slTicks(), kTick, ladder->parts().trading.bracketMode());
+        emit ladder->orderClickRequested(ladder->symbol(), buy, ladder->parts().trading.qty(), price,
+                                         ladder->parts().trading.tpTicks(), ladder->parts().trading.slTicks(), kTick,
+                                         ladder->parts().trading.bracketMode());
         testing_support::landPaperBook(shell->paperEngine);
     }
 
@@ -166,7 +167,8 @@ TEST_F(LadderPaperRoundTripTest, APaperRowOfTheOrdersPanelCancelsAndMovesOnThePa
     shell->orderState->askModifyPrice = [](const QString&, double) { return std::optional<double>(4998.5); };
     emit shell->tradeDockState->ordersWindow->modifyRequested(paperOrderRowId(id));
     EXPECT_DOUBLE_EQ(book->ordersFor(kEs).first().price, 4998.5);
-    EXPECT_DOUBLE_EQ(ladder->parts().orders.workingOrders().first().price, 4999.0) << "shown once the book holding it is on disk";
+    EXPECT_DOUBLE_EQ(ladder->parts().orders.workingOrders().first().price, 4999.0)
+        << "shown once the book holding it is on disk";
     book->flushState();
     ASSERT_NE(panelRow(id), nullptr);
     EXPECT_DOUBLE_EQ(panelRow(id)->limitPrice, 4998.5);

@@ -92,7 +92,8 @@ TEST_F(LadderTradeStateTest, EveryLadderKindSaysWhetherAClickTradesAtItsLeastSiz
         ladder->resize(ladder->minimumSize());
         ladder->rebuildSurface();
         ASSERT_EQ(ladder->width(), domLadderMinimumWidth());
-        QImage frame(ladder->parts().surface.width, ladder->parts().surface.height, QImage::Format_ARGB32_Premultiplied);
+        QImage frame(ladder->parts().surface.width, ladder->parts().surface.height,
+                     QImage::Format_ARGB32_Premultiplied);
         {
             QPainter painter(&frame);
             ladder->renderScene(painter);

@@ -180,8 +180,9 @@ protected:
             bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
                                     {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
         }
-        SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(chart.parts().identity.timeframe),
-                                                QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
+        SnapshotStore::instance().ingestHistory(
+            QStringLiteral("NQ"), storeTimeframeKey(chart.parts().identity.timeframe),
+            QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
         QCoreApplication::sendPostedEvents();
         showShell(*shell);
         ASSERT_TRUE(chart.isVisible());
@@ -298,7 +299,8 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     const auto moveOverBar = [&](int64_t bar) {
         const float spacing = barWidthOf(extra->parts().timeScale.view(),
                                          float(ChartFrameGeometry(extra->width(), extra->height()).plotWidth()));
-        const double position = double(extra->parts().timeScale.view().firstBar) + extra->parts().timeScale.view().fraction;
+        const double position
+            = double(extra->parts().timeScale.view().firstBar) + extra->parts().timeScale.view().fraction;
         moveTo(int(std::lround(plot.left + (double(bar) - position + 0.5) * spacing)));
         return qint64(extra->barAt(bar)[chart_slot::kTime]) * 1000;
     };
@@ -893,7 +895,8 @@ TEST_F(LinkGroupsShellTest, ChartsOfTheActiveSymbolsGroupTakeTheToolbarsTimefram
 
         shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
         EXPECT_EQ(chart->parts().identity.timeframe, QLatin1String(c.follows ? "15m" : "5m"));
-        EXPECT_EQ(shell->chartCanvas ? shell->chartCanvas->parts().identity.timeframe : QStringLiteral("15m"), QStringLiteral("15m"));
+        EXPECT_EQ(shell->chartCanvas ? shell->chartCanvas->parts().identity.timeframe : QStringLiteral("15m"),
+                  QStringLiteral("15m"));
         if (c.follows)
             continue;
         pickFromLinkMenu(dock, "Amber");

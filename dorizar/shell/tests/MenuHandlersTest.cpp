@@ -878,7 +878,8 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
             const bool target = !action->isChecked();
             action->trigger();
             for (const DomV2Window* ladder : ladders)
-                EXPECT_EQ(ladder->parts().switches.*ladderSwitch.isOn, target) << ladderSwitch.text << " ladder " << ladders.indexOf(ladder);
+                EXPECT_EQ(ladder->parts().switches.*ladderSwitch.isOn, target)
+                    << ladderSwitch.text << " ladder " << ladders.indexOf(ladder);
         }
     }
     waitForSettingsBehind();
@@ -1337,7 +1338,8 @@ TEST_F(MenuHandlersStudyToolsTest, EveryLadderOpensWithTheMenusSwitchesAndTakesI
         const int refreshes = shell->marketDockState->symbolContextRefreshes;
         shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
         EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
-        EXPECT_EQ(ladder->parts().gamma.levels, nqLevels) << "the cached levels of its new market, not the next cycle's";
+        EXPECT_EQ(ladder->parts().gamma.levels, nqLevels)
+            << "the cached levels of its new market, not the next cycle's";
         EXPECT_GT(shell->marketDockState->symbolContextRefreshes, refreshes) << "its market joins the gamma cycle";
         EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
     }

@@ -374,7 +374,8 @@ protected:
     {
         const int row = ladder->parts().grid.rowForPrice(price);
         EXPECT_GE(row, 0) << price;
-        return {ladder->parts().targets.bidColumn.center().x(), ladder->parts().grid.rowsTop() + (row + 0.5) * ladder->parts().grid.rowHeight()};
+        return {ladder->parts().targets.bidColumn.center().x(),
+                ladder->parts().grid.rowsTop() + (row + 0.5) * ladder->parts().grid.rowHeight()};
     }
 
     void focusLadder()

@@ -453,7 +453,8 @@ TEST_F(ProfileDocksTest, TheJournalBoardsShowOnChartDrawsTheTradeOnTheChart)
 
     emit window->showTradeOnChartRequested(trade.id);
 
-    EXPECT_TRUE(chart->parts().overlays.trading.tradeOverlay().shown) << toasts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(chart->parts().overlays.trading.tradeOverlay().shown)
+        << toasts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(chart->parts().overlays.trading.tradeOverlay().tradeId, trade.id);
     EXPECT_TRUE(shell->chartState->filmRoomRequests.isEmpty());
 }
@@ -493,7 +494,8 @@ TEST_F(ProfileDocksTest, ShowOnChartSendsATradeItCannotDrawToTheFilmRoomAndSaysW
         shell->showTradeOnChart(c.trade.id);
 
         if (chart) {
-            EXPECT_FALSE(chart->parts().overlays.trading.tradeOverlay().shown) << c.name << ": the old overlay is cleared";
+            EXPECT_FALSE(chart->parts().overlays.trading.tradeOverlay().shown)
+                << c.name << ": the old overlay is cleared";
         }
         ASSERT_EQ(toasts.size(), 1) << c.name;
         EXPECT_EQ(toasts[0], ToastManager::recordText(title, QString::fromUtf8(c.toast))) << c.name;

@@ -145,7 +145,9 @@ TEST_F(ShellFeedsTest, OneDrainReachesEveryLiveLadderInPrintOrder)
     EXPECT_EQ(batches, 1);
     for (DomV2Window* ladder : {esFirst, esSecond}) {
         ASSERT_EQ(ladder->parts().prints.tape().size(), 3u);
-        const std::vector<double> prices = {ladder->parts().prints.tape()[0].price, ladder->parts().prints.tape()[1].price, ladder->parts().prints.tape()[2].price};
+        const std::vector<double> prices
+            = {ladder->parts().prints.tape()[0].price, ladder->parts().prints.tape()[1].price,
+               ladder->parts().prints.tape()[2].price};
         EXPECT_EQ(prices, (std::vector<double>{5000.25, 5000.5, 5000}));
         const DomTapePrint& last = ladder->parts().prints.tape().back();
         EXPECT_EQ(last.size, 7);

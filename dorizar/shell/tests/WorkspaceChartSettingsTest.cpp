@@ -261,22 +261,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableChartSettingCase{"CandleStyleWord", kChartCandleStyleKey, QStringLiteral("hollow"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->parts().seriesPainter.candleStyle() == d.parts().seriesPainter.candleStyle();
+                                       return s.chartCanvas->parts().seriesPainter.candleStyle()
+                                           == d.parts().seriesPainter.candleStyle();
                                    }},
         UnreadableChartSettingCase{"ScaleModeFraction", kChartScaleModeKey, QStringLiteral("1.5"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->parts().plotGeometry.scaleMode == d.parts().plotGeometry.scaleMode;
+                                       return s.chartCanvas->parts().plotGeometry.scaleMode
+                                           == d.parts().plotGeometry.scaleMode;
                                    }},
         UnreadableChartSettingCase{"ScaleInvertWord", kChartScaleInvertKey, QStringLiteral("maybe"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
-                                       return s.chartCanvas->parts().plotGeometry.inverted == d.parts().plotGeometry.inverted;
+                                       return s.chartCanvas->parts().plotGeometry.inverted
+                                           == d.parts().plotGeometry.inverted;
                                    }},
         UnreadableChartSettingCase{"CompareSpreadWord", kChartCompareSpreadKey, QStringLiteral("sometimes"),
                                    [](const MainShellWindow& s, const ChartCanvasV3& d) {
                                        return s.chartCanvas->parts().compare.isSpread() == d.parts().compare.isSpread();
                                    }},
-        UnreadableChartSettingCase{"StudiesNotJson", kChartStudiesKey, QByteArray("[{\"type\":"),
-                                   &onlyTheSeededStudy},
+        UnreadableChartSettingCase{"StudiesNotJson", kChartStudiesKey, QByteArray("[{\"type\":"), &onlyTheSeededStudy},
         // Only the element without a type is skipped; the seed follows the restored study.
         UnreadableChartSettingCase{"StudyWithoutTypeAloneIsSkipped", kChartStudiesKey,
                                    QByteArray(R"([{"pane":0},{"type":"vwap"}])"),
