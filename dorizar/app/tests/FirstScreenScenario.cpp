@@ -419,11 +419,15 @@ protected:
 
     // Keys typed into the shown window whose name matches `title`, given the focus first (no
     // window manager runs to give it).
+    // The search waits for the window (--sync): on a loaded machine a window just painted
+    // can still miss its title or its mapped state for a moment, and a search that finds
+    // nothing sends no keys.
     bool typeKeys(const QString& title, const QString& keys)
     {
         return x11(QStringLiteral("xdotool"),
-                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--limit"),
-                    QStringLiteral("1"), QStringLiteral("--name"), title, QStringLiteral("windowfocus"),
+                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--limit"), QStringLiteral("1"), QStringLiteral("--name"), title,
+                    QStringLiteral("windowfocus"),
                     QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys})
             .has_value();
     }
