@@ -579,8 +579,6 @@ private:
     // keys fold it.
     ChartLayerKeyInputs layerKeyInputs() const;
 
-    // What paints and draws read of the other steps.
-
     ChartLayerPictures layers_;
     ChartHeatLayerState heat_;
     ChartPaintPass pass_;
