@@ -95,10 +95,12 @@ struct ChartCanvasParts {
 };
 
 // The same objects where a caller steers them: the shell pins the main chart's click trading,
-// a film's owner feeds the bars itself, tests and benchmarks pin the clocks, feed prints, hold
-// drags, answer prompts and give the builds a service of their own.
+// a film's owner feeds the bars itself, the screenshot harness freezes the view, tests and
+// benchmarks pin the clocks, feed prints, hold drags, answer prompts and give the builds a
+// service of their own.
 struct ChartCanvasSteering {
     ChartClocks& clocks;
+    ChartWorkspaceFlags& flags;
     ChartLiveFeed& liveFeed;
     ChartHeatLayerState& heatLayer;
     ChartTimeScale& timeScale;

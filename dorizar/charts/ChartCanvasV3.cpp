@@ -284,6 +284,7 @@ ChartCanvasSteering ChartCanvasV3::steer()
 {
     return {
         .clocks = clocks_,
+        .flags = flags_,
         .liveFeed = live_,
         .heatLayer = heat_,
         .timeScale = time_,

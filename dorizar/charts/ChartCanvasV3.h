@@ -501,9 +501,6 @@ public:
     int64_t lastBarTimeSec() const;
     // The same in milliseconds; 0 without bars.
     int64_t lastBarTimeMs() const { return lastBarTimeSec() * 1000; }
-    // Set by the self-test and screenshot modes: the view stays where they put it and no
-    // older history is paged in.
-    void setFrozenView(bool on) { flags_.frozenView = on; }
     // (end of snapshot and probes)
 
     // -- frame layout --

@@ -336,7 +336,7 @@ int runChartV3ShotMode(QApplication* app, const QString& path)
 
     EngineHandle engine;
     ChartCanvasV3 chart(&engine);
-    chart.setFrozenView(true);
+    chart.steer().flags.frozenView = true;
     chart.resize(chartShotSize(env("VELTRANE_CHARTV3SHOT_SIZE")).value_or(kChartV3ShotSize));
     bool styleRead = false;
     const int style = envInt("VELTRANE_CHARTV3SHOT_CANDLESTYLE", &styleRead);

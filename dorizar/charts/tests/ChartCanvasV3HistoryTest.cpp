@@ -287,6 +287,30 @@ TEST_F(ChartHistoryTest, AChartWhoseOwnerFeedsTheBarsNeverAsksForOlderOnes)
     EXPECT_FALSE(c.parts().history.isOlderInFlight());
 }
 
+TEST_F(ChartHistoryTest, AHeldViewAtTheOldestBarAsksForNoOlderBars)
+{
+    struct Case {
+        const char* name;
+        void (*hold)(ChartCanvasV3&);
+    };
+    const std::vector<Case> cases = {
+        {"a harness froze the view", [](ChartCanvasV3& c) { c.steer().flags.frozenView = true; }},
+        {"a replay runs", [](ChartCanvasV3& c) { c.setReplayMode(true); }},
+    };
+    for (const Case& k : cases) {
+        BarSeries bars;
+        ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
+        k.hold(c);
+        QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
+
+        ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3))) << k.name;
+        ASSERT_EQ(c.parts().timeScale.view().firstBar, 0u) << k.name;
+        c.layoutFrame();
+        EXPECT_EQ(older.count(), 0) << k.name;
+        EXPECT_FALSE(c.parts().history.isOlderInFlight()) << k.name;
+    }
+}
+
 TEST_F(ChartHistoryTest, ScrollingToTheOldestBarAsksForOlderBars)
 {
     BarSeries bars;
