@@ -521,7 +521,6 @@ public:
     float timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const;
     // x of the loaded bar nearest the time, clamped to the plot.
     float heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const;
-    float priceToYNow(double price) const;
     // 0 linear, 1 logarithmic, 2 percent, 3 indexed.
     void setScaleMode(int mode);
     void setScaleInverted(bool on);
@@ -540,8 +539,6 @@ public:
     void setPriceScaleLocked(bool on);
 
 private:
-    ChartViewport displayedViewport() const;
-
     ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;
     // (end of frame layout)

@@ -26,7 +26,7 @@ ChartAxesFrame ChartCanvasV3::axesFrame() const
 {
     return {.look = look_,
             .plot = plot_,
-            .viewport = displayedViewport(),
+            .viewport = price_.displayedViewport(time_.view(), plot_),
             .widget = rect(),
             .tickSize = identity_.tickSize,
             .firstVisibleBar = frame_.firstVisibleBar,

@@ -60,7 +60,7 @@ uint64_t ChartCanvasV3::prepareFrame()
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
     hover_.setBar(gesture_.panning() ? kNoHoverBar
-                                     : hover_.barUnder(plot_, displayedViewport(), time_.view().firstBar,
+                                     : hover_.barUnder(plot_, price_.displayedViewport(time_.view(), plot_), time_.view().firstBar,
                                                        visibleBarCount()));
     pump_.setAnimating(motion_.recentInteraction || price_.isEasing() || time_.isMoving());
 

@@ -37,6 +37,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::BarSeries;
 using testing_support::kChartNowMs;
 
@@ -230,7 +231,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesOfferThePriceOnTheInstrumentsTickThatTh
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const QPoint at(plotCentre().x(), int(std::lround(c.priceToYNow(k.pointer))));
+        const QPoint at(plotCentre().x(), int(std::lround(chartShownViewport(c).priceToY(k.pointer))));
         const auto menu = menuAt(at);
         ASSERT_EQ(menuTexts(*menu).value(0), menuText(k.label));
         QSignalSpy orders(&c, &ChartCanvasV3::chartOrderRequested);
