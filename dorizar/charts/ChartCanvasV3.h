@@ -959,8 +959,6 @@ public:
     // The resting depth of the heat memory whose prices lie in [low, high], as bars over
     // the periods each level rested, and reference lines at the three largest levels.
     void paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const;
-    // What a heat recording reads, taken now: the memory, the bars, the theme and the view.
-    std::shared_ptr<ChartHeatSnapshot> heatSnapshot(const ChartViewport& viewport, double low, double high) const;
 
     // The workspace's trade clusters as bubbles sized by volume among the clusters in view.
     void paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const;

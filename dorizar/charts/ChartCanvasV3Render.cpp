@@ -481,7 +481,8 @@ void ChartCanvasV3::recordHeatLayer()
         return;
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
-        = heatSnapshot(layers_.viewport(time_.view(), plot_), layers_.recordedLow, layers_.recordedHigh);
+        = ChartHeatSnapshot::of(parts(), layers_.viewport(time_.view(), plot_), layers_.recordedLow,
+                                layers_.recordedHigh, size());
     heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
     // Off the GUI thread unless deterministic, synchronous layers were asked for (the
     // switches of the main layer image).
