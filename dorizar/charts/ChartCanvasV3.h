@@ -641,7 +641,6 @@ public:
     // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
-    int labelCacheSize() const { return int(axes_.labelCount()); }
 
     // Out-of-session shading, price grid, bar grid and previous-close line.
     void drawGrid(QPainter& painter);
