@@ -661,9 +661,6 @@ public:
     // when the layers are recorded, set again by the profile's painter.
     double extraPriceTag = 0;
     bool firstCandleSeen() const { return firstCandleSeen_; }
-    // The axes' view of this frame: the plot, the displayed mapping, the bars in view and
-    // how the readouts word them.
-    ChartAxesFrame axesFrame() const;
 
 private:
     ChartAxesPainter axes_;

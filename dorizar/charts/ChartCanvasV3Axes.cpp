@@ -22,25 +22,9 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
     return axes_.label(font, variant, text);
 }
 
-ChartAxesFrame ChartCanvasV3::axesFrame() const
-{
-    return {.look = look_,
-            .plot = plot_,
-            .viewport = price_.displayedViewport(time_.view(), plot_),
-            .widget = rect(),
-            .tickSize = identity_.tickSize,
-            .firstVisibleBar = frame_.firstVisibleBar,
-            .visibleBarCount = frame_.visibleBarCount,
-            .bars = {build_.loadedBars(), [this](int64_t index) { return barAt(index); }},
-            .percentBase = price_.percentBase(),
-            .timeframeMs = identity_.timeframeMs,
-            .plainPrices = series_.usesPlainPrices(),
-            .live = &live_.liveBar};
-}
-
 void ChartCanvasV3::drawGrid(QPainter& painter)
 {
-    axes_.paintGrid(painter, axesFrame(), price_, identity_.sessionTemplate);
+    axes_.paintGrid(painter, ChartAxesFrame::of(parts(), rect()), price_, identity_.sessionTemplate);
 }
 
 void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
@@ -52,7 +36,7 @@ void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
         if (firstCandleStartMs > 0)
             logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), clocks_.wallMs() - firstCandleStartMs);
     }
-    const ChartAxesFrame axes = axesFrame();
+    const ChartAxesFrame axes = ChartAxesFrame::of(parts(), rect());
     painter.save();
     drawStatusLine(painter);
     axes_.paintLastPriceAndTags(painter, axes, live_.lastPrice, extraPriceTag);

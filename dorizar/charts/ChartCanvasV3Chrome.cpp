@@ -202,7 +202,7 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
         }
     }
     // The price labels along the right edge close the band.
-    axes_.paintPriceLabels(painter, axesFrame(), price_);
+    axes_.paintPriceLabels(painter, ChartAxesFrame::of(parts(), rect()), price_);
 }
 
 } // namespace veltrane

@@ -144,7 +144,7 @@ protected:
         const ChartPlotGeometry plot = chart->parts().plotGeometry;
         const int y = int(plot.top + plot.height / 2);
         for (int x = int(plot.left); x <= int(plot.left + plot.width); ++x)
-            if (ChartCrosshairReadout::barAtX(chart->axesFrame(), float(x)) == bar)
+            if (ChartCrosshairReadout::barAtX(ChartAxesFrame::of(chart->parts(), chart->rect()), float(x)) == bar)
                 return {x, y};
         ADD_FAILURE() << "bar " << bar << " not in view";
         return {};
