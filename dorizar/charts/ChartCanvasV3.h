@@ -600,8 +600,6 @@ public:
     uint64_t baseContentKey() const;
     // baseContentKey and what else forces a full render.
     uint64_t sceneKey() const;
-    // The overlays only the live pass paints.
-    uint64_t overlayKey() const;
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 
