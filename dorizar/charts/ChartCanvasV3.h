@@ -26,6 +26,7 @@
 #include "charts/ChartDrawingStyleMenu.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartEconMarkerPainter.h"
+#include "charts/ChartFirstCandle.h"
 #include "charts/ChartFrameKeys.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePacer.h"
@@ -653,17 +654,14 @@ public:
     void drawCrosshairReadouts(QPainter& painter);
     void drawStudyLegend(QPainter& painter);
 
-    // Set by the first GPU frame; 0 on the raster path.
-    int64_t firstCandleStartMs = 0;
     // A second price tag (the visible profile's point of control); 0 for none. Cleared
     // when the layers are recorded, set again by the profile's painter.
     double extraPriceTag = 0;
-    bool firstCandleSeen() const { return firstCandleSeen_; }
 
 private:
     ChartAxesPainter axes_;
 
-    bool firstCandleSeen_ = false;
+    ChartFirstCandle firstCandle_;
     // (end of grid, axes and price tags)
 
     // -- gestures --

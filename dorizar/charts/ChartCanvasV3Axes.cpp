@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <optional>
 #include <string>
 
 namespace veltrane {
@@ -31,11 +32,8 @@ void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
 {
     if (build_.loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
-    if (!firstCandleSeen_) {
-        firstCandleSeen_ = true;
-        if (firstCandleStartMs > 0)
-            logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), clocks_.wallMs() - firstCandleStartMs);
-    }
+    if (const std::optional<int64_t> tookMs = firstCandle_.see(clocks_.wallMs()))
+        logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), *tookMs);
     const ChartAxesFrame axes = ChartAxesFrame::of(parts(), rect());
     painter.save();
     drawStatusLine(painter);

@@ -257,7 +257,7 @@ TEST_F(ChartAxesTest, TimeToFirstCandleIsLoggedOnceAndOnlyWithAStartTime)
     };
     for (const auto& tc : cases) {
         ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
-        c.firstCandleStartMs = tc.startMs;
+        c.steer().firstCandle.stampStart(tc.startMs);
         const std::size_t from = logText().size();
         paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
         paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
@@ -269,7 +269,7 @@ TEST_F(ChartAxesTest, TimeToFirstCandleIsLoggedOnceAndOnlyWithAStartTime)
         EXPECT_EQ(lines, tc.logs ? 1 : 0) << tc.name;
         EXPECT_EQ(written.find("chartv3 [ES]: time-to-first-candle 250ms") != std::string::npos, tc.logs)
             << tc.name;
-        EXPECT_TRUE(c.firstCandleSeen()) << tc.name;
+        EXPECT_TRUE(c.parts().firstCandle.seen()) << tc.name;
     }
 }
 
