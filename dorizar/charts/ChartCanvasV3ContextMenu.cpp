@@ -117,8 +117,8 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
     }
     entries.addViewEntries(menu);
     entries.addPointerEntries(menu, [this, &menu, pos, readoutPrice] {
-        ChartReadoutEntries::add(&menu, ChartCrosshairReadout::barAtX(ChartAxesFrame::of(parts(), rect()), float(pos.x())),
-                                 readoutPrice, identity_.symbol, this,
+        const int64_t pointerBar = ChartCrosshairReadout::barAtX(ChartAxesFrame::of(parts(), rect()), float(pos.x()));
+        ChartReadoutEntries::add(&menu, pointerBar, readoutPrice, identity_.symbol, this,
                                  {[this](int64_t bar) { openCandleAutopsy(bar); },
                                   [this](double price) { openPriceDossier(price); }});
     });

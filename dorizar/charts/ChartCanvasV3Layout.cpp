@@ -303,7 +303,8 @@ PlotOverlayLayout ChartCanvasV3::computeLayout() const
 
 double ChartCanvasV3::priceAtY(float y) const
 {
-    return price_.priceAtY(price_.displayedViewport(time_.view(), plot_), y, plot_.top, plot_.height, identity_.tickSize);
+    const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
+    return price_.priceAtY(shown, y, plot_.top, plot_.height, identity_.tickSize);
 }
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const

@@ -319,11 +319,11 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
             ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice);
         ladder.paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);
-        ladder.paintNearestWalls(painter, price_.displayedViewport(time_.view(), plot_), computeLayout(), look_.theme);
+        const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
+        ladder.paintNearestWalls(painter, shown, computeLayout(), look_.theme);
         if (market_.gexOn())
             paintGexLevels(painter);
-        ChartStructurePainter::over(price_.displayedViewport(time_.view(), plot_), plot_, look_.theme, build_, frame_, market_,
-                                    !layers_.recordingVariant)
+        ChartStructurePainter::over(shown, plot_, look_.theme, build_, frame_, market_, !layers_.recordingVariant)
             .paintPeriodLevels(painter, studyList_.get(), price_.displayLow(), price_.displayHigh());
     }
     sessionStatsRect = QRectF();

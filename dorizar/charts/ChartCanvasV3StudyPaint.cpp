@@ -65,8 +65,8 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
     }
     const ChartStudyPainter::PanesKeyInputs keyed{studyLayoutKey(), height(), look_.fingerprint, studyBuild_.generation(),
                                                   studyBuild_.resultsVersion()};
-    const uint64_t key =
-        studyPainter(look_.theme, plot_, float(width()), frame_).panesKey(frame_.studyPanes.rects, price_.displayedViewport(time_.view(), plot_), keyed);
+    const uint64_t key = studyPainter(look_.theme, plot_, float(width()), frame_)
+                             .panesKey(frame_.studyPanes.rects, price_.displayedViewport(time_.view(), plot_), keyed);
     legend_.panes.draw(painter, key, ChartCachedPaint::Target::of(rect(), surface_.dpr, gl_.active() && !pass_.inRasterPaint),
                        paint);
 }
