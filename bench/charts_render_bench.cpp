@@ -310,9 +310,10 @@ void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
     chart->grab();
     ChartViewState whole = chart->parts().timeScale.view();
     whole.fraction = 0;
-    const auto snapshot = chart->heatSnapshot(
-        chart->viewport(whole, chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh),
-        chart->parts().layerPictures.recordedLow, chart->parts().layerPictures.recordedHigh);
+    const ChartCanvasParts parts = chart->parts();
+    const double low = parts.layerPictures.recordedLow;
+    const double high = parts.layerPictures.recordedHigh;
+    const auto snapshot = ChartHeatSnapshot::of(parts, chart->viewport(whole, low, high), low, high, chart->size());
     for (auto _ : state)
         benchmark::DoNotOptimize(buildHeatLayer(*snapshot));
 }

@@ -1,8 +1,13 @@
 #include "charts/ChartAxesPainter.h"
 
+#include "charts/ChartCanvasParts.h"
 #include "charts/ChartFrameKeys.h"
+#include "charts/ChartIdentity.h"
+#include "charts/ChartLiveFeed.h"
 #include "charts/ChartPaint.h"
+#include "charts/ChartSeriesPainter.h"
 #include "charts/ChartTimeScale.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "charts/SessionTemplates.h"
 #include "ui/SkiaText.h"
 #include "marketdata/PriceFormat.h"
@@ -66,6 +71,23 @@ int64_t barTimeSecAt(const ChartAxesBars& bars, int64_t index)
 }
 
 } // namespace
+
+ChartAxesFrame ChartAxesFrame::of(const ChartCanvasParts& chart, const QRect& widget)
+{
+    const ChartWorkspaceBuild& build = chart.workspaceBuild;
+    return {.look = chart.look,
+            .plot = chart.plotGeometry,
+            .viewport = chart.priceScale.displayedViewport(chart.timeScale.view(), chart.plotGeometry),
+            .widget = widget,
+            .tickSize = chart.identity.tickSize,
+            .firstVisibleBar = chart.frameLayout.firstVisibleBar,
+            .visibleBarCount = chart.frameLayout.visibleBarCount,
+            .bars = {build.loadedBars(), [&build](int64_t index) { return build.barAt(index); }},
+            .percentBase = chart.priceScale.percentBase(),
+            .timeframeMs = chart.identity.timeframeMs,
+            .plainPrices = chart.seriesPainter.usesPlainPrices(),
+            .live = &chart.liveFeed.liveBar};
+}
 
 double ChartAxesPainter::tradedClose(const ChartAxesBars& bars, int64_t index)
 {

@@ -22,6 +22,7 @@ class QPainter;
 
 namespace veltrane {
 
+struct ChartCanvasParts;
 struct ChartLiveBar;
 struct SessionTemplate;
 
@@ -49,6 +50,9 @@ struct ChartAxesFrame {
     int64_t timeframeMs = 0;
     bool plainPrices = false;
     const ChartLiveBar* live = nullptr;
+
+    // This frame of the chart whose objects `chart` holds, in a widget of `widget`.
+    static ChartAxesFrame of(const ChartCanvasParts& chart, const QRect& widget);
 };
 
 // Guarantees: the shading colour is computed once per theme fingerprint and is opaque;

@@ -18,6 +18,7 @@ class ChartDrawingPainter;
 class ChartDrawingPlacement;
 class ChartDrawingSelection;
 class ChartDrawingStyleMenu;
+class ChartFirstCandle;
 class ChartFramePump;
 class ChartGestureState;
 class ChartHeatLayerState;
@@ -77,6 +78,7 @@ struct ChartCanvasParts {
     const ChartLayerPictures& layerPictures;
     const ChartRasterSurface& rasterSurface;
     const ChartPaintPass& paintPass;
+    const ChartFirstCandle& firstCandle;
     const ChartSeriesPainter& seriesPainter;
     const ChartHeatLayerState& heatLayer;
     const ChartTimeBandLayer& timeBandLayer;
@@ -106,6 +108,8 @@ struct ChartCanvasSteering {
     ChartTimeScale& timeScale;
     ChartTradingLayer& tradingLines;
     ChartCrosshairReadout& crosshairReadout;
+    // Tests stamp the start the GPU path would, to see the first candle's time logged.
+    ChartFirstCandle& firstCandle;
     ChartGestureState& gestures;
     ChartDrawingGesture& drawingGesture;
     ChartDrawingPlacement& drawingPlacement;

@@ -262,6 +262,7 @@ ChartCanvasParts ChartCanvasV3::parts() const
         .layerPictures = layers_,
         .rasterSurface = surface_,
         .paintPass = pass_,
+        .firstCandle = firstCandle_,
         .seriesPainter = series_,
         .heatLayer = heat_,
         .timeBandLayer = timeBands_,
@@ -290,6 +291,7 @@ ChartCanvasSteering ChartCanvasV3::steer()
         .timeScale = time_,
         .tradingLines = tradingLines_,
         .crosshairReadout = crosshair_,
+        .firstCandle = firstCandle_,
         .gestures = gesture_,
         .drawingGesture = drawingGesture_,
         .drawingPlacement = placement_,
@@ -402,7 +404,7 @@ void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBa
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 {
     const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
-    const ChartViewport viewport = displayedViewport();
+    const ChartViewport viewport = price_.displayedViewport(time_.view(), plot_);
     timeBands_.paint(painter, {bars ? bars->bars : nullptr, bars ? int64_t(bars->bar_count) : 0, frame_.firstVisibleBar,
                                frame_.visibleBarCount,
                                ChartBarTimes(bars).xInBarOver(viewport, frame_.firstVisibleBar, frame_.visibleBarCount),

@@ -26,6 +26,7 @@
 #include "charts/ChartDrawingStyleMenu.h"
 #include "charts/ChartDrawingTool.h"
 #include "charts/ChartEconMarkerPainter.h"
+#include "charts/ChartFirstCandle.h"
 #include "charts/ChartFrameKeys.h"
 #include "charts/ChartFrameLayout.h"
 #include "charts/ChartFramePacer.h"
@@ -518,7 +519,6 @@ public:
     float timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const;
     // x of the loaded bar nearest the time, clamped to the plot.
     float heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const;
-    float priceToYNow(double price) const;
     // 0 linear, 1 logarithmic, 2 percent, 3 indexed.
     void setScaleMode(int mode);
     void setScaleInverted(bool on);
@@ -537,8 +537,6 @@ public:
     void setPriceScaleLocked(bool on);
 
 private:
-    ChartViewport displayedViewport() const;
-
     ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;
     // (end of frame layout)
@@ -600,8 +598,6 @@ public:
     uint64_t baseContentKey() const;
     // baseContentKey and what else forces a full render.
     uint64_t sceneKey() const;
-    // The overlays only the live pass paints.
-    uint64_t overlayKey() const;
     // sceneKey and what else needs at least the live pass.
     uint64_t frameKey() const;
 
@@ -641,7 +637,6 @@ public:
     // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
     // 1 the 9-point font. The reference lives until the next call.
     const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
-    int labelCacheSize() const { return int(axes_.labelCount()); }
 
     // Out-of-session shading, price grid, bar grid and previous-close line.
     void drawGrid(QPainter& painter);
@@ -656,20 +651,14 @@ public:
     void drawCrosshairReadouts(QPainter& painter);
     void drawStudyLegend(QPainter& painter);
 
-    // Set by the first GPU frame; 0 on the raster path.
-    int64_t firstCandleStartMs = 0;
     // A second price tag (the visible profile's point of control); 0 for none. Cleared
     // when the layers are recorded, set again by the profile's painter.
     double extraPriceTag = 0;
-    bool firstCandleSeen() const { return firstCandleSeen_; }
-    // The axes' view of this frame: the plot, the displayed mapping, the bars in view and
-    // how the readouts word them.
-    ChartAxesFrame axesFrame() const;
 
 private:
     ChartAxesPainter axes_;
 
-    bool firstCandleSeen_ = false;
+    ChartFirstCandle firstCandle_;
     // (end of grid, axes and price tags)
 
     // -- gestures --
@@ -959,8 +948,6 @@ public:
     // The resting depth of the heat memory whose prices lie in [low, high], as bars over
     // the periods each level rested, and reference lines at the three largest levels.
     void paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const;
-    // What a heat recording reads, taken now: the memory, the bars, the theme and the view.
-    std::shared_ptr<ChartHeatSnapshot> heatSnapshot(const ChartViewport& viewport, double low, double high) const;
 
     // The workspace's trade clusters as bubbles sized by volume among the clusters in view.
     void paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const;

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <optional>
 #include <string>
 
 namespace veltrane {
@@ -22,37 +23,18 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
     return axes_.label(font, variant, text);
 }
 
-ChartAxesFrame ChartCanvasV3::axesFrame() const
-{
-    return {.look = look_,
-            .plot = plot_,
-            .viewport = displayedViewport(),
-            .widget = rect(),
-            .tickSize = identity_.tickSize,
-            .firstVisibleBar = frame_.firstVisibleBar,
-            .visibleBarCount = frame_.visibleBarCount,
-            .bars = {build_.loadedBars(), [this](int64_t index) { return barAt(index); }},
-            .percentBase = price_.percentBase(),
-            .timeframeMs = identity_.timeframeMs,
-            .plainPrices = series_.usesPlainPrices(),
-            .live = &live_.liveBar};
-}
-
 void ChartCanvasV3::drawGrid(QPainter& painter)
 {
-    axes_.paintGrid(painter, axesFrame(), price_, identity_.sessionTemplate);
+    axes_.paintGrid(painter, ChartAxesFrame::of(parts(), rect()), price_, identity_.sessionTemplate);
 }
 
 void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
 {
     if (build_.loadedBars() == 0 || frame_.visibleBarCount <= 0 || plot_.width <= 1.0f)
         return;
-    if (!firstCandleSeen_) {
-        firstCandleSeen_ = true;
-        if (firstCandleStartMs > 0)
-            logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), clocks_.wallMs() - firstCandleStartMs);
-    }
-    const ChartAxesFrame axes = axesFrame();
+    if (const std::optional<int64_t> tookMs = firstCandle_.see(clocks_.wallMs()))
+        logFormat(LogLevel::Info, kFirstCandleLine, identity_.symbol.toStdString(), *tookMs);
+    const ChartAxesFrame axes = ChartAxesFrame::of(parts(), rect());
     painter.save();
     drawStatusLine(painter);
     axes_.paintLastPriceAndTags(painter, axes, live_.lastPrice, extraPriceTag);

@@ -89,7 +89,7 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
         state.gammaLevelPrices.append(level.price);
     if (!state.gammaLevelPrices.isEmpty() && state.priceRangeShown)
         state.gammaAlertTexts = gammaAlertMenuItems();
-    state.pointerBar = ChartCrosshairReadout::barAtX(axesFrame(), float(pos.x()));
+    state.pointerBar = ChartCrosshairReadout::barAtX(ChartAxesFrame::of(parts(), rect()), float(pos.x()));
     state.replayConnected = isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::filmRoomRequested));
     state.patternMemoryConnected = !miniRootFor(identity_.symbol).isEmpty()
                                    && isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::patternMemoryRequested));
@@ -117,8 +117,8 @@ void ChartCanvasV3::buildContextMenu(QMenu& menu, const QPoint& pos)
     }
     entries.addViewEntries(menu);
     entries.addPointerEntries(menu, [this, &menu, pos, readoutPrice] {
-        ChartReadoutEntries::add(&menu, ChartCrosshairReadout::barAtX(axesFrame(), float(pos.x())),
-                                 readoutPrice, identity_.symbol, this,
+        const int64_t pointerBar = ChartCrosshairReadout::barAtX(ChartAxesFrame::of(parts(), rect()), float(pos.x()));
+        ChartReadoutEntries::add(&menu, pointerBar, readoutPrice, identity_.symbol, this,
                                  {[this](int64_t bar) { openCandleAutopsy(bar); },
                                   [this](double price) { openPriceDossier(price); }});
     });

@@ -24,6 +24,33 @@ constexpr double kMaxFrameStepMs = 100.0;
 constexpr double kRecentInteractionMs = 250.0;
 constexpr int64_t kLastIntradayIntervalMs = 86399999;
 
+// The orders, the position, alerts, trade marks, time bands, drawings, hover and the
+// session-stats and price-limit overlays are painted by the live pass over the base: a
+// paper order each second or the position's last must not render the chart whole.
+uint64_t overlayKey(const ChartCanvasParts& chart, uint64_t drawingGeneration)
+{
+    const ChartTradingLayer& trading = chart.overlays.trading;
+    ChartOverlayKeyInputs in;
+    in.tradeOverlayRevision = trading.tradeOverlayRevision();
+    in.timeBandsRevision = chart.timeBandLayer.revision();
+    in.alertLineRevision = trading.alertLineRevision();
+    in.hoverGeneration = chart.hover.generation();
+    in.tradingDrag = trading.dragKey();
+    in.orders = &trading.workingOrders();
+    in.positionQty = trading.position().qty;
+    in.positionAvg = trading.position().avg;
+    in.positionLast = trading.position().last;
+    in.tradingOverlayGeneration = trading.generation();
+    in.levelRevision = chart.ownerInputs.levelRevision;
+    in.drawingGeneration = drawingGeneration;
+    in.priceLimits = chart.overlaySwitches.isPriceLimitsEnabled();
+    in.sessionStats = chart.overlaySwitches.isSessionStatsEnabled();
+    in.gammaLevels = chart.overlaySwitches.isGexEnabled();
+    in.trendPanel = chart.trendPanel.rect();
+    in.studyLegend = chart.studyLegend.rect();
+    return ChartFrameKeys::overlay(in);
+}
+
 } // namespace
 
 uint64_t ChartCanvasV3::prepareFrame()
@@ -59,9 +86,9 @@ uint64_t ChartCanvasV3::prepareFrame()
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
+    const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
     hover_.setBar(gesture_.panning() ? kNoHoverBar
-                                     : hover_.barUnder(plot_, displayedViewport(), time_.view().firstBar,
-                                                       visibleBarCount()));
+                                     : hover_.barUnder(plot_, shown, time_.view().firstBar, visibleBarCount()));
     pump_.setAnimating(motion_.recentInteraction || price_.isEasing() || time_.isMoving());
 
     // The pictures may be kept for the new displayed range.
@@ -144,32 +171,6 @@ uint64_t ChartCanvasV3::sceneKey() const
     return ChartFrameKeys::scene(baseContentKey(), motion);
 }
 
-// The orders, the position, alerts, trade marks, time bands, drawings, hover and the
-// session-stats and price-limit overlays are painted by the live pass over the base: a
-// paper order each second or the position's last must not render the chart whole.
-uint64_t ChartCanvasV3::overlayKey() const
-{
-    ChartOverlayKeyInputs in;
-    in.tradeOverlayRevision = tradingLines_.tradeOverlayRevision();
-    in.timeBandsRevision = timeBands_.revision();
-    in.alertLineRevision = tradingLines_.alertLineRevision();
-    in.hoverGeneration = hover_.generation();
-    in.tradingDrag = tradingLines_.dragKey();
-    in.orders = &tradingLines_.workingOrders();
-    in.positionQty = tradingLines_.position().qty;
-    in.positionAvg = tradingLines_.position().avg;
-    in.positionLast = tradingLines_.position().last;
-    in.tradingOverlayGeneration = tradingLines_.generation();
-    in.levelRevision = inputs_.levelRevision;
-    in.drawingGeneration = drawingGeneration;
-    in.priceLimits = switches_.priceLimits;
-    in.sessionStats = switches_.sessionStats;
-    in.gammaLevels = market_.gexOn();
-    in.trendPanel = trendPanel_.rect();
-    in.studyLegend = legendRows_.rect();
-    return ChartFrameKeys::overlay(in);
-}
-
 uint64_t ChartCanvasV3::frameKey() const
 {
     uint64_t key =
@@ -181,7 +182,7 @@ uint64_t ChartCanvasV3::frameKey() const
     key = ChartFrameKeys::fold(key, hover_.bar());
     key = ChartFrameKeys::foldScaled(key, live_.lastPrice, 100);
     key = ChartFrameKeys::foldLiveBarPrices(key, live_.liveBar);
-    key = ChartFrameKeys::fold(key, overlayKey());
+    key = ChartFrameKeys::fold(key, overlayKey(parts(), drawingGeneration));
     // The gamma levels, events and period levels are painted by the live pass over the
     // base: the feed's minute reaches every chart at once and must not render them whole.
     // A new ladder records the layers, and that renders in full.

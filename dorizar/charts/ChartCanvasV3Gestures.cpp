@@ -217,7 +217,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         emit alertDisarmRequested(linePress.disarmAlertId);
     applyTradingAsk(linePress.ask);
     // A press on the LIVE tag while the last bar is out of view returns the view to it.
-    if (!linePress.taken && crosshair_.pressesLiveTag(pos, tool_.current(), axesFrame())) {
+    if (!linePress.taken && crosshair_.pressesLiveTag(pos, tool_.current(), ChartAxesFrame::of(parts(), rect()))) {
         resetView();
         update();
         event->accept();

@@ -9,28 +9,9 @@
 
 namespace veltrane {
 
-std::shared_ptr<ChartHeatSnapshot> ChartCanvasV3::heatSnapshot(const ChartViewport& viewport, double low,
-                                                               double high) const
-{
-    auto snapshot = std::make_shared<ChartHeatSnapshot>();
-    snapshot->store = heat_.store();
-    snapshot->workspace = build_.workspace();
-    snapshot->theme = look_.theme;
-    snapshot->viewport = viewport;
-    snapshot->low = low;
-    snapshot->high = high;
-    snapshot->nowMs = clocks_.wallMs();
-    snapshot->plotLeft = plot_.left;
-    snapshot->plotWidth = plot_.width;
-    snapshot->logicalSize = size();
-    snapshot->deviceSize = layerDeviceSize(surface_.width, surface_.height, surface_.dpr);
-    snapshot->dpr = surface_.dpr;
-    return snapshot;
-}
-
 void ChartCanvasV3::paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const
 {
-    paintDepthHeatSnapshot(painter, *heatSnapshot(viewport, low, high));
+    paintDepthHeatSnapshot(painter, *ChartHeatSnapshot::of(parts(), viewport, low, high, size()));
 }
 
 void ChartCanvasV3::paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const

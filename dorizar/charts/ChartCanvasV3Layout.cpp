@@ -301,20 +301,16 @@ PlotOverlayLayout ChartCanvasV3::computeLayout() const
                                 gammaLadderVisible(), market_.ladderPos());
 }
 
-ChartViewport ChartCanvasV3::displayedViewport() const
-{
-    return viewport(time_.view(), price_.displayLow(), price_.displayHigh());
-}
-
 double ChartCanvasV3::priceAtY(float y) const
 {
-    return price_.priceAtY(displayedViewport(), y, plot_.top, plot_.height, identity_.tickSize);
+    const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
+    return price_.priceAtY(shown, y, plot_.top, plot_.height, identity_.tickSize);
 }
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
     return ChartBarTimes(chartBarsOf(build_.workspace().get()))
-        .timeAtX(x, displayedViewport(), frame_.firstVisibleBar, frame_.visibleBarCount);
+        .timeAtX(x, price_.displayedViewport(time_.view(), plot_), frame_.firstVisibleBar, frame_.visibleBarCount);
 }
 
 float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const
@@ -327,11 +323,6 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
 float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const
 {
     return heatTimeToPlotX(chartBarsOf(build_.workspace().get()), timeMs, viewport, plot_.left, plot_.width);
-}
-
-float ChartCanvasV3::priceToYNow(double price) const
-{
-    return displayedViewport().priceToY(price);
 }
 
 void ChartCanvasV3::setScaleMode(int mode)

@@ -319,11 +319,11 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
             ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice);
         ladder.paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);
-        ladder.paintNearestWalls(painter, displayedViewport(), computeLayout(), look_.theme);
+        const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
+        ladder.paintNearestWalls(painter, shown, computeLayout(), look_.theme);
         if (market_.gexOn())
             paintGexLevels(painter);
-        ChartStructurePainter::over(displayedViewport(), plot_, look_.theme, build_, frame_, market_,
-                                    !layers_.recordingVariant)
+        ChartStructurePainter::over(shown, plot_, look_.theme, build_, frame_, market_, !layers_.recordingVariant)
             .paintPeriodLevels(painter, studyList_.get(), price_.displayLow(), price_.displayHigh());
     }
     sessionStatsRect = QRectF();
@@ -481,7 +481,8 @@ void ChartCanvasV3::recordHeatLayer()
         return;
     }
     const std::shared_ptr<const ChartHeatSnapshot> snapshot
-        = heatSnapshot(layers_.viewport(time_.view(), plot_), layers_.recordedLow, layers_.recordedHigh);
+        = ChartHeatSnapshot::of(parts(), layers_.viewport(time_.view(), plot_), layers_.recordedLow,
+                                layers_.recordedHigh, size());
     heat_.requestView(ChartFrameKeys::heatView(layerKeyInputs()));
     // Off the GUI thread unless deterministic, synchronous layers were asked for (the
     // switches of the main layer image).

@@ -1,7 +1,13 @@
 #include "charts/ChartHeatImage.h"
 
+#include "charts/ChartCanvasParts.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartClocks.h"
+#include "charts/ChartHeatLayerState.h"
 #include "charts/ChartLayerCache.h"
+#include "charts/ChartLook.h"
+#include "charts/ChartRasterSurface.h"
+#include "charts/ChartWorkspaceBuild.h"
 #include "marketdata/WorkspaceBuildService.h"
 
 #include <QPainter>
@@ -90,6 +96,26 @@ void paintHeatEpisode(QPainter& painter, const ChartHeatSnapshot& snapshot, cons
 }
 
 } // namespace
+
+std::shared_ptr<ChartHeatSnapshot> ChartHeatSnapshot::of(const ChartCanvasParts& parts, const ChartViewport& viewport,
+                                                         double low, double high, QSize logicalSize)
+{
+    const ChartRasterSurface& surface = parts.rasterSurface;
+    auto snapshot = std::make_shared<ChartHeatSnapshot>();
+    snapshot->store = parts.heatLayer.store();
+    snapshot->workspace = parts.workspaceBuild.workspace();
+    snapshot->theme = parts.look.theme;
+    snapshot->viewport = viewport;
+    snapshot->low = low;
+    snapshot->high = high;
+    snapshot->nowMs = parts.clocks.wallMs();
+    snapshot->plotLeft = parts.plotGeometry.left;
+    snapshot->plotWidth = parts.plotGeometry.width;
+    snapshot->logicalSize = logicalSize;
+    snapshot->deviceSize = layerDeviceSize(surface.width, surface.height, surface.dpr);
+    snapshot->dpr = surface.dpr;
+    return snapshot;
+}
 
 QRgb heatRampColour(const ChartTheme& theme, double h)
 {

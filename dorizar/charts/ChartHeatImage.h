@@ -23,6 +23,8 @@ class QPainter;
 
 namespace veltrane {
 
+struct ChartCanvasParts;
+
 
 // Everything a heat recording reads, copied or shared immutable at the moment the chart
 // asked for it: the chart may change while a pool thread paints this.
@@ -39,6 +41,11 @@ struct ChartHeatSnapshot {
     QSize logicalSize;  // the widget, in logical pixels
     QSize deviceSize;   // the layer image, in device pixels
     qreal dpr = 1;
+
+    // Taken now from the chart's objects: the memory, the bars, the theme, the clock and
+    // the surface a widget of `logicalSize` paints on.
+    static std::shared_ptr<ChartHeatSnapshot> of(const ChartCanvasParts& parts, const ChartViewport& viewport,
+                                                 double low, double high, QSize logicalSize);
 };
 
 // The heat picture and its device-pixel image, both made from one snapshot.

@@ -229,6 +229,11 @@ void ChartPriceScale::ease(double dtSec, bool hasBars, bool dragging)
     easing_ = true;
 }
 
+ChartViewport ChartPriceScale::displayedViewport(const ChartViewState& view, const ChartPlotGeometry& plot) const
+{
+    return makeViewport(view, plot, displayLow_, displayHigh_);
+}
+
 double ChartPriceScale::priceAtY(const ChartViewport& displayed, float y, float plotTop, float plotHeight,
                                  double tick) const
 {

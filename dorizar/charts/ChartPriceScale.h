@@ -13,6 +13,8 @@
 namespace veltrane {
 
 struct ChartLiveBar;
+struct ChartPlotGeometry;
+struct ChartViewState;
 struct ChartViewport;
 
 // A held range as a gesture saves it at the press and puts it back.
@@ -130,6 +132,8 @@ public:
     // frame with bars takes it at once.
     void ease(double dtSec, bool hasBars, bool dragging);
 
+    // The frame's mapping over the displayed range, not the target it eases toward.
+    ChartViewport displayedViewport(const ChartViewState& view, const ChartPlotGeometry& plot) const;
     // Price under y on the displayed range, rounded to the tick; 0 outside the plot.
     double priceAtY(const ChartViewport& displayed, float y, float plotTop, float plotHeight, double tick) const;
     // The levels of the displayed range.

@@ -2,6 +2,9 @@
 
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartPriceScale.h"
+#include "charts/ChartTimeScale.h"
+#include "charts/ChartViewport.h"
 #include "selftest/ShotImageCheck.h"
 #include "studies/Study.h"
 #include "ui/Fnv1a64.h"
@@ -199,6 +202,8 @@ bool visibleBarsPriced(const ChartCanvasV3& chart, const QRectF& plot)
     const double pixel = std::abs(chart.priceAtY(float(plot.top() + 1)) - chart.priceAtY(float(plot.bottom() - 1)))
                          / std::max(1.0, plot.height() - 2);
     const double slack = pixel + std::max(chart.parts().identity.tickSize, 0.0);
+    const ChartCanvasParts parts = chart.parts();
+    const ChartViewport shown = parts.priceScale.displayedViewport(parts.timeScale.view(), parts.plotGeometry);
     for (int64_t i = first; i < end; ++i) {
         const std::array<double, kChartBarSlots> bar = chart.barAt(i);
         const double high = bar[chart_slot::kHigh];
@@ -206,11 +211,11 @@ bool visibleBarsPriced(const ChartCanvasV3& chart, const QRectF& plot)
         const double close = bar[chart_slot::kClose];
         if (!(low >= 0) || !(high >= low))
             return false;
-        const float highY = chart.priceToYNow(high);
-        const float lowY = chart.priceToYNow(low);
+        const float highY = shown.priceToY(high);
+        const float lowY = shown.priceToY(low);
         if (std::min(highY, lowY) < plot.top() - 1 || std::max(highY, lowY) > plot.bottom() + 1)
             return false;
-        if (std::abs(chart.priceAtY(chart.priceToYNow(close)) - close) > slack)
+        if (std::abs(chart.priceAtY(shown.priceToY(close)) - close) > slack)
             return false;
     }
     return true;

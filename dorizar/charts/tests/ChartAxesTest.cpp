@@ -257,7 +257,7 @@ TEST_F(ChartAxesTest, TimeToFirstCandleIsLoggedOnceAndOnlyWithAStartTime)
     };
     for (const auto& tc : cases) {
         ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
-        c.firstCandleStartMs = tc.startMs;
+        c.steer().firstCandle.stampStart(tc.startMs);
         const std::size_t from = logText().size();
         paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
         paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
@@ -269,7 +269,7 @@ TEST_F(ChartAxesTest, TimeToFirstCandleIsLoggedOnceAndOnlyWithAStartTime)
         EXPECT_EQ(lines, tc.logs ? 1 : 0) << tc.name;
         EXPECT_EQ(written.find("chartv3 [ES]: time-to-first-candle 250ms") != std::string::npos, tc.logs)
             << tc.name;
-        EXPECT_TRUE(c.firstCandleSeen()) << tc.name;
+        EXPECT_TRUE(c.parts().firstCandle.seen()) << tc.name;
     }
 }
 
@@ -280,21 +280,21 @@ TEST_F(ChartAxesTest, LabelCacheHitsByVariantAndTextAndDropsWholePast768)
     const float width = c.labelBlob(font, 0, QStringLiteral("5012.25")).width;
     EXPECT_GT(width, 0.0f);
     EXPECT_EQ(c.labelBlob(font, 0, QStringLiteral("5012.25")).width, width);
-    EXPECT_EQ(c.labelCacheSize(), 1);
+    EXPECT_EQ(c.parts().axes.labelCount(), 1);
     c.labelBlob(ChartLabelCache::font(1), 1, QStringLiteral("5012.25"));
-    EXPECT_EQ(c.labelCacheSize(), 2);
+    EXPECT_EQ(c.parts().axes.labelCount(), 2);
 
     const ChartCanvasV3::LabelBlob& empty = c.labelBlob(font, 0, QString());
     EXPECT_TRUE(empty.blob.text().isEmpty());
     EXPECT_EQ(empty.width, 0.0f);
 
-    for (int i = c.labelCacheSize(); i < 769; ++i)
+    for (int i = int(c.parts().axes.labelCount()); i < 769; ++i)
         c.labelBlob(font, 0, QString::number(i));
-    EXPECT_EQ(c.labelCacheSize(), 769);
+    EXPECT_EQ(c.parts().axes.labelCount(), 769);
     c.labelBlob(font, 0, QStringLiteral("5012.25"));
-    EXPECT_EQ(c.labelCacheSize(), 769);
+    EXPECT_EQ(c.parts().axes.labelCount(), 769);
     c.labelBlob(font, 0, QStringLiteral("one more"));
-    EXPECT_EQ(c.labelCacheSize(), 1);
+    EXPECT_EQ(c.parts().axes.labelCount(), 1);
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::BarSeries;
 using testing_support::kChartNowMs;
 
@@ -143,7 +144,7 @@ protected:
         const ChartPlotGeometry plot = chart->parts().plotGeometry;
         const int y = int(plot.top + plot.height / 2);
         for (int x = int(plot.left); x <= int(plot.left + plot.width); ++x)
-            if (ChartCrosshairReadout::barAtX(chart->axesFrame(), float(x)) == bar)
+            if (ChartCrosshairReadout::barAtX(ChartAxesFrame::of(chart->parts(), chart->rect()), float(x)) == bar)
                 return {x, y};
         ADD_FAILURE() << "bar " << bar << " not in view";
         return {};
@@ -230,7 +231,7 @@ TEST_F(ChartContextMenuTest, OrderEntriesOfferThePriceOnTheInstrumentsTickThatTh
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const QPoint at(plotCentre().x(), int(std::lround(c.priceToYNow(k.pointer))));
+        const QPoint at(plotCentre().x(), int(std::lround(chartShownViewport(c).priceToY(k.pointer))));
         const auto menu = menuAt(at);
         ASSERT_EQ(menuTexts(*menu).value(0), menuText(k.label));
         QSignalSpy orders(&c, &ChartCanvasV3::chartOrderRequested);

@@ -149,6 +149,7 @@ protected:
         return int(std::lround(shownViewport(c).priceToY(price)));
     }
 
+    static ChartAxesFrame axesOf(const ChartCanvasV3& c) { return ChartAxesFrame::of(c.parts(), c.rect()); }
     static QImage paintReadouts(ChartCanvasV3& c)
     {
         QImage image(c.width(), c.height(), QImage::Format_RGB32);
@@ -496,11 +497,11 @@ TEST_F(ChartCrosshairTest, CrosshairDrawsDashedLinesAndThePriceAndTimeBoxes)
         EXPECT_EQ(image.pixel(column, bottom + 1), bg);
 
         const QStringList texts = readoutTexts(c);
-        const QString price = ChartCrosshairReadout::priceText(c.axesFrame(), vp.yToPrice(float(y)));
+        const QString price = ChartCrosshairReadout::priceText(axesOf(c), vp.yToPrice(float(y)));
         EXPECT_TRUE(texts.contains(price)) << price.toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d\\d$")).match(price).hasMatch());
         const int64_t timeMs = barTimeMs(c.barAt(int64_t(bar))[chart_slot::kTime]);
-        EXPECT_TRUE(texts.contains(ChartCrosshairReadout::timeText(c.axesFrame(), timeMs)));
+        EXPECT_TRUE(texts.contains(ChartCrosshairReadout::timeText(axesOf(c), timeMs)));
         // The last bar starts 14:29 UTC, 09:29 in New York.
         if (tc.lastBar) {
             EXPECT_TRUE(texts.contains(QStringLiteral("09:29 ET")));
@@ -539,18 +540,18 @@ TEST_F(ChartCrosshairTest, ANarrowPlotKeepsTheLinesAndThePriceBoxButDropsTheTime
 TEST_F(ChartCrosshairTest, PriceBoxFollowsThePercentAndIndexedScales)
 {
     ChartCanvasV3& c = loadedChart();
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(axesOf(c), 5100.126), QStringLiteral("5100.13"));
     c.setScaleMode(2);
     ASSERT_EQ(c.parts().priceScale.percentBase(), 0.0);
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), 5100.126), QStringLiteral("5100.13")) << "percent without a base";
+    EXPECT_EQ(ChartCrosshairReadout::priceText(axesOf(c), 5100.126), QStringLiteral("5100.13")) << "percent without a base";
     c.layoutFrame();
     const double base = c.parts().priceScale.percentBase();
     ASSERT_GT(base, 0);
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 1.015), QStringLiteral("+1.50%"));
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), base * 0.99), QStringLiteral("-1.00%"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(axesOf(c), base * 1.015), QStringLiteral("+1.50%"));
+    EXPECT_EQ(ChartCrosshairReadout::priceText(axesOf(c), base * 0.99), QStringLiteral("-1.00%"));
     c.setScaleMode(3);
     c.layoutFrame();
-    EXPECT_EQ(ChartCrosshairReadout::priceText(c.axesFrame(), c.parts().priceScale.percentBase() * 1.05),
+    EXPECT_EQ(ChartCrosshairReadout::priceText(axesOf(c), c.parts().priceScale.percentBase() * 1.05),
               QStringLiteral("105.0"));
 }
 
@@ -559,9 +560,9 @@ TEST_F(ChartCrosshairTest, TimeBoxReadsTheClockWithTheZoneIntradayAndTheDateForD
     ChartCanvasV3& c = loadedChart();
     // 2026-03-05 14:29 UTC.
     const int64_t ms = kChartNowMs - kMinuteMs;
-    EXPECT_EQ(ChartCrosshairReadout::timeText(c.axesFrame(), ms), QStringLiteral("09:29 ET"));
+    EXPECT_EQ(ChartCrosshairReadout::timeText(axesOf(c), ms), QStringLiteral("09:29 ET"));
     c.setTimeframe(QStringLiteral("1D"));
-    EXPECT_EQ(ChartCrosshairReadout::timeText(c.axesFrame(), ms), QStringLiteral("Mar 05"));
+    EXPECT_EQ(ChartCrosshairReadout::timeText(axesOf(c), ms), QStringLiteral("Mar 05"));
 }
 
 // ---- data box ------------------------------------------------------------------------
@@ -601,7 +602,7 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
     const QStringList labels{"O", "H", "L", "C", "CHG", "VOL", "DLT"};
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        const ChartCanvasV3::DataBoxContent box = ChartCrosshairReadout::dataBox(c.axesFrame(), tc.index);
+        const ChartCanvasV3::DataBoxContent box = ChartCrosshairReadout::dataBox(axesOf(c), tc.index);
         const double close = bars[std::size_t(tc.index)].close;
         for (std::size_t i = 0; i < box.rows.size(); ++i)
             EXPECT_EQ(box.rows[i].label, labels[qsizetype(i)]);
@@ -620,20 +621,20 @@ TEST_F(ChartCrosshairTest, DataBoxShowsTheHoveredBarsValuesChangeAndDelta)
         EXPECT_EQ(box.rows[6].argb, tc.deltaColour);
     }
     const int64_t last = c.parts().workspaceBuild.loadedBars() - 1;
-    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), last - 1).dateLine, QStringLiteral("Mar 05  09:28:00 ET"));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(axesOf(c), last - 1).dateLine, QStringLiteral("Mar 05  09:28:00 ET"));
 
     // Heikin-Ashi styles read the smoothed values.
     c.setCandleStyle(0);
     const std::array<double, kChartBarSlots> smoothed = c.barAt(3);
-    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), 3).rows[0].value, QString::asprintf("%.2f", smoothed[chart_slot::kOpen]));
-    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), 3).rows[3].value, QString::asprintf("%.2f", smoothed[chart_slot::kClose]));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(axesOf(c), 3).rows[0].value, QString::asprintf("%.2f", smoothed[chart_slot::kOpen]));
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(axesOf(c), 3).rows[3].value, QString::asprintf("%.2f", smoothed[chart_slot::kClose]));
 
     // The last bar is the live bar while prints build it.
     c.setCandleStyle(1);
     ASSERT_TRUE(c.parts().liveFeed.liveBar.valid);
     const double before = c.parts().liveFeed.liveBar.buyVolume - c.parts().liveFeed.liveBar.sellVolume;
     c.setLastTrade(c.symbol(), 5002.0, 3, true);
-    const ChartCanvasV3::DataBoxContent live = ChartCrosshairReadout::dataBox(c.axesFrame(), last);
+    const ChartCanvasV3::DataBoxContent live = ChartCrosshairReadout::dataBox(axesOf(c), last);
     EXPECT_EQ(live.rows[3].value, QStringLiteral("5002.00"));
     EXPECT_EQ(live.rows[6].value, QString::asprintf("%+.0f", before + 3));
 }
@@ -650,7 +651,7 @@ TEST_F(ChartCrosshairTest, DataBoxDateLineForDailyBars)
     c.setTimeframe(QStringLiteral("1D"));
     settle();
     loadBars(days);
-    EXPECT_EQ(ChartCrosshairReadout::dataBox(c.axesFrame(), c.parts().workspaceBuild.loadedBars() - 1).dateLine,
+    EXPECT_EQ(ChartCrosshairReadout::dataBox(axesOf(c), c.parts().workspaceBuild.loadedBars() - 1).dateLine,
               QStringLiteral("Mon Feb 23 2026"));
 }
 

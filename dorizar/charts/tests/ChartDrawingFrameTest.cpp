@@ -5,6 +5,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::DrawingChartFixture;
 using testing_support::swingingBars;
 
@@ -19,7 +20,7 @@ TEST_F(ChartDrawingFrameTest, TheFrameIsTheChartsDisplayedScalesPlotAndBarsInVie
     EXPECT_DOUBLE_EQ(frame.low, c.parts().priceScale.displayLow());
     EXPECT_DOUBLE_EQ(frame.high, c.parts().priceScale.displayHigh());
     for (const double share : {0.1, 0.5, 0.9})
-        EXPECT_FLOAT_EQ(frame.viewport.priceToY(priceAt(share)), c.priceToYNow(priceAt(share))) << share;
+        EXPECT_FLOAT_EQ(frame.viewport.priceToY(priceAt(share)), chartShownViewport(c).priceToY(priceAt(share))) << share;
     EXPECT_FLOAT_EQ(frame.viewport.barToX(7), xOfBar(7));
     EXPECT_EQ(frame.decimals, 2) << "a quarter tick";
     ASSERT_NE(frame.series, nullptr);

@@ -19,6 +19,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::DrawingChartFixture;
 using testing_support::swingingBars;
 
@@ -186,8 +187,8 @@ TEST_F(ChartDrawingToolsTest, AZoneOfOneTickOrLessCreatesNothingAndKeepsTheTool)
     const double x = c.parts().plotGeometry.left + c.parts().plotGeometry.width / 2;
     // A press at one price, the release at the other: the zone gesture.
     const auto drag = [&c, x](double from, double to) {
-        const QPointF down(x, c.priceToYNow(from));
-        const QPointF up(x, c.priceToYNow(to));
+        const QPointF down(x, chartShownViewport(c).priceToY(from));
+        const QPointF up(x, chartShownViewport(c).priceToY(to));
         QMouseEvent press(QEvent::MouseButtonPress, down, c.mapToGlobal(down), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&c, &press);

@@ -15,6 +15,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 
@@ -551,8 +552,8 @@ TEST_F(ChartLayoutTest, PriceAtYCoversTheWholePlotAndRoundsToTheTick)
         EXPECT_EQ(c.priceAtY(plot.top + plot.height + 1), 0.0) << inverted;
         const double mid = c.priceAtY(plot.top + plot.height / 2);
         EXPECT_DOUBLE_EQ(mid, onTick(mid)) << inverted;
-        EXPECT_NEAR(c.priceToYNow(atTop), plot.top, 0.01) << inverted;
-        EXPECT_NEAR(c.priceToYNow(atBottom), plot.top + plot.height, 0.01) << inverted;
+        EXPECT_NEAR(chartShownViewport(c).priceToY(atTop), plot.top, 0.01) << inverted;
+        EXPECT_NEAR(chartShownViewport(c).priceToY(atBottom), plot.top + plot.height, 0.01) << inverted;
     }
 }
 

@@ -17,6 +17,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 
@@ -40,7 +41,7 @@ protected:
         c.grab();
         const QImage& surface = c.parts().rasterSurface.image;
         const qreal dpr = surface.devicePixelRatio();
-        const int y = int(c.priceToYNow(price) * dpr);
+        const int y = int(chartShownViewport(c).priceToY(price) * dpr);
         int found = 0;
         for (int row = std::max(0, y - 2); row <= std::min(surface.height() - 1, y + 3); ++row) {
             for (int x = 0; x < surface.width(); ++x)

@@ -3,7 +3,11 @@
 // history requests from bodies the test stores, as the shell does.
 #pragma once
 
+#include "charts/ChartCanvasParts.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartPriceScale.h"
+#include "charts/ChartTimeScale.h"
+#include "charts/ChartViewport.h"
 #include "services/SettingsBehind.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
@@ -122,6 +126,13 @@ public:
 private:
     ChartCanvasV3& chart_;
 };
+
+// The mapping the chart draws its last frame with: the displayed price range over the plot.
+inline ChartViewport chartShownViewport(const ChartCanvasV3& chart)
+{
+    const ChartCanvasParts parts = chart.parts();
+    return parts.priceScale.displayedViewport(parts.timeScale.view(), parts.plotGeometry);
+}
 
 // A GL canvas that never starts: a test draws the GPU frames itself, through the owner.
 inline ChartGpuHooks gpuHooksThatNeverPresent()

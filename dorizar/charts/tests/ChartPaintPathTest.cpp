@@ -26,6 +26,7 @@ QImage paintPathShownFrame(const ChartCanvasV3& chart)
     return chart.parts().rasterSurface.presentedFrame(chart.parts().gpu.active(), chart.isVisible(), chart.size());
 }
 
+using testing_support::chartShownViewport;
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
@@ -271,7 +272,7 @@ TEST_F(ChartPaintPathTest, OverlayInputsRepaintWithTheLivePassAsAFullRenderDraws
         {"a drawing added", {}, [&](ChartCanvasV3& c) { c.setLevels({level()}); }},
         {"a drawing hovered", [&](ChartCanvasV3& c) { c.setLevels({level()}); },
          [&](ChartCanvasV3& c) {
-             mouse(c, QEvent::MouseMove, QPoint(200, int(std::lround(c.priceToYNow(price)))), Qt::NoButton);
+             mouse(c, QEvent::MouseMove, QPoint(200, int(std::lround(chartShownViewport(c).priceToY(price)))), Qt::NoButton);
          }},
         {"the session stats switched off", {}, [](ChartCanvasV3& c) { c.setSessionStatsEnabled(false); }},
         {"the price limits switched on", {}, [](ChartCanvasV3& c) { c.setPriceLimitsEnabled(true); }},

@@ -177,6 +177,34 @@ TEST(ChartPriceScaleTest, TheDisplayedRangeTakesTheFirstTargetEasesToLaterOnesAn
     EXPECT_DOUBLE_EQ(scale.displayHigh(), 150);
 }
 
+TEST(ChartPriceScaleTest, TheFrameMapsTheDisplayedRangeNotTheTargetItEasesToward)
+{
+    ChartPriceScale scale = priceScaleOver(100, 200);
+    scale.applyTarget({0, 1}, {300, 400}, false);
+    const ChartViewState view;
+    struct Case {
+        const char* name;
+        bool inverted;
+        double atTop;
+        double atBottom;
+    } cases[] = {
+        {"upright", false, 200, 100},
+        {"inverted", true, 100, 200},
+    };
+    for (const Case& c : cases) {
+        ChartPlotGeometry plot;
+        plot.left = 8;
+        plot.top = 30;
+        plot.width = 400;
+        plot.height = 300;
+        plot.inverted = c.inverted;
+        const ChartViewport shown = scale.displayedViewport(view, plot);
+        EXPECT_NEAR(shown.priceToY(c.atTop), 30, 1e-3) << c.name;
+        EXPECT_NEAR(shown.priceToY(c.atBottom), 330, 1e-3) << c.name;
+        EXPECT_NEAR(shown.priceToY(150), 180, 1e-3) << c.name;
+    }
+}
+
 TEST(ChartPriceScaleTest, LockHoldsTheRangeInViewAndAVerticalPanMovesIt)
 {
     ChartPriceScale scale = priceScaleOver(100, 110);

@@ -1065,7 +1065,7 @@ TEST_F(ChartReadoutMenuTest, MenuOffersTheReadoutsOfThePointersBarAndPrice)
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
     const double price = c.priceAtY(float(inside.y()));
     ASSERT_GT(price, 0);
-    ASSERT_GE(ChartCrosshairReadout::barAtX(c.axesFrame(), float(inside.x())), 0);
+    ASSERT_GE(ChartCrosshairReadout::barAtX(ChartAxesFrame::of(c.parts(), c.rect()), float(inside.x())), 0);
     const QString dossierText = QStringLiteral("Price Dossier at %1…").arg(formatPriceForSymbol(price, c.symbol()));
 
     struct Case {
@@ -1097,7 +1097,7 @@ TEST_F(ChartReadoutMenuTest, MenuEntriesOpenTheAutopsyAndTheDossier)
     ChartCanvasV3& c = shownChart();
     const ChartPlotGeometry plot = c.parts().plotGeometry;
     const QPoint inside(int(plot.left + plot.width / 2), int(plot.top + plot.height / 2));
-    const int64_t bar = ChartCrosshairReadout::barAtX(c.axesFrame(), float(inside.x()));
+    const int64_t bar = ChartCrosshairReadout::barAtX(ChartAxesFrame::of(c.parts(), c.rect()), float(inside.x()));
     const double price = c.priceAtY(float(inside.y()));
     const QString priceText = formatPriceForSymbol(price, c.symbol());
 

@@ -33,6 +33,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 
@@ -856,8 +857,8 @@ TEST_F(ChartStudiesPaintTest, APriceStudyLineIsDrawnAnewWhenTheFormingBarMoves)
     frames(c);
     // Only the segment up to a raised forming close crosses these rows; being steep, it
     // is drawn in smoothed shades of the study's magenta.
-    const float top = c.priceToYNow(5035.0);
-    const float bottom = c.priceToYNow(5022.0);
+    const float top = chartShownViewport(c).priceToY(5035.0);
+    const float bottom = chartShownViewport(c).priceToY(5022.0);
     ASSERT_LT(top, bottom);
     const auto magentaPixels = [&c, top, bottom] {
         return countWhere(c, top, bottom, [](const QColor& got) {
@@ -869,7 +870,7 @@ TEST_F(ChartStudiesPaintTest, APriceStudyLineIsDrawnAnewWhenTheFormingBarMoves)
 
     formingBarCloses(5080.0);
     ASSERT_DOUBLE_EQ(lastValue(c, id), 5080.0) << "the outputs follow the forming bar";
-    ASSERT_FLOAT_EQ(c.priceToYNow(5035.0), top) << "the price range stayed";
+    ASSERT_FLOAT_EQ(chartShownViewport(c).priceToY(5035.0), top) << "the price range stayed";
     EXPECT_GT(magentaPixels(), 3) << "and so does the line drawn on the prices";
 }
 

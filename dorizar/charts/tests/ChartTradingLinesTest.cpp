@@ -20,6 +20,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::chartShownViewport;
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::matchPaintedText;
@@ -162,7 +163,7 @@ protected:
             .found();
     }
 
-    static float lineY(const ChartCanvasV3& c, double price) { return std::round(c.priceToYNow(price)) + 0.5f; }
+    static float lineY(const ChartCanvasV3& c, double price) { return std::round(chartShownViewport(c).priceToY(price)) + 0.5f; }
     static float plotRight(const ChartCanvasV3& c)
     {
         return c.parts().plotGeometry.left + c.parts().plotGeometry.width;
@@ -387,7 +388,7 @@ TEST_F(ChartTradingLinesTest, ADraggedAlertFollowsTheDragPriceSolidAndLeavesItsO
     ChartCanvasV3& c = shownChart();
     const QImage plain = shot(c);
     c.setAlertLines({{QStringLiteral("a1"), 5004.0}});
-    c.applyTradingAsk(c.steer().tradingLines.pressAlertLine(QStringLiteral("a1"), c.priceAtY(c.priceToYNow(5009.0))));
+    c.applyTradingAsk(c.steer().tradingLines.pressAlertLine(QStringLiteral("a1"), c.priceAtY(chartShownViewport(c).priceToY(5009.0))));
     const double dragPrice = c.parts().overlays.trading.alertDrag().price;
     ASSERT_NEAR(dragPrice, 5009.0, 0.01);
     const QImage dragged = shot(c);
@@ -411,7 +412,7 @@ TEST_F(ChartTradingLinesTest, ADraggedOrderIsTaggedAtTheDragPriceWithAFaintLineW
     const QImage plain = shot(c);
     c.setWorkingOrders({paperOrder(5, true, 5003.0)});
     // Held past the 4 px start distance and moved to the row of 5009.
-    const int dragRow = int(std::lround(c.priceToYNow(5009.0)));
+    const int dragRow = int(std::lround(chartShownViewport(c).priceToY(5009.0)));
     c.applyTradingAsk(c.steer().tradingLines.pressOrderTag(5, QPoint(300, dragRow - 40)));
     QMouseEvent move(QEvent::MouseMove, QPointF(300, dragRow), c.mapToGlobal(QPointF(300, dragRow)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);

@@ -1,0 +1,26 @@
+// The chart's time to its first candle: from a start the GPU path stamps to the first frame
+// whose axes show bars.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace veltrane {
+
+// Guarantees: the first candle is seen once; its time is told only to that first sight, and
+// only when a start was stamped before it.
+class ChartFirstCandle {
+public:
+    // 0 or less: no start (the raster path stamps none).
+    void stampStart(int64_t ms) { startMs_ = ms; }
+    bool seen() const { return seen_; }
+    // The first call marks the candle seen and tells the ms since the start, if there is
+    // one; every later call tells nothing.
+    std::optional<int64_t> see(int64_t nowMs);
+
+private:
+    int64_t startMs_ = 0;
+    bool seen_ = false;
+};
+
+} // namespace veltrane
