@@ -231,8 +231,8 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
 
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
-    if (pass_.firstRenderMs == 0)
-        pass_.firstRenderMs = clocks_.wallMs();
+    if (!pass_.inRasterPaint)
+        firstCandle_.stampStart(clocks_.wallMs());
     painter.setTransform(surface_.logicalTransform(painter));
     QElapsedTimer took;
     if (!pass_.inRasterPaint) {

@@ -1,4 +1,4 @@
-// The chart's time to its first candle: from a start the GPU path stamps to the first frame
+// The chart's time to its first candle: from its first GPU scene render to the first frame
 // whose axes show bars.
 #pragma once
 
@@ -11,8 +11,13 @@ namespace veltrane {
 // only when a start was stamped before it.
 class ChartFirstCandle {
 public:
-    // 0 or less: no start (the raster path stamps none).
-    void stampStart(int64_t ms) { startMs_ = ms; }
+    // The first GPU scene render's time; a later render keeps it. The raster path stamps
+    // none, so its first candle is never told.
+    void stampStart(int64_t ms)
+    {
+        if (startMs_ <= 0)
+            startMs_ = ms;
+    }
     bool seen() const { return seen_; }
     // The first call marks the candle seen and tells the ms since the start, if there is
     // one; every later call tells nothing.

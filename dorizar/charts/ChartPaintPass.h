@@ -37,7 +37,6 @@ struct ChartPaintPass {
     // The last live pass restored the base only where the widget was damaged: elsewhere
     // the surface may hold an older overlay until it is restored in turn.
     bool surfacePatched = false;
-    qint64 firstRenderMs = 0;
 };
 
 } // namespace veltrane

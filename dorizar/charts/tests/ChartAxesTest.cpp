@@ -273,6 +273,46 @@ TEST_F(ChartAxesTest, TimeToFirstCandleIsLoggedOnceAndOnlyWithAStartTime)
     }
 }
 
+// The GPU canvas renders the scene itself; the raster path's paint runs it inside its own.
+TEST_F(ChartAxesTest, TheFirstSceneRenderStartsTheTimeToTheFirstCandle)
+{
+    const auto linesIn = [](const std::string& written) {
+        int lines = 0;
+        for (std::size_t at = written.find("time-to-first-candle"); at != std::string::npos;
+             at = written.find("time-to-first-candle", at + 1))
+            ++lines;
+        return lines;
+    };
+    ChartCanvasV3& gpu = makeChart();
+    gpu.resize(800, 600);
+    gpu.setTimeframe(QStringLiteral("1D"));
+    settle();
+    const std::size_t from = logText().size();
+    QImage image(gpu.width(), gpu.height(), QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        gpu.renderScene(p);
+    }
+    EXPECT_FALSE(gpu.parts().firstCandle.seen()) << "no bars yet";
+    clockMs += 250;
+    loadBars(dailyBars());
+    for (int frame = 0; frame < 2; ++frame) {
+        QPainter p(&image);
+        gpu.renderScene(p);
+        clockMs += 100;
+    }
+    const std::string written = logText().substr(from);
+    EXPECT_EQ(linesIn(written), 1) << written;
+    EXPECT_NE(written.find("chartv3 [ES]: time-to-first-candle 250ms"), std::string::npos) << written;
+
+    ChartCanvasV3& raster = chartWith(QStringLiteral("1D"), dailyBars());
+    const std::size_t rasterFrom = logText().size();
+    raster.grab();
+    raster.grab();
+    EXPECT_TRUE(raster.parts().firstCandle.seen());
+    EXPECT_EQ(linesIn(logText().substr(rasterFrom)), 0) << "the raster path has no start";
+}
+
 TEST_F(ChartAxesTest, LabelCacheHitsByVariantAndTextAndDropsWholePast768)
 {
     ChartCanvasV3& c = makeChart();
