@@ -67,6 +67,25 @@ void ChartWorkspaceBuild::drop()
     bytes_.clear();
 }
 
+ChartWorkspaceBuild::Rebuild ChartWorkspaceBuild::prepareRebuild(const QByteArray& history, bool force)
+{
+    if (holds(history)) {
+        forgetInFlight();
+        return {};
+    }
+    Rebuild step;
+    if (force || history.isEmpty()) {
+        drop();
+        step.dropped = true;
+    }
+    if (history.isEmpty()) {
+        forgetInFlight();
+        return step;
+    }
+    step.submit = true;
+    return step;
+}
+
 bool ChartWorkspaceBuild::install(const ChartComputedSnapshot& snapshot)
 {
     if (!snapshot.workspace || snapshot.workspace->result() == nullptr)

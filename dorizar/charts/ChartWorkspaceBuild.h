@@ -44,6 +44,16 @@ public:
     bool holds(const QByteArray& history) const;
     // No bars installed; the history they came from is forgotten.
     void drop();
+    // What a rebuild from these history bytes does before a build is submitted: bars built
+    // from the same bytes stay, forced or not, and the build in flight is no longer taken; a
+    // forced rebuild drops the bars; no history drops them and ends the build in flight.
+    struct Rebuild {
+        // A build of the bytes is to be submitted.
+        bool submit = false;
+        // The bars went (a study build over them is stale).
+        bool dropped = false;
+    };
+    Rebuild prepareRebuild(const QByteArray& history, bool force);
     // The snapshot's bars in place of the installed ones; false (nothing changed) when it
     // holds none.
     bool install(const ChartComputedSnapshot& snapshot);

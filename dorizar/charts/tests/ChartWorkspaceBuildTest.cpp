@@ -195,6 +195,52 @@ TEST_F(ChartWorkspaceBuildTest, ARebuildWhileOneRunsWaitsForItUnlessForced)
     EXPECT_FALSE(build.deferWhileInFlight(false));
 }
 
+TEST_F(ChartWorkspaceBuildTest, ARebuildKeepsTheSameBytesBarsAndDropsThemWhenForcedOrWithoutHistory)
+{
+    const QByteArray installed = workspaceBuildHistory(4);
+    const QByteArray newer = workspaceBuildHistory(5);
+    struct Case {
+        const char* name;
+        QByteArray history;
+        bool force;
+        bool submit;
+        bool dropped;
+        bool buildStillTaken;
+    };
+    const std::vector<Case> cases = {
+        {"the same bytes", installed, false, false, false, false},
+        {"the same bytes, forced", installed, true, false, false, false},
+        {"new bytes", newer, false, true, false, true},
+        {"new bytes, forced", newer, true, true, true, true},
+        {"no history", QByteArray(), false, false, true, false},
+        {"no history, forced", QByteArray(), true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        ChartWorkspaceBuild rebuilt;
+        rebuilt.setServiceForTests(&service);
+        rebuilt.submit(workspaceBuildRequest(installed), 0, 0);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_FALSE(delivered.empty()) << c.name;
+        const auto snapshot = rebuilt.takeResult(delivered.back().first, delivered.back().second);
+        ASSERT_NE(snapshot, nullptr) << c.name;
+        ASSERT_TRUE(rebuilt.install(*snapshot)) << c.name;
+        // A build in flight when the rebuild comes.
+        rebuilt.submit(workspaceBuildRequest(workspaceBuildHistory(6)), 0, 0);
+        const qulonglong inFlight = rebuilt.token();
+        ASSERT_NE(inFlight, 0u) << c.name;
+        const uint64_t generation = rebuilt.generation();
+
+        const ChartWorkspaceBuild::Rebuild step = rebuilt.prepareRebuild(c.history, c.force);
+        EXPECT_EQ(step.submit, c.submit) << c.name;
+        EXPECT_EQ(step.dropped, c.dropped) << c.name;
+        EXPECT_EQ(rebuilt.loadedBars(), c.dropped ? 0 : 4) << c.name;
+        EXPECT_EQ(rebuilt.generation(), c.dropped ? generation + 1 : generation) << c.name;
+        EXPECT_EQ(rebuilt.holds(installed), !c.dropped) << c.name;
+        EXPECT_EQ(rebuilt.token(), c.buildStillTaken ? inFlight : 0u) << c.name;
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 TEST_F(ChartWorkspaceBuildTest, DroppingForgetsTheBarsAndTheirHistory)
 {
     const QByteArray history = workspaceBuildHistory(4);
