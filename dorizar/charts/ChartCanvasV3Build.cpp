@@ -37,7 +37,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         return;
     const QByteArray body = SnapshotStore::instance().historyJson(identity_.symbol, storeTimeframeKey(identity_.timeframe));
     // The same bytes keep their bars (an edited study set is recomputed on its own path).
-    const ChartWorkspaceBuild::Rebuild step = build_.prepareRebuild(body, force);
+    const ChartWorkspaceBuild::Rebuild step = build_.prepareRebuild(body, identity_.tickSize, force);
     if (step.dropped)
         studyBuild_.forgetInFlight();
     if (step.submit) {
