@@ -430,7 +430,6 @@ public:
     // x of the visible bar nearest the time (a tie goes to the earlier bar); false
     // outside the visible bars.
     bool timeToX(int64_t ms, const ChartViewport& viewport, float& x) const;
-    void requestOlderHistory(qint64 beforeSec);
 
 
     // (end of timeframe and history)

@@ -36,44 +36,29 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     if (build_.deferWhileInFlight(force))
         return;
     const QByteArray body = SnapshotStore::instance().historyJson(identity_.symbol, storeTimeframeKey(identity_.timeframe));
-    // Same bars: nothing to build (an edited study set is recomputed on its own path).
-    if (build_.holds(body)) {
-        build_.forgetInFlight();
-        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
-        refreshLiveState();
-        return;
-    }
-    const auto dropWorkspace = [this] {
-        build_.drop();
+    // The same bytes keep their bars (an edited study set is recomputed on its own path).
+    const ChartWorkspaceBuild::Rebuild step = build_.prepareRebuild(body, identity_.tickSize, force);
+    if (step.dropped)
         studyBuild_.forgetInFlight();
-    };
-    if (force)
-        dropWorkspace();
-    if (body.isEmpty()) {
-        if (!force)
-            dropWorkspace();
-        build_.forgetInFlight();
-        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
-        refreshLiveState();
-        return;
+    if (step.submit) {
+        ChartBuildRequest request;
+        request.symbol = identity_.symbol;
+        request.history = body;
+        request.tickSize = identity_.tickSize;
+        if (studyList_ != nullptr)
+            request.studySpecs = studyList_->specs();
+        request.timeframeMs = identity_.timeframeMs;
+        request.submittedAtMs = clocks_.wallMs();
+        request.useSecondaryPrices = series_.usesPlainPrices();
+        request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
+        request.replayMode = flags_.replay;
+        request.calendarBars = identity_.calendarBars();
+        build_.submit(std::move(request), build_.tailHash(series_.usesPlainPrices()), studyLayoutKey());
+        if (build_.workspace())
+            return;
     }
-    ChartBuildRequest request;
-    request.symbol = identity_.symbol;
-    request.history = body;
-    request.tickSize = identity_.tickSize;
-    if (studyList_ != nullptr)
-        request.studySpecs = studyList_->specs();
-    request.timeframeMs = identity_.timeframeMs;
-    request.submittedAtMs = clocks_.wallMs();
-    request.useSecondaryPrices = series_.usesPlainPrices();
-    request.sessionRollHourUtc = identity_.sessionTemplate != nullptr ? identity_.sessionTemplate->rollHour : 0;
-    request.replayMode = flags_.replay;
-    request.calendarBars = identity_.calendarBars();
-    build_.submit(std::move(request), build_.tailHash(series_.usesPlainPrices()), studyLayoutKey());
-    if (!build_.workspace()) {
-        reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
-        refreshLiveState();
-    }
+    reseedFromLastBar(live_, build_, identity_.tickSize, isLive());
+    refreshLiveState();
 }
 
 // Results computed for a study set that has changed since the submit are not installed.

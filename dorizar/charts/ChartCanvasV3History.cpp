@@ -77,12 +77,6 @@ void ChartCanvasV3::noteOlderHistoryResult(int added)
     update();
 }
 
-void ChartCanvasV3::requestOlderHistory(qint64 beforeSec)
-{
-    history_.noteOlderRequested(beforeSec);
-    emit olderHistoryRequested(identity_.symbol, identity_.timeframe, beforeSec);
-}
-
 void ChartCanvasV3::jumpToDate(const QDate& date)
 {
     if (!date.isValid())
@@ -126,7 +120,7 @@ void ChartCanvasV3::jumpToTime()
         history_.scheduleJumpRetry(clocks_.wallMs(), [this] { jumpToTime(); });
         return;
     case Step::RequestOlder:
-        requestOlderHistory(firstBarTimeMs() / 1000);
+        emit olderHistoryRequested(identity_.symbol, identity_.timeframe, history_.lastOlderSec());
         return;
     }
 }

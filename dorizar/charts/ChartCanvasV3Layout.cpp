@@ -267,7 +267,7 @@ bool ChartCanvasV3::layoutFrame()
     const bool userView = time_.view().barSpacing > 0 && !flags_.replay && !flags_.frozenView;
     if (const qint64 beforeSec = history_.followOlder(firstMs, time_.view().firstBar, userView, clocks_.wallMs(),
                                                       timeframeSeconds(identity_.timeframe)))
-        requestOlderHistory(beforeSec);
+        emit olderHistoryRequested(identity_.symbol, identity_.timeframe, beforeSec);
 
     const PriceRange visible =
         visibleRange_.of(build_, frame_.firstVisibleBar, frame_.visibleBarCount, series_.usesPlainPrices());

@@ -76,7 +76,10 @@ qint64 ChartHistoryPaging::followOlder(int64_t firstMs, uint64_t viewFirstBar, b
     if (!userView || viewFirstBar != 0)
         return 0;
     const qint64 beforeSec = oldestLoadedMs_ / 1000;
-    return olderAllowed(beforeSec, nowMs, timeframeSec) ? beforeSec : 0;
+    if (!olderAllowed(beforeSec, nowMs, timeframeSec))
+        return 0;
+    noteOlderRequested(beforeSec);
+    return beforeSec;
 }
 
 void ChartHistoryPaging::noteOlderRequested(qint64 beforeSec)
@@ -137,6 +140,7 @@ ChartHistoryPaging::JumpStep ChartHistoryPaging::nextJumpStep(int64_t firstBarMs
     if (waitsForRetry(beforeSec, nowMs))
         return JumpStep::RetryLater;
     --jumpAttemptsLeft_;
+    noteOlderRequested(beforeSec);
     return JumpStep::RequestOlder;
 }
 

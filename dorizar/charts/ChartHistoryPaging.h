@@ -65,8 +65,10 @@ public:
     // The frame layout's paging step with the first loaded bar at firstMs and the view's
     // first bar at viewFirstBar: the page in flight ends once older bars came or the view
     // left the oldest bars, the oldest bar is noted, and the beforeSec of the page to ask
-    // for comes back when a view the user moved (`userView`) is at bar 0; else 0.
+    // for comes back, noted as in flight, when a view the user moved (`userView`) is at
+    // bar 0; else 0.
     qint64 followOlder(int64_t firstMs, uint64_t viewFirstBar, bool userView, int64_t nowMs, int64_t timeframeSec);
+    // The page before beforeSec was asked for; it is in flight until settled or answered.
     void noteOlderRequested(qint64 beforeSec);
     // Bars older than the last page's beforeSec mean that page has arrived.
     void settle(int64_t firstMs);
@@ -109,7 +111,8 @@ public:
         Wait,
         // The page it needs failed just now: ask again once the gap is over.
         RetryLater,
-        // Ask for the page before the first bar (an attempt is spent).
+        // Ask for the page before the first bar (an attempt is spent, and the page, at
+        // lastOlderSec, is in flight).
         RequestOlder,
     };
     JumpStep nextJumpStep(int64_t firstBarMs, int64_t lastBarMs, int64_t timeframeSec, int64_t nowMs);

@@ -55,9 +55,10 @@ bool ChartWorkspaceBuild::barsLive(int64_t timeframeMs, bool calendarBars, bool 
     return chartBarsLive(n, lastRaw, timeframeMs, calendarBars, replay, nowMs);
 }
 
-bool ChartWorkspaceBuild::holds(const QByteArray& history) const
+bool ChartWorkspaceBuild::holds(const QByteArray& history, double tickSize) const
 {
-    return workspace_ && !history.isEmpty() && history == bytes_;
+    const ChartV2Result* bars = result();
+    return bars != nullptr && !history.isEmpty() && history == bytes_ && bars->tick_size == tickSize;
 }
 
 void ChartWorkspaceBuild::drop()
@@ -65,6 +66,26 @@ void ChartWorkspaceBuild::drop()
     workspace_.reset();
     ++generation_;
     bytes_.clear();
+}
+
+ChartWorkspaceBuild::Rebuild ChartWorkspaceBuild::prepareRebuild(const QByteArray& history, double tickSize,
+                                                                 bool force)
+{
+    if (holds(history, tickSize)) {
+        forgetInFlight();
+        return {};
+    }
+    Rebuild step;
+    if (force || history.isEmpty()) {
+        drop();
+        step.dropped = true;
+    }
+    if (history.isEmpty()) {
+        forgetInFlight();
+        return step;
+    }
+    step.submit = true;
+    return step;
 }
 
 bool ChartWorkspaceBuild::install(const ChartComputedSnapshot& snapshot)

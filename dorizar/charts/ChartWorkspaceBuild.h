@@ -40,10 +40,21 @@ public:
     // When the last bar closes, in ms; 0 without bars or a fixed bar length.
     int64_t currentBarEndMs(int64_t timeframeMs, bool calendarBars) const;
     bool barsLive(int64_t timeframeMs, bool calendarBars, bool replay, int64_t nowMs) const;
-    // Whether these history bytes are the ones the installed bars were built from.
-    bool holds(const QByteArray& history) const;
+    // Whether the installed bars were built from these history bytes at this tick.
+    bool holds(const QByteArray& history, double tickSize) const;
     // No bars installed; the history they came from is forgotten.
     void drop();
+    // What a rebuild from these history bytes at this tick does before a build is submitted:
+    // bars built from the same bytes at the same tick stay, forced or not, and the build in
+    // flight is no longer taken; a forced rebuild drops the bars; no history drops them and
+    // ends the build in flight.
+    struct Rebuild {
+        // A build of the bytes is to be submitted.
+        bool submit = false;
+        // The bars went (a study build over them is stale).
+        bool dropped = false;
+    };
+    Rebuild prepareRebuild(const QByteArray& history, double tickSize, bool force);
     // The snapshot's bars in place of the installed ones; false (nothing changed) when it
     // holds none.
     bool install(const ChartComputedSnapshot& snapshot);

@@ -2,6 +2,7 @@
 
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/InstrumentCatalogue.h"
 #include "marketdata/WorkspaceBuildService.h"
 
 #include <QResizeEvent>
@@ -341,6 +342,35 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
     EXPECT_EQ(c.parts().workspaceBuild.workspace(), nullptr);
     EXPECT_FALSE(c.parts().liveFeed.liveBar.valid);
     EXPECT_EQ(c.parts().workspaceBuild.token(), 0u);
+}
+
+// The bars were built on the kind's default tick; the instrument's record brings its own.
+TEST_F(ChartBuildTest, ASettledTickBuildsTheSameHistoryAgainAtTheNewTick)
+{
+    InstrumentCatalogue& catalogue = InstrumentCatalogue::instance();
+    catalogue.forget();
+    catalogue.setRecordRequester([](const QString&) {});
+    // The next test meets the catalogue as it was, whatever this one ends on.
+    struct SettledTickCatalogueReset {
+        ~SettledTickCatalogueReset()
+        {
+            InstrumentCatalogue::instance().setRecordRequester({});
+            InstrumentCatalogue::instance().forget();
+        }
+    } reset;
+    const QString symbol = QStringLiteral("ETH-PERP");
+    catalogue.want(symbol);
+    ChartCanvasV3& c = makeBuildChart();
+    c.setSymbol(symbol);
+    loadBuildBars(bars(20));
+    ASSERT_NE(c.parts().workspaceBuild.result(), nullptr);
+    ASSERT_DOUBLE_EQ(c.parts().workspaceBuild.result()->tick_size, 0.01);
+
+    ASSERT_TRUE(catalogue.noteMasterRecord(symbol, 0.05));
+    settleBuilds();
+    ASSERT_NE(c.parts().workspaceBuild.result(), nullptr);
+    EXPECT_DOUBLE_EQ(c.parts().workspaceBuild.result()->tick_size, 0.05);
+    EXPECT_EQ(c.parts().workspaceBuild.loadedBars(), 20);
 }
 
 TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)

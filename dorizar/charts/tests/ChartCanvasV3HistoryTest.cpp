@@ -193,26 +193,27 @@ TEST_F(ChartHistoryTest, OlderPageAnswerDrivesTheHandshake)
         int added;
         bool inFlight;
         bool exhausted;
-        qint64 lastBeforeSec;
+        bool keepsBeforeSec;
     };
-    constexpr qint64 kBefore = 1'700'000'000;
     const std::vector<Case> cases = {
-        {"bars added: waits for them", 25, true, false, kBefore},
-        {"nothing added: exhausted", 0, false, true, kBefore},
-        {"failed: may be asked again", -1, false, false, 0},
+        {"bars added: waits for them", 25, true, false, true},
+        {"nothing added: exhausted", 0, false, true, true},
+        {"failed: may be asked again", -1, false, false, false},
     };
     for (const Case& tc : cases) {
-        ChartCanvasV3& c = unansweredChart();
-        c.setTimeframe(QStringLiteral("1m"));
+        BarSeries bars;
+        ChartCanvasV3& c = chartWithBars(QStringLiteral("1m"), bars);
+        owner->olderPageBars = tc.added;
+        const qint64 before = bars.firstMs() / 1000;
         QSignalSpy older(&c, &ChartCanvasV3::olderHistoryRequested);
-        ASSERT_TRUE(olderAllowed(c, kBefore)) << tc.name;
-        c.requestOlderHistory(kBefore);
+        ASSERT_TRUE(olderAllowed(c, before)) << tc.name;
+        ASSERT_TRUE(c.zoomToTimeRange(bars.timeMsOf(0), bars.timeMsOf(3))) << tc.name;
+        c.layoutFrame();
         ASSERT_EQ(older.count(), 1) << tc.name;
-        EXPECT_EQ(older.at(0).at(2).toLongLong(), kBefore) << tc.name;
-        c.noteOlderHistoryResult(tc.added);
+        EXPECT_EQ(older.at(0).at(2).toLongLong(), before) << tc.name;
         EXPECT_EQ(c.parts().history.isOlderInFlight(), tc.inFlight) << tc.name;
         EXPECT_EQ(c.parts().history.isExhausted(), tc.exhausted) << tc.name;
-        EXPECT_EQ(c.parts().history.lastOlderSec(), tc.lastBeforeSec) << tc.name;
+        EXPECT_EQ(c.parts().history.lastOlderSec(), tc.keepsBeforeSec ? before : 0) << tc.name;
     }
 }
 
@@ -220,13 +221,13 @@ TEST_F(ChartHistoryTest, ExhaustedHistoryStopsPagingUntilTimeframeOrSymbolChange
 {
     ChartCanvasV3& c = unansweredChart();
     c.setTimeframe(QStringLiteral("1m"));
-    c.requestOlderHistory(1000);
+    c.steer().history.noteOlderRequested(1000);
     c.noteOlderHistoryResult(0);
     EXPECT_FALSE(olderAllowed(c, 900));
     c.setTimeframe(QStringLiteral("5m"));
     EXPECT_TRUE(olderAllowed(c, 900));
 
-    c.requestOlderHistory(900);
+    c.steer().history.noteOlderRequested(900);
     c.noteOlderHistoryResult(0);
     EXPECT_FALSE(olderAllowed(c, 800));
     c.setSymbol(QStringLiteral("NQ"));
@@ -250,7 +251,7 @@ TEST_F(ChartHistoryTest, FailedPageIsAskedAgainOnlyAfterTwoSeconds)
     for (const Case& tc : cases) {
         ChartCanvasV3& c = unansweredChart();
         c.setTimeframe(QStringLiteral("1m"));
-        c.requestOlderHistory(1000);
+        c.steer().history.noteOlderRequested(1000);
         c.noteOlderHistoryResult(-1);
         clockMs += tc.afterMs;
         EXPECT_EQ(olderAllowed(c, tc.beforeSec), tc.allowed) << tc.name;
@@ -267,7 +268,7 @@ TEST_F(ChartHistoryTest, PagingNeedsATimeframeWithALength)
     EXPECT_FALSE(olderAllowed(c, 1000));
     c.setTimeframe(QStringLiteral("1h"));
     EXPECT_TRUE(olderAllowed(c, 1000));
-    c.requestOlderHistory(1000);
+    c.steer().history.noteOlderRequested(1000);
     EXPECT_FALSE(olderAllowed(c, 900)) << "one request in flight at a time";
 }
 

@@ -290,6 +290,26 @@ TEST(ChartHistoryPagingTest, ThePageInFlightEndsOnceOlderBarsComeOrTheViewLeaves
     EXPECT_EQ(paging.oldestLoadedMs(), 899'999);
 }
 
+TEST(ChartHistoryPagingTest, APageThePagingAsksForIsInFlightFromThatMoment)
+{
+    constexpr int64_t kFirstMs = 1'000'000;
+    ChartHistoryPaging layout;
+    ASSERT_EQ(layout.followOlder(kFirstMs, 0, true, kPagingT0, kPagingMinuteSec), kFirstMs / 1000);
+    EXPECT_TRUE(layout.isOlderInFlight());
+    EXPECT_EQ(layout.lastOlderSec(), kFirstMs / 1000);
+    EXPECT_EQ(layout.followOlder(kFirstMs, 0, true, kPagingT0, kPagingMinuteSec), 0) << "one page at a time";
+
+    constexpr int64_t kFirst = kPagingT0;
+    constexpr int64_t kJump = kPagingT0 - 5 * 86'400'000;
+    ChartHistoryPaging jump;
+    ASSERT_TRUE(jump.startJump(kJump, kJump + 1, 3));
+    ASSERT_EQ(jump.nextJumpStep(kFirst, kFirst + 86'400'000, kPagingMinuteSec, kPagingT0), Step::RequestOlder);
+    EXPECT_TRUE(jump.isOlderInFlight());
+    EXPECT_EQ(jump.lastOlderSec(), kFirst / 1000);
+    EXPECT_EQ(jump.nextJumpStep(kFirst, kFirst + 86'400'000, kPagingMinuteSec, kPagingT0), Step::Wait);
+    EXPECT_EQ(jump.jumpAttemptsLeft(), 2) << "waiting for the page spends no attempt";
+}
+
 TEST(ChartHistoryPagingTest, AResetDropsTheScheduledJumpRetry)
 {
     ChartHistoryPaging paging;

@@ -18,6 +18,9 @@ namespace veltrane {
 namespace {
 
 // `count` one-minute bars climbing from 100.
+// The tick every build here is submitted at.
+constexpr double kWorkspaceBuildTick = 0.25;
+
 QByteArray workspaceBuildHistory(int count)
 {
     QJsonArray ohlc;
@@ -38,7 +41,7 @@ ChartBuildRequest workspaceBuildRequest(const QByteArray& history)
     ChartBuildRequest request;
     request.symbol = QStringLiteral("ES");
     request.history = history;
-    request.tickSize = 0.25;
+    request.tickSize = kWorkspaceBuildTick;
     request.timeframeMs = 60000;
     return request;
 }
@@ -84,7 +87,7 @@ TEST_F(ChartWorkspaceBuildTest, OnlyTheBuildInFlightIsTakenAndInstalled)
     EXPECT_EQ(build.takeResult(token + 1, result), nullptr) << "another chart's token";
     EXPECT_EQ(build.takeResult(0, result), nullptr);
     EXPECT_EQ(build.token(), token) << "still in flight";
-    EXPECT_FALSE(build.holds(history));
+    EXPECT_FALSE(build.holds(history, kWorkspaceBuildTick));
 
     const auto snapshot = build.takeResult(token, result);
     ASSERT_NE(snapshot, nullptr);
@@ -96,8 +99,9 @@ TEST_F(ChartWorkspaceBuildTest, OnlyTheBuildInFlightIsTakenAndInstalled)
     ASSERT_TRUE(build.install(*snapshot));
     EXPECT_EQ(build.generation(), before + 1);
     EXPECT_EQ(build.loadedBars(), 5);
-    EXPECT_TRUE(build.holds(history));
-    EXPECT_FALSE(build.holds(workspaceBuildHistory(6)));
+    EXPECT_TRUE(build.holds(history, kWorkspaceBuildTick));
+    EXPECT_FALSE(build.holds(workspaceBuildHistory(6), kWorkspaceBuildTick));
+    EXPECT_FALSE(build.holds(history, 2 * kWorkspaceBuildTick)) << "built at another tick";
     EXPECT_DOUBLE_EQ(build.barAt(4)[chart_slot::kSecondaryClose], 104.5);
     EXPECT_EQ(build.barAt(5), (std::array<double, kChartBarSlots>{})) << "past the last bar";
     EXPECT_EQ(build.barAt(-1), (std::array<double, kChartBarSlots>{}));
@@ -170,7 +174,7 @@ TEST_F(ChartWorkspaceBuildTest, AResultWithoutBarsEndsTheBuildAndInstallsNothing
         EXPECT_EQ(build.token(), 0u) << c.name;
         EXPECT_FALSE(build.install(ChartComputedSnapshot{})) << c.name;
         EXPECT_EQ(build.generation(), 0u) << c.name << ": nothing installed";
-        EXPECT_FALSE(build.holds(c.history)) << c.name;
+        EXPECT_FALSE(build.holds(c.history, kWorkspaceBuildTick)) << c.name;
     }
 }
 
@@ -195,6 +199,55 @@ TEST_F(ChartWorkspaceBuildTest, ARebuildWhileOneRunsWaitsForItUnlessForced)
     EXPECT_FALSE(build.deferWhileInFlight(false));
 }
 
+TEST_F(ChartWorkspaceBuildTest, ARebuildKeepsTheSameBytesBarsAndDropsThemWhenForcedOrWithoutHistory)
+{
+    const QByteArray installed = workspaceBuildHistory(4);
+    const QByteArray newer = workspaceBuildHistory(5);
+    struct Case {
+        const char* name;
+        QByteArray history;
+        double tick;
+        bool force;
+        bool submit;
+        bool dropped;
+        bool buildStillTaken;
+    };
+    const std::vector<Case> cases = {
+        {"the same bytes", installed, kWorkspaceBuildTick, false, false, false, false},
+        {"the same bytes, forced", installed, kWorkspaceBuildTick, true, false, false, false},
+        {"the same bytes at another tick", installed, 0.5, false, true, false, true},
+        {"the same bytes at another tick, forced", installed, 0.5, true, true, true, true},
+        {"new bytes", newer, kWorkspaceBuildTick, false, true, false, true},
+        {"new bytes, forced", newer, kWorkspaceBuildTick, true, true, true, true},
+        {"no history", QByteArray(), kWorkspaceBuildTick, false, false, true, false},
+        {"no history, forced", QByteArray(), kWorkspaceBuildTick, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        ChartWorkspaceBuild rebuilt;
+        rebuilt.setServiceForTests(&service);
+        rebuilt.submit(workspaceBuildRequest(installed), 0, 0);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_FALSE(delivered.empty()) << c.name;
+        const auto snapshot = rebuilt.takeResult(delivered.back().first, delivered.back().second);
+        ASSERT_NE(snapshot, nullptr) << c.name;
+        ASSERT_TRUE(rebuilt.install(*snapshot)) << c.name;
+        // A build in flight when the rebuild comes.
+        rebuilt.submit(workspaceBuildRequest(workspaceBuildHistory(6)), 0, 0);
+        const qulonglong inFlight = rebuilt.token();
+        ASSERT_NE(inFlight, 0u) << c.name;
+        const uint64_t generation = rebuilt.generation();
+
+        const ChartWorkspaceBuild::Rebuild step = rebuilt.prepareRebuild(c.history, c.tick, c.force);
+        EXPECT_EQ(step.submit, c.submit) << c.name;
+        EXPECT_EQ(step.dropped, c.dropped) << c.name;
+        EXPECT_EQ(rebuilt.loadedBars(), c.dropped ? 0 : 4) << c.name;
+        EXPECT_EQ(rebuilt.generation(), c.dropped ? generation + 1 : generation) << c.name;
+        EXPECT_EQ(rebuilt.holds(installed, kWorkspaceBuildTick), !c.dropped) << c.name;
+        EXPECT_EQ(rebuilt.token(), c.buildStillTaken ? inFlight : 0u) << c.name;
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 TEST_F(ChartWorkspaceBuildTest, DroppingForgetsTheBarsAndTheirHistory)
 {
     const QByteArray history = workspaceBuildHistory(4);
@@ -212,7 +265,7 @@ TEST_F(ChartWorkspaceBuildTest, DroppingForgetsTheBarsAndTheirHistory)
     EXPECT_EQ(build.loadedBars(), 0);
     EXPECT_EQ(build.result(), nullptr);
     EXPECT_EQ(build.tailHash(true), 0u);
-    EXPECT_FALSE(build.holds(history));
+    EXPECT_FALSE(build.holds(history, kWorkspaceBuildTick));
     int64_t lastBarMs = -1;
     EXPECT_EQ(build.lastBarSpanMs(60000, false, lastBarMs), 0);
     EXPECT_EQ(lastBarMs, -1) << "untouched without bars";
