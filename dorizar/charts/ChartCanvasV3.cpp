@@ -404,7 +404,7 @@ void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBa
 void ChartCanvasV3::paintTimeBands(QPainter& painter) const
 {
     const ChartV2Result* bars = chartBarsOf(build_.workspace().get());
-    const ChartViewport viewport = price_.displayedViewport(time_.view(), plot_);
+    const ChartViewport viewport = displayedViewport();
     timeBands_.paint(painter, {bars ? bars->bars : nullptr, bars ? int64_t(bars->bar_count) : 0, frame_.firstVisibleBar,
                                frame_.visibleBarCount,
                                ChartBarTimes(bars).xInBarOver(viewport, frame_.firstVisibleBar, frame_.visibleBarCount),

@@ -536,6 +536,9 @@ public:
     void setPriceScaleLocked(bool on);
 
 private:
+    // The plot's mapping of the price range on screen, which may still ease toward its target.
+    ChartViewport displayedViewport() const { return price_.displayedViewport(time_.view(), plot_); }
+
     ChartVisibleRange visibleRange_;
     ChartFrameLayout frame_;
     // (end of frame layout)

@@ -156,7 +156,7 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     band.tool = int(tool_.current());
     chrome_.band.paint(painter, look_.theme, float(width()), float(height()), band);
     if (studyList_) {
-        const ChartViewport vp = price_.displayedViewport(time_.view(), plot_);
+        const ChartViewport vp = displayedViewport();
         using Kind = ChartStudyOverlays::Kind;
         for (const ChartStudyOverlays::Overlay& overlay :
              ChartStudyOverlays::plan(*studyList_, gesture_.panning() || gesture_.priceAxisDragging())) {

@@ -33,7 +33,7 @@ ChartCanvasV3::DrawingPoint ChartCanvasV3::magnetSnap(float x, float y, Qt::Keyb
     if (!magnet_.isOn() || modifiers.testFlag(Qt::AltModifier) || n == 0 || frame_.visibleBarCount <= 0
         || plot_.height <= 0 || !price_.hasDisplayedRange())
         return raw;
-    return magnet_.snap(raw, x, y, price_.displayedViewport(time_.view(), plot_), n, [this](int64_t i) {
+    return magnet_.snap(raw, x, y, displayedViewport(), n, [this](int64_t i) {
         const auto bar = barAt(i);
         return ChartDrawingMagnet::Bar{bar[chart_slot::kOpen], bar[chart_slot::kHigh], bar[chart_slot::kLow],
                                        bar[chart_slot::kClose], barTimeMs(bar[chart_slot::kTime])};
@@ -50,7 +50,7 @@ std::optional<ChartCanvasV3::MagnetProbe> ChartCanvasV3::magnetProbe(int64_t ind
     const double high = bar[chart_slot::kHigh];
     if (!(high > 0))
         return std::nullopt;
-    const ChartViewport vp = price_.displayedViewport(time_.view(), plot_);
+    const ChartViewport vp = displayedViewport();
     const float x = vp.barToX(uint64_t(index));
     const float y = vp.priceToY(high);
     if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)

@@ -34,7 +34,7 @@ void ChartCanvasV3::paintFilmFills(QPainter& painter) const
 {
     if (!chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0)
         return;
-    const ChartViewport viewport = price_.displayedViewport(time_.view(), plot_);
+    const ChartViewport viewport = displayedViewport();
     const ChartBarTimes times = build_.barTimes();
     film_.paintFills(painter, {times.xInBarOver(viewport, frame_.firstVisibleBar, frame_.visibleBarCount), viewport,
                                plot_, look_.theme});
@@ -44,7 +44,7 @@ void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
 {
     if (!chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0)
         return;
-    const ChartViewport viewport = price_.displayedViewport(time_.view(), plot_);
+    const ChartViewport viewport = displayedViewport();
     const ChartBarTimes times = build_.barTimes();
     film_.paintMoves(painter, {times.xInBarOver(viewport, frame_.firstVisibleBar, frame_.visibleBarCount), viewport,
                                plot_, look_.theme});
@@ -54,7 +54,7 @@ void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
 {
     if (!chartBarsOf(build_.workspace().get()) || frame_.visibleBarCount <= 0)
         return;
-    const ChartViewport viewport = price_.displayedViewport(time_.view(), plot_);
+    const ChartViewport viewport = displayedViewport();
     const ChartBarTimes times = build_.barTimes();
     ChartTradeOverlayPainter::paint(
         painter, tradingLines_.tradeOverlay(),

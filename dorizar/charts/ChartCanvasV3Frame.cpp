@@ -86,7 +86,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     perf.geomNs += double(layoutTime.nsecsElapsed());
 
     price_.ease(dtSec, visibleBarCount() != 0, gesture_.panning() || gesture_.priceAxisDragging());
-    const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
+    const ChartViewport shown = displayedViewport();
     hover_.setBar(gesture_.panning() ? kNoHoverBar
                                      : hover_.barUnder(plot_, shown, time_.view().firstBar, visibleBarCount()));
     pump_.setAnimating(motion_.recentInteraction || price_.isEasing() || time_.isMoving());

@@ -29,7 +29,6 @@ void ChartCanvasV3::paintTopStrikeMarkers(QPainter& canvas) const
     const ChartGammaLadder ladder =
         ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice);
     if (ladder.visible() && !market_.topStrikes().isEmpty())
-        ladder.paintTopStrikeMarkers(canvas, price_.displayedViewport(time_.view(), plot_), computeLayout(),
-                                     look_.theme);
+        ladder.paintTopStrikeMarkers(canvas, displayedViewport(), computeLayout(), look_.theme);
 }
 } // namespace veltrane

@@ -43,7 +43,7 @@ void ChartCanvasV3::paintGexLevels(QPainter& canvas)
     const PlotOverlayLayout layout = levels ? computeLayout() : PlotOverlayLayout();
     const bool ladderLeft = layout.ladderMode != kLadderNone && market_.ladderPos() == 2;
     const float startX = ladderLeft ? float(layout.ladderRect.right()) + 2 : plot_.left;
-    const ChartViewport viewport = levels ? price_.displayedViewport(time_.view(), plot_) : ChartViewport();
+    const ChartViewport viewport = levels ? displayedViewport() : ChartViewport();
     const VolumeProfileBins profile = levels ? computeVisibleVolumeProfile() : VolumeProfileBins();
     const QList<RestingLevel> shelves =
         levels ? shelves_.shelves(heat_.store(), low, high, clocks_.wallMs()) : QList<RestingLevel>();

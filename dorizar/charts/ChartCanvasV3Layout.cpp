@@ -303,14 +303,13 @@ PlotOverlayLayout ChartCanvasV3::computeLayout() const
 
 double ChartCanvasV3::priceAtY(float y) const
 {
-    const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
-    return price_.priceAtY(shown, y, plot_.top, plot_.height, identity_.tickSize);
+    return price_.priceAtY(displayedViewport(), y, plot_.top, plot_.height, identity_.tickSize);
 }
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
     return ChartBarTimes(chartBarsOf(build_.workspace().get()))
-        .timeAtX(x, price_.displayedViewport(time_.view(), plot_), frame_.firstVisibleBar, frame_.visibleBarCount);
+        .timeAtX(x, displayedViewport(), frame_.firstVisibleBar, frame_.visibleBarCount);
 }
 
 float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const

@@ -319,7 +319,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
             ChartGammaLadder::over(market_, price_, plot_, frame_.visibleBarCount, identity_.tickSize, live_.lastPrice);
         ladder.paintTitle(painter, computeLayout(), look_.theme);
         paintTopStrikeMarkers(painter);
-        const ChartViewport shown = price_.displayedViewport(time_.view(), plot_);
+        const ChartViewport shown = displayedViewport();
         ladder.paintNearestWalls(painter, shown, computeLayout(), look_.theme);
         if (market_.gexOn())
             paintGexLevels(painter);

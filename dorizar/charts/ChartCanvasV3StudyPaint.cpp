@@ -57,7 +57,7 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
             ChartLabelCache::draw(q, labelBlob(ChartLabelCache::font(1), 1, text), x, y, argb);
         };
         studyPainter(look_.theme, plot_, float(width()), frame_)
-            .paintPanes(p, *studyList_, frame_.studyPanes.rects, price_.displayedViewport(time_.view(), plot_), label);
+            .paintPanes(p, *studyList_, frame_.studyPanes.rects, displayedViewport(), label);
     };
     if (gesture_.panning() || time_.isMoving()) {
         legend_.panes.drawUncached(painter, paint);
@@ -66,7 +66,7 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
     const ChartStudyPainter::PanesKeyInputs keyed{studyLayoutKey(), height(), look_.fingerprint, studyBuild_.generation(),
                                                   studyBuild_.resultsVersion()};
     const uint64_t key = studyPainter(look_.theme, plot_, float(width()), frame_)
-                             .panesKey(frame_.studyPanes.rects, price_.displayedViewport(time_.view(), plot_), keyed);
+                             .panesKey(frame_.studyPanes.rects, displayedViewport(), keyed);
     legend_.panes.draw(painter, key, ChartCachedPaint::Target::of(rect(), surface_.dpr, gl_.active() && !pass_.inRasterPaint),
                        paint);
 }

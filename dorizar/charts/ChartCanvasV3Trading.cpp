@@ -29,7 +29,7 @@ void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
 {
     // Without bars in view the range is empty: nothing is drawn and the hit lists empty.
     const bool barsInView = frame_.visibleBarCount > 0;
-    const ChartViewport viewport = price_.displayedViewport(time_.view(), plot_);
+    const ChartViewport viewport = displayedViewport();
     const ChartTradingFrame frame{viewport,
                                   plot_,
                                   barsInView ? price_.displayLow() : 0,
