@@ -470,6 +470,12 @@ TEST_F(EventPanelsTest, AnAwardTapesCaptionCountLineAndFooterReadInTheLanguageSh
         }
     }
     ASSERT_FALSE(count.isEmpty()) << english.joined().toStdString();
+    // The feed's count is random (96 to 279): Arabic words it by its last two digits, 3 to 10
+    // as a few, 11 to 99 as many, and the rest (100, 101, 200, …) in the singular.
+    const int lastTwo = count.toInt() % 100;
+    const char* arabicCountLine = lastTwo >= 3 && lastTwo <= 10    ? "%1 عقود \u00b7 الأكبر %2"
+                                  : lastTwo >= 11 && lastTwo <= 99 ? "%1 عقدًا \u00b7 الأكبر %2"
+                                                                   : "%1 عقد \u00b7 الأكبر %2";
     const struct {
         const char* code;
         const char* caption;
@@ -478,7 +484,7 @@ TEST_F(EventPanelsTest, AnAwardTapesCaptionCountLineAndFooterReadInTheLanguageSh
     } cases[] = {
         {"de", "GEBUNDEN \u00b7 LETZTE 30 TAGE", "%1 Vergaben \u00b7 größte %2", "NASA-Hauptaufträge"},
         {"ja", "契約額 \u00b7 過去30日", "%1件 \u00b7 最大%2", "NASA元請契約"},
-        {"ar", "المبالغ الملتزم بها \u00b7 آخر 30 يومًا", "%1 عقدًا \u00b7 الأكبر %2", "عقود NASA الرئيسية"},
+        {"ar", "المبالغ الملتزم بها \u00b7 آخر 30 يومًا", arabicCountLine, "عقود NASA الرئيسية"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
